@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs everything Sarvek TV needs to build, run and test on Debian 12.
+# Safe to run again: apt-get skips what is already there.
+set -euo pipefail
+
+PKGS=(
+  build-essential cmake ninja-build ccache pkg-config git
+  qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools
+  qt6-multimedia-dev qt6-svg-dev qt6-5compat-dev qt6-tools-dev-tools
+  qml6-module-qtquick qml6-module-qtquick-window qml6-module-qtquick-controls
+  qml6-module-qtquick-layouts qml6-module-qtquick-templates qml6-module-qtquick-shapes
+  qml6-module-qtqml-workerscript qml6-module-qtmultimedia qml6-module-qttest
+  qml6-module-qt5compat-graphicaleffects qml6-module-qtqml-models qml6-module-qtquick-particles
+  qt6-qpa-plugins qt6-image-formats-plugins libqt6svg6
+  libvlc-dev vlc-plugin-base libmpv-dev
+  libsqlite3-dev libqrencode-dev librlottie-dev
+  libcpp-httplib-dev libssl-dev openssl
+  fonts-ukij-uyghur fonts-wqy-microhei fonts-noto-core
+  ffmpeg xvfb xauth x11-utils xdotool imagemagick dbus-x11
+)
+
+missing=()
+for p in "${PKGS[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+
+if ((${#missing[@]})); then
+  SUDO=""
+  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
