@@ -12,12 +12,16 @@ PKGS=(
   qml6-module-qtqml-workerscript qml6-module-qtmultimedia qml6-module-qttest
   qml6-module-qt5compat-graphicaleffects qml6-module-qtqml-models qml6-module-qtquick-particles
   qt6-qpa-plugins qt6-image-formats-plugins libqt6svg6
-  libvlc-dev vlc-plugin-base libmpv-dev
+  libvlc-dev libvlc-bin vlc-plugin-base libmpv-dev
   libsqlite3-dev libqrencode-dev librlottie-dev
   libcpp-httplib-dev libssl-dev openssl
   fonts-ukij-uyghur fonts-wqy-microhei fonts-noto-core
-  ffmpeg xvfb xauth x11-utils xdotool imagemagick dbus-x11
+  fonts-material-design-icons-iconfont python3-fonttools
+  curl ffmpeg xvfb xauth x11-utils xdotool imagemagick dbus-x11
 )
+
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
 
 missing=()
 for p in "${PKGS[@]}"; do
@@ -25,9 +29,15 @@ for p in "${PKGS[@]}"; do
 done
 
 if ((${#missing[@]})); then
-  SUDO=""
-  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
   export DEBIAN_FRONTEND=noninteractive
   $SUDO apt-get update -qq
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# libVLC scans every plug-in at each start unless the plug-in cache exists; building it once
+# takes libVLC's start from about half a second to a few milliseconds.
+VLC_PLUGINS=/usr/lib/x86_64-linux-gnu/vlc/plugins
+if [ -d "$VLC_PLUGINS" ] && [ ! -f "$VLC_PLUGINS/plugins.dat" ]; then
+  CACHE_GEN=$(dpkg -L libvlc-bin 2>/dev/null | grep -m1 'vlc-cache-gen$' || true)
+  [ -n "$CACHE_GEN" ] && $SUDO "$CACHE_GEN" "$VLC_PLUGINS" || true
 fi

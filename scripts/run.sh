@@ -14,7 +14,11 @@ if [ -z "${SARVEK_API_HOST:-}" ]; then
   "$BUILD_DIR/sarvek-demo-server" --dir "$DEMO_DIR" --port "$PORT" &
   SERVER_PID=$!
   trap 'kill $SERVER_PID 2>/dev/null || true' EXIT
-  for _ in $(seq 50); do [ -f "$DEMO_DIR/ca.pem" ] && break; sleep 0.1; done
+  # Wait until the server answers, not only until its certificate exists (it stays from earlier runs).
+  for _ in $(seq 100); do
+    [ -f "$DEMO_DIR/ca.pem" ] && (exec 3<>"/dev/tcp/127.0.0.1/$PORT") 2>/dev/null && break
+    sleep 0.1
+  done
   export SARVEK_API_HOST="127.0.0.1:$PORT"
   export SARVEK_CA_CERTS="$DEMO_DIR/ca.pem"
 fi

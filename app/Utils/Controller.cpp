@@ -8,7 +8,11 @@
 
 Controller::Controller(QObject *parent) : QObject(parent) {}
 
-Controller::~Controller() = default;
+Controller::~Controller() {
+    // The handles die with the controller; the shared list must not keep them.
+    for (FocusHandle *handle : std::as_const(m_focusNodes))
+        Utils::focusNodeList().removeAll(handle);
+}
 
 QVariant Controller::operator[](const QString &key) const { return m_store.value(key); }
 
@@ -17,23 +21,38 @@ void Controller::assign(const QString &key, const QVariant &value) {
     emit storeChanged();
 }
 
+namespace {
+
+// Assigns the last part inside the maps named by the earlier ones. A path through an absent
+// entry or a value that is not a map changes nothing: it never replaces a value by a map.
+bool assignNested(QVariantMap &map, const QStringList &parts, int index, const QVariant &value) {
+    if (index == parts.size() - 1) {
+        map.insert(parts[index], value);
+        return true;
+    }
+    const auto it = map.find(parts[index]);
+    if (it == map.end() || it->typeId() != QMetaType::QVariantMap)
+        return false;
+    QVariantMap inner = it->toMap();
+    if (!assignNested(inner, parts, index + 1, value))
+        return false;
+    *it = inner;
+    return true;
+}
+
+}  // namespace
+
 void Controller::set(const QString &key, const QVariant &value) {
     const QStringList parts = key.split(QLatin1Char('.'));
     if (parts.size() == 1) {
         assign(key, value);
         return;
     }
-    // Walk into nested maps and assign the innermost entry; nobody is notified.
-    std::function<void(QVariantMap &, int)> walk = [&](QVariantMap &map, int i) {
-        if (i == parts.size() - 1) {
-            map.insert(parts[i], value);
-            return;
-        }
-        QVariantMap inner = map.value(parts[i]).toMap();
-        walk(inner, i + 1);
-        map.insert(parts[i], inner);
-    };
-    walk(m_store, 0);
+    // Nobody is notified of a nested assignment.
+    QVariantMap nested = m_store;
+    if (!assignNested(nested, parts, 0, value))
+        return;
+    m_store = nested;
 }
 
 void Controller::setQisimIndex(int index) {
@@ -59,8 +78,8 @@ void Controller::onReady() {
         return;
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(snapshot->toUtf8(), &error);
-    // A damaged record counts as no stored user.
-    if (error.error != QJsonParseError::NoError)
+    // A damaged record, or one that is not a user record at all, counts as no stored user.
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
         return;
     set(QStringLiteral("userInfo"), doc.toVariant());
 }

@@ -12,6 +12,8 @@ struct AppSettings {
     QString caCertsFile;   // optional PEM file trusted in addition to the system's CAs
 
     static constexpr const char *kDefaultApiHost = "127.0.0.1:18443";
+    // The token the local demo server accepts; used when no valid token is configured.
+    static constexpr const char *kDefaultApiToken = "0123456789abcdef0123456789abcdef";
 
     // The settings in force; read on first use.
     static const AppSettings &current();
@@ -21,4 +23,6 @@ struct AppSettings {
     static QString filePath();
     // True when the token has the required form.
     static bool isValidToken(const QString &token);
+    // True for a host name or address with an optional port and nothing else.
+    static bool isValidHost(const QString &hostAndPort);
 };

@@ -20,6 +20,7 @@ struct ScriptedReply {
     QByteArray contentType = "application/json";   // empty: no Content-Type header
     int delayMs = 0;                               // wait this long before answering
     QByteArray redirectTo;                         // non-empty: answer with a Location header
+                                                   // (status 302 unless status is a 3xx)
     bool noAnswer = false;                         // read the request, never answer (time-out tests)
     HeaderList extraHeaders;
 };
@@ -59,7 +60,8 @@ public:
 
     // Scripted replies. A path given a list answers with its entries in turn and then
     // repeats the last one. An unscripted path answers from the demo catalogue when that
-    // is on, else 404.
+    // is on, else 404. A path starting with "/" matches the whole request path without the
+    // query instead ("/posters/3.png", a redirect target); requestsFor() takes the same form.
     void script(const QString &path, const ScriptedReply &reply);
     void scriptSequence(const QString &path, const QList<ScriptedReply> &replies);
     void clearScripts();

@@ -1,0 +1,33 @@
+// The application frame: scaling from the window size, text direction by locale, the page
+// stack and the toast overlay above it.
+import QtQuick
+import Sarvek 1.0
+
+Rectangle {
+    id: frame
+
+    // The toast overlay's view; empty when the build has none.
+    property url toastOverlaySource
+
+    color: "black"
+
+    // Uyghur lays out right to left; every page and overlay inherits it.
+    LayoutMirroring.enabled: Translator.rightToLeft
+    LayoutMirroring.childrenInherit: true
+
+    onWidthChanged: ScreenScaler.setWindowSize(width, height)
+    onHeightChanged: ScreenScaler.setWindowSize(width, height)
+    Component.onCompleted: ScreenScaler.setWindowSize(width, height)
+
+    NavigatorView {
+        anchors.fill: parent
+        focus: true
+    }
+
+    Loader {
+        anchors.fill: parent
+        z: 1
+        active: frame.toastOverlaySource.toString() !== ""
+        source: frame.toastOverlaySource
+    }
+}

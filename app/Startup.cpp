@@ -1,0 +1,240 @@
+#include "Startup.h"
+
+#include "PluginRegistry.h"
+#include "VlcBindingInterface.h"
+#include "WindowControlInterface.h"
+
+#include "Utils/Controller.h"
+#include "Utils/Local.h"
+#include "Utils/Records.h"
+#include "Utils/Request.h"
+#include "Utils/Routes.h"
+#include "Utils/Translator.h"
+#include "components/FocusNavigatorObserver.h"
+#include "pages/splash/SplashState.h"
+#include "platform/FontMap.h"
+#include "platform/HttpClientFactory.h"
+#include "platform/Navigator.h"
+#include "platform/BlurredImageProvider.h"
+#include "platform/PictureImageProvider.h"
+#include "platform/PlatformInfo.h"
+#include "platform/PreferenceStore.h"
+#include "platform/QmlTypes.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QQmlEngine>
+#include <QQuickView>
+#include <memory>
+
+namespace StatusBarUtil {
+
+// Nothing to hide on a desktop window; the television builds of the toolkit own their bars.
+void hideBottomBar() {}
+void hideStatusBar() {}
+
+}  // namespace StatusBarUtil
+
+namespace Startup {
+
+namespace {
+
+QPointer<Navigator> &navigatorSlot() {
+    static QPointer<Navigator> navigator;
+    return navigator;
+}
+
+// libVLC and the window's shape; a failure here leaves the application usable (the window
+// merely keeps the host's shape, or playback reports its own error later), so it is logged only.
+void prepareDesktop(PluginRegistry *plugins) {
+    if (!plugins)
+        return;
+    auto *vlc = plugins->plugin<VlcBindingInterface>(QStringLiteral("VlcBindingLibrary"));
+    if (!vlc || !vlc->initialize())
+        qInfo().noquote() << QStringLiteral("libVLC is not available; desktop playback will not start");
+    auto *window = plugins->plugin<WindowControlInterface>(QStringLiteral("WindowControlLibrary"));
+    if (!window || !window->ensureInitialized()) {
+        qInfo().noquote() << QStringLiteral("No window to shape; the window keeps its size rules");
+        return;
+    }
+    window->setAspectRatio(16.0 / 9.0);
+    window->setMinimumSize(QSize(800, 450));
+}
+
+// The id of the user stored at start-up, when there is a usable one. A damaged record counts
+// as no stored user.
+std::optional<QVariant> storedUserId() {
+    const std::optional<QString> snapshot = Utils::userinfo();
+    if (!snapshot)
+        return std::nullopt;
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(snapshot->toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return std::nullopt;
+    const QJsonValue id = doc.object().value(QStringLiteral("id"));
+    if (id.isNull() || id.isUndefined())
+        return std::nullopt;
+    return id.toVariant();
+}
+
+void applyThemeFontNow() { FontMap::applyThemeFont(Translator::instance()->locale()); }
+
+}  // namespace
+
+Controller *prepare(const Options &options) {
+    // Every later read answers from the store's memory.
+    PreferenceStore *store = options.store ? options.store : PreferenceStore::open(options.owner);
+    Utils::setPrefs(store);
+
+    // Every HTTP client made from here on trusts the same certificates.
+    MyHttpOverrides::install();
+
+    // A television has neither libVLC nor a window to shape.
+    if (PlatformInfo::isDesktop())
+        prepareDesktop(options.plugins);
+
+    // The application's one controller; its onReady follows the first frame (startFrame).
+    auto *controller = new Controller(options.owner);
+    Utils::setCommoncontroller(controller);
+    controller->onInit();
+
+    StatusBarUtil::hideBottomBar();
+    StatusBarUtil::hideStatusBar();
+
+    // No user is in the global store yet, so this request goes without "uid".
+    Utils::Krequest(controller, QStringLiteral("tv/settings"), std::nullopt, &onSettingsReply);
+
+    // The first television player, until the user chooses another.
+    if (!Utils::local(QStringLiteral("bofag")))
+        Utils::local(QStringLiteral("bofag"), QStringLiteral("get"), QStringLiteral("1"));
+
+    // The first read of the stored user fixes the snapshot for the whole run.
+    if (const std::optional<QVariant> id = storedUserId()) {
+        Utils::Krequest(controller, QStringLiteral("tv/userUpdate"),
+                        Utils::FormBody{{QStringLiteral("uid"), *id}, {QStringLiteral("device"), QStringLiteral("web")}},
+                        &onUserReply);
+    }
+    return controller;
+}
+
+QString jsonText(const QVariant &value) {
+    const QJsonValue json = QJsonValue::fromVariant(value);
+    if (json.isObject())
+        return QString::fromUtf8(QJsonDocument(json.toObject()).toJson(QJsonDocument::Compact));
+    if (json.isArray())
+        return QString::fromUtf8(QJsonDocument(json.toArray()).toJson(QJsonDocument::Compact));
+    if (json.isNull() || json.isUndefined())
+        return QStringLiteral("null");
+    // A bare scalar: written inside a list, then the brackets are taken off.
+    const QByteArray wrapped = QJsonDocument(QJsonArray{json}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(wrapped.mid(1, wrapped.size() - 2));
+}
+
+void onSettingsReply(const QVariant &reply) {
+    if (!Utils::isOk(reply))
+        return;
+    const QVariant data = Utils::replyData(reply);
+    Utils::local(QStringLiteral("Setting"), QStringLiteral("get"), jsonText(data));
+    if (Controller *controller = Utils::Commoncontroller())
+        controller->set(QStringLiteral("SettingInfo"), data);
+    if (data.typeId() != QMetaType::QVariantMap)
+        return;
+    const QVariant background = data.toMap().value(QStringLiteral("tv_bgimg"));
+    if (!background.isNull())
+        Utils::local(QStringLiteral("tv_bg"), QStringLiteral("get"), Utils::toText(background));
+}
+
+void onUserReply(const QVariant &reply) {
+    if (!Utils::isOk(reply))
+        return;
+    const QVariant data = Utils::replyData(reply);
+    // A success without a real user record would store "null" as the signed-in user (the login
+    // guard would take it for one) and a token of 0: such a reply is treated as a failure.
+    if (data.typeId() != QMetaType::QVariantMap)
+        return;
+    const qint64 id = Utils::toInt(data.toMap().value(QStringLiteral("id")));
+    if (id <= 0)
+        return;
+    Utils::local(QStringLiteral("Userinfo"), QStringLiteral("get"), jsonText(data));
+    Utils::local(QStringLiteral("Tokens"), QStringLiteral("get"), QString::number(id));
+    if (Controller *controller = Utils::Commoncontroller())
+        controller->set(QStringLiteral("userInfo"), data);
+}
+
+QString initialLocale() {
+    const std::optional<QString> stored = Utils::local(QStringLiteral("lang"));
+    return stored && !stored->isEmpty() ? *stored : QStringLiteral("ug");
+}
+
+void applyLocale() {
+    Translator *translator = Translator::instance();
+    translator->setLocale(initialLocale());
+    applyThemeFontNow();
+    // The frame's direction binds to the translator; the default font is set here, before the
+    // pages a language change brings are built.
+    static bool following = false;
+    if (!following) {
+        following = true;
+        QObject::connect(translator, &Translator::localeChanged, translator, &applyThemeFontNow);
+    }
+}
+
+bool startFrame(QQmlEngine *engine, QQuickView *view, Controller *controller) {
+    if (!engine || !view)
+        return false;
+    qmltypes::registerAll();
+    // Network pictures, sharp and blurred, through the picture cache.
+    if (!engine->imageProvider(QString::fromLatin1(PictureImageProvider::kId)))
+        engine->addImageProvider(QString::fromLatin1(PictureImageProvider::kId), new PictureImageProvider);
+    if (!engine->imageProvider(QString::fromLatin1(BlurredImageProvider::kId)))
+        engine->addImageProvider(QString::fromLatin1(BlurredImageProvider::kId), new BlurredImageProvider);
+    applyLocale();
+
+    auto *navigator = new Navigator(engine, engine);
+    Navigator::setInstance(navigator);
+    navigatorSlot() = navigator;
+    FocusNavigatorObserver *observer = Routes::install(*navigator);
+    observer->setWindow(view);
+
+    // The toast overlay is optional to the frame: without it toasts are simply not drawn.
+    const QString toastOverlay = QStringLiteral(":/components/ToastOverlay.qml");
+    QVariantMap initial;
+    initial.insert(QStringLiteral("toastOverlaySource"),
+                   QFile::exists(toastOverlay) ? QUrl(QStringLiteral("qrc") + toastOverlay) : QUrl());
+    view->setInitialProperties(initial);
+    view->setSource(QUrl(QStringLiteral("qrc:/MyApp.qml")));
+    if (view->status() != QQuickView::Ready || !view->rootObject()) {
+        for (const QQmlError &error : view->errors())
+            qWarning().noquote() << error.toString();
+        return false;
+    }
+
+    if (!navigator->pushPage(SplashState::page(navigator),
+                             PageOptions{.settingsName = QStringLiteral("/"), .transitionMs = 0}))
+        return false;
+
+    if (controller) {
+        // The controller's ready step follows the first frame the view presents, once.
+        // Several frames may be queued before the first one is seen here.
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = QObject::connect(
+            view, &QQuickWindow::frameSwapped, controller,
+            [connection, controller] {
+                if (!*connection)
+                    return;
+                QObject::disconnect(*connection);
+                *connection = {};
+                controller->onReady();
+            },
+            Qt::QueuedConnection);
+    }
+    return true;
+}
+
+Navigator *navigator() { return navigatorSlot(); }
+
+}  // namespace Startup

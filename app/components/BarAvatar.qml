@@ -1,0 +1,36 @@
+import QtQuick
+import Sarvek 1.0
+
+// The signed-in user's picture (buildAvatar): round, 40 design pixels wide; the default
+// picture when the user has none or it cannot be loaded.
+Item {
+    id: avatar
+
+    readonly property var user: Controller.store["userInfo"]
+    readonly property string address: user && typeof user.avatarUrl === "string" ? user.avatarUrl : ""
+    readonly property real size: 40 * ScreenScaler.widthFactor
+    readonly property string defaultAddress: "qrc:/assets/images/avatar.svg"
+
+    implicitWidth: size
+    implicitHeight: size
+
+    CachedImage {
+        objectName: "avatarPicture"
+        anchors.fill: parent
+        address: avatar.address !== "" ? avatar.address : avatar.defaultAddress
+        memCacheWidth: 60
+        fit: CachedPicture.Cover
+        radius: Math.min(150 * ScreenScaler.radiusFactor, avatar.size / 2)
+        errorWidget: Component {
+            CachedImage {
+                objectName: "defaultAvatar"
+                width: avatar.size
+                height: avatar.size
+                address: avatar.defaultAddress
+                memCacheWidth: 60
+                fit: CachedPicture.Cover
+                radius: avatar.size / 2
+            }
+        }
+    }
+}

@@ -1,0 +1,187 @@
+import QtQuick
+import Sarvek 1.0
+
+// The frame a screen stands in: a transparent page with an optional top bar over a layered
+// background (the packaged picture, the blurred poster background, a dark veil) and the
+// screen's content on top, padded to clear the top bar and scrolling vertically unless the
+// screen says otherwise. While the global store's "Network_Status" is "No_Network", the
+// no-network view takes the place of background and content.
+//
+//     BasePage {
+//         appBar: Appbars { content: Commonbarcontent { title: "fenlei" } }
+//         filter: true
+//         onRefresh: pageState.reload()
+//         Column { ... }
+//     }
+FocusScope {
+    id: page
+
+    // The screen's content.
+    default property alias content: contentBox.data
+    // The top bar shown above the content; the body extends behind it.
+    property Item appBar: null
+    // Size of the background box; negative: the window's.
+    property real bgWidth: -1
+    property real bgHeight: -1
+    // Fill of the background box (a SetColors: its gradient, else its colour).
+    property SetColors color: null
+    // Put the content in a vertical scroll view.
+    property bool scroll: true
+    // Pad the content so that it clears the top bar (only when there is one).
+    property bool ispaddig: true
+    // True leaves the background box without its fill.
+    property bool filter: false
+    // Given: the background box has no fill. The value itself is not shown anywhere.
+    property var backdropFilter: null
+
+    // The Refresh button of the no-network view.
+    signal refresh()
+
+    readonly property bool noNetwork: Controller.store["Network_Status"] === "No_Network"
+    readonly property real boxWidth: bgWidth >= 0 ? bgWidth : ScreenScaler.windowWidth
+    readonly property real boxHeight: bgHeight >= 0 ? bgHeight : ScreenScaler.windowHeight
+    // The content's scroll view.
+    readonly property alias flickable: flick
+    // Everything behind the top bar, for a bar that blurs what lies under it.
+    readonly property alias backdrop: body
+
+    readonly property bool padded: appBar !== null && ispaddig
+    readonly property real padLeft: padded ? 50 * ScreenScaler.widthFactor : 0
+    readonly property real padTop: padded ? 100 * ScreenScaler.heightFactor : 0
+    readonly property real padRight: padded ? 50 * ScreenScaler.widthFactor : 0
+    readonly property string fontFamily: Translator.languageCode === "ug" ? "UKIJEkran" : "Microsoft"
+
+    LayoutMirroring.enabled: Translator.rightToLeft
+    LayoutMirroring.childrenInherit: true
+
+    onAppBarChanged: placeAppBar()
+    Component.onCompleted: placeAppBar()
+    function placeAppBar() {
+        for (let i = barSlot.children.length - 1; i >= 0; --i) {
+            if (barSlot.children[i] !== appBar)
+                barSlot.children[i].parent = null
+        }
+        if (!appBar)
+            return
+        appBar.parent = barSlot
+        appBar.width = Qt.binding(() => barSlot.width)
+    }
+
+    Item {
+        id: body
+        objectName: "pageBody"
+        width: page.boxWidth
+        height: page.boxHeight
+
+        // The background box's fill; none when filtered or when there is no colour.
+        Rectangle {
+            objectName: "backgroundFill"
+            anchors.fill: parent
+            visible: !page.noNetwork && !page.filter && page.backdropFilter === null && page.color !== null
+                     && (page.color.gradient !== null || page.color.color.valid)
+            gradient: page.color ? page.color.gradient : null
+            // Qt draws no gradient on a Rectangle whose colour is transparent; the gradient
+            // covers this colour anyway.
+            color: page.color && page.color.gradient ? "black"
+                 : page.color && page.color.color.valid ? page.color.color : "transparent"
+        }
+
+        Image {
+            objectName: "packagedBackground"
+            anchors.fill: parent
+            visible: !page.noNetwork
+            source: "qrc:/assets/images/tag.png"
+            fillMode: Image.PreserveAspectCrop
+            asynchronous: true
+        }
+
+        PageBackground {
+            objectName: "pageBackground"
+            anchors.fill: parent
+            visible: !page.noNetwork
+        }
+
+        Rectangle {
+            objectName: "veil"
+            anchors.fill: parent
+            visible: !page.noNetwork
+            color: Qt.rgba(0, 0, 0, 0.82)
+        }
+
+        Flickable {
+            id: flick
+            objectName: "pageContent"
+            anchors.fill: parent
+            visible: !page.noNetwork
+            interactive: page.scroll
+            flickableDirection: Flickable.VerticalFlick
+            boundsBehavior: Flickable.StopAtBounds
+            contentWidth: width
+            contentHeight: page.scroll ? page.padTop + contentBox.height : height
+            clip: true
+
+            Item {
+                id: contentBox
+                x: page.padLeft
+                y: page.padTop
+                width: flick.width - page.padLeft - page.padRight
+                height: page.scroll ? childrenRect.y + childrenRect.height : flick.height - page.padTop
+            }
+        }
+
+        Loader {
+            objectName: "noNetworkView"
+            anchors.fill: parent
+            active: page.noNetwork
+            sourceComponent: Item {
+                Column {
+                    anchors.centerIn: parent
+
+                    Lotties {
+                        objectName: "noNetworkAnimation"
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        width: 0.5 * ScreenScaler.windowWidth
+                        height: 0.6 * ScreenScaler.windowHeight
+                    }
+                    Text {
+                        objectName: "noNetworkText"
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        text: Translator.tr("no_network")
+                        color: "#FF6E40"
+                        font.family: page.fontFamily
+                        font.pixelSize: 48 * ScreenScaler.rpxFactor
+                    }
+                    CustomFocusWidget {
+                        id: refreshButton
+                        objectName: "refreshButton"
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        topMargin: 50 * ScreenScaler.heightFactor
+                        bottomMargin: 50 * ScreenScaler.heightFactor
+                        horizontalPadding: 25 * ScreenScaler.widthFactor
+                        verticalPadding: 5 * ScreenScaler.heightFactor
+                        borderRadius: 20 * ScreenScaler.radiusFactor
+                        unfocusedColors: SetColors { color: "#5F878787" }
+                        focusBorderColor: "#FF6E40"
+                        borderWidth: 1.8
+                        onSelect: page.refresh()
+
+                        Text {
+                            text: Translator.tr("Refresh")
+                            color: "white"
+                            font.family: refreshButton.fontFamily
+                            font.pixelSize: 48 * ScreenScaler.rpxFactor
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    // The top bar's place, above the body.
+    Item {
+        id: barSlot
+        objectName: "appBarSlot"
+        width: page.width
+        height: page.appBar ? page.appBar.height : 0
+    }
+}

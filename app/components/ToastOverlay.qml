@@ -1,0 +1,49 @@
+import QtQuick
+import Sarvek 1.0
+
+// The toast of LoadingService over the whole screen: one short message in a dark box in the
+// middle. It takes no input, so everything under it stays usable and a tap does not dismiss
+// it; LoadingService decides when it goes. A new toast replaces the shown one at once.
+// Lay it above everything, e.g. Navigator.showOverlay("qrc:/components/ToastOverlay.qml").
+Item {
+    id: overlay
+
+    implicitWidth: ScreenScaler.windowWidth
+    implicitHeight: ScreenScaler.windowHeight
+
+    TextMetrics {
+        id: natural
+        font: message.font
+        text: message.text
+    }
+
+    Rectangle {
+        id: box
+        objectName: "toastBox"
+        anchors.centerIn: parent
+        width: message.width + 40
+        height: message.implicitHeight + 30
+        radius: LoadingService.cornerRadius
+        color: LoadingService.dark ? "#E6000000" : "#F2FFFFFF"
+        opacity: LoadingService.visible ? 1 : 0
+        visible: opacity > 0
+
+        Behavior on opacity {
+            NumberAnimation { duration: 200 }
+        }
+
+        Text {
+            id: message
+            objectName: "toastText"
+            anchors.centerIn: parent
+            // As wide as the text on one line, at most 80 % of the screen; longer texts wrap.
+            width: Math.ceil(Math.min(natural.advanceWidth + 1, Math.max(0, overlay.width * 0.8 - 40)))
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: LoadingService.message
+            color: LoadingService.dark ? "white" : "black"
+            font.family: Translator.languageCode === "ug" ? "UKIJEkran" : "Microsoft"
+            font.pixelSize: LoadingService.textSize
+        }
+    }
+}

@@ -1,0 +1,22 @@
+// The application's entry: everything the screens rely on is prepared before the first frame,
+// then the frame opens with the splash screen. The two start-up requests are not awaited.
+#include "AppEntry.h"
+
+#include "Startup.h"
+
+#include <QQmlEngine>
+#include <QQuickView>
+
+int appMain(const HostContext &host, const QStringList &arguments)
+{
+    Q_UNUSED(arguments)  // the application takes no arguments
+
+    // The host made the toolkit (the application object, the engine and its view) already.
+    Startup::Options options;
+    options.plugins = host.plugins;
+    // Children of the engine end before the plug-ins they use.
+    options.owner = host.engine;
+    Controller *controller = Startup::prepare(options);
+
+    return Startup::startFrame(host.engine, host.view, controller) ? 0 : 1;
+}

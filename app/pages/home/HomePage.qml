@@ -1,0 +1,678 @@
+// The home screen: the side menu of channels with the user panel, and a scrolling content
+// area with the carousel, the channel buttons and the rows of titles. HomeState holds every
+// value shown here and decides what each selection does.
+import QtQuick
+import Sarvek 1.0
+import "qrc:/components"
+
+BasePage {
+    id: page
+
+    property QtObject pageState
+    property var routeArguments
+
+    readonly property real uw: ScreenScaler.widthFactor
+    readonly property real uh: ScreenScaler.heightFactor
+    readonly property real ur: ScreenScaler.radiusFactor
+    readonly property real urpx: ScreenScaler.rpxFactor
+    readonly property real menuWidth: 0.2 * ScreenScaler.windowWidth
+    readonly property bool menuOnLeft: pageState ? pageState.sideMenuOnLeft : false
+    readonly property color orange: "#FF6E40"
+    readonly property bool uyghurLocale: Translator.languageCode === "ug"
+
+    objectName: "homePage"
+    scroll: false
+    ispaddig: false
+    onRefresh: pageState.GetHome()
+
+    appBar: Appbars {
+        leftPadding: page.menuOnLeft ? page.menuWidth + 50 * page.uw : 50 * page.uw
+        rightPadding: page.menuOnLeft ? 50 * page.uw : page.menuWidth + 50 * page.uw
+    }
+
+    // ---- content area ---------------------------------------------------------------
+    Item {
+        id: contentArea
+        objectName: "contentArea"
+        width: ScreenScaler.windowWidth
+        height: ScreenScaler.windowHeight
+
+        Flickable {
+            id: flick
+            objectName: "homeScroll"
+            anchors.fill: parent
+            anchors.topMargin: 80 * page.uh + 60 * page.uh
+            visible: page.pageState && page.pageState.contentVisible
+            flickableDirection: Flickable.VerticalFlick
+            boundsBehavior: Flickable.DragAndOvershootBounds
+            contentWidth: width
+            contentHeight: content.height
+            clip: true
+
+            Column {
+                id: content
+                width: flick.width
+
+                // The carousel.
+                Item {
+                    id: carouselBox
+                    objectName: "carousel"
+                    width: parent.width
+                    height: visible ? 10 * page.uh + 0.62 * ScreenScaler.windowHeight + 15 * page.uh : 0
+                    visible: page.pageState && page.pageState.hasSwiper
+
+                    Item {
+                        id: carousel
+                        anchors.left: parent.left
+                        anchors.right: parent.right
+                        anchors.leftMargin: page.menuWidth
+                        y: 10 * page.uh
+                        height: 0.62 * ScreenScaler.windowHeight
+                        clip: true
+
+                        Repeater {
+                            model: page.pageState ? page.pageState.swiper : []
+
+                            Loader {
+                                required property var modelData
+                                required property int index
+                                readonly property bool current: index === page.pageState.currentSlideIndex
+                                anchors.fill: parent
+                                active: current || opacity > 0
+                                opacity: current ? 1 : 0
+                                Behavior on opacity { NumberAnimation { duration: 600 } }
+                                sourceComponent: CachedImage {
+                                    address: modelData.img !== undefined ? modelData.img : ""
+                                    memCacheWidth: 1920
+                                    fit: CachedPicture.Cover
+                                    errorWidget: Component { Rectangle { color: Qt.rgba(0, 0, 0, 0.54) } }
+                                }
+                            }
+                        }
+
+                        Rectangle {
+                            anchors.left: parent.left
+                            anchors.right: parent.right
+                            anchors.bottom: parent.bottom
+                            height: 0.7 * parent.height
+                            gradient: Gradient {
+                                GradientStop { position: 0.0; color: "transparent" }
+                                GradientStop { position: 1.0; color: Qt.rgba(0, 0, 0, 0.85) }
+                            }
+                        }
+
+                        // Caption and play button at the lower right.
+                        Column {
+                            LayoutMirroring.enabled: false
+                            LayoutMirroring.childrenInherit: true
+                            anchors.right: parent.right
+                            anchors.rightMargin: 30 * page.uw
+                            anchors.bottom: parent.bottom
+                            anchors.bottomMargin: 50 * page.uh
+                            // Clear of the thumbnail strip, which ends 0.3 sw from the right.
+                            width: 0.3 * ScreenScaler.windowWidth - 50 * page.uw
+                            spacing: 16 * page.uh
+
+                            Item {
+                                id: captionBox
+                                readonly property string caption: page.pageState && page.pageState.currentSlide.Video_Name !== undefined
+                                                                  ? String(page.pageState.currentSlide.Video_Name) : ""
+                                anchors.right: parent.right
+                                width: parent.width
+                                height: captionText.implicitHeight
+
+                                // Shadows under the gold caption, farthest first.
+                                Repeater {
+                                    model: [{ x: 6, y: 10, c: Qt.rgba(0, 0, 0, 0.5) }, { x: 4, y: 6, c: Qt.rgba(0, 0, 0, 0.8) },
+                                            { x: 3, y: 4, c: "#8B6914" }, { x: 2, y: 2, c: "#B8860B" },
+                                            { x: 1, y: 1, c: "#DAA520" }, { x: 0, y: -1, c: "#FFE55C" }]
+                                    Text {
+                                        required property var modelData
+                                        x: modelData.x
+                                        y: modelData.y
+                                        width: captionBox.width
+                                        horizontalAlignment: Text.AlignRight
+                                        elide: Text.ElideRight
+                                        text: captionBox.caption
+                                        color: modelData.c
+                                        font: captionText.font
+                                    }
+                                }
+                                Text {
+                                    id: captionText
+                                    objectName: "caption"
+                                    width: parent.width
+                                    horizontalAlignment: Text.AlignRight
+                                    elide: Text.ElideRight
+                                    text: captionBox.caption
+                                    color: "#FFD700"
+                                    font.family: "UKIJEkran"
+                                    font.pixelSize: 76 * page.urpx
+                                    font.bold: true
+                                    font.italic: true
+                                }
+                            }
+
+                            CustomFocusWidget {
+                                id: playButton
+                                objectName: "playButton"
+                                anchors.right: parent.right
+                                horizontalPadding: 24 * page.uw
+                                verticalPadding: 10 * page.uh
+                                borderRadius: 8 * page.ur
+                                unfocusedColors: SetColors { color: Qt.rgba(1, 1, 1, 0.15) }
+                                focusedColors: SetColors { color: Qt.rgba(1, 1, 1, 0.15) }
+                                focusBorderColor: page.orange
+                                borderWidth: 2
+                                scaleOnFocus: false
+                                onSelect: page.pageState.openCurrentSlide()
+
+                                Row {
+                                    spacing: 10 * page.uw
+                                    Text {
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        text: "\u25B6"
+                                        color: "white"
+                                        font.pixelSize: 32 * page.urpx
+                                    }
+                                    Text {
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        text: "قويۇش"
+                                        color: "white"
+                                        font.family: "UKIJEkran"
+                                        font.pixelSize: 26 * page.urpx
+                                    }
+                                }
+                            }
+                        }
+
+                        // The thumbnail strip: one focus place of its own.
+                        FocusScope {
+                            id: strip
+                            objectName: "thumbnailStrip"
+                            LayoutMirroring.enabled: false
+                            LayoutMirroring.childrenInherit: true
+                            x: 15 * page.uw
+                            width: parent.width - 15 * page.uw - 0.3 * ScreenScaler.windowWidth
+                            height: 200 * page.uh
+                            anchors.bottom: parent.bottom
+                            anchors.bottomMargin: 15 * page.uh
+                            activeFocusOnTab: true
+                            FocusSystem.focusable: true
+
+                            Binding {
+                                target: page.pageState ? page.pageState.stripFocus : null
+                                property: "item"
+                                value: strip
+                                when: page.pageState !== null && page.pageState.stripFocus !== null
+                            }
+                            onActiveFocusChanged: if (activeFocus) page.pageState.revealCarousel(carousel)
+                            Keys.onPressed: (event) => { event.accepted = page.pageState.stripKey(event.key) }
+
+                            Row {
+                                anchors.fill: parent
+                                // Previous, thumbnails, next in reading order.
+                                layoutDirection: Translator.rightToLeft ? Qt.RightToLeft : Qt.LeftToRight
+                                spacing: 10 * page.uw
+
+                                Text {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    text: "\ue611"
+                                    rotation: Translator.rightToLeft ? 0 : 180
+                                    color: "white"
+                                    font.family: "iconfont"
+                                    font.pixelSize: 48 * page.urpx
+                                    TapHandler { onTapped: page.pageState.previousSlide() }
+                                }
+
+                                ListView {
+                                    id: thumbnails
+                                    width: parent.width - 2 * (48 * page.urpx + 10 * page.uw)
+                                    height: parent.height
+                                    orientation: ListView.Horizontal
+                                    layoutDirection: Translator.rightToLeft ? Qt.RightToLeft : Qt.LeftToRight
+                                    spacing: 18 * page.uw
+                                    clip: true
+                                    interactive: true
+                                    currentIndex: page.pageState ? page.pageState.currentSlideIndex : -1
+                                    highlightMoveDuration: 300
+                                    model: page.pageState ? page.pageState.swiper : []
+
+                                    delegate: Item {
+                                        required property var modelData
+                                        required property int index
+                                        readonly property bool current: index === page.pageState.currentSlideIndex
+                                        width: current ? 155 * page.uw : 130 * page.uw
+                                        height: thumbnails.height
+                                        Behavior on width { NumberAnimation { duration: 300 } }
+
+                                        Rectangle {
+                                            id: thumb
+                                            anchors.left: parent.left
+                                            anchors.right: parent.right
+                                            anchors.bottom: parent.bottom
+                                            height: parent.current ? parent.height : parent.height - 30 * page.uh
+                                            Behavior on height { NumberAnimation { duration: 300 } }
+                                            radius: 8 * page.ur
+                                            color: "transparent"
+                                            border.width: parent.current ? 2.5 : 0
+                                            border.color: "white"
+                                            clip: true
+
+                                            CachedImage {
+                                                anchors.fill: parent
+                                                anchors.margins: thumb.border.width
+                                                address: modelData.img !== undefined ? modelData.img : ""
+                                                memCacheWidth: 400
+                                                fit: CachedPicture.Cover
+                                                radius: 8 * page.ur
+                                                errorWidget: Component { Rectangle { color: Qt.rgba(0, 0, 0, 0.26) } }
+                                            }
+                                        }
+                                        TapHandler { onTapped: page.pageState.showSlide(index) }
+                                    }
+                                }
+
+                                Text {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    text: "\ue611"
+                                    rotation: Translator.rightToLeft ? 180 : 0
+                                    color: "white"
+                                    font.family: "iconfont"
+                                    font.pixelSize: 48 * page.urpx
+                                    TapHandler { onTapped: page.pageState.nextSlide() }
+                                }
+                            }
+                        }
+                    }
+                }
+
+                // The channel buttons, all of one width.
+                Item {
+                    objectName: "channelButtons"
+                    width: parent.width
+                    height: visible ? 15 * page.uh + 120 * page.uh + 15 * page.uh : 0
+                    visible: page.pageState && page.pageState.hasCateButtons && buttonRepeater.count > 0
+
+                    Row {
+                        id: buttonRow
+                        anchors.left: parent.left
+                        anchors.right: parent.right
+                        anchors.leftMargin: page.menuWidth
+                        anchors.rightMargin: 50 * page.uw - 15 * page.uw
+                        y: 15 * page.uh
+                        height: 120 * page.uh
+
+                        Repeater {
+                            id: buttonRepeater
+                            model: page.pageState ? page.pageState.cateButtons : []
+
+                            CustomFocusWidget {
+                                id: cateButton
+                                required property var modelData
+                                required property int index
+                                objectName: "cateButton" + index
+                                width: buttonRow.width / Math.max(1, buttonRepeater.count)
+                                height: buttonRow.height
+                                horizontalMargin: 15 * page.uw
+                                borderRadius: 15 * page.ur
+                                unfocusedColors: SetColors { color: cateButton.modelData.groundColor }
+                                focusedColors: SetColors { color: cateButton.modelData.groundColor }
+                                focusBorderColor: modelData.focusColor
+                                borderWidth: 4 * page.urpx
+                                scaleOnFocus: false
+                                focusNode: modelData.focusNode ? modelData.focusNode : null
+                                onSelect: page.pageState.selectCateButton(index)
+                                onUpKey: page.pageState.stripFocus.requestFocus()
+                                onDownKey: page.pageState.recommendFocus.requestFocus()
+
+                                Item {
+                                    anchors.fill: parent
+
+                                    CachedImage {
+                                        anchors.fill: parent
+                                        visible: cateButton.modelData.picture !== ""
+                                        address: cateButton.modelData.picture
+                                        fit: CachedPicture.Cover
+                                        radius: 15 * page.ur
+                                        errorWidget: Component {
+                                            Rectangle { color: cateButton.modelData.errorColor; radius: 15 * page.ur }
+                                        }
+                                    }
+
+                                    Row {
+                                        id: captionRow
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        anchors.left: page.pageState.storedChinese ? parent.left : undefined
+                                        anchors.right: page.pageState.storedChinese ? undefined : parent.right
+                                        anchors.leftMargin: 20 * page.uw
+                                        anchors.rightMargin: 20 * page.uw
+                                        width: Math.min(implicitWidth, parent.width - 40 * page.uw)
+                                        spacing: 10 * page.uw
+
+                                        Text {
+                                            id: iconText
+                                            anchors.verticalCenter: parent.verticalCenter
+                                            visible: cateButton.modelData.hasIcon
+                                            text: cateButton.modelData.icon
+                                            color: "white"
+                                            font.family: "IconFont"
+                                            font.pixelSize: 55 * page.urpx
+                                        }
+                                        Text {
+                                            anchors.verticalCenter: parent.verticalCenter
+                                            width: Math.min(implicitWidth, captionRow.parent.width - 40 * page.uw
+                                                            - (iconText.visible ? iconText.width + captionRow.spacing : 0))
+                                            text: cateButton.modelData.caption
+                                            elide: Text.ElideRight
+                                            maximumLineCount: 1
+                                            color: "white"
+                                            // Over a picture the caption carries a shadow.
+                                            style: cateButton.modelData.textShadow ? Text.Raised : Text.Normal
+                                            styleColor: Qt.rgba(0, 0, 0, 0.8)
+                                            font.family: cateButton.modelData.fontFamily
+                                            font.pixelSize: cateButton.modelData.fontSize * page.urpx
+                                        }
+                                    }
+                                }
+                            }
+                        }
+                    }
+                }
+
+                // The rows of titles.
+                Repeater {
+                    model: page.pageState ? page.pageState.rowModel : null
+
+                    Item {
+                        id: rowBox
+                        required property int index
+                        required property string key
+                        required property string kind
+                        required property string title
+                        required property int columns
+                        required property var items
+                        required property bool ismore
+                        required property var focusNode
+                        width: content.width
+                        height: row.height
+
+                        Klist {
+                            id: row
+                            objectName: "row_" + rowBox.key
+                            anchors.left: parent.left
+                            anchors.right: parent.right
+                            anchors.leftMargin: page.menuWidth
+                            anchors.rightMargin: 50 * page.uw
+                            height: implicitHeight
+                            kind: rowBox.kind
+                            columns: rowBox.columns
+                            items: rowBox.items
+                            title: rowBox.title
+                            ismore: rowBox.ismore
+                            firstItemFocusNode: rowBox.focusNode ? rowBox.focusNode : null
+                            scrollView: flick
+                            onMorepages: page.pageState.openMore(rowBox.index)
+                            onItemFocus: (item) => page.pageState.itemFocused(item, rowBox.key)
+                        }
+                    }
+                }
+
+                Item { width: 1; height: 40 * page.uh }
+            }
+        }
+    }
+
+    // ---- side menu ------------------------------------------------------------------
+    Item {
+        id: sideMenu
+        objectName: "sideMenu"
+        parent: page
+        z: 2
+        LayoutMirroring.enabled: false
+        x: page.menuOnLeft ? 0 : ScreenScaler.windowWidth - width
+        width: page.menuWidth
+        height: ScreenScaler.windowHeight
+
+        Loading {
+            objectName: "menuLoading"
+            anchors.centerIn: parent
+            visible: !page.pageState || page.pageState.channelList.length === 0
+            size: 100 * page.uw
+            color: page.orange
+        }
+
+        Column {
+            anchors.fill: parent
+            visible: page.pageState && page.pageState.channelList.length > 0
+            LayoutMirroring.enabled: Translator.rightToLeft
+            LayoutMirroring.childrenInherit: true
+
+            Item { width: 1; height: 30 * page.uh }
+            Image {
+                objectName: "logo"
+                x: 70 * page.uw
+                width: parent.width - 140 * page.uw
+                height: width * (implicitWidth > 0 ? implicitHeight / implicitWidth : 0.4)
+                source: "qrc:/assets/images/yanlogo.png"
+                fillMode: Image.PreserveAspectFit
+                sourceSize.width: Math.max(1, width)
+            }
+            Item { width: 1; height: 8 * page.uh }
+
+            // The user panel.
+            Item { width: 1; height: 30 * page.uh }
+            Column {
+                id: userPanel
+                objectName: "userPanel"
+                width: parent.width
+                spacing: 10 * page.uh
+
+                readonly property bool signedIn: page.pageState && page.pageState.signedIn
+
+                // Signed out: a person symbol and the two sign-in buttons.
+                Rectangle {
+                    visible: !userPanel.signedIn
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: 100 * page.uw
+                    height: width
+                    radius: width / 2
+                    color: "transparent"
+                    border.width: 2
+                    border.color: Qt.rgba(1, 1, 1, 0.3)
+                    Text {
+                        anchors.centerIn: parent
+                        text: "\ue602"
+                        color: "white"
+                        font.family: "iconfont"
+                        font.pixelSize: parent.width * 0.6
+                    }
+                }
+
+                Repeater {
+                    model: userPanel.signedIn ? [] : [
+                        { type: "wechat", label: "ئۈندىدار ئارقىلىق كىرىش", glyph: "\ue6ca", family: "tovrim",
+                          glyphColor: "#07C160", ground: "#2007C160", border: "#07C160" },
+                        { type: "phone", label: "تېلېفون ئارقىلىق كىرىش", glyph: "\ue7dd", family: "tovrim",
+                          glyphColor: "#B3FFFFFF", ground: "#1AFFFFFF", border: "#FF6E40" }]
+
+                    CustomFocusWidget {
+                        id: signInButton
+                        required property var modelData
+                        objectName: "signIn_" + modelData.type
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        boxWidth: 0.15 * ScreenScaler.windowWidth
+                        boxHeight: 55 * page.uh
+                        borderRadius: 30 * page.ur
+                        unfocusedColors: SetColors { color: signInButton.modelData.ground }
+                        focusedColors: SetColors { color: signInButton.modelData.ground }
+                        focusBorderColor: modelData.border
+                        scaleOnFocus: false
+                        onSelect: page.pageState.signIn(modelData.type)
+
+                        Row {
+                            anchors.centerIn: parent
+                            spacing: 8 * page.uw
+                            Text {
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: signInButton.modelData.glyph
+                                color: signInButton.modelData.glyphColor
+                                font.family: signInButton.modelData.family
+                                font.pixelSize: 28 * page.urpx
+                            }
+                            Text {
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: signInButton.modelData.label
+                                color: "white"
+                                font.family: "UKIJEkran"
+                                font.pixelSize: 22 * page.urpx
+                            }
+                        }
+                    }
+                }
+
+                // Signed in: avatar, id, name and the days of membership left.
+                Rectangle {
+                    visible: userPanel.signedIn
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: 120 * page.uw
+                    height: width
+                    radius: width / 2
+                    color: "transparent"
+                    border.width: 3
+                    border.color: page.orange
+
+                    CachedImage {
+                        anchors.fill: parent
+                        anchors.margins: 3
+                        visible: page.pageState && page.pageState.userAvatar !== ""
+                        address: page.pageState ? page.pageState.userAvatar : ""
+                        memCacheWidth: 120
+                        fit: CachedPicture.Cover
+                        radius: width / 2
+                        errorWidget: Component { Text { text: "\ue602"; color: "white"; font.family: "iconfont"; font.pixelSize: 60 * page.uw } }
+                    }
+                    Text {
+                        anchors.centerIn: parent
+                        visible: page.pageState && page.pageState.userAvatar === ""
+                        text: "\ue602"
+                        color: "white"
+                        font.family: "iconfont"
+                        font.pixelSize: parent.width * 0.6
+                    }
+                }
+                Item { visible: userPanel.signedIn; width: 1; height: 8 * page.uh }
+                Text {
+                    objectName: "userId"
+                    visible: userPanel.signedIn
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: page.pageState ? page.pageState.userIdText : ""
+                    color: Qt.rgba(1, 1, 1, 0.7)
+                    font.pixelSize: 28 * page.urpx
+                }
+                Text {
+                    objectName: "userName"
+                    visible: userPanel.signedIn && text !== ""
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: Math.min(implicitWidth, parent.width - 20 * page.uw)
+                    horizontalAlignment: Text.AlignHCenter
+                    elide: Text.ElideRight
+                    text: page.pageState ? page.pageState.userName : ""
+                    color: "white"
+                    font.family: "UKIJEkran"
+                    font.pixelSize: 26 * page.urpx
+                }
+                Text {
+                    objectName: "membership"
+                    visible: userPanel.signedIn && text !== ""
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: parent.width - 20 * page.uw
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.WordWrap
+                    text: page.pageState ? page.pageState.membershipText : ""
+                    color: page.orange
+                    font.family: page.pageState ? page.pageState.membershipFont : "UKIJEkran"
+                    font.pixelSize: 20 * page.urpx
+                }
+            }
+            Item { width: 1; height: 30 * page.uh }
+
+            Rectangle { width: parent.width; height: 1; color: Qt.rgba(1, 1, 1, 0.24) }
+            Item { width: 1; height: 10 * page.uh }
+
+            // The channels, in the menu's order.
+            Flickable {
+                id: channelScroll
+                objectName: "channelList"
+                width: parent.width
+                height: sideMenu.height - y
+                contentHeight: channelColumn.height
+                flickableDirection: Flickable.VerticalFlick
+                boundsBehavior: Flickable.StopAtBounds
+                clip: true
+
+                Column {
+                    id: channelColumn
+                    width: parent.width
+
+                    Repeater {
+                        id: channelRepeater
+                        model: page.pageState ? page.pageState.sideMenu : []
+
+                        CustomFocusWidget {
+                            id: channelEntry
+                            required property var modelData
+                            required property int index
+                            readonly property bool current: page.pageState && Number(modelData.id) === page.pageState.channelId
+                            objectName: "channel" + index
+                            width: channelColumn.width
+                            boxHeight: 70 * page.uh
+                            horizontalMargin: 15 * page.uw
+                            verticalMargin: 5 * page.uh
+                            horizontalPadding: 20 * page.uw
+                            borderRadius: 10 * page.ur
+                            unfocusedColors: SetColors { color: channelEntry.current ? page.orange : "#38252525" }
+                            focusedColors: SetColors { color: channelEntry.current ? page.orange : "#38252525" }
+                            focusBorderColor: page.orange
+                            borderWidth: 1.8
+                            scaleOnFocus: false
+                            onSelect: page.pageState.selectChannel(modelData)
+                            // The list ends here: Down stays on its last entry.
+                            onDownKey: {
+                                if (index + 1 < channelRepeater.count)
+                                    channelRepeater.itemAt(index + 1).forceActiveFocus()
+                            }
+
+                            Row {
+                                anchors.centerIn: parent
+                                spacing: 20 * page.uw
+                                CachedImage {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    visible: channelEntry.modelData.img !== undefined && channelEntry.modelData.img !== ""
+                                    width: visible ? 60 * page.uw : 0
+                                    height: 60 * page.uw
+                                    address: visible ? channelEntry.modelData.img : ""
+                                    memCacheWidth: 120
+                                    fit: CachedPicture.Contain
+                                }
+                                Text {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    width: Math.min(implicitWidth, channelEntry.width - 70 * page.uw - 80 * page.uw)
+                                    elide: Text.ElideRight
+                                    maximumLineCount: 1
+                                    horizontalAlignment: Text.AlignHCenter
+                                    text: {
+                                        const name = page.uyghurLocale ? channelEntry.modelData.title : channelEntry.modelData.title_zh
+                                        return name !== undefined && name !== null ? String(name) : ""
+                                    }
+                                    color: "white"
+                                    font.pixelSize: 32 * page.urpx
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,141 @@
+// The language chooser: a fan of current posters over a hint and the two language buttons.
+// LangguageState loads the posters, opens the fan and hands over to the home screen.
+import QtQuick
+import Sarvek 1.0
+import "qrc:/components"
+
+BasePage {
+    id: page
+
+    property QtObject pageState
+    property var routeArguments
+
+    readonly property real uw: ScreenScaler.widthFactor
+    readonly property real uh: ScreenScaler.heightFactor
+    readonly property real ur: ScreenScaler.radiusFactor
+    readonly property real urpx: ScreenScaler.rpxFactor
+    readonly property var posters: pageState ? pageState.posters : []
+    readonly property var rotations: pageState ? pageState.rotations : []
+
+    objectName: "langguagePage"
+    scroll: false
+    ispaddig: true
+    filter: true
+    // A blur of sigma 5 over a 70 % black layer.
+    backdropFilter: ({ sigma: 5, color: "#B3000000" })
+
+    Item {
+        width: ScreenScaler.windowWidth
+        height: ScreenScaler.windowHeight
+
+        Column {
+            anchors.fill: parent
+
+            // One part of the free space above, three below.
+            readonly property real freeSpace: Math.max(0, height - fanBox.height - hint.height - buttons.height
+                                                          - 80 * page.uh)
+
+            Item { width: 1; height: parent.freeSpace / 4 }
+
+            Item {
+                id: fanBox
+                objectName: "fanBox"
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: 0.8 * ScreenScaler.windowWidth
+                height: 0.5 * ScreenScaler.windowHeight
+
+                Repeater {
+                    model: page.posters
+
+                    Item {
+                        required property var modelData
+                        required property int index
+                        objectName: "poster" + index
+                        width: 300 * page.uw
+                        height: 0.4 * ScreenScaler.windowHeight
+                        x: (fanBox.width - width) / 2
+                        // Anchored at the bottom centre, raised by 20 logical pixels.
+                        y: fanBox.height - height - 20
+                        transformOrigin: Item.Bottom
+                        rotation: page.rotations[index] !== undefined ? page.rotations[index] : 0
+
+                        Rectangle {
+                            anchors.fill: parent
+                            radius: 12 * page.ur
+                            color: "#424242"
+                        }
+                        CachedImage {
+                            anchors.fill: parent
+                            address: modelData.picture
+                            memCacheWidth: 300
+                            fit: CachedPicture.Cover
+                            radius: 12 * page.ur
+                            errorWidget: Component {
+                                Rectangle { color: "#424242"; radius: 12 * page.ur }
+                            }
+                        }
+                        Rectangle {
+                            anchors.left: parent.left
+                            anchors.right: parent.right
+                            anchors.bottom: parent.bottom
+                            height: 0.15 * ScreenScaler.windowHeight
+                            radius: 12 * page.ur
+                            gradient: Gradient {
+                                GradientStop { position: 0.0; color: "transparent" }
+                                GradientStop { position: 1.0; color: Qt.rgba(0, 0, 0, 0.8) }
+                            }
+                        }
+                    }
+                }
+            }
+
+            Item { width: 1; height: 40 * page.uh }
+
+            Text {
+                id: hint
+                objectName: "hint"
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: Translator.tr("langtips")
+                color: "white"
+                font.family: page.fontFamily
+                font.pixelSize: 65 * page.urpx
+            }
+
+            Item { width: 1; height: 40 * page.uh }
+
+            Row {
+                id: buttons
+                anchors.horizontalCenter: parent.horizontalCenter
+                spacing: 100 * page.uw
+
+                Repeater {
+                    model: [{ code: "ug", label: "ئۇيغۇرچە", family: "UKIJEkran" },
+                            { code: "zh", label: "中文", family: "Microsoft" }]
+
+                    CustomFocusWidget {
+                        id: button
+                        required property var modelData
+                        objectName: "button_" + modelData.code
+                        horizontalPadding: 40 * page.uw
+                        verticalPadding: 15 * page.uh
+                        borderRadius: 50 * page.ur
+                        unfocusedColors: SetColors { color: "#424242" }
+                        focusedColors: SetColors { color: "#424242" }
+                        focusBorderColor: "#FF6E40"
+                        borderWidth: 3
+                        scaleOnFocus: false
+                        autofocus: false
+                        onSelect: page.pageState.openFan(modelData.code)
+
+                        Text {
+                            text: button.modelData.label
+                            color: "white"
+                            font.family: button.modelData.family
+                            font.pixelSize: 60 * page.urpx
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

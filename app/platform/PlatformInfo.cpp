@@ -1,0 +1,29 @@
+#include "platform/PlatformInfo.h"
+
+#include "platform/QmlTypes.h"
+
+#include <QQmlEngine>
+
+PlatformInfo::FormFactor PlatformInfo::formFactor() {
+    const QString setting = qEnvironmentVariable("SARVEK_FORM_FACTOR").trimmed().toLower();
+    if (setting == QLatin1String("tv") || setting == QLatin1String("television"))
+        return FormFactor::Television;
+    if (setting == QLatin1String("desktop"))
+        return FormFactor::Desktop;
+#ifdef Q_OS_ANDROID
+    return FormFactor::Television;
+#else
+    return FormFactor::Desktop;
+#endif
+}
+
+namespace {
+
+void registerPlatformInfo() {
+    qmlRegisterSingletonType<PlatformInfo>("Sarvek", 1, 0, "PlatformInfo",
+                                           [](QQmlEngine *, QJSEngine *) -> QObject * { return new PlatformInfo; });
+}
+
+}  // namespace
+
+SARVEK_QML_REGISTRATION(registerPlatformInfo);

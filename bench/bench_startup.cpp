@@ -1,0 +1,345 @@
+// Start-up of sarvek_tv against the demo server on loopback:
+//  - process start to the first presented frame: the host maps its window fully transparent
+//    and makes it opaque once the first frame is drawn, so the moment the window turns opaque
+//    is the moment it is shown (watched on the X server);
+//  - resident memory once the splash has fanned out its posters.
+// Next to it the same host with an application that draws nothing, as the reference measured in
+// the same run. Prints measurements and ratios only. Needs an X display: without one it starts
+// itself again under xvfb-run.
+#include "ApiServer.h"
+#include "TestEnv.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <xcb/xcb.h>
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <vector>
+
+namespace {
+
+constexpr int kDefaultRuns = 7;
+constexpr qint64 kGoalFirstFrameMs = 250;
+constexpr qint64 kGoalResidentMb = 120;
+
+struct Run {
+    std::optional<qint64> firstFrameMs;
+    std::optional<qint64> residentKb;
+};
+
+// Watches the X server for top-level windows turning opaque.
+class OpacityWatch {
+public:
+    OpacityWatch() {
+        m_connection = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(m_connection))
+            return;
+        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &mask);
+        const char name[] = "_NET_WM_WINDOW_OPACITY";
+        xcb_intern_atom_reply_t *atom =
+            xcb_intern_atom_reply(m_connection, xcb_intern_atom(m_connection, 0, sizeof name - 1, name), nullptr);
+        if (atom) {
+            m_opacity = atom->atom;
+            free(atom);
+        }
+        xcb_flush(m_connection);
+        m_ok = m_opacity != XCB_ATOM_NONE;
+    }
+    ~OpacityWatch() { xcb_disconnect(m_connection); }
+
+    bool ok() const { return m_ok; }
+
+    // Waits until some new top-level window is opaque; false after timeoutMs.
+    bool waitForShownWindow(const QElapsedTimer &clock, qint64 timeoutMs) {
+        pollfd fd{xcb_get_file_descriptor(m_connection), POLLIN, 0};
+        while (clock.elapsed() < timeoutMs) {
+            while (xcb_generic_event_t *event = xcb_poll_for_event(m_connection)) {
+                const bool shown = handle(event);
+                free(event);
+                if (shown)
+                    return true;
+            }
+            poll(&fd, 1, 5);
+        }
+        return false;
+    }
+
+private:
+    bool handle(xcb_generic_event_t *event) {
+        switch (event->response_type & ~0x80) {
+        case XCB_CREATE_NOTIFY: {
+            auto *created = reinterpret_cast<xcb_create_notify_event_t *>(event);
+            if (created->parent != m_root)
+                return false;
+            const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+            xcb_change_window_attributes(m_connection, created->window, XCB_CW_EVENT_MASK, &mask);
+            xcb_flush(m_connection);
+            return isOpaque(created->window);
+        }
+        case XCB_PROPERTY_NOTIFY: {
+            auto *changed = reinterpret_cast<xcb_property_notify_event_t *>(event);
+            return changed->atom == m_opacity && isOpaque(changed->window);
+        }
+        default:
+            return false;
+        }
+    }
+
+    bool isOpaque(xcb_window_t window) {
+        xcb_get_property_reply_t *reply = xcb_get_property_reply(
+            m_connection, xcb_get_property(m_connection, 0, window, m_opacity, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+        if (!reply)
+            return false;
+        const bool opaque = xcb_get_property_value_length(reply) == 4
+            && *static_cast<const uint32_t *>(xcb_get_property_value(reply)) == 0xffffffffu;
+        free(reply);
+        return opaque;
+    }
+
+    xcb_connection_t *m_connection = nullptr;
+    xcb_window_t m_root = 0;
+    xcb_atom_t m_opacity = XCB_ATOM_NONE;
+    bool m_ok = false;
+};
+
+qint64 residentKb(qint64 pid) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
+
+bool askedForPosters(const apiserver::ApiServer &server) {
+    return !server.requestsFor(QStringLiteral("tv/gethome")).isEmpty();
+}
+
+// One start of `program` with a fresh user folder and "lang" stored; memory is read once the
+// posters have been fetched and fanned out (withPosters), else 3 s after the first frame.
+// cacheDir: the cache folder to use (pictures, compiled shaders); empty for a fresh one.
+Run runOnce(const QString &program, const QProcessEnvironment &base, apiserver::ApiServer &server, bool withPosters,
+            const QString &cacheDir = {}) {
+    Run run;
+    QTemporaryDir home;
+    QProcessEnvironment env = base;
+    for (const char *name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
+        const QString dir = home.filePath(QString::fromLatin1(name));
+        QDir().mkpath(dir);
+        env.insert(QString::fromLatin1(name), dir);
+    }
+    if (!cacheDir.isEmpty())
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), cacheDir);
+    QDir().mkpath(home.filePath(QStringLiteral("XDG_DATA_HOME/sarvek-tv")));
+    QFile prefs(home.filePath(QStringLiteral("XDG_DATA_HOME/sarvek-tv/preferences.json")));
+    if (prefs.open(QIODevice::WriteOnly))
+        prefs.write(R"({"lang":"ug"})");
+    prefs.close();
+    server.clearRequests();
+
+    OpacityWatch watch;
+    if (!watch.ok())
+        return run;
+    QProcess process;
+    process.setProgram(program);
+    process.setProcessEnvironment(env);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    QElapsedTimer clock;
+    clock.start();
+    process.start();
+    if (!process.waitForStarted(5000))
+        return run;
+    if (watch.waitForShownWindow(clock, 20000))
+        run.firstFrameMs = clock.elapsed();
+
+    if (run.firstFrameMs) {
+        if (withPosters) {
+            QElapsedTimer waiting;
+            waiting.start();
+            while (!askedForPosters(server) && waiting.elapsed() < 20000)
+                QThread::msleep(20);
+            // The fan opens 800 ms after the reply and takes 2 s; the pictures come meanwhile
+            // (from the server, or from the cache on later starts). The splash hands over at 6 s.
+            QThread::msleep(3300);
+        } else {
+            QThread::msleep(3000);
+        }
+        const qint64 kb = residentKb(process.processId());
+        if (kb > 0)
+            run.residentKb = kb;
+    }
+    process.terminate();
+    if (!process.waitForFinished(5000)) {
+        process.kill();
+        process.waitForFinished(2000);
+    }
+    return run;
+}
+
+template <class T>
+std::optional<T> median(std::vector<T> values) {
+    if (values.empty())
+        return std::nullopt;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+void report(const char *what, const std::vector<Run> &runs) {
+    std::vector<qint64> frames;
+    std::vector<qint64> memory;
+    std::printf("%s:", what);
+    for (const Run &run : runs) {
+        if (run.firstFrameMs) {
+            frames.push_back(*run.firstFrameMs);
+            std::printf(" %lld ms", static_cast<long long>(*run.firstFrameMs));
+        } else {
+            std::printf(" (no window)");
+        }
+        if (run.residentKb)
+            memory.push_back(*run.residentKb);
+    }
+    std::printf("\n");
+    if (const auto m = median(frames))
+        std::printf("  first frame: median %lld ms, best %lld ms\n", static_cast<long long>(*m),
+                    static_cast<long long>(*std::min_element(frames.begin(), frames.end())));
+    if (const auto m = median(memory))
+        std::printf("  resident memory: median %.1f MB\n", *m / 1024.0);
+}
+
+std::optional<qint64> medianFrame(const std::vector<Run> &runs) {
+    std::vector<qint64> frames;
+    for (const Run &run : runs)
+        if (run.firstFrameMs)
+            frames.push_back(*run.firstFrameMs);
+    return median(frames);
+}
+
+std::optional<qint64> medianMemory(const std::vector<Run> &runs) {
+    std::vector<qint64> memory;
+    for (const Run &run : runs)
+        if (run.residentKb)
+            memory.push_back(*run.residentKb);
+    return median(memory);
+}
+
+}  // namespace
+
+int main(int argc, char *argv[]) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        std::vector<char *> again{const_cast<char *>("xvfb-run"), const_cast<char *>("-a"), const_cast<char *>("-s"),
+                                  const_cast<char *>("-screen 0 1920x1080x24")};
+        for (int i = 0; i < argc; ++i)
+            again.push_back(argv[i]);
+        again.push_back(nullptr);
+        execvp("xvfb-run", again.data());
+        std::printf("bench_startup: needs an X display (xvfb-run is not installed)\n");
+        return 0;
+    }
+    // The server paints its posters with fonts; this process needs no screen of its own.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+
+    const QString binDir = qEnvironmentVariableIsEmpty("SARVEK_TEST_BIN")
+        ? QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/..")).absolutePath()
+        : qEnvironmentVariable("SARVEK_TEST_BIN");
+    const QString host = binDir + QStringLiteral("/sarvek_tv");
+    if (!QFileInfo(host).isExecutable()) {
+        std::printf("bench_startup: no sarvek_tv in %s\n", qPrintable(binDir));
+        return 0;
+    }
+
+    testenv::isolateXdg();
+    std::unique_ptr<apiserver::ApiServer> server = testenv::startServer();
+    if (!server) {
+        std::printf("bench_startup: the demo server did not start\n");
+        return 1;
+    }
+    server->enableDemoCatalogue();
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.remove(QStringLiteral("SARVEK_FORM_FACTOR"));
+    env.insert(QStringLiteral("SARVEK_API_HOST"), server->hostAndPort());
+    env.insert(QStringLiteral("SARVEK_CA_CERTS"), testenv::credentials().caCertPath);
+
+    // The reference: the same host in a folder of its own whose data/libapp.so draws nothing.
+    QTemporaryDir referenceDir;
+    QString reference;
+    const QString echo = binDir + QStringLiteral("/host-tests/echo_app_entry.so");
+    if (QFileInfo::exists(echo) && QDir().mkpath(referenceDir.filePath(QStringLiteral("data")))
+        && QFile::copy(host, referenceDir.filePath(QStringLiteral("sarvek_tv")))
+        && QFile::copy(echo, referenceDir.filePath(QStringLiteral("data/libapp.so"))))
+        reference = referenceDir.filePath(QStringLiteral("sarvek_tv"));
+    QProcessEnvironment referenceEnv = env;
+    referenceEnv.insert(QStringLiteral("LD_LIBRARY_PATH"),
+                        binDir + (env.contains(QStringLiteral("LD_LIBRARY_PATH"))
+                                      ? QLatin1Char(':') + env.value(QStringLiteral("LD_LIBRARY_PATH"))
+                                      : QString()));
+
+    // bench_startup [runs]
+    const int runCount = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : kDefaultRuns;
+    // A first start finds empty caches (no pictures, no compiled shaders); later ones find them
+    // filled. The warm caches get one start of their own before the measured ones.
+    QTemporaryDir warmCache;
+    QTemporaryDir referenceCache;
+    runOnce(host, env, *server, false, warmCache.path());
+    if (!reference.isEmpty())
+        runOnce(reference, referenceEnv, *server, false, referenceCache.path());
+    std::vector<Run> cold;
+    std::vector<Run> warm;
+    std::vector<Run> referenceRuns;
+    for (int i = 0; i < runCount; ++i) {
+        cold.push_back(runOnce(host, env, *server, true));
+        warm.push_back(runOnce(host, env, *server, true, warmCache.path()));
+        if (!reference.isEmpty())
+            referenceRuns.push_back(runOnce(reference, referenceEnv, *server, false, referenceCache.path()));
+    }
+
+    std::printf("sarvek_tv start-up against the demo server on loopback, %d runs each\n", runCount);
+    report("first start (empty caches)", cold);
+    report("later starts (filled caches)", warm);
+    if (!reference.isEmpty())
+        report("reference: the host with an application that draws nothing", referenceRuns);
+
+    const auto referenceFrame = medianFrame(referenceRuns);
+    const auto referenceMemory = medianMemory(referenceRuns);
+    for (const auto &[label, runs] : {std::pair<const char *, const std::vector<Run> &>{"first start", cold},
+                                      std::pair<const char *, const std::vector<Run> &>{"later starts", warm}}) {
+        if (const auto frame = medianFrame(runs)) {
+            std::printf("%s: first frame / goal %lld ms: %.2f", label, static_cast<long long>(kGoalFirstFrameMs),
+                        double(*frame) / kGoalFirstFrameMs);
+            if (referenceFrame && *referenceFrame > 0)
+                std::printf("; / reference: %.2f (the application adds %lld ms)", double(*frame) / *referenceFrame,
+                            static_cast<long long>(*frame - *referenceFrame));
+            std::printf("\n");
+        }
+        if (const auto memory = medianMemory(runs)) {
+            std::printf("%s: resident memory / goal %lld MB: %.2f", label, static_cast<long long>(kGoalResidentMb),
+                        *memory / 1024.0 / kGoalResidentMb);
+            if (referenceMemory && *referenceMemory > 0)
+                std::printf("; / reference: %.2f (the application adds %.1f MB)", double(*memory) / *referenceMemory,
+                            (*memory - *referenceMemory) / 1024.0);
+            std::printf("\n");
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,10 @@
+import QtQuick
+import Sarvek 1.0
+import "qrc:/components"
+
+Item {
+    width: 200
+    height: 200
+    Rectangle { anchors.fill: parent; color: "#30343C" }
+    ErrorIcon { anchors.centerIn: parent }
+}

@@ -1,0 +1,552 @@
+// Remote-key mapping, directional focus movement on real QML scenes, and the reveal of a
+// focused tile in its scroll areas.
+#include "FocusScene.h"
+#include "components/CustomFocusWidget.h"
+#include "platform/FocusSystem.h"
+#include "platform/ScrollReveal.h"
+
+#include <QKeyEvent>
+#include <QtTest>
+
+using focusscene::Scene;
+
+namespace {
+
+// A grid of `count` posters "p0".. in a GridView, 7 to a row, cells 100 x 150.
+QByteArray posterGridScene(const char *direction, int count = 21)
+{
+    return QByteArray(R"(
+Item {
+    width: 800; height: 600
+    GridView {
+        objectName: "grid"
+        width: 700; height: 600
+        cellWidth: 100; cellHeight: 150
+        layoutDirection: )") + direction + R"(
+        model: )" + QByteArray::number(count) + R"(
+        delegate: CustomFocusWidget { objectName: "p" + index; width: 90; height: 140 }
+    }
+}
+)";
+}
+
+qreal contentY(Scene &scene, const char *name) { return scene.item(name)->property("contentY").toReal(); }
+
+}  // namespace
+
+class TestFocus : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void remoteKeys_data();
+    void remoteKeys();
+    void keyPhases();
+    void keyMapperComesFirst();
+
+    void posterGrid_data();
+    void posterGrid();
+    void buttonsAboveGrid_data();
+    void buttonsAboveGrid();
+    void listInScrollArea();
+    void rowsOfHorizontalLists();
+    void listViewLeavesArrowsToFocus();
+    void firstArrowWithNothingFocused_data();
+    void firstArrowWithNothingFocused();
+    void scopeKeepsFocusInside();
+    void focusableMarker();
+
+    void revealAtSixTenths();
+    void startToleranceRule_data();
+    void startToleranceRule();
+    void noScrollAreaNoChange();
+    void laterFocusWins();
+    void revealRightToLeftRow();
+    void revealInNestedAreas();
+};
+
+void TestFocus::initTestCase() { focusscene::setUpOnce(); }
+
+void TestFocus::init() { focusscene::warnings().clear(); }
+
+void TestFocus::cleanup()
+{
+    QVERIFY2(focusscene::warnings().isEmpty(), qPrintable(focusscene::warnings().join(QLatin1Char('\n'))));
+}
+
+void TestFocus::remoteKeys_data()
+{
+    QTest::addColumn<int>("qtKey");
+    QTest::addColumn<RemoteKey>("remote");
+    const QList<std::tuple<const char *, int, RemoteKey>> table = {
+        {"Left", Qt::Key_Left, RemoteKey::Left},
+        {"Up", Qt::Key_Up, RemoteKey::Up},
+        {"Right", Qt::Key_Right, RemoteKey::Right},
+        {"Down", Qt::Key_Down, RemoteKey::Down},
+        {"Select", Qt::Key_Select, RemoteKey::Select},
+        {"Return", Qt::Key_Return, RemoteKey::Enter},
+        {"keypad Enter", Qt::Key_Enter, RemoteKey::Enter},
+        {"game pad A", FocusSystem::GamepadButtonAKey, RemoteKey::GameA},
+        {"Escape", Qt::Key_Escape, RemoteKey::Back},
+        {"Backspace", Qt::Key_Backspace, RemoteKey::Back},
+        {"Back", Qt::Key_Back, RemoteKey::Back},
+        {"MediaPlay", Qt::Key_MediaPlay, RemoteKey::Play},
+        {"Play", Qt::Key_Play, RemoteKey::Play},
+        {"MediaPause", Qt::Key_MediaPause, RemoteKey::Pause},
+        {"MediaTogglePlayPause", Qt::Key_MediaTogglePlayPause, RemoteKey::PlayPause},
+        {"MediaStop", Qt::Key_MediaStop, RemoteKey::Stop},
+        {"AudioForward", Qt::Key_AudioForward, RemoteKey::FastForward},
+        {"AudioRewind", Qt::Key_AudioRewind, RemoteKey::Rewind},
+        {"MediaNext", Qt::Key_MediaNext, RemoteKey::Next},
+        {"MediaPrevious", Qt::Key_MediaPrevious, RemoteKey::Previous},
+        {"VolumeUp", Qt::Key_VolumeUp, RemoteKey::VolumeUp},
+        {"VolumeDown", Qt::Key_VolumeDown, RemoteKey::VolumeDown},
+        {"VolumeMute", Qt::Key_VolumeMute, RemoteKey::Mute},
+        {"Menu", Qt::Key_Menu, RemoteKey::Menu},
+        {"Info", Qt::Key_Info, RemoteKey::Info},
+        {"ChannelUp", Qt::Key_ChannelUp, RemoteKey::ChannelUp},
+        {"ChannelDown", Qt::Key_ChannelDown, RemoteKey::ChannelDown},
+        {"0", Qt::Key_0, RemoteKey::Digit0},
+        {"7", Qt::Key_7, RemoteKey::Digit7},
+        {"9", Qt::Key_9, RemoteKey::Digit9},
+        {"Space", Qt::Key_Space, RemoteKey::None},
+        {"A", Qt::Key_A, RemoteKey::None},
+    };
+    for (const auto &[name, key, remote] : table)
+        QTest::newRow(name) << key << remote;
+}
+
+void TestFocus::remoteKeys()
+{
+    QFETCH(int, qtKey);
+    QFETCH(RemoteKey, remote);
+    QCOMPARE(FocusSystem::remoteKey(qtKey), remote);
+}
+
+void TestFocus::keyPhases()
+{
+    const QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    const QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier, QString(), true);
+    const QKeyEvent repeatRelease(QEvent::KeyRelease, Qt::Key_Down, Qt::NoModifier, QString(), true);
+    const QKeyEvent up(QEvent::KeyRelease, Qt::Key_Down, Qt::NoModifier);
+    QCOMPARE(FocusSystem::translate(&down)->phase, KeyPhase::Down);
+    QCOMPARE(FocusSystem::translate(&repeat)->phase, KeyPhase::Repeat);
+    QVERIFY(!FocusSystem::translate(&repeatRelease));
+    QCOMPARE(FocusSystem::translate(&up)->phase, KeyPhase::Up);
+    QCOMPARE(FocusSystem::translate(&up)->key, RemoteKey::Down);
+}
+
+void TestFocus::keyMapperComesFirst()
+{
+    // A game-pad bridge that reports button A by its native code.
+    FocusSystem::setKeyMapper([](const QKeyEvent &e) {
+        return e.nativeVirtualKey() == 96 ? RemoteKey::GameA : RemoteKey::None;
+    });
+    const QKeyEvent button(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, 0, 96, 0);
+    const QKeyEvent arrow(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier);
+    QCOMPARE(FocusSystem::remoteKey(button), RemoteKey::GameA);
+    QCOMPARE(FocusSystem::remoteKey(arrow), RemoteKey::Left);
+    FocusSystem::setKeyMapper({});
+    QCOMPARE(FocusSystem::remoteKey(button), RemoteKey::None);
+}
+
+void TestFocus::posterGrid_data()
+{
+    QTest::addColumn<QByteArray>("direction");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("to");
+
+    // Left to right: p0 is the top-left poster.
+    QTest::newRow("ltr right") << QByteArray("Qt.LeftToRight") << "p0" << int(Qt::Key_Right) << "p1";
+    QTest::newRow("ltr left") << QByteArray("Qt.LeftToRight") << "p1" << int(Qt::Key_Left) << "p0";
+    QTest::newRow("ltr left at the edge") << QByteArray("Qt.LeftToRight") << "p0" << int(Qt::Key_Left) << "p0";
+    QTest::newRow("ltr right at the edge") << QByteArray("Qt.LeftToRight") << "p6" << int(Qt::Key_Right) << "p6";
+    QTest::newRow("ltr down") << QByteArray("Qt.LeftToRight") << "p3" << int(Qt::Key_Down) << "p10";
+    QTest::newRow("ltr up") << QByteArray("Qt.LeftToRight") << "p8" << int(Qt::Key_Up) << "p1";
+    QTest::newRow("ltr up at the top") << QByteArray("Qt.LeftToRight") << "p2" << int(Qt::Key_Up) << "p2";
+    QTest::newRow("ltr down into a short row") << QByteArray("Qt.LeftToRight") << "p13" << int(Qt::Key_Down) << "p20";
+    // Right to left: p0 is the top-right poster; the keys still mean screen directions.
+    QTest::newRow("rtl left") << QByteArray("Qt.RightToLeft") << "p0" << int(Qt::Key_Left) << "p1";
+    QTest::newRow("rtl right") << QByteArray("Qt.RightToLeft") << "p1" << int(Qt::Key_Right) << "p0";
+    QTest::newRow("rtl right at the edge") << QByteArray("Qt.RightToLeft") << "p0" << int(Qt::Key_Right) << "p0";
+    QTest::newRow("rtl left at the edge") << QByteArray("Qt.RightToLeft") << "p6" << int(Qt::Key_Left) << "p6";
+    QTest::newRow("rtl down") << QByteArray("Qt.RightToLeft") << "p2" << int(Qt::Key_Down) << "p9";
+    QTest::newRow("rtl up") << QByteArray("Qt.RightToLeft") << "p12" << int(Qt::Key_Up) << "p5";
+}
+
+void TestFocus::posterGrid()
+{
+    QFETCH(QByteArray, direction);
+    QFETCH(QString, from);
+    QFETCH(int, key);
+    QFETCH(QString, to);
+    Scene scene(posterGridScene(direction.constData()));
+    QVERIFY(scene.ready);
+    scene.item(from)->forceActiveFocus();
+    scene.press(key);
+    QCOMPARE(scene.focusedName(), to);
+}
+
+void TestFocus::buttonsAboveGrid_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("to");
+    QTest::newRow("first button down") << "b0" << int(Qt::Key_Down) << "p0";
+    QTest::newRow("middle button down") << "b1" << int(Qt::Key_Down) << "p2";
+    QTest::newRow("last button down") << "b2" << int(Qt::Key_Down) << "p4";
+    QTest::newRow("poster under a button up") << "p2" << int(Qt::Key_Up) << "b1";
+    QTest::newRow("poster between buttons up") << "p3" << int(Qt::Key_Up) << "b1";
+    QTest::newRow("poster right of the buttons up") << "p6" << int(Qt::Key_Up) << "b2";
+    QTest::newRow("second row up stays in the grid") << "p9" << int(Qt::Key_Up) << "p2";
+    QTest::newRow("along the buttons") << "b1" << int(Qt::Key_Right) << "b2";
+}
+
+void TestFocus::buttonsAboveGrid()
+{
+    QFETCH(QString, from);
+    QFETCH(int, key);
+    QFETCH(QString, to);
+    Scene scene(R"(
+Item {
+    width: 800; height: 600
+    Row {
+        spacing: 100
+        Repeater { model: 3; CustomFocusWidget { objectName: "b" + index; width: 100; height: 50 } }
+    }
+    GridView {
+        y: 80; width: 700; height: 500
+        cellWidth: 100; cellHeight: 150
+        model: 21
+        delegate: CustomFocusWidget { objectName: "p" + index; width: 90; height: 140 }
+    }
+}
+)");
+    QVERIFY(scene.ready);
+    scene.item(from)->forceActiveFocus();
+    scene.press(key);
+    QCOMPARE(scene.focusedName(), to);
+}
+
+void TestFocus::listInScrollArea()
+{
+    Scene scene(R"(
+Item {
+    width: 400; height: 400
+    CustomFocusWidget { objectName: "side"; x: 300; y: 0; width: 100; height: 100 }
+    Flickable {
+        objectName: "area"
+        width: 200; height: 400
+        contentHeight: column.height
+        Column {
+            id: column
+            spacing: 10
+            Repeater { model: 20; CustomFocusWidget { objectName: "t" + index; width: 200; height: 90 } }
+        }
+    }
+}
+)");
+    QVERIFY(scene.ready);
+    scene.item("t0")->forceActiveFocus();
+    for (int i = 1; i <= 6; ++i) {
+        scene.press(Qt::Key_Down);
+        QCOMPARE(scene.focusedName(), QStringLiteral("t%1").arg(i));
+    }
+    // The tile that was below the viewport is now inside it.
+    QQuickItem *area = scene.item("area");
+    const QRectF shown = scene.item("t6")->mapRectToItem(area, QRectF(0, 0, 200, 90));
+    QVERIFY(shown.top() >= 0 && shown.bottom() <= area->height());
+    scene.press(Qt::Key_Up);
+    QCOMPARE(scene.focusedName(), QStringLiteral("t5"));
+    scene.press(Qt::Key_Right);
+    QCOMPARE(scene.focusedName(), QStringLiteral("side"));
+}
+
+void TestFocus::rowsOfHorizontalLists()
+{
+    Scene scene(R"(
+Item {
+    width: 500; height: 400
+    Flickable {
+        objectName: "page"
+        anchors.fill: parent
+        contentHeight: rows.height
+        Column {
+            id: rows
+            spacing: 20
+            Repeater {
+                model: 4
+                ListView {
+                    id: row
+                    property int rowIndex: index
+                    objectName: "row" + index
+                    width: 500; height: 150
+                    orientation: ListView.Horizontal
+                    spacing: 10
+                    model: 12
+                    delegate: CustomFocusWidget { objectName: "r" + row.rowIndex + "c" + index; width: 100; height: 150 }
+                }
+            }
+        }
+    }
+}
+)");
+    QVERIFY(scene.ready);
+    scene.item("r0c0")->forceActiveFocus();
+    for (int i = 1; i <= 6; ++i) {
+        scene.press(Qt::Key_Right);
+        QCOMPARE(scene.focusedName(), QStringLiteral("r0c%1").arg(i));
+    }
+    QVERIFY(scene.item("row0")->property("contentX").toReal() > 0);
+    // Down goes to the poster below on the screen, whatever the lower row's scroll position.
+    scene.press(Qt::Key_Down);
+    const QRectF from = scene.item("r0c6")->mapRectToScene(QRectF(0, 0, 100, 150));
+    const QString below = scene.focusedName();
+    QVERIFY2(below.startsWith(QLatin1String("r1c")), qPrintable(below));
+    const QRectF to = scene.item(below)->mapRectToScene(QRectF(0, 0, 100, 150));
+    QVERIFY(to.left() < from.right() && to.right() > from.left());
+    scene.press(Qt::Key_Down);
+    scene.press(Qt::Key_Down);
+    QVERIFY(scene.focusedName().startsWith(QLatin1String("r3c")));
+    QVERIFY(contentY(scene, "page") > 0);
+}
+
+void TestFocus::listViewLeavesArrowsToFocus()
+{
+    Scene scene(R"(
+Item {
+    width: 400; height: 400
+    ListView {
+        objectName: "list"
+        width: 200; height: 400
+        model: 10
+        delegate: CustomFocusWidget { objectName: "t" + index; width: 200; height: 90 }
+    }
+}
+)");
+    QVERIFY(scene.ready);
+    scene.item("t0")->forceActiveFocus();
+    scene.press(Qt::Key_Down);
+    scene.press(Qt::Key_Down);
+    QCOMPARE(scene.focusedName(), QStringLiteral("t2"));
+    QCOMPARE(scene.item("list")->property("currentIndex").toInt(), 0);
+}
+
+void TestFocus::firstArrowWithNothingFocused_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("rightToLeft");
+    QTest::addColumn<QString>("to");
+    QTest::newRow("down, ltr") << int(Qt::Key_Down) << false << "p0";
+    QTest::newRow("down, rtl") << int(Qt::Key_Down) << true << "p6";
+    QTest::newRow("up") << int(Qt::Key_Up) << false << "p14";
+    QTest::newRow("right") << int(Qt::Key_Right) << false << "p0";
+    QTest::newRow("left") << int(Qt::Key_Left) << false << "p6";
+}
+
+void TestFocus::firstArrowWithNothingFocused()
+{
+    QFETCH(int, key);
+    QFETCH(bool, rightToLeft);
+    QFETCH(QString, to);
+    QGuiApplication::setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+    Scene scene(posterGridScene("Qt.LeftToRight"));
+    QVERIFY(scene.ready);
+    scene.press(key);
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    QCOMPARE(scene.focusedName(), to);
+}
+
+void TestFocus::scopeKeepsFocusInside()
+{
+    Scene scene(R"(
+Item {
+    width: 600; height: 200
+    Item {
+        width: 300; height: 200
+        FocusSystem.scope: true
+        CustomFocusWidget { objectName: "a"; width: 100; height: 100 }
+        CustomFocusWidget { objectName: "b"; x: 150; width: 100; height: 100 }
+    }
+    CustomFocusWidget { objectName: "outside"; x: 400; width: 100; height: 100 }
+}
+)");
+    QVERIFY(scene.ready);
+    scene.item("a")->forceActiveFocus();
+    scene.press(Qt::Key_Right);
+    QCOMPARE(scene.focusedName(), QStringLiteral("b"));
+    scene.press(Qt::Key_Right);
+    QCOMPARE(scene.focusedName(), QStringLiteral("b"));
+    scene.item("outside")->forceActiveFocus();
+    scene.press(Qt::Key_Left);
+    QCOMPARE(scene.focusedName(), QStringLiteral("b"));
+}
+
+void TestFocus::focusableMarker()
+{
+    Scene scene(R"(
+Item {
+    width: 600; height: 200
+    CustomFocusWidget { objectName: "a"; width: 100; height: 100 }
+    CustomFocusWidget { objectName: "skipped"; x: 150; width: 100; height: 100; FocusSystem.focusable: false }
+    Rectangle { objectName: "plain"; x: 300; width: 100; height: 100; FocusSystem.focusable: true }
+    CustomFocusWidget { objectName: "hidden"; x: 450; width: 100; height: 100; visible: false }
+}
+)");
+    QVERIFY(scene.ready);
+    scene.item("a")->forceActiveFocus();
+    scene.press(Qt::Key_Right);
+    QCOMPARE(scene.focusedName(), QStringLiteral("plain"));
+    scene.press(Qt::Key_Right);
+    QCOMPARE(scene.focusedName(), QStringLiteral("plain"));
+}
+
+// A long list: 30 tiles 90 high, 10 apart, in a 400 high Flickable.
+static const char *longList = R"(
+Item {
+    width: 300; height: 400
+    Flickable {
+        objectName: "area"
+        width: 200; height: 400
+        contentHeight: column.height
+        Column {
+            id: column
+            spacing: 10
+            Repeater { model: 30; CustomFocusWidget { objectName: "t" + index; width: 200; height: 90 } }
+        }
+    }
+}
+)";
+
+void TestFocus::revealAtSixTenths()
+{
+    Scene scene(longList);
+    QVERIFY(scene.ready);
+    scene.item("t10")->forceActiveFocus();
+    // Leading edge at 0.6 of the free space: 1000 - 0.6 * (400 - 90).
+    QTRY_COMPARE(contentY(scene, "area"), 814.0);
+}
+
+void TestFocus::startToleranceRule_data()
+{
+    // The viewport is 400 high; the tile is 100 high. Its centred position is y - 150; at 0.6
+    // it would be y - 180, clamped to 0.
+    QTest::addColumn<int>("startY");
+    QTest::addColumn<int>("tileY");
+    QTest::addColumn<qreal>("contentYAfter");
+    QTest::newRow("centred 5 px from the start") << 50 << 155 << 50.0;
+    QTest::newRow("centred 9 px before the start") << 50 << 141 << 50.0;
+    QTest::newRow("centred 15 px from the start") << 50 << 165 << 0.0;
+    QTest::newRow("first tile, list scrolled") << 50 << 0 << 0.0;
+    QTest::newRow("first tile, list at its start") << 0 << 0 << 0.0;
+    QTest::newRow("tile near the start") << 0 << 120 << 0.0;
+}
+
+void TestFocus::startToleranceRule()
+{
+    QFETCH(int, startY);
+    QFETCH(int, tileY);
+    QFETCH(qreal, contentYAfter);
+    Scene scene("Item { width: 300; height: 400\n Flickable { objectName: \"area\"; width: 200; height: 400; contentHeight: 2000; contentY: "
+                + QByteArray::number(startY) + "\n"
+                " CustomFocusWidget { objectName: \"t\"; y: " + QByteArray::number(tileY) + "; width: 200; height: 100 }\n"
+                " CustomFocusWidget { objectName: \"late\"; y: 1500; width: 200; height: 100 } } }");
+    QVERIFY(scene.ready);
+    QQuickItem *area = scene.item("area");
+    QSignalSpy frames(&scene.window, &QQuickWindow::frameSwapped);
+    scene.item("t")->forceActiveFocus();
+    // The reveal runs after the first frame that follows its 50 ms delay.
+    QTRY_VERIFY(frames.count() >= 2);
+    QTRY_COMPARE(area->property("contentY").toReal(), contentYAfter);
+    QTest::qWait(200);
+    QCOMPARE(area->property("contentY").toReal(), contentYAfter);
+}
+
+void TestFocus::noScrollAreaNoChange()
+{
+    Scene scene(R"(
+Item {
+    width: 300; height: 300
+    CustomFocusWidget { objectName: "t"; x: 10; y: 200; width: 100; height: 90 }
+}
+)");
+    QVERIFY(scene.ready);
+    QQuickItem *tile = scene.item("t");
+    QVERIFY(!ScrollReveal::offsetToReveal(tile, 0.5));
+    QSignalSpy frames(&scene.window, &QQuickWindow::frameSwapped);
+    tile->forceActiveFocus();
+    QTRY_VERIFY(frames.count() >= 2);
+    QTest::qWait(150);
+    QCOMPARE(tile->position(), QPointF(10, 200));
+    QCOMPARE(scene.root->position(), QPointF(0, 0));
+}
+
+void TestFocus::laterFocusWins()
+{
+    Scene scene(longList);
+    QVERIFY(scene.ready);
+    scene.item("t10")->forceActiveFocus();
+    scene.item("t20")->forceActiveFocus();
+    // 2000 - 0.6 * 310
+    QTRY_COMPARE(contentY(scene, "area"), 1814.0);
+    QTest::qWait(200);
+    QCOMPARE(contentY(scene, "area"), 1814.0);
+}
+
+void TestFocus::revealRightToLeftRow()
+{
+    Scene scene(R"(
+Item {
+    width: 600; height: 200
+    ListView {
+        objectName: "row"
+        width: 500; height: 100
+        orientation: ListView.Horizontal
+        layoutDirection: Qt.RightToLeft
+        model: 20
+        delegate: CustomFocusWidget { objectName: "t" + index; width: 100; height: 100 }
+    }
+}
+)");
+    QVERIFY(scene.ready);
+    QQuickItem *row = scene.item("row");
+    QVERIFY(scene.item("t6"));
+    scene.item("t6")->forceActiveFocus();
+    // The leading edge is the right one: 0.6 of the free space lies between the viewport's
+    // right edge and the tile's.
+    QTRY_COMPARE(scene.item("t6")->mapToItem(row, QPointF(100, 0)).x(), 500 - 0.6 * 400);
+}
+
+void TestFocus::revealInNestedAreas()
+{
+    Scene scene(R"(
+Item {
+    width: 500; height: 400
+    Flickable {
+        objectName: "page"
+        width: 500; height: 400
+        contentHeight: 2000
+        ListView {
+            objectName: "row"
+            y: 1200; width: 500; height: 100
+            orientation: ListView.Horizontal
+            model: 20
+            cacheBuffer: 2000
+            delegate: CustomFocusWidget { objectName: "t" + index; width: 100; height: 100 }
+        }
+    }
+}
+)");
+    QVERIFY(scene.ready);
+    QQuickItem *tile = scene.item("t9");
+    QVERIFY(tile);
+    QCOMPARE(ScrollReveal::reveal(tile, 0.6, 0), 2);
+    QCOMPARE(tile->mapToItem(scene.item("row"), QPointF(0, 0)).x(), 0.6 * 400);
+    QCOMPARE(tile->mapToItem(scene.item("page"), QPointF(0, 0)).y(), 0.6 * 300);
+}
+
+QTEST_MAIN(TestFocus)
+#include "tst_focus.moc"

@@ -1,0 +1,1102 @@
+// The home screen's state against the local HTTPS server: the requests it sends, the
+// per-channel cache and its race, the channel rules and the side menu's order, the carousel's
+// advance on the service clock, the channel buttons, the rows and their column rule, the
+// compilation preview, the user panel, Back, and replies of the wrong shape.
+#include "ApiServer.h"
+#include "TestEnv.h"
+
+#include "Utils/BgImageManager.h"
+#include "Utils/Controller.h"
+#include "Utils/Local.h"
+#include "Utils/Routes.h"
+#include "Utils/Translator.h"
+#include "pages/home/HomeState.h"
+#include "platform/BlurredImageProvider.h"
+#include "platform/FocusHandle.h"
+#include "platform/Navigator.h"
+#include "platform/PreferenceStore.h"
+#include "platform/QmlTypes.h"
+#include "platform/ScreenScaler.h"
+#include "platform/TimeService.h"
+
+#include <QAbstractItemModelTester>
+#include <QJsonDocument>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using apiserver::ScriptedReply;
+
+namespace {
+
+const char *kPageQml = R"(import QtQuick
+Item {
+    property var routeArguments
+    property QtObject pageState
+}
+)";
+
+QVariantMap json(const QByteArray &text) { return QJsonDocument::fromJson(text).toVariant().toMap(); }
+
+ScriptedReply replyWith(const QByteArray &body, int status = 200) {
+    ScriptedReply reply;
+    reply.status = status;
+    reply.body = body;
+    return reply;
+}
+
+// A channel menu entry.
+QVariantMap channel(qint64 id, const QString &title, const QString &titleZh = {}) {
+    return {{QStringLiteral("id"), id}, {QStringLiteral("title"), title}, {QStringLiteral("title_zh"), titleZh}};
+}
+
+QStringList titlesOf(const QVariantList &list) {
+    QStringList titles;
+    for (const QVariant &entry : list) {
+        const QVariantMap map = entry.toMap();
+        titles << (map.value(QStringLiteral("title")).toString() + map.value(QStringLiteral("title_zh")).toString());
+    }
+    return titles;
+}
+
+QStringList rowKeys(const HomeState &home) {
+    QStringList keys;
+    for (const QVariant &row : home.rows())
+        keys << row.toMap().value(QStringLiteral("key")).toString();
+    return keys;
+}
+
+QVariantMap rowOf(const HomeState &home, const QString &key) {
+    for (const QVariant &row : home.rows()) {
+        if (row.toMap().value(QStringLiteral("key")).toString() == key)
+            return row.toMap();
+    }
+    return {};
+}
+
+int rowIndex(const HomeState &home, const QString &key) {
+    const QVariantList rows = home.rows();
+    for (int i = 0; i < rows.size(); ++i) {
+        if (rows.at(i).toMap().value(QStringLiteral("key")).toString() == key)
+            return i;
+    }
+    return -1;
+}
+
+QQuickItem *findItem(QQuickItem *root, const QString &name) {
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem *child : root->childItems()) {
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+QString firstTitleOf(const QVariant &homeData, const char *member) {
+    return homeData.toMap().value(QLatin1String(member)).toList().value(0).toMap().value(QStringLiteral("id")).toString();
+}
+
+}  // namespace
+
+class HomeTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QUrl m_pageUrl;
+    std::unique_ptr<apiserver::ApiServer> m_server;
+    std::unique_ptr<Controller> m_controller;
+    std::unique_ptr<PreferenceStore> m_store;
+    std::unique_ptr<QQmlEngine> m_engine;
+    std::unique_ptr<Navigator> m_nav;
+
+    QList<QByteArray> bodiesFor(const QString &path) const {
+        QList<QByteArray> bodies;
+        for (const auto &request : m_server->requestsFor(path))
+            bodies << request.body;
+        return bodies;
+    }
+
+    // A page for a route, so that opening it can be seen.
+    void buildRoutes(const QStringList &names) {
+        for (const QString &name : names)
+            m_nav->definePage(name, PageSpec{m_pageUrl, {}});
+    }
+
+    // The home screen as the navigator opens it.
+    HomeState *openHome() {
+        const bool opened = m_nav->pushPage(
+            PageSpec{m_pageUrl, [](const QVariantMap &arguments) -> QObject * { return new HomeState(arguments); }});
+        return opened ? qobject_cast<HomeState *>(m_nav->stateAt(m_nav->depth() - 1)) : nullptr;
+    }
+
+    static void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+    void signIn(const QVariant &user) { m_controller->assign(QStringLiteral("userInfo"), user); }
+
+    std::optional<QVariantMap> cached(qint64 channel) const {
+        const auto text = Utils::local(QStringLiteral("home_cache_%1").arg(channel));
+        if (!text)
+            return std::nullopt;
+        return json(text->toUtf8());
+    }
+
+private slots:
+    void initTestCase() {
+        testenv::isolateXdg();
+        qmltypes::registerAll();
+        QFile page(m_dir.filePath(QStringLiteral("Page.qml")));
+        QVERIFY(page.open(QIODevice::WriteOnly));
+        page.write(kPageQml);
+        page.close();
+        m_pageUrl = QUrl::fromLocalFile(page.fileName());
+        m_server = testenv::startServer();
+        QVERIFY(m_server);
+        m_controller = std::make_unique<Controller>();
+        Utils::setCommoncontroller(m_controller.get());
+    }
+
+    void init() {
+        static int serial = 0;
+        m_store.reset(PreferenceStore::open(m_dir.filePath(QStringLiteral("prefs-%1.json").arg(++serial))));
+        Utils::setPrefs(m_store.get());
+        m_engine = std::make_unique<QQmlEngine>();
+        m_nav = std::make_unique<Navigator>(m_engine.get());
+        Navigator::setInstance(m_nav.get());
+        m_nav->setRoutes(Routes::routes());
+        m_server->clearScripts();
+        m_server->clearRequests();
+        m_server->enableDemoCatalogue(true);
+        signIn(QVariant());
+        Translator::instance()->setLocale(QStringLiteral("ug"));
+        ScreenScaler::instance()->setWindowSize(1920, 1080);
+        qunsetenv("SARVEK_FORM_FACTOR");
+    }
+
+    void cleanup() {
+        m_nav.reset();
+        flushDeletes();
+        m_engine.reset();
+        Utils::setPrefs(nullptr);
+        m_store.reset();
+    }
+
+    void cleanupTestCase() {
+        // Pictures still on their way are delivered before the application object goes.
+        QTest::qWait(2000);
+        QCoreApplication::sendPostedEvents();
+        Utils::setCommoncontroller(nullptr);
+        m_server.reset();
+    }
+
+    // ---- requests --------------------------------------------------------------------
+
+    void requests_data() {
+        QTest::addColumn<QVariant>("user");
+        QTest::addColumn<QVariantMap>("chosen");
+        QTest::addColumn<QList<QByteArray>>("bodies");
+
+        const QVariantMap none;
+        const QVariant signedOut;
+        const QVariant signedIn = QVariantMap{{"id", 42}, {"nickName", "Ali"}};
+        QTest::newRow("front page, signed out") << signedOut << none << QList<QByteArray>{"page=1&topactiv=9999"};
+        QTest::newRow("front page, signed in")
+            << signedIn << none << QList<QByteArray>{"page=1&topactiv=9999&uid=42"};
+        QTest::newRow("film channel") << signedOut << channel(54, QStringLiteral("كىنو"), QStringLiteral("电影"))
+                                      << QList<QByteArray>{"page=1&topactiv=9999", "page=1&topactiv=54"};
+        QTest::newRow("film channel, signed in")
+            << signedIn << channel(54, QStringLiteral("كىنو"))
+            << QList<QByteArray>{"page=1&topactiv=9999&uid=42", "page=1&topactiv=54&uid=42"};
+        QTest::newRow("front page again") << signedOut << channel(9999, QStringLiteral("باش بەت"))
+                                          << QList<QByteArray>{"page=1&topactiv=9999", "page=1&topactiv=9999"};
+    }
+
+    void requests() {
+        QFETCH(QVariant, user);
+        QFETCH(QVariantMap, chosen);
+        QFETCH(QList<QByteArray>, bodies);
+        signIn(user);
+        HomeState home;
+        if (!chosen.isEmpty())
+            home.selectChannel(chosen);
+        QTRY_COMPARE(bodiesFor(QStringLiteral("tv/gethome")).size(), bodies.size());
+        QCOMPARE(bodiesFor(QStringLiteral("tv/gethome")), bodies);
+        for (const auto &request : m_server->requestsFor(QStringLiteral("tv/gethome")))
+            QCOMPARE(request.method, QByteArray("POST"));
+        QTRY_VERIFY(!home.awaitingData());
+        QCOMPARE(home.pageNumber(), 1);
+    }
+
+    // ---- cache -------------------------------------------------------------------------
+
+    void replyIsCached_data() {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("cachedAfter");
+
+        QTest::newRow("code 200") << QByteArray(R"({"code":200,"data":{"tawsiya":[{"id":7}]}})") << 200 << true;
+        QTest::newRow("code 500 with data")
+            << QByteArray(R"({"code":500,"msg":"x","data":{"tawsiya":[{"id":7}]}})") << 200 << true;
+        QTest::newRow("code 404 with data") << QByteArray(R"({"code":404,"data":{"tawsiya":[{"id":7}]}})") << 200 << true;
+        QTest::newRow("no data") << QByteArray(R"({"code":200,"msg":"ok"})") << 200 << false;
+        QTest::newRow("null data") << QByteArray(R"({"code":200,"data":null})") << 200 << false;
+        QTest::newRow("data is a list") << QByteArray(R"({"code":200,"data":[1,2]})") << 200 << false;
+        QTest::newRow("data is a text") << QByteArray(R"({"code":200,"data":"x"})") << 200 << false;
+        QTest::newRow("reply is a list") << QByteArray(R"([{"data":{}}])") << 200 << false;
+        QTest::newRow("not json") << QByteArray("<html>") << 200 << false;
+        QTest::newRow("server error") << QByteArray("oops") << 500 << false;
+    }
+
+    void replyIsCached() {
+        QFETCH(QByteArray, reply);
+        QFETCH(int, status);
+        QFETCH(bool, cachedAfter);
+        const QByteArray before = R"({"tawsiya":[{"id":1}],"qogtur":[{"id":9999,"title":"a"}]})";
+        Utils::local(QStringLiteral("home_cache_9999"), QStringLiteral("get"), QString::fromUtf8(before));
+        m_server->script(QStringLiteral("tv/gethome"), replyWith(reply, status));
+
+        HomeState home;
+        // The cached copy shows at once.
+        QCOMPARE(home.homeData().toMap(), json(before));
+        QVERIFY(!home.awaitingData());
+        QVERIFY(home.contentVisible());
+        QCOMPARE(home.channelList().size(), 1);
+
+        QTRY_COMPARE(m_server->requestsFor(QStringLiteral("tv/gethome")).size(), 1);
+        const QVariantMap fresh = json(reply).value(QStringLiteral("data")).toMap();
+        if (cachedAfter) {
+            QTRY_COMPARE(cached(9999).value_or(QVariantMap()), fresh);
+            QCOMPARE(home.homeData().toMap(), fresh);
+        } else {
+            QTest::qWait(200);
+            QCOMPARE(cached(9999).value_or(QVariantMap()), json(before));
+            QCOMPARE(home.homeData().toMap(), json(before));
+        }
+        // A reply without "qogtur" leaves the side menu as it was.
+        QCOMPARE(home.channelList().size(), 1);
+        QVERIFY(!home.awaitingData());
+    }
+
+    void withoutCacheTheContentWaits() {
+        m_server->enableDemoCatalogue(false);
+        m_server->script(QStringLiteral("tv/gethome"), replyWith("", 500));
+        HomeState home;
+        QVERIFY(home.awaitingData());
+        QVERIFY(!home.contentVisible());
+        QCOMPARE(home.homeData().typeId(), QMetaType::QVariantList);
+        QTRY_VERIFY(!home.awaitingData());
+        // Still nothing to show, and nothing stored.
+        QVERIFY(!home.contentVisible());
+        QVERIFY(home.channelList().isEmpty());
+        QVERIFY(!cached(9999));
+
+        // Once the server answers, the next load fills the screen and the cache.
+        m_server->enableDemoCatalogue(true);
+        m_server->clearScripts();
+        home.GetHome();
+        QVERIFY(home.awaitingData());
+        QTRY_VERIFY(home.contentVisible());
+        QVERIFY(!home.channelList().isEmpty());
+        QVERIFY(cached(9999));
+    }
+
+    void undecodableCacheIsIgnored() {
+        Utils::local(QStringLiteral("home_cache_9999"), QStringLiteral("get"), QStringLiteral("{not json"));
+        HomeState home;
+        QVERIFY(!home.awaitingData());
+        QCOMPARE(home.homeData().typeId(), QMetaType::QVariantList);
+        QTRY_VERIFY(home.contentVisible());
+        QVERIFY(cached(9999));
+    }
+
+    // Channel A asked, then channel B at once: A's late reply goes to A's cache only.
+    void lateReplyOfAnotherChannel() {
+        HomeState home;
+        QTRY_VERIFY(home.contentVisible());
+        QStringList shown;
+        connect(&home, &HomeState::homeDataChanged, this,
+                [&] { shown << firstTitleOf(home.homeData(), "tawsiya"); });
+
+        home.selectChannel(channel(54, QStringLiteral("كىنو")));     // A: films
+        home.selectChannel(channel(55, QStringLiteral("تېلېۋىزىيە"))); // B: series
+        QCOMPARE(home.channelId(), qint64(55));
+        QVERIFY(home.awaitingData());
+
+        QTRY_VERIFY(cached(54) && cached(55));
+        QTRY_VERIFY(!home.awaitingData());
+        const QString filmsFirst = firstTitleOf(*cached(54), "tawsiya");
+        const QString seriesFirst = firstTitleOf(*cached(55), "tawsiya");
+        QVERIFY(filmsFirst.startsWith(QLatin1String("12")));   // films are 12xx
+        QVERIFY(seriesFirst.startsWith(QLatin1String("13")));  // series are 13xx
+        QCOMPARE(firstTitleOf(home.homeData(), "tawsiya"), seriesFirst);
+        QVERIFY2(!shown.contains(filmsFirst), qPrintable(shown.join(QStringLiteral(","))));
+
+        // Back on A: its cached copy shows before the reply.
+        home.selectChannel(channel(54, QStringLiteral("كىنو")));
+        QCOMPARE(firstTitleOf(home.homeData(), "tawsiya"), filmsFirst);
+        QVERIFY(!home.awaitingData());
+    }
+
+    void replyAfterTheScreenClosedIsOnlyCached() {
+        auto *home = new HomeState;
+        QPointer<HomeState> guard(home);
+        delete home;
+        QTRY_VERIFY(cached(9999));
+        QVERIFY(!guard);
+    }
+
+    // ---- channels ----------------------------------------------------------------------
+
+    void channelRules_data() {
+        QTest::addColumn<QVariantMap>("chosen");
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QVariantMap>("arguments");
+        QTest::addColumn<qint64>("channelAfter");
+
+        const QVariantMap none;
+        QTest::newRow("short dramas (ug)") << channel(57, QStringLiteral("قىسقا تىياتىر")) << "/shortfilms"
+                                           << QVariantMap{{"topactiv", 57}} << qint64(9999);
+        QTest::newRow("short dramas (zh)") << channel(81, QString(), QStringLiteral("热门短剧")) << "/shortfilms"
+                                           << QVariantMap{{"topactiv", 81}} << qint64(9999);
+        QTest::newRow("programmes word 1") << channel(90, QStringLiteral("پىروگرامما")) << "/programs" << none
+                                           << qint64(9999);
+        QTest::newRow("programmes word 2") << channel(91, QStringLiteral("سانئەت")) << "/programs" << none
+                                           << qint64(9999);
+        QTest::newRow("programmes word 3") << channel(92, QStringLiteral("پروگرام")) << "/programs" << none
+                                           << qint64(9999);
+        QTest::newRow("programmes word 4") << channel(93, QStringLiteral("پىرگېرام")) << "/programs" << none
+                                           << qint64(9999);
+        QTest::newRow("programmes zh 节目") << channel(94, QString(), QStringLiteral("节目")) << "/programs" << none
+                                           << qint64(9999);
+        QTest::newRow("programmes zh 综艺") << channel(95, QString(), QStringLiteral("综艺")) << "/programs" << none
+                                           << qint64(9999);
+        QTest::newRow("channel 70") << channel(70, QStringLiteral("x")) << "/programs" << none << qint64(9999);
+        QTest::newRow("short before programme") << channel(70, QStringLiteral("قىسقا")) << "/shortfilms"
+                                                << QVariantMap{{"topactiv", 70}} << qint64(9999);
+        QTest::newRow("films in place") << channel(54, QStringLiteral("كىنو"), QStringLiteral("电影")) << QString()
+                                        << none << qint64(54);
+        QTest::newRow("series (تىياتىر) in place") << channel(55, QStringLiteral("تېلېۋىزىيە تىياتىرى")) << QString()
+                                                  << none << qint64(55);
+        QTest::newRow("短 alone in place") << channel(58, QString(), QStringLiteral("短片")) << QString() << none
+                                          << qint64(58);
+        QTest::newRow("id as text") << QVariantMap{{"id", "56"}, {"title", "كارتون"}} << QString() << none
+                                    << qint64(56);
+        QTest::newRow("front page") << channel(9999, QStringLiteral("باش بەت")) << QString() << none << qint64(9999);
+    }
+
+    void channelRules() {
+        QFETCH(QVariantMap, chosen);
+        QFETCH(QString, route);
+        QFETCH(QVariantMap, arguments);
+        QFETCH(qint64, channelAfter);
+        buildRoutes({QStringLiteral("/shortfilms"), QStringLiteral("/programs")});
+        HomeState home;
+        QTRY_COMPARE(m_server->requestsFor(QStringLiteral("tv/gethome")).size(), 1);
+
+        home.selectChannel(chosen);
+        QCOMPARE(m_nav->currentRouteName(), route);
+        if (!route.isEmpty())
+            QCOMPARE(m_nav->currentRoute()->arguments, arguments);
+        QCOMPARE(home.channelId(), channelAfter);
+        // A channel loaded in place is asked for; the others are not.
+        QTRY_COMPARE(m_server->requestsFor(QStringLiteral("tv/gethome")).size(), route.isEmpty() ? 2 : 1);
+        if (route.isEmpty())
+            QVERIFY(bodiesFor(QStringLiteral("tv/gethome")).last().endsWith("topactiv=" + QByteArray::number(channelAfter)));
+    }
+
+    // Routes whose screens are not built open nothing, and nothing fails.
+    void unbuiltRoutesOpenNothing() {
+        HomeState home;
+        QTRY_VERIFY(home.contentVisible());
+        home.selectChannel(channel(57, QStringLiteral("قىسقا تىياتىر")));
+        home.selectChannel(channel(70, QStringLiteral("پىروگرامما")));
+        for (int i = 0; i < home.cateButtons().size(); ++i)
+            home.selectCateButton(i);
+        for (int i = 0; i < home.rows().size(); ++i)
+            home.openMore(i);
+        home.openCurrentSlide();
+        home.signIn(QStringLiteral("wechat"));
+        QCOMPARE(m_nav->depth(), 0);
+        QCOMPARE(home.channelId(), qint64(9999));
+    }
+
+    void sideMenuOrder_data() {
+        QTest::addColumn<QVariantList>("server");
+        QTest::addColumn<QStringList>("shown");
+
+        const QVariantMap front = channel(9999, QStringLiteral("باش بەت"));
+        const QVariantMap films = channel(54, QStringLiteral("كىنو"));
+        const QVariantMap shorts = channel(57, QStringLiteral("قىسقا"));
+        const QVariantMap series = channel(55, QStringLiteral("تىياتىر"));
+        const QVariantMap series2 = channel(59, QStringLiteral("تېلېۋىزىيە"));
+        const QVariantMap cartoons = channel(56, QStringLiteral("كارتون"));
+        const QVariantMap cartoons2 = channel(60, QStringLiteral("كارتۇن"));
+        const auto names = [](std::initializer_list<const char *> n) {
+            QStringList list;
+            for (const char *s : n)
+                list << QString::fromUtf8(s);
+            return list;
+        };
+
+        QTest::newRow("short dramas go behind cartoons")
+            << QVariantList{front, films, shorts, series2, cartoons}
+            << names({"باش بەت", "كىنو", "تېلېۋىزىيە", "كارتون", "قىسقا"});
+        QTest::newRow("already behind cartoons") << QVariantList{front, cartoons, shorts, films}
+                                                 << names({"باش بەت", "كارتون", "قىسقا", "كىنو"});
+        QTest::newRow("no cartoon channel") << QVariantList{front, shorts, films} << names({"باش بەت", "قىسقا", "كىنو"});
+        QTest::newRow("no short-drama channel") << QVariantList{front, films, cartoons}
+                                                << names({"باش بەت", "كىنو", "كارتون"});
+        QTest::newRow("series named تىياتىر first is the one moved")
+            << QVariantList{front, series, shorts, cartoons} << names({"باش بەت", "قىسقا", "كارتون", "تىياتىر"});
+        QTest::newRow("short before, cartoon at the end")
+            << QVariantList{shorts, films, cartoons2} << names({"كىنو", "كارتۇن", "قىسقا"});
+        QTest::newRow("short after, not adjacent")
+            << QVariantList{cartoons, films, shorts} << names({"كارتون", "قىسقا", "كىنو"});
+        QTest::newRow("chinese names") << QVariantList{channel(1, {}, "短剧"), channel(2, {}, "电影"), channel(3, {}, "动漫")}
+                                       << names({"电影", "动漫", "短剧"});
+        QTest::newRow("动画 and 卡通 count as cartoons")
+            << QVariantList{channel(1, {}, "短"), channel(2, {}, "动画"), channel(3, {}, "卡通")}
+            << names({"动画", "短", "卡通"});
+        QTest::newRow("one channel both kinds") << QVariantList{films, channel(5, "قىسقا كارتون")}
+                                                << names({"كىنو", "قىسقا كارتون"});
+        QTest::newRow("entries that are no record are dropped")
+            << QVariantList{front, 5, QStringLiteral("x"), films} << names({"باش بەت", "كىنو"});
+        QTest::newRow("empty") << QVariantList{} << QStringList{};
+    }
+
+    void sideMenuOrder() {
+        QFETCH(QVariantList, server);
+        QFETCH(QStringList, shown);
+        QCOMPARE(titlesOf(HomeState::orderSideMenu(server)), shown);
+
+        // The state keeps the server's order and shows the moved copy.
+        const QByteArray reply = QJsonDocument::fromVariant(
+            QVariantMap{{"code", 200}, {"data", QVariantMap{{"qogtur", server}}}}).toJson(QJsonDocument::Compact);
+        m_server->script(QStringLiteral("tv/gethome"), replyWith(reply));
+        HomeState home;
+        QTRY_VERIFY(!home.awaitingData());
+        QCOMPARE(titlesOf(home.sideMenu()), shown);
+        QCOMPARE(home.channelList().size(), titlesOf(HomeState::orderSideMenu(server)).size());
+    }
+
+    // ---- carousel ----------------------------------------------------------------------
+
+    void carouselAdvances_data() {
+        QTest::addColumn<QByteArray>("swiper");
+        QTest::addColumn<QList<int>>("indexes");   // after each 6 s
+        QTest::addColumn<QString>("background");    // after the last tick
+
+        QTest::newRow("three entries") << QByteArray(R"([{"img":"a"},{"img":"b"},{"img":"c"}])")
+                                       << QList<int>{1, 2, 0, 1} << "b";
+        QTest::newRow("one entry") << QByteArray(R"([{"img":"only"}])") << QList<int>{0, 0} << "only";
+        QTest::newRow("empty list") << QByteArray("[]") << QList<int>{0, 0} << "unchanged";
+        QTest::newRow("not a list") << QByteArray(R"("x")") << QList<int>{0, 0} << "unchanged";
+        QTest::newRow("no record entries") << QByteArray("[1,2]") << QList<int>{0} << "unchanged";
+    }
+
+    void carouselAdvances() {
+        QFETCH(QByteArray, swiper);
+        QFETCH(QList<int>, indexes);
+        QFETCH(QString, background);
+        ManualClock clock;
+        BgImageManager::instance()->updateBgImage(QStringLiteral("unchanged"));
+        m_server->script(QStringLiteral("tv/gethome"), replyWith(R"({"code":200,"data":{"swiper":)" + swiper + "}}"));
+        HomeState home;
+        QTRY_VERIFY(home.contentVisible());
+        clock.advance(5999);
+        QCOMPARE(home.swiperIndex(), 0);
+        bool first = true;
+        for (int expected : indexes) {
+            clock.advance(first ? 1 : 6000);
+            first = false;
+            QCOMPARE(home.swiperIndex(), expected);
+        }
+        QCOMPARE(BgImageManager::instance()->bgImage(), background);
+    }
+
+    // The index is not reset when a shorter list arrives; what is shown stays in range.
+    void carouselShrinks() {
+        ManualClock clock;
+        m_server->scriptSequence(QStringLiteral("tv/gethome"),
+                                 {replyWith(R"({"data":{"swiper":[{"img":"a"},{"img":"b"},{"img":"c"},{"img":"d"}]}})"),
+                                  replyWith(R"({"data":{"swiper":[{"img":"x"},{"img":"y"}]}})")});
+        HomeState home;
+        QTRY_VERIFY(home.contentVisible());
+        home.showSlide(3);
+        QCOMPARE(home.currentSlide().value("img").toString(), QStringLiteral("d"));
+        home.selectChannel(channel(54, QStringLiteral("كىنو")));
+        QTRY_COMPARE(home.swiper().size(), 2);
+        QCOMPARE(home.swiperIndex(), 3);
+        QCOMPARE(home.currentSlideIndex(), -1);
+        QVERIFY(home.currentSlide().isEmpty());
+        home.openCurrentSlide();   // nothing to open
+        QCOMPARE(m_nav->depth(), 0);
+        clock.advance(6000);
+        QCOMPARE(home.swiperIndex(), 0);   // (3 + 1) mod 2
+        QCOMPARE(home.currentSlide().value("img").toString(), QStringLiteral("x"));
+    }
+
+    void carouselKeysAndSelect() {
+        buildRoutes({QStringLiteral("/detail")});
+        m_server->script(QStringLiteral("tv/gethome"),
+                         replyWith(R"({"data":{"swiper":[{"img":"a","url":11},{"img":"b","url":12},{"img":"c","url":13}]}})"));
+        HomeState home;
+        QTRY_VERIFY(home.contentVisible());
+        home.previousSlide();
+        QCOMPARE(home.swiperIndex(), 2);
+        QCOMPARE(BgImageManager::instance()->bgImage(), QStringLiteral("c"));
+        home.nextSlide();
+        QCOMPARE(home.swiperIndex(), 0);
+        home.showSlide(1);
+        QCOMPARE(home.swiperIndex(), 1);
+        home.showSlide(99);   // kept in range
+        QCOMPARE(home.swiperIndex(), 2);
+        home.openCurrentSlide();
+        QCOMPARE(m_nav->currentRouteName(), QStringLiteral("/detail"));
+        QCOMPARE(m_nav->currentRoute()->arguments, (QVariantMap{{"id", 13}}));
+    }
+
+    void stripKeys_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("consumed");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("route");
+        QTest::newRow("left") << int(Qt::Key_Left) << true << 2 << QString();
+        QTest::newRow("right") << int(Qt::Key_Right) << true << 1 << QString();
+        QTest::newRow("down") << int(Qt::Key_Down) << true << 0 << QString();
+        QTest::newRow("enter") << int(Qt::Key_Return) << true << 0 << "/detail";
+        QTest::newRow("select") << int(Qt::Key_Select) << true << 0 << "/detail";
+        QTest::newRow("up is not consumed") << int(Qt::Key_Up) << false << 0 << QString();
+        QTest::newRow("other keys are not consumed") << int(Qt::Key_A) << false << 0 << QString();
+    }
+
+    void stripKeys() {
+        QFETCH(int, key);
+        QFETCH(bool, consumed);
+        QFETCH(int, index);
+        QFETCH(QString, route);
+        buildRoutes({QStringLiteral("/detail")});
+        m_server->script(QStringLiteral("tv/gethome"),
+                         replyWith(R"({"data":{"swiper":[{"img":"a","url":11},{"img":"b","url":12},{"img":"c","url":13}]}})"));
+        HomeState home;
+        QTRY_VERIFY(home.contentVisible());
+        QCOMPARE(home.stripKey(key), consumed);
+        QCOMPARE(home.swiperIndex(), index);
+        QCOMPARE(m_nav->currentRouteName(), route);
+    }
+
+    // The timer keeps running while a screen is open above the home screen, not after it left.
+    void carouselFollowsTheScreen() {
+        ManualClock clock;
+        m_server->script(QStringLiteral("tv/gethome"), replyWith(R"({"data":{"swiper":[{"img":"a"},{"img":"b"}]}})"));
+        HomeState *home = openHome();
+        QVERIFY(home);
+        QPointer<HomeState> guard(home);
+        QTRY_VERIFY(home->contentVisible());
+        QVERIFY(m_nav->pushPage(PageSpec{m_pageUrl, {}}));
+        clock.advance(6000);
+        QCOMPARE(home->swiperIndex(), 1);
+        // Replaced: the state lives on for the fade, but no longer moves.
+        QVERIFY(m_nav->clearAndPushPage(PageSpec{m_pageUrl, {}}));
+        if (guard) {
+            clock.advance(6000);
+            QCOMPARE(guard->swiperIndex(), 1);
+        }
+    }
+
+    // ---- channel buttons ---------------------------------------------------------------
+
+    void cateButtons_data() {
+        QTest::addColumn<QByteArray>("button");
+        QTest::addColumn<QString>("ground");
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<QString>("font");
+        QTest::addColumn<int>("fontSize");
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QVariantMap>("arguments");
+
+        const QString standard = QStringLiteral("#38252525");
+        const QString noBorder = QStringLiteral("#00ffffff");
+        QTest::newRow("category link")
+            << QByteArray(R"({"icons":"tur","bgcolor":"C2185B","focuscolor":"FFFFFF","title":"a","pages":"category?qogtur=54&tur=3"})")
+            << "#ffc2185b" << "#ffffffff" << "UKIJSlsTom" << 62 << "/category"
+            << QVariantMap{{"qogtur", "54"}, {"tur", "3"}};
+        QTest::newRow("short drama by icon")
+            << QByteArray(R"({"icons":"kiska","bgcolor":"EF6C00","pages":"shortfilms?topactiv=57&x=1"})")
+            << "#ffef6c00" << noBorder << "UKIJSlsTom" << 62 << "/shortfilms"
+            << QVariantMap{{"topactiv", 9999}, {"x", "1"}};
+        QTest::newRow("short drama by link") << QByteArray(R"({"pages":"Duanju/list"})") << standard << noBorder
+                                             << "UKIJSlsTom" << 62 << "/shortfilms" << QVariantMap{{"topactiv", 9999}};
+        QTest::newRow("short drama by title") << QByteArray(R"({"title":"قىسقا فىلىم","pages":"kanal"})") << standard
+                                              << noBorder << "UKIJSlsTom" << 62 << "/shortfilms"
+                                              << QVariantMap{{"topactiv", 9999}};
+        QTest::newRow("short drama by chinese title") << QByteArray(R"({"title_zh":"短剧","pages":""})") << standard
+                                                      << noBorder << "UKIJSlsTom" << 62 << "/shortfilms"
+                                                      << QVariantMap{{"topactiv", 9999}};
+        QTest::newRow("Qaruvel caption") << QByteArray(R"({"fontFamly":"Qaruvel","pages":"/qolpantoplam?type=qolpan"})")
+                                         << standard << noBorder << "Qaruvel" << 44 << "/qolpantoplam"
+                                         << QVariantMap{{"type", "qolpan"}};
+        QTest::newRow("bad colours are ignored")
+            << QByteArray("{\"bgcolor\":\"#C2185B\",\"focuscolor\":\"GGGGGG\",\"pages\":\"category\"}") << standard << noBorder
+            << "UKIJSlsTom" << 62 << "/category" << QVariantMap{};
+        QTest::newRow("colour as a number") << QByteArray(R"({"bgcolor":123456,"focuscolor":"12345","pages":"category"})")
+                                            << standard << noBorder << "UKIJSlsTom" << 62 << "/category" << QVariantMap{};
+        QTest::newRow("picture ground")
+            << QByteArray("{\"bjimg\":\"https://x/p.png\",\"bgcolor\":\"00897B\",\"focuscolor\":\"ffd54f\",\"pages\":\"category\"}")
+            << "transparent" << "#ffffd54f" << "UKIJSlsTom" << 62 << "/category" << QVariantMap{};
+        QTest::newRow("unknown route") << QByteArray(R"({"pages":"nowhere?a=1"})") << standard << noBorder << "UKIJSlsTom"
+                                       << 62 << QString() << QVariantMap{};
+        QTest::newRow("no link") << QByteArray(R"({"bgcolor":"000000"})") << "#ff000000" << noBorder << "UKIJSlsTom" << 62
+                                 << QString() << QVariantMap{};
+    }
+
+    void cateButtons() {
+        QFETCH(QByteArray, button);
+        QFETCH(QString, ground);
+        QFETCH(QString, focus);
+        QFETCH(QString, font);
+        QFETCH(int, fontSize);
+        QFETCH(QString, route);
+        QFETCH(QVariantMap, arguments);
+        buildRoutes({QStringLiteral("/category"), QStringLiteral("/shortfilms"), QStringLiteral("/qolpantoplam")});
+        m_server->script(QStringLiteral("tv/gethome"), replyWith(R"({"data":{"cates":[)" + button + "]}}"));
+        HomeState home;
+        QTRY_VERIFY(home.contentVisible());
+        QCOMPARE(home.cateButtons().size(), 1);
+        const QVariantMap shown = home.cateButtons().first().toMap();
+        QCOMPARE(shown.value("groundColor").toString(), ground);
+        QCOMPARE(shown.value("focusColor").toString(), focus);
+        QCOMPARE(shown.value("fontFamily").toString(), font);
+        QCOMPARE(shown.value("fontSize").toInt(), fontSize);
+        QCOMPARE(shown.value("focusNode").value<QObject *>(), home.firstButtonFocus());
+
+        home.selectCateButton(0);
+        QCOMPARE(m_nav->currentRouteName(), route);
+        if (!route.isEmpty())
+            QCOMPARE(m_nav->currentRoute()->arguments, arguments);
+        home.selectCateButton(1);   // out of range: nothing
+        home.selectCateButton(-1);
+        QCOMPARE(m_nav->depth(), route.isEmpty() ? 0 : 1);
+    }
+
+    void cateButtonTexts() {
+        m_server->script(QStringLiteral("tv/gethome"),
+                         replyWith(R"({"data":{"cates":[{"icons":"toplam","title":"ئا","title_zh":"合集","fontFamly":"Qaruvel"},{"icons":"odd"},{"icons":""}]}})"));
+        HomeState home;
+        QTRY_VERIFY(home.contentVisible());
+        QVariantList buttons = home.cateButtons();
+        QCOMPARE(buttons.at(0).toMap().value("caption").toString(), QStringLiteral("ئا"));
+        QCOMPARE(buttons.at(0).toMap().value("icon").toString(), QString(QChar(0xE811)));
+        QCOMPARE(buttons.at(1).toMap().value("icon").toString(), HomeState::iconGlyph(QStringLiteral("odd")));
+        QVERIFY(!buttons.at(1).toMap().value("icon").toString().isEmpty());
+        QVERIFY(!buttons.at(2).toMap().value("hasIcon").toBool());
+        QVERIFY(buttons.at(1).toMap().value("focusNode").isNull());
+        Translator::instance()->setLocale(QStringLiteral("zh"));
+        buttons = home.cateButtons();
+        QCOMPARE(buttons.at(0).toMap().value("caption").toString(), QStringLiteral("合集"));
+        QCOMPARE(buttons.at(0).toMap().value("fontFamily").toString(), QStringLiteral("Microsoft"));
+        QCOMPARE(buttons.at(0).toMap().value("fontSize").toInt(), 44);
+    }
+
+    void iconGlyphs_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("glyph");
+        QTest::newRow("kanal") << "kanal" << 0xE6AF;
+        QTest::newRow("qolpan") << "qolpan" << 0xE607;
+        QTest::newRow("toplam") << "toplam" << 0xE811;
+        QTest::newRow("kiska") << "kiska" << 0xE648;
+        QTest::newRow("tur") << "tur" << 0xE605;
+    }
+
+    void iconGlyphs() {
+        QFETCH(QString, key);
+        QFETCH(int, glyph);
+        QCOMPARE(HomeState::iconGlyph(key), QString(QChar(glyph)));
+    }
+
+    // ---- rows --------------------------------------------------------------------------
+
+    void frontPageRows_data() {
+        QTest::addColumn<QString>("formFactor");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("columns");
+        QTest::newRow("desktop 1201 wide") << "desktop" << 1201 << 7;
+        QTest::newRow("desktop 1200 wide") << "desktop" << 1200 << 5;
+        QTest::newRow("television 1920 wide") << "tv" << 1920 << 5;
+    }
+
+    void frontPageRows() {
+        QFETCH(QString, formFactor);
+        QFETCH(int, width);
+        QFETCH(int, columns);
+        qputenv("SARVEK_FORM_FACTOR", formFactor.toUtf8());
+        ScreenScaler::instance()->setWindowSize(width, 720);
+        buildRoutes({QStringLiteral("/category"), QStringLiteral("/shortfilms"), QStringLiteral("/qolpantoplam")});
+        HomeState home;
+        QTRY_VERIFY(home.contentVisible());
+        QCOMPARE(home.columns(), columns);
+        // The demo front page fills every row; the preview comes with a focused compilation.
+        QCOMPARE(rowKeys(home), (QStringList{"tawsiya", "toplam", "jin_yigi", "qolpan", "kino", "kiska", "tiyatir", "kartun"}));
+        for (const char *key : {"tawsiya", "jin_yigi", "kino", "kiska", "tiyatir", "kartun"}) {
+            const QVariantMap row = rowOf(home, QLatin1String(key));
+            QCOMPARE(row.value("columns").toInt(), columns);
+            QCOMPARE(row.value("items").toList().size(), 2 * columns);
+        }
+        for (const char *key : {"toplam", "qolpan"}) {
+            QCOMPARE(rowOf(home, QLatin1String(key)).value("columns").toInt(), 7);
+            QCOMPARE(rowOf(home, QLatin1String(key)).value("items").toList().size(), 7);
+        }
+        QCOMPARE(rowOf(home, "kiska").value("kind").toString(), QStringLiteral("kiska"));
+        QCOMPARE(rowOf(home, "tawsiya").value("title").toString(), QStringLiteral("remindianying"));
+        QCOMPARE(rowOf(home, "tawsiya").value("focusNode").value<QObject *>(), home.recommendFocus());
+        QCOMPARE(rowOf(home, "kartun").value("focusNode").value<QObject *>(), home.kartunFocus());
+        QVERIFY(!rowOf(home, "tawsiya").value("ismore").toBool());
+
+        home.openMore(rowIndex(home, "kino"));
+        QCOMPARE(m_nav->currentRouteName(), QStringLiteral("/category"));
+        QCOMPARE(m_nav->currentRoute()->arguments, (QVariantMap{{"qogtur", 54}}));
+        home.openMore(rowIndex(home, "kiska"));
+        QCOMPARE(m_nav->currentRoute()->arguments, (QVariantMap{{"topactiv", 9999}}));
+        home.openMore(rowIndex(home, "qolpan"));
+        QCOMPARE(m_nav->currentRoute()->arguments, (QVariantMap{{"type", "qolpan"}}));
+        const int depth = m_nav->depth();
+        home.openMore(rowIndex(home, "tawsiya"));   // no "more" action
+        home.openMore(99);
+        QCOMPARE(m_nav->depth(), depth);
+    }
+
+    void resizingChangesTheColumns() {
+        HomeState home;
+        QTRY_VERIFY(home.contentVisible());
+        QCOMPARE(rowOf(home, "kino").value("items").toList().size(), 14);
+        QSignalSpy changed(&home, &HomeState::rowsChanged);
+        ScreenScaler::instance()->setWindowSize(1000, 720);
+        QVERIFY(changed.count() > 0);
+        QCOMPARE(home.columns(), 5);
+        QCOMPARE(rowOf(home, "kino").value("items").toList().size(), 10);
+    }
+
+    void channelRows_data() {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QStringList>("headings");
+        QTest::newRow("uyghur") << "ug" << QStringList{"remindianying", "دراما", "سىرلىق"};
+        QTest::newRow("chinese") << "zh" << QStringList{"remindianying", "剧情", "悬疑"};
+    }
+
+    void channelRows() {
+        QFETCH(QString, lang);
+        QFETCH(QStringList, headings);
+        Utils::local(QStringLiteral("lang"), QStringLiteral("get"), lang);
+        buildRoutes({QStringLiteral("/category")});
+        m_server->scriptSequence(QStringLiteral("tv/gethome"),
+                                 {replyWith(R"({"data":{}})"), replyWith(R"({"data":{
+            "tawsiya":[{"id":1},{"id":2},3],
+            "toplam":[{"id":5}],
+            "list":[{"id":1,"title":"دراما","title_zh":"剧情","list":[{"id":1}]},
+                    {"id":2,"title":"بوش","title_zh":"空","list":[]},
+                    {"id":"6","title":"سىرلىق","title_zh":"悬疑","list":[{"id":2},{"id":3}]},
+                    "not a section",
+                    {"id":7,"list":"not a list"}]}})")});
+        HomeState home;
+        QTRY_VERIFY(home.contentVisible());
+        home.selectChannel(channel(54, QStringLiteral("كىنو")));
+        QTRY_VERIFY(!home.awaitingData());
+        QStringList shown;
+        for (const QVariant &row : home.rows())
+            shown << row.toMap().value("title").toString();
+        // Front-page members ("toplam") have no row on other channels; empty sections add nothing.
+        QCOMPARE(shown, headings);
+        QCOMPARE(rowOf(home, "tawsiya").value("items").toList().size(), 2);
+        const QVariantMap section = home.rows().at(2).toMap();
+        QVERIFY(section.value("ismore").toBool());
+        QVERIFY(section.value("focusNode").isNull());
+        home.openMore(2);
+        QCOMPARE(m_nav->currentRouteName(), QStringLiteral("/category"));
+        QCOMPARE(m_nav->currentRoute()->arguments, (QVariantMap{{"tur", 6}, {"qogtur", 54}}));
+    }
+
+    // The view's rows change one by one: a preview coming in is one inserted row.
+    void rowModelChangesRowByRow() {
+        HomeState home;
+        QTRY_VERIFY(home.contentVisible());
+        QAbstractItemModel *model = home.rowModel();
+        QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const auto keysOf = [model] {
+            QStringList keys;
+            const int role = model->roleNames().key("key");
+            for (int i = 0; i < model->rowCount(); ++i)
+                keys << model->data(model->index(i, 0), role).toString();
+            return keys;
+        };
+        QCOMPARE(keysOf(), rowKeys(home));
+        QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy reset(model, &QAbstractItemModel::modelReset);
+        home.loadToplamPreview({{"id", 307}});
+        QTRY_COMPARE(inserted.count(), 1);
+        QCOMPARE(inserted.at(0).at(1).toInt(), 2);
+        QCOMPARE(removed.count(), 0);
+        QCOMPARE(reset.count(), 0);
+        QCOMPARE(keysOf(), rowKeys(home));
+        const int itemsRole = model->roleNames().key("items");
+        QCOMPARE(model->data(model->index(2, 0), itemsRole).toList().size(), 3);
+
+        home.selectChannel(channel(54, QStringLiteral("كىنو")));
+        QTRY_VERIFY(!home.awaitingData());
+        QCOMPARE(keysOf(), rowKeys(home));
+        QVERIFY(keysOf().contains(QStringLiteral("section0")));
+    }
+
+    void itemFocusSetsTheBackground() {
+        HomeState home;
+        home.itemFocused({{"img", "https://x/1.png"}}, QStringLiteral("kino"));
+        QCOMPARE(BgImageManager::instance()->bgImage(), QStringLiteral("https://x/1.png"));
+        home.itemFocused({{"img", ""}}, QStringLiteral("kino"));
+        QCOMPARE(BgImageManager::instance()->bgImage(), QStringLiteral("https://x/1.png"));
+        QCOMPARE(m_server->requestsFor(QStringLiteral("index/toplaminfo")).size(), 0);
+    }
+
+    // ---- compilation preview -----------------------------------------------------------
+
+    void compilationPreview_data() {
+        QTest::addColumn<int>("compilation");
+        QTest::addColumn<int>("titles");
+        QTest::newRow("three titles") << 307 << 3;
+        QTest::newRow("twelve titles") << 304 << 7;
+    }
+
+    void compilationPreview() {
+        QFETCH(int, compilation);
+        QFETCH(int, titles);
+        signIn(QVariantMap{{"id", 42}});
+        HomeState home;
+        QTRY_VERIFY(home.contentVisible());
+        QVERIFY(!rowKeys(home).contains(QStringLiteral("preview")));
+        const QVariantMap item{{"id", compilation}, {"image", "x"}};
+        home.itemFocused(item, QStringLiteral("toplam"));
+        home.itemFocused(item, QStringLiteral("toplam"));   // the same one again: no second request
+        QTRY_COMPARE(rowOf(home, "preview").value("items").toList().size(), titles);
+        QCOMPARE(bodiesFor(QStringLiteral("index/toplaminfo")),
+                 QList<QByteArray>{"id=" + QByteArray::number(compilation) + "&type=toplam&uid=42"});
+        QCOMPARE(rowKeys(home).indexOf(QStringLiteral("preview")), rowKeys(home).indexOf(QStringLiteral("toplam")) + 1);
+        QCOMPARE(rowOf(home, "preview").value("focusNode").value<QObject *>(), home.previewFocus());
+        QVERIFY(rowOf(home, "preview").value("title").toString().isEmpty());
+    }
+
+    // Only the last compilation focused is shown; a failed or odd reply changes nothing.
+    void compilationPreviewReplies() {
+        m_server->enableDemoCatalogue(true);
+        HomeState home;
+        QTRY_VERIFY(home.contentVisible());
+        home.loadToplamPreview({{"id", 304}});
+        home.loadToplamPreview({{"id", 307}});
+        QTRY_COMPARE(m_server->requestsFor(QStringLiteral("index/toplaminfo")).size(), 2);
+        QTRY_COMPARE(rowOf(home, "preview").value("items").toList().size(), 3);
+        QTest::qWait(100);
+        QCOMPARE(rowOf(home, "preview").value("items").toList().size(), 3);
+
+        const QByteArray odd[] = {R"({"code":500,"data":{"movie":[{"id":1}]}})", R"({"code":200,"data":{"movie":null}})",
+                                  R"({"code":200,"data":{"movie":"x"}})", R"({"code":200,"data":[1]})", "garbage"};
+        int id = 900;
+        for (const QByteArray &body : odd) {
+            m_server->script(QStringLiteral("index/toplaminfo"), replyWith(body));
+            const int before = m_server->requestsFor(QStringLiteral("index/toplaminfo")).size();
+            home.loadToplamPreview({{"id", ++id}});
+            QTRY_COMPARE(m_server->requestsFor(QStringLiteral("index/toplaminfo")).size(), before + 1);
+            QTest::qWait(100);
+            QCOMPARE(home.toplamPreview().size(), 0);
+        }
+    }
+
+    // ---- user panel --------------------------------------------------------------------
+
+    void userPanel_data() {
+        QTest::addColumn<QVariant>("user");
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<QString>("idText");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("membership");
+
+        QTest::newRow("signed out") << QVariant() << false << "ID: " << "" << "";
+        QTest::newRow("member for 30 days")
+            << QVariant(QVariantMap{{"id", 42}, {"nickName", "Ali"}, {"avatarUrl", "https://x/a.png"}, {"end_time", 30}})
+            << true << "ID: 42" << "Ali" << QStringLiteral(" ئالى ئەزلىقىڭىز 30 كۈن قالدى");
+        QTest::newRow("no membership") << QVariant(QVariantMap{{"id", "7"}, {"end_time", 0}}) << true << "ID: 7" << ""
+                                       << "";
+        QTest::newRow("membership as text") << QVariant(QVariantMap{{"id", 8}, {"end_time", "12"}}) << true << "ID: 8"
+                                            << "" << QStringLiteral(" ئالى ئەزلىقىڭىز 12 كۈن قالدى");
+        QTest::newRow("odd fields") << QVariant(QVariantMap{{"nickName", 5}, {"end_time", "soon"}}) << true << "ID: "
+                                    << "" << "";
+        QTest::newRow("not a record") << QVariant(QStringLiteral("x")) << false << "ID: " << "" << "";
+    }
+
+    void userPanel() {
+        QFETCH(QVariant, user);
+        QFETCH(bool, signedIn);
+        QFETCH(QString, idText);
+        QFETCH(QString, name);
+        QFETCH(QString, membership);
+        HomeState home;
+        QSignalSpy changed(&home, &HomeState::userChanged);
+        this->signIn(user);
+        QVERIFY(changed.count() > 0);
+        QCOMPARE(home.signedIn(), signedIn);
+        QCOMPARE(home.userIdText(), idText);
+        QCOMPARE(home.userName(), name);
+        QCOMPARE(home.membershipText(), membership);
+    }
+
+    void signInButtons_data() {
+        QTest::addColumn<QString>("type");
+        QTest::newRow("wechat") << "wechat";
+        QTest::newRow("phone") << "phone";
+    }
+
+    void signInButtons() {
+        QFETCH(QString, type);
+        buildRoutes({QStringLiteral("/login")});
+        HomeState home;
+        home.signIn(type);
+        QCOMPARE(m_nav->currentRouteName(), QStringLiteral("/login"));
+        QCOMPARE(m_nav->currentRoute()->arguments, (QVariantMap{{"type", type}}));
+    }
+
+    // ---- Back --------------------------------------------------------------------------
+
+    void backAsksAndNeverPops() {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+        HomeState *home = openHome();
+        QVERIFY(home);
+        QQuickItem *homePage = m_nav->pageAt(0);
+        QVERIFY(m_nav->pushPage(PageSpec{m_pageUrl, {}}));
+        // A screen above the home screen goes back as usual.
+        QVERIFY(m_nav->systemBack());
+        QCOMPARE(m_nav->depth(), 1);
+        // On the home screen Back is consumed: it asks, and the home screen stays.
+        QVERIFY(m_nav->systemBack());
+        QCOMPARE(m_nav->pageAt(0), homePage);
+        QCOMPARE(m_nav->depth(), 2);
+        QVERIFY(m_nav->currentRoute()->isDialog);
+        QCOMPARE(m_nav->currentPage()->objectName(), QStringLiteral("homeExitDialog"));
+        // Back on the question closes it without an answer.
+        QVERIFY(m_nav->systemBack());
+        QCOMPARE(m_nav->depth(), 1);
+        QCOMPARE(m_nav->pageAt(0), homePage);
+
+        // "No" closes it too.
+        QVERIFY(m_nav->systemBack());
+        QQuickItem *cancel = findItem(m_nav->currentPage(), QStringLiteral("cancel"));
+        QVERIFY(cancel);
+        QVERIFY(QMetaObject::invokeMethod(cancel, "select"));
+        QCOMPARE(m_nav->depth(), 1);
+
+        // "Yes" asks the program to end and leaves the question open.
+        QSignalSpy exit(home, &HomeState::exitRequested);
+        QVERIFY(m_nav->systemBack());
+        QQuickItem *confirm = findItem(m_nav->currentPage(), QStringLiteral("confirm"));
+        QVERIFY(confirm);
+        QVERIFY(QMetaObject::invokeMethod(confirm, "select"));
+        QCOMPARE(exit.count(), 1);
+        QCOMPARE(m_nav->depth(), 2);
+    }
+
+    void exitTexts_data() {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("confirm");
+        QTest::addColumn<QString>("cancel");
+        QTest::newRow("uyghur") << "ug" << QStringLiteral("راسلا كىنوخانىمىزدىن چكىنىشنى جەزىملەشتۈرەمسىز ؟")
+                                << QStringLiteral("ھەئە") << QStringLiteral("ياق");
+        QTest::newRow("chinese") << "zh" << QStringLiteral("您真的确定要退出电影院吗？") << QStringLiteral("是")
+                                 << QStringLiteral("不");
+    }
+
+    void exitTexts() {
+        QFETCH(QString, lang);
+        QFETCH(QString, message);
+        QFETCH(QString, confirm);
+        QFETCH(QString, cancel);
+        Utils::local(QStringLiteral("lang"), QStringLiteral("get"), lang);
+        HomeState home;
+        QCOMPARE(home.exitMessage(), message);
+        QCOMPARE(home.exitConfirmText(), confirm);
+        QCOMPARE(home.exitCancelText(), cancel);
+        QCOMPARE(home.storedChinese(), lang == QLatin1String("zh"));
+    }
+
+    // ---- the page -----------------------------------------------------------------------
+
+    // The route's page draws the state without a QML warning, both languages.
+    void pageShowsTheState_data() {
+        QTest::addColumn<QString>("lang");
+        QTest::newRow("uyghur") << "ug";
+        QTest::newRow("chinese") << "zh";
+    }
+
+    void pageShowsTheState() {
+        QFETCH(QString, lang);
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("\\.qml")));
+        Utils::local(QStringLiteral("lang"), QStringLiteral("get"), lang);
+        Translator::instance()->setLocale(lang);
+        // The shared background may still name a picture of another test.
+        BgImageManager::instance()->updateBgImage(QStringLiteral("https://%1/posters/1201.png").arg(m_server->hostAndPort()));
+        m_engine->addImageProvider(QString::fromLatin1(BlurredImageProvider::kId), new BlurredImageProvider);
+        QVERIFY(m_nav->push(QStringLiteral("/home")));
+        auto *home = qobject_cast<HomeState *>(m_nav->stateAt(0));
+        QVERIFY(home);
+        QQuickItem *page = m_nav->currentPage();
+        QCOMPARE(page->objectName(), QStringLiteral("homePage"));
+        QTRY_VERIFY(home->contentVisible());
+        for (const QString &key : rowKeys(*home))
+            QTRY_VERIFY2(findItem(page, QStringLiteral("row_") + key), qPrintable(key));
+        QTRY_VERIFY(findItem(page, QStringLiteral("cateButton%1").arg(home->cateButtons().size() - 1)));
+        QTRY_VERIFY(findItem(page, QStringLiteral("channel%1").arg(home->sideMenu().size() - 1)));
+        QVERIFY(findItem(page, QStringLiteral("signIn_wechat"))->isVisible());
+        QQuickItem *sideMenu = findItem(page, QStringLiteral("sideMenu"));
+        QCOMPARE(sideMenu->x() == 0, lang == QLatin1String("zh"));
+
+        signIn(QVariantMap{{"id", 42}, {"nickName", "Ali"}, {"end_time", 30}});
+        QTRY_VERIFY(findItem(page, QStringLiteral("userId"))->isVisible());
+        QCOMPARE(findItem(page, QStringLiteral("userId"))->property("text").toString(), QStringLiteral("ID: 42"));
+        QVERIFY(findItem(page, QStringLiteral("membership"))->isVisible());
+
+        // Another channel: its sections replace the front page's rows.
+        home->selectChannel(channel(55, QStringLiteral("تىياتىر")));
+        QTRY_VERIFY(findItem(page, QStringLiteral("row_section0")));
+        QTRY_VERIFY(!findItem(page, QStringLiteral("row_kino")));
+    }
+
+    // ---- replies of the wrong shape ----------------------------------------------------
+
+    void oddRecordsShowNothingOdd() {
+        m_server->script(QStringLiteral("tv/gethome"), replyWith(R"({"data":{
+            "qogtur":5, "swiper":{"a":1}, "cates":"x", "tawsiya":[null, 1, "x", {"id":3}],
+            "toplam":{"id":1}, "jin_yigi":[], "qolpan":null, "kino":"films", "kiska":[[1]], "list":7}})"));
+        HomeState home;
+        QTRY_VERIFY(home.contentVisible());
+        QVERIFY(home.channelList().isEmpty());
+        QVERIFY(home.swiper().isEmpty());
+        QVERIFY(!home.hasSwiper());
+        QVERIFY(home.currentSlide().isEmpty());
+        QVERIFY(home.cateButtons().isEmpty());
+        QCOMPARE(rowKeys(home), QStringList{"tawsiya"});
+        QCOMPARE(rowOf(home, "tawsiya").value("items").toList(), (QVariantList{QVariantMap{{"id", 3}}}));
+        home.nextSlide();
+        home.previousSlide();
+        home.showSlide(2);
+        home.selectCateButton(0);
+        home.loadToplamPreview({});
+        QCOMPARE(home.swiperIndex(), 0);
+    }
+};
+
+QTEST_MAIN(HomeTest)
+#include "tst_home.moc"

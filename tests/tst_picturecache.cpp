@@ -1,0 +1,475 @@
+// The picture cache against the loopback HTTPS server and a real cache folder: a cached
+// address is never asked for again (also after a restart), pictures come at the decode size,
+// broken pictures end in the error path and are not kept, the size bound evicts the least
+// recently used, a damaged index is set aside, and the QML image provider serves the same.
+#include "ApiServer.h"
+#include "TestEnv.h"
+
+#include "platform/PictureCache.h"
+#include "platform/PictureImageProvider.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickImageResponse>
+#include <QQuickItem>
+#include <QQuickTextureFactory>
+#include <QTest>
+
+#include <memory>
+
+using namespace apiserver;
+using Fit = PictureCache::Fit;
+
+namespace {
+
+QByteArray png(int width, int height, const QColor &color = Qt::darkCyan) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+ScriptedReply picture(const QByteArray &body, int status = 200) {
+    ScriptedReply reply;
+    reply.status = status;
+    reply.body = body;
+    reply.contentType = "image/png";
+    return reply;
+}
+
+struct Outcome {
+    bool done = false;
+    QImage image;
+    QString error;
+};
+
+QStringList pictureFiles() {
+    return QDir(PictureCache::folderPath()).entryList({QStringLiteral("*.pic")}, QDir::Files);
+}
+
+QString indexPath() {
+    return PictureCache::folderPath() + QStringLiteral("/index.sqlite");
+}
+
+}  // namespace
+
+class TestPictureCache : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ApiServer> m_server;
+
+    PictureCache *cache() { return PictureCache::instance(); }
+
+    QString address(const QString &path) const { return QStringLiteral("https://") + m_server->hostAndPort() + path; }
+
+    // Loads and waits for the answer, which arrives on this thread.
+    std::shared_ptr<Outcome> startLoad(const QString &address, const QSize &box, Fit fit = Fit::Within) {
+        auto outcome = std::make_shared<Outcome>();
+        cache()->load(address, box, this, [outcome](const QImage &image, const QString &error) {
+            outcome->image = image;
+            outcome->error = error;
+            outcome->done = true;
+        }, fit);
+        return outcome;
+    }
+    Outcome load(const QString &address, const QSize &box = {}, Fit fit = Fit::Within) {
+        const auto outcome = startLoad(address, box, fit);
+        if (!QTest::qWaitFor([&] { return outcome->done; }, 10000))
+            outcome->error = QStringLiteral("no answer in time");
+        return *outcome;
+    }
+    int requestsFor(const QString &path) const { return int(m_server->requestsFor(path).size()); }
+
+    void restart() {
+        cache()->close();
+        cache()->open();
+    }
+
+private slots:
+    void initTestCase() {
+        testenv::isolateXdg();
+        m_server = testenv::startServer();
+        QVERIFY(m_server);
+    }
+
+    // Every test starts on an empty cache folder of its own.
+    void init() {
+        cache()->close();
+        testenv::isolateXdg();
+        cache()->setMaxBytes(PictureCache::kDefaultMaxBytes);
+        cache()->open();
+        m_server->clearScripts();
+        m_server->clearRequests();
+    }
+
+    void aCachedAddressIsNeverRequestedAgain() {
+        m_server->script(QStringLiteral("/pics/a.png"), picture(png(600, 800)));
+        const QString a = address(QStringLiteral("/pics/a.png"));
+
+        const Outcome first = load(a, QSize(270, 480));
+        QVERIFY2(first.error.isEmpty(), qPrintable(first.error));
+        QCOMPARE(requestsFor(QStringLiteral("/pics/a.png")), 1);
+        QVERIFY(cache()->isCached(a));
+
+        const Outcome second = load(a, QSize(100, 0));
+        QVERIFY2(second.error.isEmpty(), qPrintable(second.error));
+        QCOMPARE(second.image.size(), QSize(100, 133));
+
+        restart();
+        QVERIFY(cache()->isCached(a));
+        const Outcome afterRestart = load(a, QSize(270, 480));
+        QVERIFY2(afterRestart.error.isEmpty(), qPrintable(afterRestart.error));
+        QCOMPARE(afterRestart.image.size(), QSize(270, 360));
+        QCOMPARE(requestsFor(QStringLiteral("/pics/a.png")), 1);
+    }
+
+    void decodeSizeIsHonoured_data() {
+        QTest::addColumn<QSize>("box");
+        QTest::addColumn<Fit>("fit");
+        QTest::addColumn<QSize>("expected");
+        // The picture is 600 x 800.
+        QTest::newRow("box, width binds") << QSize(270, 480) << Fit::Within << QSize(270, 360);
+        QTest::newRow("box, height binds") << QSize(600, 400) << Fit::Within << QSize(300, 400);
+        QTest::newRow("box, cover") << QSize(270, 480) << Fit::Cover << QSize(360, 480);
+        QTest::newRow("width only") << QSize(300, 0) << Fit::Within << QSize(300, 400);
+        QTest::newRow("width only, height unset") << QSize(300, -1) << Fit::Within << QSize(300, 400);
+        QTest::newRow("height only") << QSize(0, 200) << Fit::Within << QSize(150, 200);
+        QTest::newRow("no box") << QSize() << Fit::Within << QSize(600, 800);
+        QTest::newRow("never enlarged") << QSize(1200, 1600) << Fit::Within << QSize(600, 800);
+    }
+    void decodeSizeIsHonoured() {
+        QFETCH(QSize, box);
+        QFETCH(Fit, fit);
+        QFETCH(QSize, expected);
+        m_server->script(QStringLiteral("/pics/size.png"), picture(png(600, 800)));
+        const QString a = address(QStringLiteral("/pics/size.png"));
+
+        const Outcome downloaded = load(a, box, fit);   // decoded from the bytes just received
+        QVERIFY2(downloaded.error.isEmpty(), qPrintable(downloaded.error));
+        QCOMPARE(downloaded.image.size(), expected);
+        const Outcome cached = load(a, box, fit);       // decoded from the file
+        QVERIFY2(cached.error.isEmpty(), qPrintable(cached.error));
+        QCOMPARE(cached.image.size(), expected);
+    }
+
+    void brokenPictureTakesTheErrorPath_data() {
+        QTest::addColumn<QString>("address");   // "@" stands for the server
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        const QByteArray good = png(64, 64);
+        QByteArray tooLarge = good;
+        tooLarge.append(PictureCache::kMaxDownloadBytes, '\0');
+        QTest::newRow("garbage bytes") << "@/pics/bad.png" << 200 << QByteArray("this is no picture at all");
+        QTest::newRow("truncated picture") << "@/pics/bad.png" << 200 << good.left(good.size() / 2);
+        QTest::newRow("empty body") << "@/pics/bad.png" << 200 << QByteArray();
+        QTest::newRow("not found") << "@/pics/bad.png" << 404 << QByteArray("missing");
+        QTest::newRow("server error with a picture") << "@/pics/bad.png" << 500 << good;
+        QTest::newRow("larger than the cap") << "@/pics/bad.png" << 200 << tooLarge;
+        QTest::newRow("file address") << "file:///etc/hostname" << 0 << QByteArray();
+        QTest::newRow("ftp address") << "ftp://127.0.0.1/a.png" << 0 << QByteArray();
+        QTest::newRow("no scheme") << "pics/a.png" << 0 << QByteArray();
+        QTest::newRow("empty address") << "" << 0 << QByteArray();
+        QTest::newRow("no host") << "https:///a.png" << 0 << QByteArray();
+    }
+    void brokenPictureTakesTheErrorPath() {
+        QFETCH(QString, address);
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        if (status)
+            m_server->script(QStringLiteral("/pics/bad.png"), picture(body, status));
+        address.replace(QLatin1Char('@'), QStringLiteral("https://") + m_server->hostAndPort());
+
+        const Outcome outcome = load(address, QSize(270, 480));
+        QVERIFY(outcome.done);
+        QVERIFY(!outcome.error.isEmpty());
+        QVERIFY(outcome.image.isNull());
+        QVERIFY(!cache()->isCached(address));
+        QCOMPARE(pictureFiles().size(), 0);
+        QCOMPARE(requestsFor(QStringLiteral("/pics/bad.png")), status ? 1 : 0);
+    }
+
+    void aDamagedCachedFileIsDropped() {
+        m_server->script(QStringLiteral("/pics/c.png"), picture(png(60, 80)));
+        const QString a = address(QStringLiteral("/pics/c.png"));
+        QVERIFY(load(a).error.isEmpty());
+        const QStringList files = pictureFiles();
+        QCOMPARE(files.size(), 1);
+        QFile file(PictureCache::folderPath() + QLatin1Char('/') + files.first());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("scribbled over");
+        file.close();
+
+        const Outcome damaged = load(a);
+        QVERIFY(!damaged.error.isEmpty());
+        QVERIFY(!cache()->isCached(a));
+        QCOMPARE(pictureFiles().size(), 0);
+
+        const Outcome again = load(a);   // fetched anew
+        QVERIFY2(again.error.isEmpty(), qPrintable(again.error));
+        QCOMPARE(again.image.size(), QSize(60, 80));
+        QCOMPARE(requestsFor(QStringLiteral("/pics/c.png")), 2);
+    }
+
+    void concurrentLoadsShareOneDownload() {
+        ScriptedReply slow = picture(png(600, 800));
+        slow.delayMs = 300;
+        m_server->script(QStringLiteral("/pics/shared.png"), slow);
+        const QString a = address(QStringLiteral("/pics/shared.png"));
+
+        const QList<QSize> boxes = {QSize(300, 0), QSize(150, 0), QSize(0, 400), QSize(), QSize(60, 80)};
+        QList<std::shared_ptr<Outcome>> outcomes;
+        for (const QSize &box : boxes)
+            outcomes.append(startLoad(a, box));
+        QVERIFY(QTest::qWaitFor([&] {
+            return std::all_of(outcomes.cbegin(), outcomes.cend(), [](const auto &o) { return o->done; });
+        }, 10000));
+        const QList<QSize> expected = {QSize(300, 400), QSize(150, 200), QSize(300, 400), QSize(600, 800), QSize(60, 80)};
+        for (int i = 0; i < outcomes.size(); ++i) {
+            QVERIFY2(outcomes[i]->error.isEmpty(), qPrintable(outcomes[i]->error));
+            QCOMPARE(outcomes[i]->image.size(), expected[i]);
+        }
+        QCOMPARE(requestsFor(QStringLiteral("/pics/shared.png")), 1);
+    }
+
+    void theLeastRecentlyUsedAreEvicted() {
+        const QByteArray a = png(200, 200, Qt::red);
+        const QByteArray b = png(200, 200, Qt::green);
+        const QByteArray c = png(200, 200, Qt::blue);
+        m_server->script(QStringLiteral("/pics/a.png"), picture(a));
+        m_server->script(QStringLiteral("/pics/b.png"), picture(b));
+        m_server->script(QStringLiteral("/pics/c.png"), picture(c));
+        const QString addrA = address(QStringLiteral("/pics/a.png"));
+        const QString addrB = address(QStringLiteral("/pics/b.png"));
+        const QString addrC = address(QStringLiteral("/pics/c.png"));
+        // Room for any two of the three.
+        cache()->setMaxBytes(a.size() + b.size() + c.size() - 1);
+
+        QVERIFY(load(addrA).error.isEmpty());
+        QVERIFY(load(addrB).error.isEmpty());
+        QVERIFY(load(addrA).error.isEmpty());   // a is now used more recently than b
+        restart();                              // the use times outlive a restart
+        QVERIFY(load(addrC).error.isEmpty());
+
+        QVERIFY(cache()->isCached(addrA));
+        QVERIFY(!cache()->isCached(addrB));
+        QVERIFY(cache()->isCached(addrC));
+        QCOMPARE(pictureFiles().size(), 2);
+        QCOMPARE(cache()->totalBytes(), qint64(a.size() + c.size()));
+
+        cache()->setMaxBytes(0);
+        QVERIFY(!cache()->isCached(addrA));
+        QVERIFY(!cache()->isCached(addrC));
+        QCOMPARE(pictureFiles().size(), 0);
+        QCOMPARE(cache()->totalBytes(), qint64(0));
+    }
+
+    void aDamagedIndexIsSetAside_data() {
+        QTest::addColumn<QByteArray>("damage");
+        QTest::newRow("text instead of a database") << QByteArray("text");
+        QTest::newRow("truncated") << QByteArray("truncate");
+        QTest::newRow("scrambled pages") << QByteArray("scramble");
+    }
+    void aDamagedIndexIsSetAside() {
+        QFETCH(QByteArray, damage);
+        m_server->script(QStringLiteral("/pics/d.png"), picture(png(60, 80)));
+        m_server->script(QStringLiteral("/pics/e.png"), picture(png(80, 60)));
+        const QString d = address(QStringLiteral("/pics/d.png"));
+        const QString e = address(QStringLiteral("/pics/e.png"));
+        QVERIFY(load(d).error.isEmpty());
+        cache()->close();
+
+        QFile index(indexPath());
+        QVERIFY(index.open(QIODevice::ReadWrite));
+        const QByteArray whole = index.readAll();
+        if (damage == "text") {
+            index.resize(0);
+            index.write("This is not an index of pictures, and it is long enough to be looked at.");
+        } else if (damage == "truncate") {
+            index.resize(whole.size() / 2);
+        } else {
+            index.seek(100);
+            index.write(QByteArray(whole.size() - 100, '\xA5'));
+        }
+        index.close();
+
+        cache()->open();
+        QVERIFY(QFile::exists(indexPath() + QStringLiteral(".damaged")));
+        QVERIFY(!cache()->isCached(d));
+        QCOMPARE(pictureFiles().size(), 0);   // the file the lost index named is swept
+
+        QVERIFY(load(e).error.isEmpty());
+        restart();
+        QVERIFY(cache()->isCached(e));
+    }
+
+    // Eviction deletes the files the index names; a row naming any other path is not ours.
+    void anIndexRowNamingAForeignPathIsIgnored() {
+        const QByteArray bytes = png(60, 80);
+        m_server->script(QStringLiteral("/pics/f.png"), picture(bytes));
+        const QString f = address(QStringLiteral("/pics/f.png"));
+        QVERIFY(load(f).error.isEmpty());
+        cache()->close();
+
+        const QString ours = pictureFiles().first();
+        const QString foreign = QStringLiteral("../") + QString(ours.size() - 7, QLatin1Char('v')) + QStringLiteral(".txt");
+        QCOMPARE(foreign.size(), ours.size());   // same length keeps the database well formed
+        const QString victim = PictureCache::folderPath() + QLatin1Char('/') + foreign;
+        {
+            QFile file(victim);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(bytes);   // same size as the row says
+        }
+        QFile index(indexPath());
+        QVERIFY(index.open(QIODevice::ReadWrite));
+        QByteArray content = index.readAll();
+        QVERIFY(content.contains(ours.toLatin1()));
+        content.replace(ours.toLatin1(), foreign.toLatin1());
+        index.seek(0);
+        index.write(content);
+        index.close();
+
+        cache()->open();
+        QVERIFY(!QFile::exists(indexPath() + QStringLiteral(".damaged")));
+        QVERIFY(!cache()->isCached(f));
+        cache()->setMaxBytes(0);
+        QCOMPARE(cache()->totalBytes(), qint64(0));
+        QVERIFY(QFile::exists(victim));
+    }
+
+    void redirectsAreFollowedWithinBounds_data() {
+        QTest::addColumn<QByteArray>("target");
+        QTest::addColumn<bool>("arrives");
+        QTest::newRow("to another picture") << QByteArray("/pics/target.png") << true;
+        QTest::newRow("to itself, endlessly") << QByteArray("/pics/moved.png") << false;
+    }
+    void redirectsAreFollowedWithinBounds() {
+        QFETCH(QByteArray, target);
+        QFETCH(bool, arrives);
+        ScriptedReply moved;
+        moved.status = 302;
+        moved.redirectTo = target;
+        m_server->script(QStringLiteral("/pics/moved.png"), moved);
+        m_server->script(QStringLiteral("/pics/target.png"), picture(png(60, 80)));
+        const QString a = address(QStringLiteral("/pics/moved.png"));
+
+        const Outcome outcome = load(a);
+        QCOMPARE(outcome.error.isEmpty(), arrives);
+        QCOMPARE(cache()->isCached(a), arrives);
+        if (arrives) {
+            QCOMPARE(outcome.image.size(), QSize(60, 80));
+            QVERIFY(load(a).error.isEmpty());
+            QCOMPARE(int(m_server->requests().size()), 2);   // the redirect and its target, once
+        }
+    }
+
+    void aFolderThatCannotBeMadeStillShowsPictures() {
+        cache()->close();
+        const QString base = testenv::isolateXdg();
+        QFile blocker(base + QStringLiteral("/blocker"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        qputenv("XDG_CACHE_HOME", blocker.fileName().toUtf8());   // a file, so no folder inside
+        cache()->open();
+        m_server->script(QStringLiteral("/pics/g.png"), picture(png(60, 80)));
+        const QString g = address(QStringLiteral("/pics/g.png"));
+
+        const Outcome outcome = load(g, QSize(30, 0));
+        QVERIFY2(outcome.error.isEmpty(), qPrintable(outcome.error));
+        QCOMPARE(outcome.image.size(), QSize(30, 40));
+        QVERIFY(!cache()->isCached(g));
+    }
+
+    void theProviderAnswersARequest_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("fit");
+        QTest::addColumn<QSize>("expected");   // invalid: an error is expected
+        QTest::newRow("picture") << "/pics/p.png" << 200 << "" << QSize(270, 360);
+        QTest::newRow("picture, cover") << "/pics/p.png" << 200 << "?fit=cover" << QSize(360, 480);
+        QTest::newRow("address with a query") << "/pics/p.png?v=2&name=a%20b" << 200 << "" << QSize(270, 360);
+        QTest::newRow("not found") << "/pics/p.png" << 404 << "" << QSize();
+    }
+    void theProviderAnswersARequest() {
+        QFETCH(QString, path);
+        QFETCH(int, status);
+        QFETCH(QString, fit);
+        QFETCH(QSize, expected);
+        m_server->script(QStringLiteral("/pics/p.png"), picture(png(600, 800), status));
+        QQmlEngine engine;
+        engine.addImageProvider(QString::fromLatin1(PictureImageProvider::kId), new PictureImageProvider);
+        auto *provider = static_cast<QQuickAsyncImageProvider *>(
+            engine.imageProvider(QString::fromLatin1(PictureImageProvider::kId)));
+
+        const QString id = QString::fromLatin1(QUrl::toPercentEncoding(address(path))) + fit;
+        std::unique_ptr<QQuickImageResponse> response(provider->requestImageResponse(id, QSize(270, 480)));
+        bool finished = false;
+        connect(response.get(), &QQuickImageResponse::finished, this, [&] { finished = true; });
+        QVERIFY(QTest::qWaitFor([&] { return finished; }, 10000));
+
+        if (expected.isValid()) {
+            QVERIFY2(response->errorString().isEmpty(), qPrintable(response->errorString()));
+            std::unique_ptr<QQuickTextureFactory> texture(response->textureFactory());
+            QVERIFY(texture);
+            QCOMPARE(texture->image().size(), expected);
+            QCOMPARE(m_server->requests().constLast().target, path.toUtf8());
+        } else {
+            QVERIFY(!response->errorString().isEmpty());
+        }
+    }
+
+    void aCancelledResponseIsLeftAlone() {
+        ScriptedReply slow = picture(png(600, 800));
+        slow.delayMs = 200;
+        m_server->script(QStringLiteral("/pics/gone.png"), slow);
+        PictureImageProvider provider;
+        const QString id = QString::fromLatin1(QUrl::toPercentEncoding(address(QStringLiteral("/pics/gone.png"))));
+        QQuickImageResponse *response = provider.requestImageResponse(id, QSize(270, 480));
+        response->cancel();
+        delete response;
+        // The picture still arrives and is kept; nothing touches the deleted response.
+        QVERIFY(QTest::qWaitFor([&] { return cache()->isCached(address(QStringLiteral("/pics/gone.png"))); }, 10000));
+    }
+
+    void aQmlImageShowsThePicture_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("expectedStatus");   // Image.Ready 1, Image.Error 3
+        QTest::addColumn<QSize>("expectedSize");
+        QTest::newRow("picture") << 200 << 1 << QSize(270, 360);
+        QTest::newRow("not found") << 404 << 3 << QSize(0, 0);
+    }
+    void aQmlImageShowsThePicture() {
+        QFETCH(int, status);
+        QFETCH(int, expectedStatus);
+        QFETCH(QSize, expectedSize);
+        const QString path = QStringLiteral("/pics/qml-%1.png").arg(status);
+        m_server->script(path, picture(png(600, 800), status));
+        QQmlEngine engine;
+        engine.addImageProvider(QString::fromLatin1(PictureImageProvider::kId), new PictureImageProvider);
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\n"
+                          "Image {\n"
+                          "    property string address\n"
+                          "    source: address ? \"image://cached/\" + encodeURIComponent(address) : \"\"\n"
+                          "    sourceSize: Qt.size(270, 480)\n"
+                          "    asynchronous: true\n"
+                          "}\n",
+                          QUrl());
+        // The query travels inside the encoded address.
+        std::unique_ptr<QObject> image(
+            component.createWithInitialProperties({{"address", address(path + QStringLiteral("?v=1&n=a%20b"))}}));
+        QVERIFY2(image, qPrintable(component.errorString()));
+        QTRY_COMPARE_WITH_TIMEOUT(image->property("status").toInt(), expectedStatus, 10000);
+        QCOMPARE(QSize(image->property("implicitWidth").toInt(), image->property("implicitHeight").toInt()),
+                 expectedSize);
+        QCOMPARE(m_server->requests().constLast().target, path.toUtf8() + "?v=1&n=a%20b");
+    }
+};
+
+QTEST_MAIN(TestPictureCache)
+#include "tst_picturecache.moc"

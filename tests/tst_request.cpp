@@ -1,0 +1,545 @@
+// The request function against the loopback HTTPS server: what goes out (address, headers,
+// body, uid), what comes back (envelopes), when a request is repeated, time-outs, trust and
+// redirects.
+#include "ApiServer.h"
+#include "TestEnv.h"
+
+#include "Utils/Controller.h"
+#include "Utils/Local.h"
+#include "Utils/Records.h"
+#include "Utils/Request.h"
+#include "Utils/Settings.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+using namespace apiserver;
+using Utils::FormBody;
+
+namespace {
+
+const QString kNetworkPrefix = QStringLiteral("تور خاتالىقى: ");
+const QString kOtherPrefix = QStringLiteral("نامەلۇم خاتالىق: ");
+const QString kTimeoutMsg = QStringLiteral("سىكانىرلاپ كىرمەپسىز");
+
+const QList<QPair<QByteArray, QByteArray>> kFixedHeaders = {
+    {"Authorization", "Bearer0123456789abcdef0123456789abcdef"},
+    {"lang", "ug"},
+    {"platform", "tv"},
+    {"device_id", "TOVRIM"},
+    {"version", "1.0.4"},
+    {"device", "web"},
+    {"content-type", "application/x-www-form-urlencoded"},
+    {"accept-language", "tv"},
+};
+
+ScriptedReply reply(int status, const QByteArray &body, const QByteArray &contentType = "application/json") {
+    ScriptedReply r;
+    r.status = status;
+    r.body = body;
+    r.contentType = contentType;
+    return r;
+}
+
+ScriptedReply redirectTo(const QByteArray &location, int status = 302) {
+    ScriptedReply r;
+    r.status = status;
+    r.redirectTo = location;
+    return r;
+}
+
+QByteArray header(const ReceivedRequest &request, const QByteArray &name) {
+    for (const auto &[n, v] : request.headers)
+        if (n.compare(name, Qt::CaseInsensitive) == 0)
+            return v;
+    return {};
+}
+
+bool hasHeader(const ReceivedRequest &request, const QByteArray &name) {
+    for (const auto &h : request.headers)
+        if (h.first.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+QVariantMap envelope(int code, const QString &msg) {
+    return {{QStringLiteral("code"), code}, {QStringLiteral("msg"), msg}};
+}
+
+// A port nothing listens on (taken from a server that then stops).
+quint16 closedPort() {
+    ApiServer probe(testenv::credentials());
+    if (!probe.start())
+        return 0;
+    const quint16 port = probe.port();
+    probe.stop();
+    return port;
+}
+
+}  // namespace
+
+class TestRequest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+
+    void formEncoding_data();
+    void formEncoding();
+    void recordNumbers_data();
+    void recordNumbers();
+
+    void getSignedOutSendsFixedHeadersAndEmptyBody();
+    void postSignedInAddsUid_data();
+    void postSignedInAddsUid();
+    void explicitMethodWithoutBody();
+    void answers_data();
+    void answers();
+    void failedGetIsSentTwice_data();
+    void failedGetIsSentTwice();
+    void getTimesOutTwice();
+    void postThatReachedServerIsSentOnce_data();
+    void postThatReachedServerIsSentOnce();
+    void postThatNeverLeftIsSentAgain();
+    void oversizedReplyIsAFailure();
+    void untrustedCertificateIsRefused();
+    void redirectChains_data();
+    void redirectChains();
+    void crossOriginRedirectDropsAuthorization();
+    void redirectToPlainHttpIsRefused();
+    void handlerOfClosedScreenIsDropped();
+
+private:
+    QVariant await(Utils::ApiCall *call);
+    void signIn(const QVariant &userInfo) { m_controller->assign(QStringLiteral("userInfo"), userInfo); }
+    QByteArray origin(const QByteArray &host = "127.0.0.1") const {
+        return "https://" + host + ':' + QByteArray::number(m_server->port());
+    }
+
+    std::unique_ptr<ApiServer> m_server;
+    std::unique_ptr<Controller> m_controller;
+};
+
+void TestRequest::initTestCase() {
+    testenv::isolateXdg();
+    qunsetenv("SARVEK_API_TOKEN");
+    m_server = testenv::startServer();
+    QVERIFY(m_server);
+    m_controller = std::make_unique<Controller>();
+    Utils::setCommoncontroller(m_controller.get());
+}
+
+void TestRequest::init() {
+    testenv::useServer(m_server->hostAndPort(), testenv::credentials().caCertPath);
+    m_server->clearScripts();
+    m_server->clearRequests();
+    signIn(QVariant());
+}
+
+void TestRequest::cleanupTestCase() {
+    Utils::setCommoncontroller(nullptr);
+    m_server.reset();
+}
+
+QVariant TestRequest::await(Utils::ApiCall *call) {
+    QSignalSpy spy(call, &Utils::ApiCall::finished);
+    if (!spy.wait(20000)) {
+        qWarning("request did not finish");
+        return QStringLiteral("<no reply>");
+    }
+    // Exactly once: nothing more arrives while the event loop runs a little longer.
+    QTest::qWait(20);
+    if (spy.count() != 1)
+        qWarning("finished emitted %d times", int(spy.count()));
+    return spy.count() == 1 ? spy.at(0).at(0) : QVariant(QStringLiteral("<several replies>"));
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void TestRequest::formEncoding_data() {
+    QTest::addColumn<FormBody>("body");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("empty") << FormBody{} << QByteArray("");
+    QTest::newRow("insertion order") << FormBody{{"page", 1}, {"topactiv", 9999}} << QByteArray("page=1&topactiv=9999");
+    QTest::newRow("nested body keeps order")
+        << FormBody{{"data", QVariant::fromValue(FormBody{{"vid", 5}, {"qisim", 1}})}}
+        << QByteArray("data%5Bvid%5D=5&data%5Bqisim%5D=1");
+    QTest::newRow("nested map in key order")
+        << FormBody{{"data", QVariantMap{{"vid", 5}, {"qisim", 1}}}} << QByteArray("data%5Bqisim%5D=1&data%5Bvid%5D=5");
+    QTest::newRow("deeper nesting")
+        << FormBody{{"a", QVariantMap{{"b", QVariantMap{{"c", "x y"}}}}}} << QByteArray("a%5Bb%5D%5Bc%5D=x+y");
+    QTest::newRow("utf-8") << FormBody{{"q", QStringLiteral("ئا")}} << QByteArray("q=%D8%A6%D8%A7");
+    QTest::newRow("chinese key") << FormBody{{QStringLiteral("名"), "1"}} << QByteArray("%E5%90%8D=1");
+    QTest::newRow("unreserved kept, space as plus")
+        << FormBody{{"k", "a-b.c_d~e Z9"}} << QByteArray("k=a-b.c_d~e+Z9");
+    QTest::newRow("reserved encoded")
+        << FormBody{{"k", "&=+%/?#[]"}} << QByteArray("k=%26%3D%2B%25%2F%3F%23%5B%5D");
+    QTest::newRow("key with space") << FormBody{{"a b", 1}} << QByteArray("a+b=1");
+    QTest::newRow("null gives bare key")
+        << FormBody{{"a", QVariant()}, {"b", QVariant::fromValue(nullptr)}, {"c", 3}} << QByteArray("a&b&c=3");
+    QTest::newRow("empty text keeps =") << FormBody{{"a", QString()}, {"b", ""}} << QByteArray("a=&b=");
+    QTest::newRow("bools") << FormBody{{"t", true}, {"f", false}} << QByteArray("t=true&f=false");
+    QTest::newRow("numbers")
+        << FormBody{{"i", -7}, {"l", Q_INT64_C(9007199254740993)}, {"d", 2.5}, {"w", 3.0}, {"s", 0.1}}
+        << QByteArray("i=-7&l=9007199254740993&d=2.5&w=3&s=0.1");
+    QTest::newRow("list repeats key") << FormBody{{"k", QVariantList{"x", 2, true}}} << QByteArray("k=x&k=2&k=true");
+    QTest::newRow("string list") << FormBody{{"k", QStringList{"a", "b"}}} << QByteArray("k=a&k=b");
+    QTest::newRow("list of maps and lists")
+        << FormBody{{"k", QVariantList{QVariantMap{{"a", 1}}, "y", QVariantList{1, 2}}}}
+        << QByteArray("k%5B0%5D%5Ba%5D=1&k=y&k%5B2%5D=1&k%5B2%5D=2");
+    QTest::newRow("null in list") << FormBody{{"k", QVariantList{QVariant(), 1}}} << QByteArray("k&k=1");
+    QTest::newRow("empty nested map and list") << FormBody{{"m", QVariantMap{}}, {"l", QVariantList{}}, {"z", 1}}
+                                                << QByteArray("z=1");
+}
+
+void TestRequest::formEncoding() {
+    QFETCH(FormBody, body);
+    QFETCH(QByteArray, expected);
+    QCOMPARE(Utils::formEncode(body), expected);
+}
+
+void TestRequest::recordNumbers_data() {
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<qint64>("number");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("int") << QVariant(42) << qint64(42) << "42";
+    QTest::newRow("long long") << QVariant(Q_INT64_C(9999999999)) << Q_INT64_C(9999999999) << "9999999999";
+    QTest::newRow("text") << QVariant("42") << qint64(42) << "42";
+    QTest::newRow("padded text") << QVariant(" -3 ") << qint64(-3) << " -3 ";
+    QTest::newRow("whole double") << QVariant(5.0) << qint64(5) << "5";
+    QTest::newRow("fraction") << QVariant(2.5) << qint64(0) << "2.5";
+    QTest::newRow("fraction text") << QVariant("2.5") << qint64(0) << "2.5";
+    QTest::newRow("word") << QVariant("abc") << qint64(0) << "abc";
+    QTest::newRow("bool") << QVariant(true) << qint64(0) << "true";
+    QTest::newRow("missing") << QVariant() << qint64(0) << "";
+    QTest::newRow("json null") << QVariant::fromValue(nullptr) << qint64(0) << "";
+    QTest::newRow("too big") << QVariant("99999999999999999999") << qint64(0) << "99999999999999999999";
+    QTest::newRow("list") << QVariant(QVariantList{1}) << qint64(0) << "[1]";
+    QTest::newRow("map") << QVariant(QVariantMap{{"a", 1}}) << qint64(0) << R"({"a":1})";
+}
+
+void TestRequest::recordNumbers() {
+    QFETCH(QVariant, value);
+    QFETCH(qint64, number);
+    QFETCH(QString, text);
+    QCOMPARE(Utils::toInt(value), number);
+    QCOMPARE(Utils::toText(value), text);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void TestRequest::getSignedOutSendsFixedHeadersAndEmptyBody() {
+    m_server->script("tv/settings", reply(200, R"({"code":200,"msg":"ok","data":{"tv_virsion":"1.0.4"}})"));
+    const QVariant result = await(Utils::Krequest(QStringLiteral("tv/settings")));
+    QCOMPARE(Utils::replyCode(result), 200);
+    QCOMPARE(Utils::replyData(result).toMap().value("tv_virsion").toString(), QStringLiteral("1.0.4"));
+
+    const QList<ReceivedRequest> got = m_server->requests();
+    QCOMPARE(got.size(), 1);
+    QCOMPARE(got[0].method, QByteArray("GET"));
+    QCOMPARE(got[0].target, QByteArray("/api.php/tv/settings"));
+    QCOMPARE(got[0].body, QByteArray());
+
+    // Our eight headers, exact names and values, in this order among whatever else the
+    // HTTP stack adds (Host, Connection, ...).
+    QList<QPair<QByteArray, QByteArray>> ours;
+    for (const auto &h : got[0].headers) {
+        for (const auto &fixed : kFixedHeaders)
+            if (h.first.compare(fixed.first, Qt::CaseInsensitive) == 0)
+                ours.append(h);
+    }
+    QCOMPARE(ours, kFixedHeaders);
+}
+
+void TestRequest::postSignedInAddsUid_data() {
+    QTest::addColumn<QVariant>("user");
+    QTest::addColumn<FormBody>("body");
+    QTest::addColumn<QByteArray>("sent");
+
+    const QVariant user42 = QVariantMap{{"id", 42}, {"nickName", "n"}};
+    QTest::newRow("signed in") << user42 << FormBody{{"page", 1}, {"topactiv", 9999}}
+                               << QByteArray("page=1&topactiv=9999&uid=42");
+    QTest::newRow("caller's uid replaced in place") << user42 << FormBody{{"uid", "7"}, {"page", 1}}
+                                                    << QByteArray("uid=42&page=1");
+    QTest::newRow("id as text") << QVariant(QVariantMap{{"id", "42"}}) << FormBody{{"page", 1}}
+                                << QByteArray("page=1&uid=42");
+    QTest::newRow("signed out keeps caller's uid") << QVariant() << FormBody{{"uid", "7"}} << QByteArray("uid=7");
+    QTest::newRow("nested, signed out")
+        << QVariant() << FormBody{{"data", QVariant::fromValue(FormBody{{"vid", 5}, {"qisim", 1}})}}
+        << QByteArray("data%5Bvid%5D=5&data%5Bqisim%5D=1");
+    QTest::newRow("utf-8, list, null")
+        << QVariant() << FormBody{{"q", QStringLiteral("ئا")}, {"ids", QVariantList{1, 2}}, {"none", QVariant()}}
+        << QByteArray("q=%D8%A6%D8%A7&ids=1&ids=2&none");
+}
+
+void TestRequest::postSignedInAddsUid() {
+    QFETCH(QVariant, user);
+    QFETCH(FormBody, body);
+    QFETCH(QByteArray, sent);
+    signIn(user);
+    m_server->script("tv/gethome", reply(200, R"({"code":200,"msg":"","data":{}})"));
+
+    const QVariant result = await(Utils::Krequest(QStringLiteral("tv/gethome"), body));
+    QVERIFY(Utils::isOk(result));
+    const QList<ReceivedRequest> got = m_server->requests();
+    QCOMPARE(got.size(), 1);
+    QCOMPARE(got[0].method, QByteArray("POST"));
+    QCOMPARE(got[0].body, sent);
+    QCOMPARE(header(got[0], "content-type"), QByteArray("application/x-www-form-urlencoded"));
+}
+
+void TestRequest::explicitMethodWithoutBody() {
+    // A POST without a body map still carries the signed-in user's id.
+    signIn(QVariantMap{{"id", 42}});
+    m_server->script("tv/getopen", reply(200, R"({"code":200})"));
+    QVERIFY(Utils::isOk(await(Utils::Krequest("tv/getopen", std::nullopt, std::nullopt, "POST"))));
+    // A GET with a body sends it too.
+    m_server->script("tv/kanal", reply(200, R"({"code":200})"));
+    QVERIFY(Utils::isOk(await(Utils::Krequest("tv/kanal", FormBody{{"a", 1}}, std::nullopt, "GET"))));
+
+    const QList<ReceivedRequest> got = m_server->requests();
+    QCOMPARE(got.size(), 2);
+    QCOMPARE(got[0].method, QByteArray("POST"));
+    QCOMPARE(got[0].body, QByteArray("uid=42"));
+    QCOMPARE(got[1].method, QByteArray("GET"));
+    QCOMPARE(got[1].body, QByteArray("a=1&uid=42"));
+}
+
+void TestRequest::answers_data() {
+    QTest::addColumn<ScriptedReply>("answer");
+    QTest::addColumn<QVariant>("expected");
+
+    QTest::newRow("200 object unchanged, whatever its code")
+        << reply(200, R"({"code":401,"msg":"x","data":[1,"a",null],"extra":{"k":true}})")
+        << QVariant(QVariantMap{{"code", 401},
+                                {"msg", "x"},
+                                {"data", QVariantList{1, "a", QVariant::fromValue(nullptr)}},
+                                {"extra", QVariantMap{{"k", true}}}});
+    QTest::newRow("200 list stays a list") << reply(200, R"([{"id":1},{"id":2}])")
+                                           << QVariant(QVariantList{QVariantMap{{"id", 1}}, QVariantMap{{"id", 2}}});
+    QTest::newRow("200 json sent as text") << reply(200, R"({"code":200})", "text/html")
+                                           << QVariant(QVariantMap{{"code", 200}});
+    QTest::newRow("200 bare value") << reply(200, "7") << QVariant(qlonglong(7));
+    QTest::newRow("200 json, empty body: none") << reply(200, "") << QVariant();
+    QTest::newRow("204") << reply(204, "", "") << QVariant(envelope(204, "HTTP Error"));
+    QTest::newRow("201 with msg") << reply(201, R"({"msg":"made"})") << QVariant(envelope(201, "made"));
+    QTest::newRow("202 not json") << reply(202, "<html>", "text/html") << QVariant(envelope(202, "HTTP Error"));
+}
+
+void TestRequest::answers() {
+    QFETCH(ScriptedReply, answer);
+    QFETCH(QVariant, expected);
+    m_server->script("index/toplam", answer);
+    const QVariant result = await(Utils::Krequest(QStringLiteral("index/toplam")));
+    QCOMPARE(m_server->requests().size(), 1);
+    // JSON numbers arrive as 64-bit integers; compare through JSON text.
+    QCOMPARE(Utils::toText(QVariantList{result}), Utils::toText(QVariantList{expected}));
+    QCOMPARE(result.isNull(), expected.isNull());
+}
+
+void TestRequest::failedGetIsSentTwice_data() {
+    QTest::addColumn<ScriptedReply>("answer");
+    QTest::addColumn<QString>("msgPrefix");
+
+    QTest::newRow("404") << reply(404, R"({"code":404})") << kNetworkPrefix;
+    QTest::newRow("500") << reply(500, "oops", "text/plain") << kNetworkPrefix;
+    QTest::newRow("200 html page") << reply(200, "<html>error</html>", "text/html") << kOtherPrefix;
+}
+
+void TestRequest::failedGetIsSentTwice() {
+    QFETCH(ScriptedReply, answer);
+    QFETCH(QString, msgPrefix);
+    m_server->script("tv/settings", answer);
+
+    const QVariant result = await(Utils::Krequest(QStringLiteral("tv/settings")));
+    QCOMPARE(Utils::replyCode(result), 500);
+    QVERIFY2(Utils::replyMsg(result).startsWith(msgPrefix), qPrintable(Utils::replyMsg(result)));
+    QVERIFY(Utils::replyMsg(result).size() > msgPrefix.size());
+    QVERIFY(Utils::replyData(result).isNull());
+
+    const QList<ReceivedRequest> got = m_server->requests();
+    QCOMPARE(got.size(), 2);
+    QVERIFY2(got[1].receivedAtMs - got[0].receivedAtMs >= 1000,
+             qPrintable(QString::number(got[1].receivedAtMs - got[0].receivedAtMs)));
+    QCOMPARE(got[1].body, got[0].body);
+}
+
+void TestRequest::getTimesOutTwice() {
+    ScriptedReply silent;
+    silent.noAnswer = true;
+    m_server->script("tv/wxloginstate", silent);
+
+    const QVariant result = await(Utils::Krequest(QStringLiteral("tv/wxloginstate"), std::nullopt, 300));
+    QCOMPARE(result, QVariant(envelope(700, kTimeoutMsg)));
+    const QList<ReceivedRequest> got = m_server->requests();
+    QCOMPARE(got.size(), 2);
+    QVERIFY(got[1].receivedAtMs - got[0].receivedAtMs >= 1000);
+}
+
+void TestRequest::postThatReachedServerIsSentOnce_data() {
+    QTest::addColumn<ScriptedReply>("answer");
+    QTest::addColumn<int>("code");
+
+    ScriptedReply silent;
+    silent.noAnswer = true;
+    QTest::newRow("500 status") << reply(500, R"({"code":500})") << 500;
+    QTest::newRow("time-out after sending") << silent << 700;
+    QTest::newRow("200 not json") << reply(200, "<html>", "text/html") << 500;
+    QTest::newRow("reply cut short") << [] {
+        ScriptedReply r = reply(200, R"({"code":2)");
+        r.extraHeaders = {{"Content-Length", "100"}, {"Connection", "close"}};
+        return r;
+    }() << 500;
+}
+
+void TestRequest::postThatReachedServerIsSentOnce() {
+    QFETCH(ScriptedReply, answer);
+    QFETCH(int, code);
+    m_server->script("show/UserLike", answer);
+
+    const QVariant result = await(Utils::Krequest("show/UserLike", FormBody{{"vid", 5}}, 300));
+    QCOMPARE(Utils::replyCode(result), code);
+    // The reply comes after the last attempt, so the count is final.
+    QCOMPARE(m_server->requestsFor("show/UserLike").size(), 1);
+}
+
+void TestRequest::postThatNeverLeftIsSentAgain() {
+    // The first attempt finds no server; the server comes up before the second.
+    const quint16 port = closedPort();
+    QVERIFY(port);
+    testenv::useServer(QStringLiteral("127.0.0.1:%1").arg(port), testenv::credentials().caCertPath);
+    ApiServer late(testenv::credentials());
+    late.script("tv/sendCode", reply(200, R"({"code":200,"msg":"sent"})"));
+
+    Utils::ApiCall *call = Utils::Krequest("tv/sendCode", FormBody{{"phone", "13800000000"}});
+    QTimer::singleShot(300, [&late, port] { QVERIFY(late.start(port)); });
+    const QVariant result = await(call);
+    QCOMPARE(result, QVariant(envelope(200, "sent")));
+    QCOMPARE(late.requests().size(), 1);
+
+    // With nobody there on both attempts: the failure names the refusal.
+    late.stop();
+    const QVariant refused = await(Utils::Krequest("tv/sendCode", FormBody{{"phone", "13800000000"}}));
+    QCOMPARE(Utils::replyCode(refused), 500);
+    QVERIFY2(Utils::replyMsg(refused).startsWith(kNetworkPrefix), qPrintable(Utils::replyMsg(refused)));
+}
+
+void TestRequest::oversizedReplyIsAFailure() {
+    QByteArray huge = R"({"code":200,"data":")";
+    huge += QByteArray(Utils::kMaxReplyBytes, 'a');
+    huge += R"("})";
+    m_server->script("tv/gethome", reply(200, huge));
+    const QVariant result = await(Utils::Krequest("tv/gethome", FormBody{{"page", 1}}));
+    QCOMPARE(Utils::replyCode(result), 500);
+    QVERIFY(Utils::replyMsg(result).startsWith(kNetworkPrefix));
+}
+
+void TestRequest::untrustedCertificateIsRefused() {
+    m_server->script("tv/settings", reply(200, R"({"code":200})"));
+    testenv::useServer(m_server->hostAndPort(), QString());
+    const QVariant refused = await(Utils::Krequest(QStringLiteral("tv/settings")));
+    QCOMPARE(Utils::replyCode(refused), 500);
+    QVERIFY2(Utils::replyMsg(refused).startsWith(kNetworkPrefix), qPrintable(Utils::replyMsg(refused)));
+    QCOMPARE(m_server->requests().size(), 0);
+
+    testenv::useServer(m_server->hostAndPort(), testenv::credentials().caCertPath);
+    QVERIFY(Utils::isOk(await(Utils::Krequest(QStringLiteral("tv/settings")))));
+    QCOMPARE(m_server->requests().size(), 1);
+}
+
+void TestRequest::redirectChains_data() {
+    QTest::addColumn<int>("hops");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("ok");
+
+    QTest::newRow("one, relative 302") << 1 << 302 << true;
+    QTest::newRow("five 307") << 5 << 307 << true;
+    QTest::newRow("six 307") << 6 << 307 << false;
+}
+
+void TestRequest::redirectChains() {
+    QFETCH(int, hops);
+    QFETCH(int, status);
+    QFETCH(bool, ok);
+    for (int i = 0; i < hops; ++i)
+        m_server->script(QStringLiteral("r/%1").arg(i),
+                         redirectTo("/api.php/r/" + QByteArray::number(i + 1), status));
+    m_server->script(QStringLiteral("r/%1").arg(hops), reply(200, R"({"code":200,"msg":"end"})"));
+
+    // A POST, so that a failure is not repeated and the count is exact.
+    const QVariant result = await(Utils::Krequest("r/0", FormBody{{"a", 1}}));
+    const QList<ReceivedRequest> got = m_server->requests();
+    if (ok) {
+        QCOMPARE(result, QVariant(envelope(200, "end")));
+        QCOMPARE(got.size(), hops + 1);
+        // Same origin: the token and (after 307) the method and body travel along.
+        for (const ReceivedRequest &r : got) {
+            QCOMPARE(header(r, "Authorization"), kFixedHeaders[0].second);
+            if (status == 307) {
+                QCOMPARE(r.method, QByteArray("POST"));
+                QCOMPARE(r.body, QByteArray("a=1"));
+            }
+        }
+    } else {
+        QCOMPARE(Utils::replyCode(result), 500);
+        QVERIFY(Utils::replyMsg(result).startsWith(kNetworkPrefix));
+        QCOMPARE(got.size(), 6);
+    }
+}
+
+void TestRequest::crossOriginRedirectDropsAuthorization() {
+    // localhost and 127.0.0.1 are the same server but different origins.
+    m_server->script("x/start", redirectTo(origin("localhost") + "/api.php/x/middle"));
+    m_server->script("x/middle", redirectTo(origin("127.0.0.1") + "/api.php/x/end"));
+    m_server->script("x/end", reply(200, R"({"code":200})"));
+
+    QVERIFY(Utils::isOk(await(Utils::Krequest(QStringLiteral("x/start")))));
+    const QList<ReceivedRequest> got = m_server->requests();
+    QCOMPARE(got.size(), 3);
+    QVERIFY(hasHeader(got[0], "Authorization"));
+    QCOMPARE(header(got[1], "Host"), "localhost:" + QByteArray::number(m_server->port()));
+    // Once the chain has left the API's origin the token stays off, even on the way back.
+    QVERIFY(!hasHeader(got[1], "Authorization"));
+    QVERIFY(!hasHeader(got[2], "Authorization"));
+    QCOMPARE(header(got[1], "platform"), QByteArray("tv"));
+}
+
+void TestRequest::redirectToPlainHttpIsRefused() {
+    m_server->script("tv/tvbuy", redirectTo("http://127.0.0.1:" + QByteArray::number(m_server->port())
+                                            + "/api.php/tv/tvbuy2"));
+    const QVariant result = await(Utils::Krequest("tv/tvbuy", FormBody{{"id", 1}}));
+    QCOMPARE(Utils::replyCode(result), 500);
+    QVERIFY(Utils::replyMsg(result).startsWith(kNetworkPrefix));
+    QCOMPARE(m_server->requests().size(), 1);
+}
+
+void TestRequest::handlerOfClosedScreenIsDropped() {
+    ScriptedReply slow = reply(200, R"({"code":200})");
+    slow.delayMs = 50;
+    m_server->script("a/fast", slow);
+    slow.delayMs = 400;
+    m_server->script("a/slow", slow);
+
+    auto *screen = new QObject;
+    bool closedScreenCalled = false;
+    Utils::Krequest(screen, QStringLiteral("a/fast"), [&](const QVariant &) { closedScreenCalled = true; });
+    delete screen;
+
+    QObject liveScreen;
+    QVariant liveReply;
+    Utils::Krequest(&liveScreen, QStringLiteral("a/slow"), [&](const QVariant &r) { liveReply = r; });
+    QTRY_VERIFY_WITH_TIMEOUT(Utils::isOk(liveReply), 10000);
+    QCOMPARE(m_server->requests().size(), 2);
+    QVERIFY(!closedScreenCalled);
+}
+
+QTEST_GUILESS_MAIN(TestRequest)
+#include "tst_request.moc"

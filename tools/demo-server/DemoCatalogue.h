@@ -1,0 +1,32 @@
+// The sample catalogue the demo server answers with when no reply is scripted for a path.
+// It lives in the server thread: every call comes from there.
+#pragma once
+
+#include "ApiServer.h"
+
+#include <QHash>
+#include <QString>
+#include <optional>
+
+namespace apiserver {
+
+class DemoCatalogue {
+public:
+    // origin: "https://127.0.0.1:<port>", the address every picture URL in a reply points at.
+    explicit DemoCatalogue(const QString &origin);
+
+    // A reply for the request, or nothing when the catalogue does not know the path.
+    std::optional<ScriptedReply> answer(const ReceivedRequest &request);
+
+private:
+    ScriptedReply settings() const;
+    ScriptedReply userUpdate(const ReceivedRequest &request) const;
+    ScriptedReply home(const ReceivedRequest &request) const;
+    ScriptedReply collectionInfo(const ReceivedRequest &request) const;
+    std::optional<ScriptedReply> picture(const QString &path);
+
+    QString m_origin;
+    QHash<QString, QByteArray> m_pictures;   // generated PNGs by path
+};
+
+}  // namespace apiserver

@@ -1,0 +1,91 @@
+// sarvek-demo-server --dir <folder> --port <port>
+// Serves the sample catalogue over HTTPS on 127.0.0.1 until SIGINT or SIGTERM.
+#include "ApiServer.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QGuiApplication>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int) {
+    const char byte = 1;
+    // Only async-signal-safe work here: the event loop picks the byte up.
+    [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &byte, 1);
+}
+
+}  // namespace
+
+int main(int argc, char *argv[]) {
+    // Posters are painted with fonts, which need a GUI application; no screen is needed.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("sarvek-demo-server"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Local HTTPS server with the Sarvek TV sample catalogue."));
+    parser.addHelpOption();
+    const QCommandLineOption dirOption(QStringLiteral("dir"),
+                                       QStringLiteral("Folder for the CA and server certificate."),
+                                       QStringLiteral("folder"));
+    const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port on 127.0.0.1."),
+                                        QStringLiteral("port"), QStringLiteral("18443"));
+    parser.addOption(dirOption);
+    parser.addOption(portOption);
+    parser.process(app);
+
+    if (!parser.isSet(dirOption)) {
+        std::fprintf(stderr, "sarvek-demo-server: --dir <folder> is required\n");
+        return 2;
+    }
+    bool portOk = false;
+    const uint port = parser.value(portOption).toUInt(&portOk);
+    if (!portOk || port > 65535) {
+        std::fprintf(stderr, "sarvek-demo-server: --port takes a number from 0 to 65535\n");
+        return 2;
+    }
+
+    const QString dir = QDir(parser.value(dirOption)).absolutePath();
+    const apiserver::Credentials credentials = apiserver::ensureCredentials(dir);
+    if (credentials.caCertPath.isEmpty()) {
+        std::fprintf(stderr, "sarvek-demo-server: cannot create the certificates in %s\n",
+                     qPrintable(QDir::toNativeSeparators(dir)));
+        return 1;
+    }
+
+    apiserver::ApiServer server(credentials);
+    server.enableDemoCatalogue();
+    if (!server.start(quint16(port))) {
+        std::fprintf(stderr, "sarvek-demo-server: cannot listen on 127.0.0.1:%u\n", port);
+        return 1;
+    }
+
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0) {
+        std::perror("sarvek-demo-server: socketpair");
+        return 1;
+    }
+    QSocketNotifier notifier(signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&notifier, &QSocketNotifier::activated, &app, [] { QCoreApplication::quit(); });
+    struct sigaction action = {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+
+    std::printf("Demo API server listening on https://127.0.0.1:%u/api.php/ (CA certificate: %s)\n",
+                unsigned(server.port()), qPrintable(credentials.caCertPath));
+    std::fflush(stdout);
+
+    const int code = app.exec();
+    server.stop();
+    return code;
+}
