@@ -1,5 +1,6 @@
 // The focus tile on real QML scenes: its key table, the activation guard, taps, looks,
 // hover, focus scaling, handles and autofocus.
+#include <QJSValue>
 #include "FocusScene.h"
 #include "Utils/Translator.h"
 #include "components/CustomFocusWidget.h"
@@ -329,11 +330,21 @@ void TestCustomFocusWidget::fills()
             return QStringLiteral("f.color");
         return QStringLiteral("other colour");
     };
+    // The drawn box must show the look: a gradient needs an opaque base colour, since Qt
+    // Quick skips a Rectangle whose colour is transparent even when it has a gradient.
+    const auto boxShowsLook = [&] {
+        const bool hasGradient = tile->boxGradient() != nullptr;
+        QCOMPARE(box->property("gradient").value<QJSValue>().toQObject(), tile->boxGradient());
+        if (hasGradient)
+            QCOMPARE(box->property("color").value<QColor>().alpha(), 255);
+        else
+            QCOMPARE(box->property("color").value<QColor>(), tile->boxColor());
+    };
     QCOMPARE(fillOf(), unfocusedFill);
-    QCOMPARE(box->property("color").value<QColor>(), tile->boxColor());
+    boxShowsLook();
     tile->forceActiveFocus();
     QCOMPARE(fillOf(), focusedFill);
-    QCOMPARE(box->property("color").value<QColor>(), tile->boxColor());
+    boxShowsLook();
 }
 
 void TestCustomFocusWidget::borderOnlyWithColour_data()

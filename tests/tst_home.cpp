@@ -28,6 +28,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 using apiserver::ScriptedReply;
@@ -98,6 +99,16 @@ QQuickItem *findItem(QQuickItem *root, const QString &name) {
             return found;
     }
     return nullptr;
+}
+
+// Whether no picture under root is still on its way.
+bool picturesSettled(QQuickItem *root) {
+    if (!root)
+        return true;
+    if (root->inherits("CachedPicture") && root->property("status").toInt() == 1 /* Loading */)
+        return false;
+    const QList<QQuickItem *> children = root->childItems();
+    return std::all_of(children.begin(), children.end(), picturesSettled);
 }
 
 QString firstTitleOf(const QVariant &homeData, const char *member) {
@@ -191,7 +202,7 @@ private slots:
 
     void cleanupTestCase() {
         // Pictures still on their way are delivered before the application object goes.
-        QTest::qWait(2000);
+        QTest::qWait(300);
         QCoreApplication::sendPostedEvents();
         Utils::setCommoncontroller(nullptr);
         m_server.reset();
@@ -485,6 +496,12 @@ private slots:
         QTRY_VERIFY(!home.awaitingData());
         QCOMPARE(titlesOf(home.sideMenu()), shown);
         QCOMPARE(home.channelList().size(), titlesOf(HomeState::orderSideMenu(server)).size());
+        // Each entry carries its name in the interface language and its number.
+        for (const QVariant &entry : home.sideMenu()) {
+            const QVariantMap channel = entry.toMap();
+            QCOMPARE(channel.value("caption").toString(), channel.value("title").toString());
+            QCOMPARE(channel.value("channelNumber").toLongLong(), channel.value("id").toLongLong());
+        }
     }
 
     // ---- carousel ----------------------------------------------------------------------
@@ -532,11 +549,13 @@ private slots:
         QTRY_VERIFY(home.contentVisible());
         home.showSlide(3);
         QCOMPARE(home.currentSlide().value("img").toString(), QStringLiteral("d"));
+        QCOMPARE(home.swiper().at(3).toMap().value("picture").toString(), QStringLiteral("d"));
         home.selectChannel(channel(54, QStringLiteral("كىنو")));
         QTRY_COMPARE(home.swiper().size(), 2);
         QCOMPARE(home.swiperIndex(), 3);
         QCOMPARE(home.currentSlideIndex(), -1);
         QVERIFY(home.currentSlide().isEmpty());
+        QVERIFY(home.currentCaption().isEmpty());
         home.openCurrentSlide();   // nothing to open
         QCOMPARE(m_nav->depth(), 0);
         clock.advance(6000);
@@ -547,10 +566,12 @@ private slots:
     void carouselKeysAndSelect() {
         buildRoutes({QStringLiteral("/detail")});
         m_server->script(QStringLiteral("tv/gethome"),
-                         replyWith(R"({"data":{"swiper":[{"img":"a","url":11},{"img":"b","url":12},{"img":"c","url":13}]}})"));
+                         replyWith(R"({"data":{"swiper":[{"img":"a","url":11,"Video_Name":"ئا"},{"img":"b","url":12},{"img":"c","url":13,"Video_Name":5}]}})"));
         HomeState home;
         QTRY_VERIFY(home.contentVisible());
+        QCOMPARE(home.currentCaption(), QStringLiteral("ئا"));
         home.previousSlide();
+        QCOMPARE(home.currentCaption(), QStringLiteral("5"));
         QCOMPARE(home.swiperIndex(), 2);
         QCOMPARE(BgImageManager::instance()->bgImage(), QStringLiteral("c"));
         home.nextSlide();
@@ -1072,6 +1093,8 @@ private slots:
         home->selectChannel(channel(55, QStringLiteral("تىياتىر")));
         QTRY_VERIFY(findItem(page, QStringLiteral("row_section0")));
         QTRY_VERIFY(!findItem(page, QStringLiteral("row_kino")));
+        // Nothing of this page is left on its way when the test ends.
+        QTRY_VERIFY_WITH_TIMEOUT(picturesSettled(page), 30000);
     }
 
     // ---- replies of the wrong shape ----------------------------------------------------

@@ -25,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 using apiserver::ScriptedReply;
@@ -69,6 +70,16 @@ QQuickItem *findItem(QQuickItem *root, const QString &name) {
             return found;
     }
     return nullptr;
+}
+
+// Whether no picture under root is still on its way.
+bool picturesSettled(QQuickItem *root) {
+    if (!root)
+        return true;
+    if (root->inherits("CachedPicture") && root->property("status").toInt() == 1 /* Loading */)
+        return false;
+    const QList<QQuickItem *> children = root->childItems();
+    return std::all_of(children.begin(), children.end(), picturesSettled);
 }
 
 QList<int> range(int first, int count) {
@@ -149,7 +160,7 @@ private slots:
 
     void cleanupTestCase() {
         // Pictures still on their way are delivered before the application object goes.
-        QTest::qWait(2000);
+        QTest::qWait(300);
         QCoreApplication::sendPostedEvents();
         Utils::setCommoncontroller(nullptr);
         m_server.reset();
@@ -361,6 +372,8 @@ private slots:
         QCOMPARE(m_nav->depth(), 1);
         QCOMPARE(m_nav->currentPage()->objectName(), QStringLiteral("homePage"));
         QVERIFY(qobject_cast<HomeState *>(m_nav->stateAt(0)));
+        // Nothing of these pages is left on its way when the test ends.
+        QTRY_VERIFY_WITH_TIMEOUT(picturesSettled(m_nav->currentPage()), 30000);
     }
 
     // Until the home screen's page is built, the hand-over opens nothing but still applies

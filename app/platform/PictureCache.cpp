@@ -690,7 +690,15 @@ void PictureCache::load(const QString &address, const QSize &decodeSize, QObject
     }
     // The answer is handed to a small relay in the context's thread; only there can it be
     // known for sure whether the context still exists.
-    std::shared_ptr<QObject> relay(new QObject, [](QObject *object) { object->deleteLater(); });
+    // The last reference may drop while Qt clears posted events at exit (the queued answer
+    // holds one) with its event-list lock held: a deleteLater then would wait on that lock
+    // for ever. On the relay's own thread it is deleted at once instead.
+    std::shared_ptr<QObject> relay(new QObject, [](QObject *object) {
+        if (object->thread() == QThread::currentThread())
+            delete object;
+        else
+            object->deleteLater();
+    });
     relay->moveToThread(context->thread());
     QPointer<QObject> guard(context);
     Job job;

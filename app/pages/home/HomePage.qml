@@ -18,7 +18,6 @@ BasePage {
     readonly property real menuWidth: 0.2 * ScreenScaler.windowWidth
     readonly property bool menuOnLeft: pageState ? pageState.sideMenuOnLeft : false
     readonly property color orange: "#FF6E40"
-    readonly property bool uyghurLocale: Translator.languageCode === "ug"
 
     objectName: "homePage"
     scroll: false
@@ -82,7 +81,7 @@ BasePage {
                                 opacity: current ? 1 : 0
                                 Behavior on opacity { NumberAnimation { duration: 600 } }
                                 sourceComponent: CachedImage {
-                                    address: modelData.img !== undefined ? modelData.img : ""
+                                    address: modelData.picture
                                     memCacheWidth: 1920
                                     fit: CachedPicture.Cover
                                     errorWidget: Component { Rectangle { color: Qt.rgba(0, 0, 0, 0.54) } }
@@ -115,8 +114,7 @@ BasePage {
 
                             Item {
                                 id: captionBox
-                                readonly property string caption: page.pageState && page.pageState.currentSlide.Video_Name !== undefined
-                                                                  ? String(page.pageState.currentSlide.Video_Name) : ""
+                                readonly property string caption: page.pageState ? page.pageState.currentCaption : ""
                                 anchors.right: parent.right
                                 width: parent.width
                                 height: captionText.implicitHeight
@@ -262,7 +260,7 @@ BasePage {
                                             CachedImage {
                                                 anchors.fill: parent
                                                 anchors.margins: thumb.border.width
-                                                address: modelData.img !== undefined ? modelData.img : ""
+                                                address: modelData.picture
                                                 memCacheWidth: 400
                                                 fit: CachedPicture.Cover
                                                 radius: 8 * page.ur
@@ -623,7 +621,7 @@ BasePage {
                             id: channelEntry
                             required property var modelData
                             required property int index
-                            readonly property bool current: page.pageState && Number(modelData.id) === page.pageState.channelId
+                            readonly property bool current: page.pageState && modelData.channelNumber === page.pageState.channelId
                             objectName: "channel" + index
                             width: channelColumn.width
                             boxHeight: 70 * page.uh
@@ -648,10 +646,10 @@ BasePage {
                                 spacing: 20 * page.uw
                                 CachedImage {
                                     anchors.verticalCenter: parent.verticalCenter
-                                    visible: channelEntry.modelData.img !== undefined && channelEntry.modelData.img !== ""
+                                    visible: channelEntry.modelData.picture !== ""
                                     width: visible ? 60 * page.uw : 0
                                     height: 60 * page.uw
-                                    address: visible ? channelEntry.modelData.img : ""
+                                    address: channelEntry.modelData.picture
                                     memCacheWidth: 120
                                     fit: CachedPicture.Contain
                                 }
@@ -661,10 +659,7 @@ BasePage {
                                     elide: Text.ElideRight
                                     maximumLineCount: 1
                                     horizontalAlignment: Text.AlignHCenter
-                                    text: {
-                                        const name = page.uyghurLocale ? channelEntry.modelData.title : channelEntry.modelData.title_zh
-                                        return name !== undefined && name !== null ? String(name) : ""
-                                    }
+                                    text: channelEntry.modelData.caption
                                     color: "white"
                                     font.pixelSize: 32 * page.urpx
                                 }

@@ -230,6 +230,7 @@ HomeState::HomeState(const QVariantMap &, QObject *parent)
         emit storedLangChanged();
         emit userChanged();
         emit cateButtonsChanged();
+        emit sideMenuChanged();
         rebuildRows();
     });
     connect(ScreenScaler::instance(), &ScreenScaler::changed, this, [this] {
@@ -317,6 +318,7 @@ void HomeState::setChannelListFrom(const QVariantMap &data) {
         return;
     m_channelList = list;
     emit channelListChanged();
+    emit sideMenuChanged();
 }
 
 void HomeState::setAwaitingData(bool awaiting) {
@@ -361,6 +363,19 @@ void HomeState::selectChannel(const QVariantMap &channel) {
     rebuildRows();
 }
 
+QVariantList HomeState::sideMenu() const {
+    QVariantList menu = orderSideMenu(m_channelList);
+    const bool uyghur = uyghurLocale();
+    for (QVariant &entry : menu) {
+        QVariantMap channel = entry.toMap();
+        channel.insert(QStringLiteral("caption"), Utils::toText(channel.value(uyghur ? kTitle : kTitleZh)));
+        channel.insert(QStringLiteral("channelNumber"), Utils::toInt(channel.value(kId)));
+        channel.insert(QStringLiteral("picture"), Utils::toText(channel.value(kImg)));
+        entry = channel;
+    }
+    return menu;
+}
+
 bool HomeState::storedChinese() const { return Utils::local(QStringLiteral("lang")) == QStringLiteral("zh"); }
 
 // ---- user panel -------------------------------------------------------------------------
@@ -402,7 +417,15 @@ void HomeState::signIn(const QString &type) { openRoute(QStringLiteral("/login")
 
 bool HomeState::hasSwiper() const { return isList(data().value(QStringLiteral("swiper"))); }
 
-QVariantList HomeState::swiper() const { return records(data().value(QStringLiteral("swiper"))); }
+QVariantList HomeState::swiper() const {
+    QVariantList slides = records(data().value(QStringLiteral("swiper")));
+    for (QVariant &slide : slides) {
+        QVariantMap entry = slide.toMap();
+        entry.insert(QStringLiteral("picture"), Utils::toText(entry.value(kImg)));
+        slide = entry;
+    }
+    return slides;
+}
 
 int HomeState::currentSlideIndex() const {
     const qsizetype count = swiper().size();
@@ -413,6 +436,8 @@ QVariantMap HomeState::currentSlide() const {
     const int index = currentSlideIndex();
     return index < 0 ? QVariantMap() : swiper().at(index).toMap();
 }
+
+QString HomeState::currentCaption() const { return Utils::toText(currentSlide().value(QStringLiteral("Video_Name"))); }
 
 void HomeState::setSwiperIndex(int index) {
     if (index != m_swiperIndex) {

@@ -33,9 +33,11 @@ class HomeState : public QObject {
     // Whether the content area draws anything: a record is loaded and no load is awaited.
     Q_PROPERTY(bool contentVisible READ contentVisible NOTIFY contentVisibleChanged)
 
-    // Side menu: the server's channel list, and the copy in the order the menu shows it.
+    // Side menu: the server's channel list, and the copy in the order the menu shows it, each
+    // entry with "caption" (its name in the interface language), "channelNumber" and
+    // "picture" (its icon) added.
     Q_PROPERTY(QVariantList channelList READ channelList NOTIFY channelListChanged)
-    Q_PROPERTY(QVariantList sideMenu READ sideMenu NOTIFY channelListChanged)
+    Q_PROPERTY(QVariantList sideMenu READ sideMenu NOTIFY sideMenuChanged)
     // The menu stands at the left edge for a stored "zh", at the right edge otherwise.
     Q_PROPERTY(bool sideMenuOnLeft READ storedChinese NOTIFY storedLangChanged)
     Q_PROPERTY(bool storedChinese READ storedChinese NOTIFY storedLangChanged)
@@ -49,13 +51,15 @@ class HomeState : public QObject {
     Q_PROPERTY(QString membershipText READ membershipText NOTIFY userChanged)
     Q_PROPERTY(QString membershipFont READ membershipFont NOTIFY userChanged)
 
-    // Carousel: the entries, the raw index, and the index/entry actually shown (-1 and an
-    // empty map while the index lies outside a shorter list).
+    // Carousel: the entries (each with "picture" added), the raw index, and the index, entry
+    // and caption actually shown (-1, an empty map and an empty text while the index lies
+    // outside a shorter list).
     Q_PROPERTY(bool hasSwiper READ hasSwiper NOTIFY homeDataChanged)
     Q_PROPERTY(QVariantList swiper READ swiper NOTIFY homeDataChanged)
     Q_PROPERTY(int swiperIndex READ swiperIndex NOTIFY swiperIndexChanged)
     Q_PROPERTY(int currentSlideIndex READ currentSlideIndex NOTIFY slideChanged)
     Q_PROPERTY(QVariantMap currentSlide READ currentSlide NOTIFY slideChanged)
+    Q_PROPERTY(QString currentCaption READ currentCaption NOTIFY slideChanged)
 
     // Channel buttons, each a map: title, caption, fontFamily, fontSize (rpx), hasIcon, icon
     // (glyph of "IconFont"), picture, groundColor, errorColor, focusColor, textShadow,
@@ -121,7 +125,7 @@ public:
     QVariant homeData() const { return m_homeData; }
     bool contentVisible() const;
     QVariantList channelList() const { return m_channelList; }
-    QVariantList sideMenu() const { return orderSideMenu(m_channelList); }
+    QVariantList sideMenu() const;
     bool storedChinese() const;
 
     bool signedIn() const;
@@ -136,6 +140,7 @@ public:
     int swiperIndex() const { return m_swiperIndex; }
     int currentSlideIndex() const;
     QVariantMap currentSlide() const;
+    QString currentCaption() const;
 
     bool hasCateButtons() const;
     QVariantList cateButtons() const;
@@ -203,6 +208,7 @@ signals:
     void cateButtonsChanged();
     void rowsChanged();
     void channelListChanged();
+    void sideMenuChanged();
     void storedLangChanged();
     void userChanged();
     void swiperIndexChanged();
