@@ -13,6 +13,7 @@
 #include "components/FocusNavigatorObserver.h"
 #include "pages/splash/SplashState.h"
 #include "platform/FontMap.h"
+#include "platform/IconFonts.h"
 #include "platform/HttpClientFactory.h"
 #include "platform/Navigator.h"
 #include "platform/BlurredImageProvider.h"
@@ -187,6 +188,8 @@ bool startFrame(QQmlEngine *engine, QQuickView *view, Controller *controller) {
     if (!engine || !view)
         return false;
     qmltypes::registerAll();
+    // The icon families every screen draws its symbols with.
+    IconFonts::load();
     // Network pictures, sharp and blurred, through the picture cache.
     if (!engine->imageProvider(QString::fromLatin1(PictureImageProvider::kId)))
         engine->addImageProvider(QString::fromLatin1(PictureImageProvider::kId), new PictureImageProvider);
