@@ -13,6 +13,8 @@
 #include "components/FocusNavigatorObserver.h"
 #include "pages/splash/SplashState.h"
 #include "platform/FontMap.h"
+
+#include <QGuiApplication>
 #include "platform/IconFonts.h"
 #include "platform/HttpClientFactory.h"
 #include "platform/Navigator.h"
@@ -82,7 +84,13 @@ std::optional<QVariant> storedUserId() {
     return id.toVariant();
 }
 
-void applyThemeFontNow() { FontMap::applyThemeFont(Translator::instance()->locale()); }
+void applyThemeFontNow() {
+    Translator *translator = Translator::instance();
+    FontMap::applyThemeFont(translator->locale());
+    // Views mirror through LayoutMirroring; the application's direction tells the focus
+    // movement where reading starts when nothing has the focus yet.
+    QGuiApplication::setLayoutDirection(translator->rightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+}
 
 }  // namespace
 

@@ -2,36 +2,45 @@
 //  - from the home screen's creation to its first presented frame, with the stored front page
 //    and no network, and with the network and nothing stored; and whether that first frame
 //    already shows the rows (goal: the stored front page is drawn in the first frame);
-//  - resident memory with the whole front page shown and its posters loaded (goal: 150 MB).
-// Prints measurements and ratios only.
+//  - resident memory of sarvek_tv itself (on the X display, against the demo server) with the
+//    whole front page shown and its posters loaded (goal: 150 MB).
+// Prints measurements and ratios only. Needs an X display for the memory: without one it starts
+// itself again under xvfb-run.
 #include "ApiServer.h"
 #include "TestEnv.h"
 
 #include "Startup.h"
 #include "Utils/Local.h"
-#include "Utils/Routes.h"
 #include "pages/home/HomeState.h"
 #include "platform/Navigator.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
 constexpr int kDefaultRuns = 5;
 constexpr qint64 kGoalResidentMb = 150;
 
-qint64 residentKb() {
-    QFile status(QStringLiteral("/proc/self/status"));
+qint64 residentKb(const QString &pid = QStringLiteral("self")) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray &line : status.readAll().split('\n')) {
@@ -39,18 +48,6 @@ qint64 residentKb() {
             return line.mid(6).trimmed().split(' ').first().toLongLong();
     }
     return -1;
-}
-
-void collectPictures(QQuickItem *root, int &loading, int &ready) {
-    if (!root)
-        return;
-    if (root->inherits("CachedPicture") && root->isVisible()) {
-        const int status = root->property("status").toInt();
-        loading += status == 1;
-        ready += status == 2;
-    }
-    for (QQuickItem *child : root->childItems())
-        collectPictures(child, loading, ready);
 }
 
 // Whether a row of titles is laid out in the scene (the rows are named "row_<key>").
@@ -136,9 +133,66 @@ void report(const char *what, const std::vector<Sample> &samples) {
     std::printf("  rows already in the first frame: %d of %zu runs\n", rowsFirst, samples.size());
 }
 
+// Resident memory of sarvek_tv with "lang" stored, once the splash has handed over to the home
+// screen, the home screen has stored the front page and its posters have had time to load.
+std::optional<qint64> homeMemoryKb(const QString &program, const QProcessEnvironment &base) {
+    QTemporaryDir home;
+    QProcessEnvironment env = base;
+    for (const char *name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
+        const QString dir = home.filePath(QString::fromLatin1(name));
+        QDir().mkpath(dir);
+        env.insert(QString::fromLatin1(name), dir);
+    }
+    const QString prefsPath = home.filePath(QStringLiteral("XDG_DATA_HOME/sarvek-tv/preferences.json"));
+    QDir().mkpath(QFileInfo(prefsPath).path());
+    QFile prefs(prefsPath);
+    if (prefs.open(QIODevice::WriteOnly))
+        prefs.write(R"({"lang":"ug"})");
+    prefs.close();
+
+    QProcess process;
+    process.setProgram(program);
+    process.setProcessEnvironment(env);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start();
+    if (!process.waitForStarted(5000))
+        return std::nullopt;
+    QElapsedTimer clock;
+    clock.start();
+    const auto frontPageStored = [&prefsPath] {
+        QFile file(prefsPath);
+        return file.open(QIODevice::ReadOnly) && file.readAll().contains("home_cache_9999");
+    };
+    while (!frontPageStored() && clock.elapsed() < 30000)
+        QThread::msleep(100);
+    std::optional<qint64> kb;
+    if (frontPageStored()) {
+        QThread::msleep(6000);
+        if (const qint64 now = residentKb(QString::number(process.processId())); now > 0)
+            kb = now;
+    }
+    process.terminate();
+    if (!process.waitForFinished(5000)) {
+        process.kill();
+        process.waitForFinished(2000);
+    }
+    return kb;
+}
+
 }  // namespace
 
 int main(int argc, char *argv[]) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        std::vector<char *> again{const_cast<char *>("xvfb-run"), const_cast<char *>("-a"), const_cast<char *>("-s"),
+                                  const_cast<char *>("-screen 0 1920x1080x24")};
+        for (int i = 0; i < argc; ++i)
+            again.push_back(argv[i]);
+        again.push_back(nullptr);
+        execvp("xvfb-run", again.data());
+        std::printf("bench_home: xvfb-run is not installed; memory is not measured\n");
+    }
+    const bool haveDisplay = !qEnvironmentVariableIsEmpty("DISPLAY");
     qputenv("QT_QPA_PLATFORM", "offscreen");
     // Frames are drawn and swapped on this thread, so the page's state can be read at the swap.
     qputenv("QSG_RENDER_LOOP", "basic");
@@ -188,21 +242,25 @@ int main(int argc, char *argv[]) {
         waitUntil([] { return false; }, 300);
     }
 
-    // Memory: the front page from the network with every poster loaded.
     testenv::useServer(liveHost, caPath);
-    openHome(view, *navigator);
-    int loading = 0;
-    int ready = 0;
-    waitUntil(
-        [&] {
-            loading = 0;
-            ready = 0;
-            collectPictures(navigator->currentPage(), loading, ready);
-            return ready > 0 && loading == 0;
-        },
-        20000);
-    waitUntil([] { return false; }, 1000);
-    const qint64 kb = residentKb();
+    // Memory: sarvek_tv itself, as a user runs it.
+    const QString binDir = qEnvironmentVariableIsEmpty("SARVEK_TEST_BIN")
+        ? QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/..")).absolutePath()
+        : qEnvironmentVariable("SARVEK_TEST_BIN");
+    const QString host = binDir + QStringLiteral("/sarvek_tv");
+    std::vector<qint64> memory;
+    if (haveDisplay && QFileInfo(host).isExecutable()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.remove(QStringLiteral("SARVEK_FORM_FACTOR"));
+        env.remove(QStringLiteral("QSG_RENDER_LOOP"));
+        env.insert(QStringLiteral("SARVEK_API_HOST"), liveHost);
+        env.insert(QStringLiteral("SARVEK_CA_CERTS"), caPath);
+        for (int i = 0; i < std::min(runs, 3); ++i) {
+            if (const auto kb = homeMemoryKb(host, env))
+                memory.push_back(*kb);
+        }
+    }
 
     std::printf("home screen in the application frame, offscreen 1920x1080, %d runs each\n", runs);
     report("stored front page, no network", cached);
@@ -223,7 +281,15 @@ int main(int argc, char *argv[]) {
         std::printf("rows shown: stored front page %lld ms / network %lld ms: %.2f\n",
                     static_cast<long long>(cachedFirst), static_cast<long long>(networkRows),
                     double(cachedFirst) / networkRows);
-    std::printf("resident memory with the front page and %d pictures loaded (%d still loading): %.1f MB; / goal %lld MB: %.2f\n",
-                ready, loading, kb / 1024.0, static_cast<long long>(kGoalResidentMb), kb / 1024.0 / kGoalResidentMb);
+    if (memory.empty()) {
+        std::printf("resident memory of sarvek_tv: not measured (no display or no sarvek_tv in %s)\n", qPrintable(binDir));
+    } else {
+        std::printf("resident memory of sarvek_tv with the front page and its posters (1280x720 window):");
+        for (const qint64 kb : memory)
+            std::printf(" %.1f MB", kb / 1024.0);
+        const qint64 kb = median(memory);
+        std::printf("\n  median %.1f MB; / goal %lld MB: %.2f\n", kb / 1024.0, static_cast<long long>(kGoalResidentMb),
+                    kb / 1024.0 / kGoalResidentMb);
+    }
     return 0;
 }

@@ -548,7 +548,8 @@ private:
         m_downloads.erase(it);
         QNetworkReply *reply = download.reply;
         reply->deleteLater();
-        if (!download.tooLarge) {
+        // A failed or aborted reply is closed; reading it only earns a warning.
+        if (!download.tooLarge && reply->isOpen()) {
             download.body += reply->readAll();
             download.tooLarge = download.body.size() > PictureCache::kMaxDownloadBytes;
         }

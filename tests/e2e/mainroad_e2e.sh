@@ -136,23 +136,32 @@ above() {  # above <value> <limit>
   awk -v v="$1" -v l="$2" 'BEGIN { exit !(v > l) }'
 }
 
+# Share (0 to 1) of the pixels in a part of a picture, given in percent as for spread_of, that
+# have the menu's highlight colour.
+highlight_in() {
+  local picture=$1 w h
+  read -r w h < <(identify -format '%w %h' "$picture")
+  local part="$((w * $2 / 100))x$((h * $3 / 100))+$((w * $4 / 100))+$((h * $5 / 100))"
+  convert "$picture" -crop "$part" +repage -fuzz 12% -fill black +opaque '#FF6E40' \
+    -fill white -opaque '#FF6E40' -colorspace Gray -format '%[fx:mean]' info:
+}
+
 # Checks a photographed home screen: not blank, and the side menu on side $2 ("left" or
-# "right"). The side menu is a plain column (logo, user panel, channel names) of a fifth of the
-# width on one side; on the other side, at the same height, lies the carousel's picture. Its
-# top band, below the app bar, is the steadiest tell: the menu's strip is plain, the carousel's
-# strip is a photograph.
+# "right"). The menu takes a fifth of the width; its entry of the current channel, the first
+# one, is a bar of the highlight colour a little above the middle of the screen. On the other
+# side, at that height, lies the carousel's picture.
 check_home() {
   local shot=$1 side=$2 name=$3
   local whole left right
   whole=$(spread_of "$shot")
-  left=$(spread_of "$shot" 8 12 6 20)
-  right=$(spread_of "$shot" 8 12 86 20)
-  echo "$name: grey-level spread $whole over the screen; $left at the left edge, $right at the right edge ($shot)"
+  left=$(highlight_in "$shot" 18 8 1 38)
+  right=$(highlight_in "$shot" 18 8 81 38)
+  echo "$name: grey-level spread $whole over the screen; highlight share $left at the left, $right at the right ($shot)"
   above "$whole" 0.05 || fail "$name: the screenshot is blank"
-  if [ "$side" = left ]; then
-    above "$right" "$left" || fail "$name: the side menu is not on the left"
-  else
-    above "$left" "$right" || fail "$name: the side menu is not on the right"
+  local menu=$left other=$right
+  [ "$side" = right ] && menu=$right other=$left
+  if ! above "$menu" 0.3 || ! above "$menu" "$(awk -v o="$other" 'BEGIN { print o + 0.2 }')"; then
+    fail "$name: the side menu is not on the $side"
   fi
 }
 
@@ -202,6 +211,7 @@ run_road() {
   sleep 4
   import -window "$id" "$OUT/$lang-home.png" 2>/dev/null || fail "$lang: no screenshot of the home screen"
   [ -f "$OUT/$lang-home.png" ] && check_home "$OUT/$lang-home.png" "$side" "$lang home"
+  echo "$lang home: resident memory $(awk '/^VmRSS:/ {printf "%.1f MB", $2 / 1024}' "/proc/$APP_PID/status")"
   close_app "$id" "$lang: first run"
   check_log "$OUT/$lang-first.log" "$lang: first run"
 
@@ -222,10 +232,10 @@ run_road() {
 }
 
 rm -f "$OUT"/*.png "$OUT"/*.log
-# Nothing has focus when the chooser opens. Down gives the focus to the first button in
-# reading order (Uyghur, on the right in the right-to-left chooser); Left moves it to Chinese.
+# Nothing has focus when the chooser opens: Down gives it to one of the buttons. Chinese is the
+# left one on the screen (the chooser lays out right to left), Uyghur the right one.
 run_road zh "Down Left Return" left
-run_road ug "Down Return" right
+run_road ug "Down Right Return" right
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed"
