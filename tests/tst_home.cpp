@@ -3,19 +3,18 @@
 // advance on the service clock, the channel buttons, the rows and their column rule, the
 // compilation preview, the user panel, Back, and replies of the wrong shape.
 #include "ApiServer.h"
-#include "TestEnv.h"
+#include "PageFixture.h"
+#include "ServerHelpers.h"
 
 #include "Utils/BgImageManager.h"
 #include "Utils/Controller.h"
 #include "Utils/Local.h"
-#include "Utils/Routes.h"
 #include "Utils/Translator.h"
 #include "pages/home/HomeState.h"
 #include "platform/BlurredImageProvider.h"
 #include "platform/FocusHandle.h"
 #include "platform/Navigator.h"
 #include "platform/PreferenceStore.h"
-#include "platform/QmlTypes.h"
 #include "platform/ScreenScaler.h"
 #include "platform/TimeService.h"
 
@@ -25,31 +24,14 @@
 #include <QQuickItem>
 #include <QRegularExpression>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
 #include <memory>
 
-using apiserver::ScriptedReply;
-
 namespace {
 
-const char *kPageQml = R"(import QtQuick
-Item {
-    property var routeArguments
-    property QtObject pageState
-}
-)";
-
 QVariantMap json(const QByteArray &text) { return QJsonDocument::fromJson(text).toVariant().toMap(); }
-
-ScriptedReply replyWith(const QByteArray &body, int status = 200) {
-    ScriptedReply reply;
-    reply.status = status;
-    reply.body = body;
-    return reply;
-}
 
 // A channel menu entry.
 QVariantMap channel(qint64 id, const QString &title, const QString &titleZh = {}) {
@@ -89,46 +71,16 @@ int rowIndex(const HomeState &home, const QString &key) {
     return -1;
 }
 
-QQuickItem *findItem(QQuickItem *root, const QString &name) {
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems()) {
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
-// Whether no picture under root is still on its way.
-bool picturesSettled(QQuickItem *root) {
-    if (!root)
-        return true;
-    if (root->inherits("CachedPicture") && root->property("status").toInt() == 1 /* Loading */)
-        return false;
-    const QList<QQuickItem *> children = root->childItems();
-    return std::all_of(children.begin(), children.end(), picturesSettled);
-}
-
 QString firstTitleOf(const QVariant &homeData, const char *member) {
     return homeData.toMap().value(QLatin1String(member)).toList().value(0).toMap().value(QStringLiteral("id")).toString();
 }
 
 }  // namespace
 
-class HomeTest : public QObject {
+class HomeTest : public QObject, private PageFixture {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
-    QUrl m_pageUrl;
-    std::unique_ptr<apiserver::ApiServer> m_server;
-    std::unique_ptr<Controller> m_controller;
-    std::unique_ptr<PreferenceStore> m_store;
-    std::unique_ptr<QQmlEngine> m_engine;
-    std::unique_ptr<Navigator> m_nav;
-
     QList<QByteArray> bodiesFor(const QString &path) const {
         QList<QByteArray> bodies;
         for (const auto &request : m_server->requestsFor(path))
@@ -143,13 +95,7 @@ private:
     }
 
     // The home screen as the navigator opens it.
-    HomeState *openHome() {
-        const bool opened = m_nav->pushPage(
-            PageSpec{m_pageUrl, [](const QVariantMap &arguments) -> QObject * { return new HomeState(arguments); }});
-        return opened ? qobject_cast<HomeState *>(m_nav->stateAt(m_nav->depth() - 1)) : nullptr;
-    }
-
-    static void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+    HomeState *openHome() { return openPage<HomeState>(); }
 
     void signIn(const QVariant &user) { m_controller->assign(QStringLiteral("userInfo"), user); }
 
@@ -161,52 +107,17 @@ private:
     }
 
 private slots:
-    void initTestCase() {
-        testenv::isolateXdg();
-        qmltypes::registerAll();
-        QFile page(m_dir.filePath(QStringLiteral("Page.qml")));
-        QVERIFY(page.open(QIODevice::WriteOnly));
-        page.write(kPageQml);
-        page.close();
-        m_pageUrl = QUrl::fromLocalFile(page.fileName());
-        m_server = testenv::startServer();
-        QVERIFY(m_server);
-        m_controller = std::make_unique<Controller>();
-        Utils::setCommoncontroller(m_controller.get());
-    }
+    void initTestCase() { initSuite(); }
 
     void init() {
-        static int serial = 0;
-        m_store.reset(PreferenceStore::open(m_dir.filePath(QStringLiteral("prefs-%1.json").arg(++serial))));
-        Utils::setPrefs(m_store.get());
-        m_engine = std::make_unique<QQmlEngine>();
-        m_nav = std::make_unique<Navigator>(m_engine.get());
-        Navigator::setInstance(m_nav.get());
-        m_nav->setRoutes(Routes::routes());
-        m_server->clearScripts();
-        m_server->clearRequests();
-        m_server->enableDemoCatalogue(true);
-        signIn(QVariant());
-        Translator::instance()->setLocale(QStringLiteral("ug"));
+        initTest();
         ScreenScaler::instance()->setWindowSize(1920, 1080);
         qunsetenv("SARVEK_FORM_FACTOR");
     }
 
-    void cleanup() {
-        m_nav.reset();
-        flushDeletes();
-        m_engine.reset();
-        Utils::setPrefs(nullptr);
-        m_store.reset();
-    }
+    void cleanup() { cleanupTest(); }
 
-    void cleanupTestCase() {
-        // Pictures still on their way are delivered before the application object goes.
-        QTest::qWait(300);
-        QCoreApplication::sendPostedEvents();
-        Utils::setCommoncontroller(nullptr);
-        m_server.reset();
-    }
+    void cleanupTestCase() { cleanupSuite(); }
 
     // ---- requests --------------------------------------------------------------------
 
@@ -272,7 +183,7 @@ private slots:
         QFETCH(bool, cachedAfter);
         const QByteArray before = R"({"tawsiya":[{"id":1}],"qogtur":[{"id":9999,"title":"a"}]})";
         Utils::local(QStringLiteral("home_cache_9999"), QStringLiteral("get"), QString::fromUtf8(before));
-        m_server->script(QStringLiteral("tv/gethome"), replyWith(reply, status));
+        m_server->script(QStringLiteral("tv/gethome"), testenv::reply(reply, status));
 
         HomeState home;
         // The cached copy shows at once.
@@ -298,7 +209,7 @@ private slots:
 
     void withoutCacheTheContentWaits() {
         m_server->enableDemoCatalogue(false);
-        m_server->script(QStringLiteral("tv/gethome"), replyWith("", 500));
+        m_server->script(QStringLiteral("tv/gethome"), testenv::reply("", 500));
         HomeState home;
         QVERIFY(home.awaitingData());
         QVERIFY(!home.contentVisible());
@@ -491,7 +402,7 @@ private slots:
         // The state keeps the server's order and shows the moved copy.
         const QByteArray reply = QJsonDocument::fromVariant(
             QVariantMap{{"code", 200}, {"data", QVariantMap{{"qogtur", server}}}}).toJson(QJsonDocument::Compact);
-        m_server->script(QStringLiteral("tv/gethome"), replyWith(reply));
+        m_server->script(QStringLiteral("tv/gethome"), testenv::reply(reply));
         HomeState home;
         QTRY_VERIFY(!home.awaitingData());
         QCOMPARE(titlesOf(home.sideMenu()), shown);
@@ -525,7 +436,7 @@ private slots:
         QFETCH(QString, background);
         ManualClock clock;
         BgImageManager::instance()->updateBgImage(QStringLiteral("unchanged"));
-        m_server->script(QStringLiteral("tv/gethome"), replyWith(R"({"code":200,"data":{"swiper":)" + swiper + "}}"));
+        m_server->script(QStringLiteral("tv/gethome"), testenv::reply(R"({"code":200,"data":{"swiper":)" + swiper + "}}"));
         HomeState home;
         QTRY_VERIFY(home.contentVisible());
         clock.advance(5999);
@@ -543,8 +454,8 @@ private slots:
     void carouselShrinks() {
         ManualClock clock;
         m_server->scriptSequence(QStringLiteral("tv/gethome"),
-                                 {replyWith(R"({"data":{"swiper":[{"img":"a"},{"img":"b"},{"img":"c"},{"img":"d"}]}})"),
-                                  replyWith(R"({"data":{"swiper":[{"img":"x"},{"img":"y"}]}})")});
+                                 {testenv::reply(R"({"data":{"swiper":[{"img":"a"},{"img":"b"},{"img":"c"},{"img":"d"}]}})"),
+                                  testenv::reply(R"({"data":{"swiper":[{"img":"x"},{"img":"y"}]}})")});
         HomeState home;
         QTRY_VERIFY(home.contentVisible());
         home.showSlide(3);
@@ -566,7 +477,7 @@ private slots:
     void carouselKeysAndSelect() {
         buildRoutes({QStringLiteral("/detail")});
         m_server->script(QStringLiteral("tv/gethome"),
-                         replyWith(R"({"data":{"swiper":[{"img":"a","url":11,"Video_Name":"ئا"},{"img":"b","url":12},{"img":"c","url":13,"Video_Name":5}]}})"));
+                         testenv::reply(R"({"data":{"swiper":[{"img":"a","url":11,"Video_Name":"ئا"},{"img":"b","url":12},{"img":"c","url":13,"Video_Name":5}]}})"));
         HomeState home;
         QTRY_VERIFY(home.contentVisible());
         QCOMPARE(home.currentCaption(), QStringLiteral("ئا"));
@@ -606,7 +517,7 @@ private slots:
         QFETCH(QString, route);
         buildRoutes({QStringLiteral("/detail")});
         m_server->script(QStringLiteral("tv/gethome"),
-                         replyWith(R"({"data":{"swiper":[{"img":"a","url":11},{"img":"b","url":12},{"img":"c","url":13}]}})"));
+                         testenv::reply(R"({"data":{"swiper":[{"img":"a","url":11},{"img":"b","url":12},{"img":"c","url":13}]}})"));
         HomeState home;
         QTRY_VERIFY(home.contentVisible());
         QCOMPARE(home.stripKey(key), consumed);
@@ -617,7 +528,7 @@ private slots:
     // The timer keeps running while a screen is open above the home screen, not after it left.
     void carouselFollowsTheScreen() {
         ManualClock clock;
-        m_server->script(QStringLiteral("tv/gethome"), replyWith(R"({"data":{"swiper":[{"img":"a"},{"img":"b"}]}})"));
+        m_server->script(QStringLiteral("tv/gethome"), testenv::reply(R"({"data":{"swiper":[{"img":"a"},{"img":"b"}]}})"));
         HomeState *home = openHome();
         QVERIFY(home);
         QPointer<HomeState> guard(home);
@@ -688,7 +599,7 @@ private slots:
         QFETCH(QString, route);
         QFETCH(QVariantMap, arguments);
         buildRoutes({QStringLiteral("/category"), QStringLiteral("/shortfilms"), QStringLiteral("/qolpantoplam")});
-        m_server->script(QStringLiteral("tv/gethome"), replyWith(R"({"data":{"cates":[)" + button + "]}}"));
+        m_server->script(QStringLiteral("tv/gethome"), testenv::reply(R"({"data":{"cates":[)" + button + "]}}"));
         HomeState home;
         QTRY_VERIFY(home.contentVisible());
         QCOMPARE(home.cateButtons().size(), 1);
@@ -710,7 +621,7 @@ private slots:
 
     void cateButtonTexts() {
         m_server->script(QStringLiteral("tv/gethome"),
-                         replyWith(R"({"data":{"cates":[{"icons":"toplam","title":"ئا","title_zh":"合集","fontFamly":"Qaruvel"},{"icons":"odd"},{"icons":""}]}})"));
+                         testenv::reply(R"({"data":{"cates":[{"icons":"toplam","title":"ئا","title_zh":"合集","fontFamly":"Qaruvel"},{"icons":"odd"},{"icons":""}]}})"));
         HomeState home;
         QTRY_VERIFY(home.contentVisible());
         QVariantList buttons = home.cateButtons();
@@ -818,7 +729,7 @@ private slots:
         Utils::local(QStringLiteral("lang"), QStringLiteral("get"), lang);
         buildRoutes({QStringLiteral("/category")});
         m_server->scriptSequence(QStringLiteral("tv/gethome"),
-                                 {replyWith(R"({"data":{}})"), replyWith(R"({"data":{
+                                 {testenv::reply(R"({"data":{}})"), testenv::reply(R"({"data":{
             "tawsiya":[{"id":1},{"id":2},3],
             "toplam":[{"id":5}],
             "list":[{"id":1,"title":"دراما","title_zh":"剧情","list":[{"id":1}]},
@@ -928,7 +839,7 @@ private slots:
                                   R"({"code":200,"data":{"movie":"x"}})", R"({"code":200,"data":[1]})", "garbage"};
         int id = 900;
         for (const QByteArray &body : odd) {
-            m_server->script(QStringLiteral("index/toplaminfo"), replyWith(body));
+            m_server->script(QStringLiteral("index/toplaminfo"), testenv::reply(body));
             const int before = m_server->requestsFor(QStringLiteral("index/toplaminfo")).size();
             home.loadToplamPreview({{"id", ++id}});
             QTRY_COMPARE(m_server->requestsFor(QStringLiteral("index/toplaminfo")).size(), before + 1);
@@ -1100,7 +1011,7 @@ private slots:
     // ---- replies of the wrong shape ----------------------------------------------------
 
     void oddRecordsShowNothingOdd() {
-        m_server->script(QStringLiteral("tv/gethome"), replyWith(R"({"data":{
+        m_server->script(QStringLiteral("tv/gethome"), testenv::reply(R"({"data":{
             "qogtur":5, "swiper":{"a":1}, "cates":"x", "tawsiya":[null, 1, "x", {"id":3}],
             "toplam":{"id":1}, "jin_yigi":[], "qolpan":null, "kino":"films", "kiska":[[1]], "list":7}})"));
         HomeState home;

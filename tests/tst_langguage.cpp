@@ -2,19 +2,18 @@
 // posters it gives, the fan's angles, and the hand-over two seconds (on the service clock)
 // after the first press: the stored "lang", the locale and the home screen in place of every page.
 #include "ApiServer.h"
-#include "TestEnv.h"
+#include "PageFixture.h"
+#include "ServerHelpers.h"
 
 #include "Utils/BgImageManager.h"
 #include "Utils/Controller.h"
 #include "Utils/Local.h"
-#include "Utils/Routes.h"
 #include "Utils/Translator.h"
 #include "pages/home/HomeState.h"
 #include "pages/langguage/LangguageState.h"
 #include "platform/BlurredImageProvider.h"
 #include "platform/Navigator.h"
 #include "platform/PreferenceStore.h"
-#include "platform/QmlTypes.h"
 #include "platform/TimeService.h"
 
 #include <QJsonDocument>
@@ -22,28 +21,11 @@
 #include <QQuickItem>
 #include <QRegularExpression>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
-#include <algorithm>
 #include <memory>
 
-using apiserver::ScriptedReply;
-
 namespace {
-
-const char *kPageQml = R"(import QtQuick
-Item {
-    property var routeArguments
-    property QtObject pageState
-}
-)";
-
-ScriptedReply replyWith(const QByteArray &body) {
-    ScriptedReply reply;
-    reply.body = body;
-    return reply;
-}
 
 // A list of n records with ids from first on.
 QByteArray titles(int n, int first) {
@@ -60,28 +42,6 @@ QList<int> idsOf(const QVariantList &posters) {
     return ids;
 }
 
-QQuickItem *findItem(QQuickItem *root, const QString &name) {
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems()) {
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
-// Whether no picture under root is still on its way.
-bool picturesSettled(QQuickItem *root) {
-    if (!root)
-        return true;
-    if (root->inherits("CachedPicture") && root->property("status").toInt() == 1 /* Loading */)
-        return false;
-    const QList<QQuickItem *> children = root->childItems();
-    return std::all_of(children.begin(), children.end(), picturesSettled);
-}
-
 QList<int> range(int first, int count) {
     QList<int> ids;
     for (int i = 0; i < count; ++i)
@@ -91,24 +51,12 @@ QList<int> range(int first, int count) {
 
 }  // namespace
 
-class LangguageTest : public QObject {
+class LangguageTest : public QObject, private PageFixture {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
-    QUrl m_pageUrl;
-    std::unique_ptr<apiserver::ApiServer> m_server;
-    std::unique_ptr<Controller> m_controller;
-    std::unique_ptr<PreferenceStore> m_store;
-    std::unique_ptr<QQmlEngine> m_engine;
-    std::unique_ptr<Navigator> m_nav;
-
     // The chooser as the navigator opens it, over whatever is open.
-    LangguageState *openChooser() {
-        const bool opened = m_nav->pushPage(PageSpec{
-            m_pageUrl, [](const QVariantMap &arguments) -> QObject * { return new LangguageState(arguments); }});
-        return opened ? qobject_cast<LangguageState *>(m_nav->stateAt(m_nav->depth() - 1)) : nullptr;
-    }
+    LangguageState *openChooser() { return openPage<LangguageState>(); }
 
     // "/home" as the route table will build it.
     void buildHome() {
@@ -121,50 +69,13 @@ private:
     static std::optional<QString> storedLang() { return Utils::local(QStringLiteral("lang")); }
 
 private slots:
-    void initTestCase() {
-        testenv::isolateXdg();
-        qmltypes::registerAll();
-        QFile page(m_dir.filePath(QStringLiteral("Page.qml")));
-        QVERIFY(page.open(QIODevice::WriteOnly));
-        page.write(kPageQml);
-        page.close();
-        m_pageUrl = QUrl::fromLocalFile(page.fileName());
-        m_server = testenv::startServer();
-        QVERIFY(m_server);
-        m_controller = std::make_unique<Controller>();
-        Utils::setCommoncontroller(m_controller.get());
-    }
+    void initTestCase() { initSuite(); }
 
-    void init() {
-        static int serial = 0;
-        m_store.reset(PreferenceStore::open(m_dir.filePath(QStringLiteral("prefs-%1.json").arg(++serial))));
-        Utils::setPrefs(m_store.get());
-        m_engine = std::make_unique<QQmlEngine>();
-        m_nav = std::make_unique<Navigator>(m_engine.get());
-        Navigator::setInstance(m_nav.get());
-        m_nav->setRoutes(Routes::routes());
-        m_server->clearScripts();
-        m_server->clearRequests();
-        m_server->enableDemoCatalogue(true);
-        m_controller->assign(QStringLiteral("userInfo"), QVariant());
-        Translator::instance()->setLocale(QStringLiteral("ug"));
-    }
+    void init() { initTest(); }
 
-    void cleanup() {
-        m_nav.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        m_engine.reset();
-        Utils::setPrefs(nullptr);
-        m_store.reset();
-    }
+    void cleanup() { cleanupTest(); }
 
-    void cleanupTestCase() {
-        // Pictures still on their way are delivered before the application object goes.
-        QTest::qWait(300);
-        QCoreApplication::sendPostedEvents();
-        Utils::setCommoncontroller(nullptr);
-        m_server.reset();
-    }
+    void cleanupTestCase() { cleanupSuite(); }
 
     void asksForTheFrontPage_data() {
         QTest::addColumn<QVariant>("user");
@@ -215,7 +126,7 @@ private slots:
     void posters() {
         QFETCH(QByteArray, reply);
         QFETCH(QList<int>, ids);
-        m_server->script(QStringLiteral("tv/gethome"), replyWith(reply));
+        m_server->script(QStringLiteral("tv/gethome"), testenv::reply(reply));
         LangguageState chooser;
         QTRY_COMPARE(m_server->requestsFor(QStringLiteral("tv/gethome")).size(), 1);
         if (ids.isEmpty())
@@ -235,7 +146,7 @@ private slots:
     void posterPicture() {
         QFETCH(QByteArray, entry);
         QFETCH(QString, picture);
-        m_server->script(QStringLiteral("tv/gethome"), replyWith(R"({"data":{"tawsiya":[)" + entry + "]}}"));
+        m_server->script(QStringLiteral("tv/gethome"), testenv::reply(R"({"data":{"tawsiya":[)" + entry + "]}}"));
         LangguageState chooser;
         QTRY_COMPARE(chooser.posters().size(), 1);
         QCOMPARE(chooser.posters().first().toMap().value(QStringLiteral("picture")).toString(), picture);
@@ -310,7 +221,7 @@ private slots:
         ManualClock clock;
         buildHome();
         m_server->enableDemoCatalogue(false);
-        m_server->script(QStringLiteral("tv/gethome"), replyWith("oops"));
+        m_server->script(QStringLiteral("tv/gethome"), testenv::reply("oops"));
         LangguageState *chooser = openChooser();
         QVERIFY(chooser);
         QSignalSpy fan(chooser, &LangguageState::fanAngleChanged);

@@ -364,7 +364,10 @@ private slots:
         if (arrives) {
             QCOMPARE(outcome.image.size(), QSize(60, 80));
             QVERIFY(load(a).error.isEmpty());
-            QCOMPARE(int(m_server->requests().size()), 2);   // the redirect and its target, once
+            // The redirect and its target, once each (a late request of an earlier case may
+            // still be in the server's log).
+            QCOMPARE(int(m_server->requestsFor(QStringLiteral("/pics/moved.png")).size()), 1);
+            QCOMPARE(int(m_server->requestsFor(QStringLiteral("/pics/target.png")).size()), 1);
         }
     }
 

@@ -2,6 +2,7 @@
 // posters the front page gives, what each card shows, the fan's geometry, and a reply that
 // comes after the hand-over. The page itself is loaded, so a QML warning fails the suite.
 #include "ApiServer.h"
+#include "ServerHelpers.h"
 #include "TestEnv.h"
 
 #include "Utils/Local.h"
@@ -78,13 +79,6 @@ QList<QQuickItem *> itemsNamed(QQuickItem *root, const QString &name) {
     return found;
 }
 
-ScriptedReply json(const QByteArray &body, int delayMs = 0) {
-    ScriptedReply r;
-    r.body = body;
-    r.delayMs = delayMs;
-    return r;
-}
-
 }  // namespace
 
 class TestSplash : public QObject {
@@ -118,13 +112,6 @@ private:
         return qobject_cast<SplashState *>(m_navigator->stateAt(0));
     }
 
-    bool settled(const QString &path) {
-        if (!QTest::qWaitFor([&] { return !m_server->requestsFor(path).isEmpty(); }, 5000))
-            return false;
-        QTest::qWait(250);
-        return true;
-    }
-
 private slots:
     void initTestCase() {
         testenv::isolateXdg();
@@ -146,7 +133,7 @@ private slots:
     void init() {
         m_server->clearScripts();
         m_server->clearRequests();
-        m_server->script(QStringLiteral("tv/gethome"), json(homeReply({{QStringLiteral("jin_yigi"), 3}})));
+        m_server->script(QStringLiteral("tv/gethome"), testenv::reply(homeReply({{QStringLiteral("jin_yigi"), 3}})));
         m_store->remove(QStringLiteral("lang"));
         qmlWarnings().clear();
         m_engine = std::make_unique<QQmlEngine>();
@@ -233,10 +220,10 @@ private slots:
         QFETCH(QByteArray, reply);
         QFETCH(int, count);
         QFETCH(int, firstId);
-        m_server->script(QStringLiteral("tv/gethome"), json(reply));
+        m_server->script(QStringLiteral("tv/gethome"), testenv::reply(reply));
         SplashState *state = openSplash(true);
         QVERIFY(state);
-        QVERIFY(settled(QStringLiteral("tv/gethome")));
+        QVERIFY(testenv::settled(*m_server, QStringLiteral("tv/gethome")));
         const ReceivedRequest request = m_server->requestsFor(QStringLiteral("tv/gethome")).first();
         QCOMPARE(request.method, QByteArray("POST"));
         QCOMPARE(request.body, QByteArray("page=1&topactiv=9999"));
@@ -264,7 +251,7 @@ private slots:
             QJsonObject{{"id", 4}},
         };
         const QJsonObject reply{{"code", 200}, {"data", QJsonObject{{"jin_yigi", entries}}}};
-        m_server->script(QStringLiteral("tv/gethome"), json(QJsonDocument(reply).toJson(QJsonDocument::Compact)));
+        m_server->script(QStringLiteral("tv/gethome"), testenv::reply(QJsonDocument(reply).toJson(QJsonDocument::Compact)));
         SplashState *state = openSplash(true);
         QVERIFY(state);
         QTRY_COMPARE(state->posters().size(), 4);
@@ -336,13 +323,13 @@ private slots:
     // The poster reply comes while the next page fades in: the leaving splash stays untouched.
     void lateReply() {
         m_store->set(QStringLiteral("lang"), QStringLiteral("ug"));
-        m_server->script(QStringLiteral("tv/gethome"), json(homeReply({{QStringLiteral("jin_yigi"), 9}}), 400));
+        m_server->script(QStringLiteral("tv/gethome"), testenv::reply(homeReply({{QStringLiteral("jin_yigi"), 9}}), 200, 400));
         QPointer<SplashState> state = openSplash(true);
         QVERIFY(state);
         for (int i = 0; i < 6; ++i)
             state->tick();
         QCOMPARE(m_navigator->currentPage()->objectName(), QStringLiteral("home"));
-        QVERIFY(settled(QStringLiteral("tv/gethome")));
+        QVERIFY(testenv::settled(*m_server, QStringLiteral("tv/gethome")));
         QTest::qWait(400);
         if (state) {
             QVERIFY(state->posters().isEmpty());

@@ -2,6 +2,7 @@
 // refresh only for a usable stored user), what the replies leave in the preference store and
 // the global store, and the frame's locale, font and direction from the first frame.
 #include "ApiServer.h"
+#include "ServerHelpers.h"
 #include "TestEnv.h"
 
 #include "PluginRegistry.h"
@@ -34,12 +35,6 @@ using namespace apiserver;
 Q_DECLARE_METATYPE(apiserver::ScriptedReply)
 
 namespace {
-
-ScriptedReply json(const QByteArray &body) {
-    ScriptedReply r;
-    r.body = body;
-    return r;
-}
 
 QVariantMap parse(const QString &text) { return QJsonDocument::fromJson(text.toUtf8()).toVariant().toMap(); }
 
@@ -111,14 +106,6 @@ private:
         m_controller = Startup::prepare(options);
     }
 
-    // Waits until the server has the request for path and its reply had time to be handled.
-    bool settled(const QString &path) {
-        if (!QTest::qWaitFor([&] { return !m_server->requestsFor(path).isEmpty(); }, 5000))
-            return false;
-        QTest::qWait(250);
-        return true;
-    }
-
 private slots:
     void initTestCase() {
         testenv::isolateXdg();
@@ -177,7 +164,7 @@ private slots:
         install(stored.isNull() ? QMap<QString, QString>{} : QMap<QString, QString>{{QStringLiteral("bofag"), stored}});
         start();
         QCOMPARE(Utils::local(QStringLiteral("bofag")).value_or(QString()), expected);
-        QVERIFY(settled(QStringLiteral("tv/settings")));
+        QVERIFY(testenv::settled(*m_server, QStringLiteral("tv/settings")));
     }
 
     // libVLC and the window's shape on the desktop; nothing of either on a television.
@@ -210,7 +197,7 @@ private slots:
         // The start-up goes on either way.
         QVERIFY(m_controller);
         QCOMPARE(Utils::local(QStringLiteral("bofag")), std::optional<QString>(QStringLiteral("1")));
-        QVERIFY(settled(QStringLiteral("tv/settings")));
+        QVERIFY(testenv::settled(*m_server, QStringLiteral("tv/settings")));
     }
 
     // Which stored user records are refreshed, and with what body.
@@ -230,7 +217,7 @@ private slots:
         install({{QStringLiteral("Userinfo"), userinfo}});
         start();
         if (body.isEmpty()) {
-            QVERIFY(settled(QStringLiteral("tv/settings")));
+            QVERIFY(testenv::settled(*m_server, QStringLiteral("tv/settings")));
             QVERIFY(m_server->requestsFor(QStringLiteral("tv/userUpdate")).isEmpty());
             QCOMPARE(Utils::local(QStringLiteral("Userinfo")), std::optional<QString>(userinfo));
             return;
@@ -255,7 +242,7 @@ private slots:
     // comes later replaces it.
     void readyThenRefresh() {
         install({{QStringLiteral("Userinfo"), QStringLiteral(R"({"id":42,"nickName":"a"})")}});
-        ScriptedReply late = json(R"({"code":200,"msg":"ok","data":{"id":42,"nickName":"b"}})");
+        ScriptedReply late = testenv::reply(R"({"code":200,"msg":"ok","data":{"id":42,"nickName":"b"}})");
         late.delayMs = 1500;
         m_server->script(QStringLiteral("tv/userUpdate"), late);
         start();
@@ -287,9 +274,9 @@ private slots:
         QFETCH(bool, stored);
         const QString before = QStringLiteral(R"({"id":42,"nickName":"a"})");
         install({{QStringLiteral("Userinfo"), before}});
-        m_server->script(QStringLiteral("tv/userUpdate"), json(reply));
+        m_server->script(QStringLiteral("tv/userUpdate"), testenv::reply(reply));
         start();
-        QVERIFY(settled(QStringLiteral("tv/userUpdate")));
+        QVERIFY(testenv::settled(*m_server, QStringLiteral("tv/userUpdate")));
         if (stored) {
             QCOMPARE(parse(*Utils::local(QStringLiteral("Userinfo"))).value(QStringLiteral("nickName")).toString(), QStringLiteral("b"));
             QCOMPARE(Utils::local(QStringLiteral("Tokens")), std::optional<QString>(QStringLiteral("42")));
@@ -311,16 +298,16 @@ private slots:
         const QByteArray withData =
             R"({"code":200,"msg":"ok","data":{"tv_bgimg":"https://pictures.test/bg.png","tv_virsion":"1.0.5"}})";
         QTest::newRow("200 with data")
-            << json(withData) << R"({"tv_bgimg":"https://pictures.test/bg.png","tv_virsion":"1.0.5"})" << true
+            << testenv::reply(withData) << R"({"tv_bgimg":"https://pictures.test/bg.png","tv_virsion":"1.0.5"})" << true
             << QVariant(QVariantMap{{"tv_bgimg", "https://pictures.test/bg.png"}, {"tv_virsion", "1.0.5"}})
             << "https://pictures.test/bg.png";
         QTest::newRow("200 without tv_bgimg")
-            << json(R"({"code":200,"data":{"tv_virsion":"1.0.5","tv_bgimg":null}})")
+            << testenv::reply(R"({"code":200,"data":{"tv_virsion":"1.0.5","tv_bgimg":null}})")
             << R"({"tv_bgimg":null,"tv_virsion":"1.0.5"})" << true
             << QVariant(QVariantMap{{"tv_bgimg", QVariant::fromValue(nullptr)}, {"tv_virsion", "1.0.5"}}) << "earlier-bg";
-        QTest::newRow("200 with null data") << json(R"({"code":200,"msg":"ok","data":null})") << "null" << true
+        QTest::newRow("200 with null data") << testenv::reply(R"({"code":200,"msg":"ok","data":null})") << "null" << true
                                             << QVariant() << "earlier-bg";
-        QTest::newRow("code 500") << json(R"({"code":500,"msg":"down","data":{"tv_bgimg":"x"}})") << QString() << false
+        QTest::newRow("code 500") << testenv::reply(R"({"code":500,"msg":"down","data":{"tv_bgimg":"x"}})") << QString() << false
                                   << QVariant() << "earlier-bg";
         ScriptedReply failure;
         failure.status = 503;
@@ -342,7 +329,7 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsFor(QStringLiteral("tv/settings")).size(), 2, 5000);
             QTest::qWait(250);
         } else {
-            QVERIFY(settled(QStringLiteral("tv/settings")));
+            QVERIFY(testenv::settled(*m_server, QStringLiteral("tv/settings")));
         }
         QCOMPARE(Utils::local(QStringLiteral("Setting")).value_or(QString()),
                  setting.isNull() ? QStringLiteral(R"({"tv_virsion":"1.0.3"})") : setting);
@@ -429,7 +416,7 @@ private slots:
         // The scaler follows the window.
         view.resize(960, 540);
         QTRY_COMPARE(ScreenScaler::instance()->windowWidth(), 960.0);
-        QVERIFY(settled(QStringLiteral("tv/gethome")));
+        QVERIFY(testenv::settled(*m_server, QStringLiteral("tv/gethome")));
     }
 };
 

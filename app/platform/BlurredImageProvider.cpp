@@ -2,58 +2,14 @@
 
 #include "PictureImageProvider.h"
 
-#include <QMutex>
-#include <QMutexLocker>
-#include <QQuickImageResponse>
-#include <QQuickTextureFactory>
 #include <QUrlQuery>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <memory>
 #include <vector>
 
 namespace {
-
-// Completed from a cache thread while Qt may cancel and delete it from its loader thread; the
-// shared link lets whichever comes second see that the other already happened.
-class BlurredResponse : public QQuickImageResponse {
-public:
-    struct Link {
-        QMutex mutex;
-        BlurredResponse *response = nullptr;
-        std::atomic_bool cancelled{false};
-    };
-
-    BlurredResponse() : m_link(std::make_shared<Link>()) { m_link->response = this; }
-    ~BlurredResponse() override {
-        QMutexLocker locker(&m_link->mutex);
-        m_link->response = nullptr;
-    }
-
-    std::shared_ptr<Link> link() const { return m_link; }
-
-    static void complete(const std::shared_ptr<Link> &link, const QImage &image, const QString &error) {
-        QMutexLocker locker(&link->mutex);
-        if (BlurredResponse *response = link->response) {
-            response->m_image = image;
-            response->m_error = error;
-            emit response->finished();
-        }
-    }
-
-    QQuickTextureFactory *textureFactory() const override {
-        return m_image.isNull() ? nullptr : QQuickTextureFactory::textureFactoryForImage(m_image);
-    }
-    QString errorString() const override { return m_error; }
-    void cancel() override { m_link->cancelled = true; }
-
-private:
-    std::shared_ptr<Link> m_link;
-    QImage m_image;
-    QString m_error;
-};
 
 // Widths of three box blurs whose sequence approximates a Gaussian of sigma.
 std::vector<int> boxesForGauss(qreal sigma) {
@@ -115,16 +71,16 @@ QQuickImageResponse *BlurredImageProvider::requestImageResponse(const QString &i
     QString address;
     qreal sigma = 0;
     parseId(id, &address, &sigma);
-    auto *response = new BlurredResponse;
-    const std::shared_ptr<BlurredResponse::Link> link = response->link();
+    auto *response = new PictureResponse;
+    const std::shared_ptr<PictureResponse::Link> link = response->link();
     m_cache->loadOnWorker(
         address, QSize(kDecodeWidth, 0),
         [link, sigma](const QImage &image, const QString &error) {
             if (!error.isEmpty() || link->cancelled.load()) {
-                BlurredResponse::complete(link, QImage(), error.isEmpty() ? QStringLiteral("cancelled") : error);
+                PictureResponse::complete(link, QImage(), error.isEmpty() ? QStringLiteral("cancelled") : error);
                 return;
             }
-            BlurredResponse::complete(link, blurred(image, sigma), QString());
+            PictureResponse::complete(link, blurred(image, sigma), QString());
         },
         [link] { return !link->cancelled.load(); });
     return response;

@@ -1,59 +1,31 @@
 #include "PictureImageProvider.h"
 
-#include <QMutex>
 #include <QMutexLocker>
 #include <QQuickImageResponse>
 #include <QQuickTextureFactory>
 #include <QUrlQuery>
 
-#include <atomic>
-#include <memory>
+PictureResponse::PictureResponse() : m_link(std::make_shared<Link>()) { m_link->response = this; }
 
-namespace {
+PictureResponse::~PictureResponse() {
+    QMutexLocker locker(&m_link->mutex);
+    m_link->response = nullptr;
+}
 
-// Completed from a cache thread while Qt may cancel and delete it from its loader thread; the
-// shared link lets whichever comes second see that the other already happened.
-class PictureResponse : public QQuickImageResponse {
-public:
-    struct Link {
-        QMutex mutex;
-        PictureResponse *response = nullptr;
-        std::atomic_bool cancelled{false};
-    };
+void PictureResponse::complete(const std::shared_ptr<Link> &link, const QImage &image, const QString &error) {
+    QMutexLocker locker(&link->mutex);
+    PictureResponse *response = link->response;
+    if (!response)
+        return;
+    response->m_image = image;
+    response->m_error = error;
+    // Qt's own receivers sit in other threads, so emitting under the lock only queues.
+    emit response->finished();
+}
 
-    PictureResponse() : m_link(std::make_shared<Link>()) { m_link->response = this; }
-
-    ~PictureResponse() override {
-        QMutexLocker locker(&m_link->mutex);
-        m_link->response = nullptr;
-    }
-
-    std::shared_ptr<Link> link() const { return m_link; }
-
-    static void complete(const std::shared_ptr<Link> &link, const QImage &image, const QString &error) {
-        QMutexLocker locker(&link->mutex);
-        PictureResponse *response = link->response;
-        if (!response)
-            return;
-        response->m_image = image;
-        response->m_error = error;
-        // Qt's own receivers sit in other threads, so emitting under the lock only queues.
-        emit response->finished();
-    }
-
-    QQuickTextureFactory *textureFactory() const override {
-        return m_image.isNull() ? nullptr : QQuickTextureFactory::textureFactoryForImage(m_image);
-    }
-    QString errorString() const override { return m_error; }
-    void cancel() override { m_link->cancelled = true; }
-
-private:
-    std::shared_ptr<Link> m_link;
-    QImage m_image;
-    QString m_error;
-};
-
-}  // namespace
+QQuickTextureFactory *PictureResponse::textureFactory() const {
+    return m_image.isNull() ? nullptr : QQuickTextureFactory::textureFactoryForImage(m_image);
+}
 
 PictureImageProvider::PictureImageProvider(PictureCache *cache)
     : m_cache(cache ? cache : PictureCache::instance()) {}

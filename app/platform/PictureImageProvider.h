@@ -19,8 +19,12 @@
 
 #include "PictureCache.h"
 
+#include <QMutex>
 #include <QQuickAsyncImageProvider>
 #include <QUrl>
+
+#include <atomic>
+#include <memory>
 
 class PictureImageProvider : public QQuickAsyncImageProvider {
 public:
@@ -39,4 +43,33 @@ public:
 
 private:
     PictureCache *m_cache;
+};
+
+// The answer both picture providers give. It is completed from a cache thread while Qt may
+// cancel and delete it from its loader thread; the shared link lets whichever comes second see
+// that the other already happened.
+class PictureResponse : public QQuickImageResponse {
+public:
+    struct Link {
+        QMutex mutex;
+        PictureResponse *response = nullptr;
+        std::atomic_bool cancelled{false};
+    };
+
+    PictureResponse();
+    ~PictureResponse() override;
+
+    std::shared_ptr<Link> link() const { return m_link; }
+
+    // Hands image (null on failure) and error to the response, if it still exists.
+    static void complete(const std::shared_ptr<Link> &link, const QImage &image, const QString &error);
+
+    QQuickTextureFactory *textureFactory() const override;
+    QString errorString() const override { return m_error; }
+    void cancel() override { m_link->cancelled = true; }
+
+private:
+    std::shared_ptr<Link> m_link;
+    QImage m_image;
+    QString m_error;
 };

@@ -6,50 +6,17 @@
 # checks are left out.
 set -u
 
-HOST=$(readlink -f "$1")
+APP=$(readlink -f "$1")
 ECHO_APP=$(readlink -f "$2")
 SEND_DELETE=$(readlink -f "$3")
 PORTAL=$(readlink -f "$4")
+# shellcheck source=SCRIPTDIR/../../tests/e2e/e2e_lib.sh
+source "$(dirname "$0")/../../tests/e2e/e2e_lib.sh"
 
-if [ -z "${SARVEK_E2E_DISPLAY:-}" ]; then
-  for tool in xvfb-run xdotool xwininfo xprop import convert; do
-    if ! command -v "$tool" >/dev/null; then
-      echo "SKIP: $tool is not installed"
-      exit 77
-    fi
-  done
-  export SARVEK_E2E_DISPLAY=1
-  if command -v dbus-run-session >/dev/null; then
-    exec dbus-run-session -- xvfb-run -a -s "-screen 0 1920x1080x24" "$0" "$@"
-  fi
-  exec xvfb-run -a -s "-screen 0 1920x1080x24" "$0" "$@"
-fi
-
-export QT_QPA_PLATFORM=xcb
-unset QT_QUICK_BACKEND
-WORK=$(mktemp -d)
+e2e_enter_display with-dbus xdotool xwininfo xprop import convert -- "$@"
+e2e_init
 PORTAL_PID=
-trap '[ -n "$PORTAL_PID" ] && kill "$PORTAL_PID" 2>/dev/null; rm -rf "$WORK"' EXIT
-failures=0
-
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-
-# The id of the one window titled exactly "Sarvek TV", waiting up to 20 s for it.
-wait_for_window() {
-  local id
-  for _ in $(seq 200); do
-    id=$(xdotool search --name '^Sarvek TV$' 2>/dev/null | head -1)
-    if [ -n "$id" ]; then
-      echo "$id"
-      return 0
-    fi
-    sleep 0.1
-  done
-  return 1
-}
+trap '[ -n "$PORTAL_PID" ] && kill "$PORTAL_PID" 2>/dev/null; e2e_cleanup' EXIT
 
 geometry() {  # "<x> <y> <width> <height> <map state>"
   xwininfo -id "$1" | awk '
@@ -71,22 +38,6 @@ expect_size() {
     sleep 0.1
   done
   fail "$what: size $now, expected $wanted"
-}
-
-# Waits up to 20 s for process $1 to end and checks its exit code against $2.
-expect_exit() {
-  local pid=$1 wanted=$2 what=$3
-  for _ in $(seq 200); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  if kill -0 "$pid" 2>/dev/null; then
-    fail "$what: still running"
-    kill "$pid"
-  fi
-  wait "$pid"
-  local code=$?
-  [ "$code" = "$wanted" ] || fail "$what: exit code $code, expected $wanted"
 }
 
 # The window is mapped transparent for the engine's first frame, then made opaque.
@@ -129,8 +80,7 @@ fi
 
 # ---- start from another working directory; the window, its frame, focus and hints ----
 cd /
-"$HOST" >"$WORK/run1.log" 2>&1 &
-PID=$!
+start_app "$WORK/home" "$WORK/run1.log"
 if ! WIN=$(wait_for_window); then
   fail "no window titled \"Sarvek TV\" appeared"
   cat "$WORK/run1.log"
@@ -175,27 +125,26 @@ xdotool windowsize "$WIN" 1830 1000
 expect_size "$WIN" 1830x1029 "right edge to 1830 wide"
 
 # ---- closing as a window manager asks for it ends with 0 ----
-"$SEND_DELETE" "$WIN" || fail "could not send WM_DELETE_WINDOW"
-expect_exit "$PID" 0 "close request"
+close_app "$WIN" "close request"
 
 # ---- a window destroyed by another client ends with 0 ----
-"$HOST" >"$WORK/run2.log" 2>&1 &
-PID=$!
+start_app "$WORK/home" "$WORK/run2.log"
 if WIN=$(wait_for_window); then
   wait_until_revealed "$WIN"
   # Without a portal nothing is set.
   [ -z "$(theme_variant "$WIN")" ] || fail "theme variant \"$(theme_variant "$WIN")\" without a portal"
   xdotool windowclose "$WIN"
-  expect_exit "$PID" 0 "window destroyed"
+  expect_exit "$APP_PID" 0 "window destroyed"
+  APP_PID=
 else
   fail "second start showed no window"
-  kill "$PID"
+  stop_app
 fi
 
 # ---- without its application, or when its entry fails: 1 and no window ----
 mkdir -p "$WORK/bare"
-cp "$HOST" "$WORK/bare/sarvek_tv"
-cd "$(dirname "$HOST")"   # a data/libapp.so here must not be taken
+cp "$APP" "$WORK/bare/sarvek_tv"
+cd "$(dirname "$APP")"   # a data/libapp.so here must not be taken
 "$WORK/bare/sarvek_tv" >"$WORK/run3.log" 2>&1
 CODE=$?
 [ "$CODE" = 1 ] || fail "without data/libapp.so: exit code $CODE, expected 1"
@@ -209,6 +158,5 @@ CODE=$?
 
 if [ "$failures" -gt 0 ]; then
   for log in "$WORK"/run*.log; do echo "--- $log"; cat "$log"; done
-  exit 1
 fi
-echo "PASS: host end to end"
+e2e_finish "PASS: host end to end"

@@ -1,0 +1,92 @@
+#include "PageFixture.h"
+
+#include "TestEnv.h"
+
+#include "Utils/Local.h"
+#include "Utils/Routes.h"
+#include "Utils/Translator.h"
+#include "platform/QmlTypes.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QQuickItem>
+#include <QTest>
+
+#include <algorithm>
+
+namespace {
+
+const char *kPageQml = R"(import QtQuick
+Item {
+    property var routeArguments
+    property QtObject pageState
+}
+)";
+
+}  // namespace
+
+void PageFixture::initSuite() {
+    testenv::isolateXdg();
+    qmltypes::registerAll();
+    QFile page(m_dir.filePath(QStringLiteral("Page.qml")));
+    QVERIFY(page.open(QIODevice::WriteOnly));
+    page.write(kPageQml);
+    page.close();
+    m_pageUrl = QUrl::fromLocalFile(page.fileName());
+    m_server = testenv::startServer();
+    QVERIFY(m_server);
+    m_controller = std::make_unique<Controller>();
+    Utils::setCommoncontroller(m_controller.get());
+}
+
+void PageFixture::initTest() {
+    static int serial = 0;
+    m_store.reset(PreferenceStore::open(m_dir.filePath(QStringLiteral("prefs-%1.json").arg(++serial))));
+    Utils::setPrefs(m_store.get());
+    m_engine = std::make_unique<QQmlEngine>();
+    m_nav = std::make_unique<Navigator>(m_engine.get());
+    Navigator::setInstance(m_nav.get());
+    m_nav->setRoutes(Routes::routes());
+    m_server->clearScripts();
+    m_server->clearRequests();
+    m_server->enableDemoCatalogue(true);
+    m_controller->assign(QStringLiteral("userInfo"), QVariant());
+    Translator::instance()->setLocale(QStringLiteral("ug"));
+}
+
+void PageFixture::cleanupTest() {
+    m_nav.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_engine.reset();
+    Utils::setPrefs(nullptr);
+    m_store.reset();
+}
+
+void PageFixture::cleanupSuite() {
+    // Pictures still on their way are delivered before the application object goes.
+    QTest::qWait(300);
+    QCoreApplication::sendPostedEvents();
+    Utils::setCommoncontroller(nullptr);
+    m_server.reset();
+}
+
+QQuickItem *PageFixture::findItem(QQuickItem *root, const QString &name) {
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem *child : root->childItems()) {
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+bool PageFixture::picturesSettled(QQuickItem *root) {
+    if (!root)
+        return true;
+    if (root->inherits("CachedPicture") && root->property("status").toInt() == 1 /* Loading */)
+        return false;
+    const QList<QQuickItem *> children = root->childItems();
+    return std::all_of(children.begin(), children.end(), &PageFixture::picturesSettled);
+}

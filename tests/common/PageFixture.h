@@ -1,0 +1,51 @@
+// Shared set-up for suites that open pages through the navigator against the local HTTPS
+// server: a placeholder page, one server and global store for the suite, and a fresh
+// preference file, QML engine and navigator for every test. A suite inherits it next to
+// QObject and calls the four steps from its initTestCase, init, cleanup and cleanupTestCase.
+#pragma once
+
+#include "ApiServer.h"
+
+#include "Utils/Controller.h"
+#include "platform/Navigator.h"
+#include "platform/PreferenceStore.h"
+
+#include <QQmlEngine>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <memory>
+
+class QQuickItem;
+
+class PageFixture {
+protected:
+    QTemporaryDir m_dir;
+    QUrl m_pageUrl;   // an empty Item with routeArguments and pageState
+    std::unique_ptr<apiserver::ApiServer> m_server;
+    std::unique_ptr<Controller> m_controller;
+    std::unique_ptr<PreferenceStore> m_store;
+    std::unique_ptr<QQmlEngine> m_engine;
+    std::unique_ptr<Navigator> m_nav;
+
+    // Isolates XDG, registers the QML types, writes the page and starts the server.
+    void initSuite();
+    // A new preference file, engine and navigator (with the real route table); the server's
+    // scripts and requests cleared with its demo catalogue on; signed out; Uyghur.
+    void initTest();
+    void cleanupTest();
+    void cleanupSuite();
+
+    // A page whose state is a new State, pushed over whatever is open.
+    template <typename State>
+    State *openPage() {
+        const bool opened = m_nav->pushPage(
+            PageSpec{m_pageUrl, [](const QVariantMap &arguments) -> QObject * { return new State(arguments); }});
+        return opened ? qobject_cast<State *>(m_nav->stateAt(m_nav->depth() - 1)) : nullptr;
+    }
+
+    // The first item under root (root included) with the given objectName.
+    static QQuickItem *findItem(QQuickItem *root, const QString &name);
+    // Whether no picture under root is still on its way.
+    static bool picturesSettled(QQuickItem *root);
+};
