@@ -363,11 +363,13 @@ private slots:
         QCOMPARE(cache()->isCached(a), arrives);
         if (arrives) {
             QCOMPARE(outcome.image.size(), QSize(60, 80));
+            QVERIFY(!m_server->requestsFor(QStringLiteral("/pics/target.png")).isEmpty());
+            // The warm load of the redirected address asks the server nothing. (Counting the
+            // first load's requests would test the transport: Qt may send a GET again by itself when
+            // the server closes a kept-alive connection at the moment it is reused.)
+            const qsizetype before = m_server->requests().size();
             QVERIFY(load(a).error.isEmpty());
-            // The redirect and its target, once each (a late request of an earlier case may
-            // still be in the server's log).
-            QCOMPARE(int(m_server->requestsFor(QStringLiteral("/pics/moved.png")).size()), 1);
-            QCOMPARE(int(m_server->requestsFor(QStringLiteral("/pics/target.png")).size()), 1);
+            QCOMPARE(m_server->requests().size(), before);
         }
     }
 
