@@ -7,6 +7,7 @@
 // Prints measurements and ratios only. Needs an X display for the memory: without one it starts
 // itself again under xvfb-run.
 #include "ApiServer.h"
+#include "BenchCommon.h"
 #include "TestEnv.h"
 
 #include "Startup.h"
@@ -39,16 +40,6 @@ namespace {
 constexpr int kDefaultRuns = 5;
 constexpr qint64 kGoalResidentMb = 150;
 
-qint64 residentKb(const QString &pid = QStringLiteral("self")) {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-    }
-    return -1;
-}
 
 // Whether a row of titles is laid out in the scene (the rows are named "row_<key>").
 bool rowDrawn(QQuickItem *root) {
@@ -99,12 +90,6 @@ Sample openHome(QQuickView &view, Navigator &navigator) {
     return sample;
 }
 
-template <class T>
-T median(std::vector<T> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 void report(const char *what, const std::vector<Sample> &samples) {
     std::vector<qint64> frames;
     std::vector<qint64> rows;
@@ -127,9 +112,9 @@ void report(const char *what, const std::vector<Sample> &samples) {
     }
     std::printf("\n");
     if (!frames.empty())
-        std::printf("  first frame: median %lld ms\n", static_cast<long long>(median(frames)));
+        std::printf("  first frame: median %lld ms\n", static_cast<long long>(*bench::median(frames)));
     if (!rows.empty())
-        std::printf("  rows drawn: median %lld ms\n", static_cast<long long>(median(rows)));
+        std::printf("  rows drawn: median %lld ms\n", static_cast<long long>(*bench::median(rows)));
     std::printf("  rows already in the first frame: %d of %zu runs\n", rowsFirst, samples.size());
 }
 
@@ -169,7 +154,7 @@ std::optional<qint64> homeMemoryKb(const QString &program, const QProcessEnviron
     std::optional<qint64> kb;
     if (frontPageStored()) {
         QThread::msleep(6000);
-        if (const qint64 now = residentKb(QString::number(process.processId())); now > 0)
+        if (const qint64 now = bench::residentKb(process.processId()); now > 0)
             kb = now;
     }
     process.terminate();
@@ -183,15 +168,9 @@ std::optional<qint64> homeMemoryKb(const QString &program, const QProcessEnviron
 }  // namespace
 
 int main(int argc, char *argv[]) {
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        std::vector<char *> again{const_cast<char *>("xvfb-run"), const_cast<char *>("-a"), const_cast<char *>("-s"),
-                                  const_cast<char *>("-screen 0 1920x1080x24")};
-        for (int i = 0; i < argc; ++i)
-            again.push_back(argv[i]);
-        again.push_back(nullptr);
-        execvp("xvfb-run", again.data());
+    bench::runUnderXvfbIfNeeded(argc, argv);
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
         std::printf("bench_home: xvfb-run is not installed; memory is not measured\n");
-    }
     const bool haveDisplay = !qEnvironmentVariableIsEmpty("DISPLAY");
     qputenv("QT_QPA_PLATFORM", "offscreen");
     // Frames are drawn and swapped on this thread, so the page's state can be read at the swap.
@@ -265,18 +244,18 @@ int main(int argc, char *argv[]) {
     std::printf("home screen in the application frame, offscreen 1920x1080, %d runs each\n", runs);
     report("stored front page, no network", cached);
     report("network, nothing stored", network);
-    const qint64 cachedFirst = median([&] {
+    const qint64 cachedFirst = bench::median([&] {
         std::vector<qint64> v;
         for (const Sample &s : cached)
             v.push_back(s.firstFrameMs);
         return v;
-    }());
-    const qint64 networkRows = median([&] {
+    }()).value_or(-1);
+    const qint64 networkRows = bench::median([&] {
         std::vector<qint64> v;
         for (const Sample &s : network)
             v.push_back(s.rowsDrawnMs);
         return v;
-    }());
+    }()).value_or(-1);
     if (cachedFirst > 0 && networkRows > 0)
         std::printf("rows shown: stored front page %lld ms / network %lld ms: %.2f\n",
                     static_cast<long long>(cachedFirst), static_cast<long long>(networkRows),
@@ -287,7 +266,7 @@ int main(int argc, char *argv[]) {
         std::printf("resident memory of sarvek_tv with the front page and its posters (1280x720 window):");
         for (const qint64 kb : memory)
             std::printf(" %.1f MB", kb / 1024.0);
-        const qint64 kb = median(memory);
+        const qint64 kb = *bench::median(memory);
         std::printf("\n  median %.1f MB; / goal %lld MB: %.2f\n", kb / 1024.0, static_cast<long long>(kGoalResidentMb),
                     kb / 1024.0 / kGoalResidentMb);
     }

@@ -7,6 +7,7 @@
 // the same run. Prints measurements and ratios only. Needs an X display: without one it starts
 // itself again under xvfb-run.
 #include "ApiServer.h"
+#include "BenchCommon.h"
 #include "TestEnv.h"
 
 #include <QCoreApplication>
@@ -118,16 +119,6 @@ private:
     bool m_ok = false;
 };
 
-qint64 residentKb(qint64 pid) {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-    }
-    return -1;
-}
 
 bool askedForPosters(const apiserver::ApiServer &server) {
     return !server.requestsFor(QStringLiteral("tv/gethome")).isEmpty();
@@ -183,7 +174,7 @@ Run runOnce(const QString &program, const QProcessEnvironment &base, apiserver::
         } else {
             QThread::msleep(3000);
         }
-        const qint64 kb = residentKb(process.processId());
+        const qint64 kb = bench::residentKb(process.processId());
         if (kb > 0)
             run.residentKb = kb;
     }
@@ -193,14 +184,6 @@ Run runOnce(const QString &program, const QProcessEnvironment &base, apiserver::
         process.waitForFinished(2000);
     }
     return run;
-}
-
-template <class T>
-std::optional<T> median(std::vector<T> values) {
-    if (values.empty())
-        return std::nullopt;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 void report(const char *what, const std::vector<Run> &runs) {
@@ -218,10 +201,10 @@ void report(const char *what, const std::vector<Run> &runs) {
             memory.push_back(*run.residentKb);
     }
     std::printf("\n");
-    if (const auto m = median(frames))
+    if (const auto m = bench::median(frames))
         std::printf("  first frame: median %lld ms, best %lld ms\n", static_cast<long long>(*m),
                     static_cast<long long>(*std::min_element(frames.begin(), frames.end())));
-    if (const auto m = median(memory))
+    if (const auto m = bench::median(memory))
         std::printf("  resident memory: median %.1f MB\n", *m / 1024.0);
 }
 
@@ -230,7 +213,7 @@ std::optional<qint64> medianFrame(const std::vector<Run> &runs) {
     for (const Run &run : runs)
         if (run.firstFrameMs)
             frames.push_back(*run.firstFrameMs);
-    return median(frames);
+    return bench::median(frames);
 }
 
 std::optional<qint64> medianMemory(const std::vector<Run> &runs) {
@@ -238,19 +221,14 @@ std::optional<qint64> medianMemory(const std::vector<Run> &runs) {
     for (const Run &run : runs)
         if (run.residentKb)
             memory.push_back(*run.residentKb);
-    return median(memory);
+    return bench::median(memory);
 }
 
 }  // namespace
 
 int main(int argc, char *argv[]) {
+    bench::runUnderXvfbIfNeeded(argc, argv);
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        std::vector<char *> again{const_cast<char *>("xvfb-run"), const_cast<char *>("-a"), const_cast<char *>("-s"),
-                                  const_cast<char *>("-screen 0 1920x1080x24")};
-        for (int i = 0; i < argc; ++i)
-            again.push_back(argv[i]);
-        again.push_back(nullptr);
-        execvp("xvfb-run", again.data());
         std::printf("bench_startup: needs an X display (xvfb-run is not installed)\n");
         return 0;
     }

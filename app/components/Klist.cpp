@@ -64,6 +64,14 @@ std::optional<GridSpec> gridSpec(const QString &kind, bool boxForm)
     return std::nullopt;
 }
 
+// One measure of the kind's grid, or the value a row without a grid uses.
+template <typename T>
+T specValue(const QString &kind, bool boxForm, T GridSpec::*field, T fallback)
+{
+    const std::optional<GridSpec> spec = gridSpec(kind, boxForm);
+    return spec ? (*spec).*field : fallback;
+}
+
 }  // namespace
 
 KlistState::KlistState(QObject *parent) : QObject(parent)
@@ -218,44 +226,37 @@ int KlistState::gridColumns() const
 
 qreal KlistState::rowSpacing() const
 {
-    const auto spec = gridSpec(m_kind, m_boxForm);
-    return spec ? spec->rowSpacing : 0;
+    return specValue(m_kind, m_boxForm, &GridSpec::rowSpacing, qreal(0));
 }
 
 qreal KlistState::columnSpacing() const
 {
-    const auto spec = gridSpec(m_kind, m_boxForm);
-    return spec ? spec->columnSpacing : 0;
+    return specValue(m_kind, m_boxForm, &GridSpec::columnSpacing, qreal(0));
 }
 
 qreal KlistState::cellAspect() const
 {
-    const auto spec = gridSpec(m_kind, m_boxForm);
-    return spec ? spec->aspect : 1;
+    return specValue(m_kind, m_boxForm, &GridSpec::aspect, qreal(1));
 }
 
 qreal KlistState::insetLeft() const
 {
-    const auto spec = gridSpec(m_kind, m_boxForm);
-    return spec ? spec->left : 8;
+    return specValue(m_kind, m_boxForm, &GridSpec::left, qreal(8));
 }
 
 qreal KlistState::insetTop() const
 {
-    const auto spec = gridSpec(m_kind, m_boxForm);
-    return spec ? spec->top : 8;
+    return specValue(m_kind, m_boxForm, &GridSpec::top, qreal(8));
 }
 
 qreal KlistState::insetRight() const
 {
-    const auto spec = gridSpec(m_kind, m_boxForm);
-    return spec ? spec->right : 8;
+    return specValue(m_kind, m_boxForm, &GridSpec::right, qreal(8));
 }
 
 qreal KlistState::insetBottom() const
 {
-    const auto spec = gridSpec(m_kind, m_boxForm);
-    return spec ? spec->bottom : 8;
+    return specValue(m_kind, m_boxForm, &GridSpec::bottom, qreal(8));
 }
 
 int KlistState::sanatIndex() const
