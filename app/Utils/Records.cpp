@@ -32,4 +32,16 @@ qint64 toInt(const QVariant &value) {
     return ok ? n : 0;
 }
 
+QVariantList recordList(const QVariant &value) {
+    QVariantList result;
+    if (value.typeId() != QMetaType::QVariantList)
+        return result;
+    const QVariantList list = value.toList();
+    for (const QVariant &entry : list) {
+        if (entry.typeId() == QMetaType::QVariantMap)
+            result.append(entry);
+    }
+    return result;
+}
+
 }  // namespace Utils

@@ -16,4 +16,8 @@ qint64 toInt(const QVariant &value);
 // ("5" for 5.0, "2.5"), bools "true"/"false", null or missing "", maps and lists as compact JSON.
 QString toText(const QVariant &value);
 
+// The records (maps) of a list field; a field of another shape gives none, and entries that
+// are not records are left out.
+QVariantList recordList(const QVariant &value);
+
 }  // namespace Utils

@@ -40,19 +40,6 @@ bool isList(const QVariant &value) {
     return value.typeId() == QMetaType::QVariantList || value.typeId() == QMetaType::QStringList;
 }
 
-// The records of a list member; a member of another shape, and entries that are no record,
-// count as absent.
-QVariantList records(const QVariant &value) {
-    QVariantList result;
-    if (!isList(value))
-        return result;
-    const QVariantList list = value.toList();
-    for (const QVariant &entry : list) {
-        if (entry.typeId() == QMetaType::QVariantMap)
-            result.append(entry);
-    }
-    return result;
-}
 
 bool present(const QVariantMap &map, const QString &key) { return !map.value(key).isNull(); }
 
@@ -172,7 +159,7 @@ HomeState::ChannelAction HomeState::channelAction(const QVariantMap &channel) {
 }
 
 QVariantList HomeState::orderSideMenu(const QVariantList &channels) {
-    QVariantList menu = records(channels);
+    QVariantList menu = Utils::recordList(channels);
     const qsizetype a = indexWhere(menu, isShortDramaLike);
     const qsizetype b = indexWhere(menu, isCartoonChannel);
     if (a < 0 || b < 0 || a == b + 1)
@@ -313,7 +300,7 @@ void HomeState::setChannelListFrom(const QVariantMap &data) {
     const QVariant channels = data.value(QStringLiteral("qogtur"));
     if (channels.isNull())
         return;
-    const QVariantList list = records(channels);
+    const QVariantList list = Utils::recordList(channels);
     if (list == m_channelList)
         return;
     m_channelList = list;
@@ -418,7 +405,7 @@ void HomeState::signIn(const QString &type) { openRoute(QStringLiteral("/login")
 bool HomeState::hasSwiper() const { return isList(data().value(QStringLiteral("swiper"))); }
 
 QVariantList HomeState::swiper() const {
-    QVariantList slides = records(data().value(QStringLiteral("swiper")));
+    QVariantList slides = Utils::recordList(data().value(QStringLiteral("swiper")));
     for (QVariant &slide : slides) {
         QVariantMap entry = slide.toMap();
         entry.insert(QStringLiteral("picture"), Utils::toText(entry.value(kImg)));
@@ -517,7 +504,7 @@ void HomeState::carouselTick() {
 bool HomeState::hasCateButtons() const { return isList(data().value(QStringLiteral("cates"))); }
 
 QVariantList HomeState::cateButtons() const {
-    const QVariantList buttons = records(data().value(QStringLiteral("cates")));
+    const QVariantList buttons = Utils::recordList(data().value(QStringLiteral("cates")));
     const bool uyghur = uyghurLocale();
     const QString standardGround = QStringLiteral("#%1").arg(Config::bg_tomig, 8, 16, QLatin1Char('0'));
     QVariantList result;
@@ -550,7 +537,7 @@ QVariantList HomeState::cateButtons() const {
 }
 
 void HomeState::selectCateButton(int index) {
-    const QVariantList buttons = records(data().value(QStringLiteral("cates")));
+    const QVariantList buttons = Utils::recordList(data().value(QStringLiteral("cates")));
     if (index < 0 || index >= buttons.size())
         return;
     const QVariantMap button = buttons.at(index).toMap();
@@ -599,7 +586,7 @@ void HomeState::rebuildRows() {
             {QStringLiteral("focusNode"), focus ? QVariant::fromValue<QObject *>(focus) : QVariant()},
         });
     };
-    const auto member = [&home](const char *key) { return records(home.value(QLatin1String(key))); };
+    const auto member = [&home](const char *key) { return Utils::recordList(home.value(QLatin1String(key))); };
     const QString movie = QStringLiteral("movie");
     const qsizetype twoLines = 2 * cols;
 
@@ -634,7 +621,7 @@ void HomeState::rebuildRows() {
         for (qsizetype i = 0; i < sections.size(); ++i) {
             const QVariantMap section = sections.at(i).toMap();
             add(QStringLiteral("section%1").arg(i), movie, Utils::toText(section.value(chinese ? kTitleZh : kTitle)),
-                cols, firstItems(records(section.value(QStringLiteral("list"))), twoLines),
+                cols, firstItems(Utils::recordList(section.value(QStringLiteral("list"))), twoLines),
                 QStringLiteral("/category"),
                 {{QStringLiteral("tur"), Utils::toInt(section.value(kId))}, {QStringLiteral("qogtur"), m_channelId}},
                 nullptr);
@@ -679,7 +666,7 @@ void HomeState::loadToplamPreview(const QVariantMap &item) {
                         const QVariant movies = data.toMap().value(QStringLiteral("movie"));
                         if (!isList(movies))
                             return;
-                        m_toplamPreview = records(movies);
+                        m_toplamPreview = Utils::recordList(movies);
                         rebuildRows();
                     });
 }

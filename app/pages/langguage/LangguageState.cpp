@@ -16,17 +16,6 @@ namespace {
 // The front page's lists that hold current titles, most current first.
 const char *const kPosterSources[] = {"jin_yigi", "tawsiya", "kino", "kiska", "tiyatir"};
 
-QVariantList records(const QVariant &value) {
-    QVariantList result;
-    if (value.typeId() != QMetaType::QVariantList)
-        return result;
-    const QVariantList list = value.toList();
-    for (const QVariant &entry : list) {
-        if (entry.typeId() == QMetaType::QVariantMap)
-            result.append(entry);
-    }
-    return result;
-}
 
 }  // namespace
 
@@ -71,7 +60,7 @@ void LangguageState::loadMovies() {
                             return;
                         const QVariantMap home = data.toMap();
                         for (const char *source : kPosterSources) {
-                            const QVariantList list = records(home.value(QLatin1String(source)));
+                            const QVariantList list = Utils::recordList(home.value(QLatin1String(source)));
                             if (list.isEmpty())
                                 continue;
                             QVariantList posters;
