@@ -3,6 +3,7 @@
 #include "AppEntry.h"
 
 #include "Startup.h"
+#include "platform/Navigator.h"
 
 #include <QQmlEngine>
 #include <QQuickView>
@@ -18,5 +19,11 @@ int appMain(const HostContext &host, const QStringList &arguments)
     options.owner = host.engine;
     Controller *controller = Startup::prepare(options);
 
-    return Startup::startFrame(host.engine, host.view, controller) ? 0 : 1;
+    if (!Startup::startFrame(host.engine, host.view, controller))
+        return 1;
+    // The pages go with the view, while the engine their bindings run in is still there: the
+    // host ends the view first and the engine after it.
+    if (Navigator *navigator = Startup::navigator())
+        QObject::connect(host.view, &QObject::destroyed, navigator, &Navigator::closeAll);
+    return 0;
 }

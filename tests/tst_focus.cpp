@@ -2,6 +2,7 @@
 // focused tile in its scroll areas.
 #include "FocusScene.h"
 #include "components/CustomFocusWidget.h"
+#include "platform/FocusHandle.h"
 #include "platform/FocusSystem.h"
 #include "platform/ScrollReveal.h"
 
@@ -56,6 +57,11 @@ private slots:
     void firstArrowWithNothingFocused_data();
     void firstArrowWithNothingFocused();
     void scopeKeepsFocusInside();
+    void dialogLayerHoldsTheFocus_data();
+    void dialogLayerHoldsTheFocus();
+    void focusRequestBeneathWaits_data();
+    void focusRequestBeneathWaits();
+    void layerOverLayer();
     void focusableMarker();
 
     void revealAtSixTenths();
@@ -383,6 +389,201 @@ Item {
     scene.item("outside")->forceActiveFocus();
     scene.press(Qt::Key_Left);
     QCOMPARE(scene.focusedName(), QStringLiteral("b"));
+}
+
+// A page of tiles with a dialog over its middle (shown by the test). Every tile's activation
+// is written to `log`.
+QByteArray layerScene(const QByteArray &dialogContent)
+{
+    return R"(
+Item {
+    width: 800; height: 600
+    property var log: []
+    Item {
+        objectName: "page"
+        anchors.fill: parent
+        Repeater {
+            model: 9
+            CustomFocusWidget {
+                required property int index
+                objectName: "tile" + index
+                x: 20 + (index % 3) * 270; y: 20 + Math.floor(index / 3) * 200
+                width: 220; height: 150
+                onSelect: log = log.concat([objectName])
+            }
+        }
+    }
+    Item {
+        objectName: "dialog"
+        x: 200; y: 150; width: 400; height: 300
+        visible: false
+)" + dialogContent + R"(
+    }
+}
+)";
+}
+
+const char *twoButtons = R"(
+        CustomFocusWidget { objectName: "yes"; x: 40; y: 120; width: 120; height: 60; onSelect: log = log.concat(["yes"]) }
+        CustomFocusWidget { objectName: "no"; x: 240; y: 120; width: 120; height: 60; autofocus: true
+                            onSelect: log = log.concat(["no"]) }
+)";
+
+void TestFocus::dialogLayerHoldsTheFocus_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("entered");
+    QTest::newRow("autofocus tile") << QByteArray(twoButtons) << "no";
+    QTest::newRow("first focusable") << QByteArray(R"(
+        CustomFocusWidget { objectName: "first"; x: 40; y: 40; width: 120; height: 60 }
+        CustomFocusWidget { objectName: "second"; x: 240; y: 200; width: 120; height: 60 }
+)") << "first";
+    QTest::newRow("nothing focusable") << QByteArray(R"(Text { text: "busy" })") << "dialog";
+}
+
+// The dialog takes the focus when it opens; no arrow leaves it and no key reaches a tile
+// beneath it; when it closes the focus is back on the tile that had it.
+void TestFocus::dialogLayerHoldsTheFocus()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, entered);
+    Scene scene(layerScene(content));
+    QVERIFY(scene.ready);
+    QQuickItem *page = scene.item("page");
+    QQuickItem *dialog = scene.item("dialog");
+    FocusSystem::install(&scene.window);
+    FocusSystem::openLayer(page, FocusSystem::Entry::Page, nullptr);
+    scene.item("tile4")->forceActiveFocus();
+
+    QQuickItem *before = scene.window.activeFocusItem();
+    dialog->setVisible(true);
+    FocusSystem::openLayer(dialog, FocusSystem::Entry::Dialog, before);
+    QCOMPARE(FocusSystem::topLayer(&scene.window), dialog);
+    QCOMPARE(scene.focusedName(), entered);
+
+    const QStringList inside = entered == QLatin1String("dialog") ? QStringList{"dialog"}
+        : entered == QLatin1String("no") ? QStringList{"yes", "no"} : QStringList{"first", "second"};
+    for (int key : {Qt::Key_Left, Qt::Key_Up, Qt::Key_Left, Qt::Key_Down, Qt::Key_Right, Qt::Key_Right, Qt::Key_Up,
+                    Qt::Key_Down, Qt::Key_Down, Qt::Key_Left}) {
+        scene.press(key);
+        QVERIFY2(inside.contains(scene.focusedName()), qPrintable(scene.focusedName()));
+    }
+    for (int key : {int(Qt::Key_Select), int(Qt::Key_Return), int(Qt::Key_Enter), int(FocusSystem::GamepadButtonAKey)}) {
+        scene.press(key);
+    }
+    const QStringList log = scene.root->property("log").toStringList();
+    for (const QString &name : log)
+        QVERIFY2(inside.contains(name), qPrintable(log.join(u',')));
+
+    dialog->setVisible(false);
+    QVERIFY(FocusSystem::closeLayer(&scene.window, dialog));
+    QCOMPARE(FocusSystem::topLayer(&scene.window), page);
+    QCOMPARE(scene.focusedName(), QStringLiteral("tile4"));
+    QVERIFY(focusscene::warnings().isEmpty());
+}
+
+void TestFocus::focusRequestBeneathWaits_data()
+{
+    QTest::addColumn<bool>("throughHandle");
+    QTest::newRow("focus handle") << true;
+    QTest::newRow("forced by a view") << false;
+}
+
+// A screen beneath an open dialog asks for the focus: the dialog keeps it, and the focus goes
+// to what the screen asked for once the dialog closes.
+void TestFocus::focusRequestBeneathWaits()
+{
+    QFETCH(bool, throughHandle);
+    Scene scene(layerScene(twoButtons));
+    QVERIFY(scene.ready);
+    QQuickItem *page = scene.item("page");
+    QQuickItem *dialog = scene.item("dialog");
+    FocusSystem::openLayer(page, FocusSystem::Entry::Page, nullptr);
+    scene.item("tile0")->forceActiveFocus();
+    dialog->setVisible(true);
+    FocusSystem::openLayer(dialog, FocusSystem::Entry::Dialog, scene.window.activeFocusItem());
+    QCOMPARE(scene.focusedName(), QStringLiteral("no"));
+
+    FocusHandle handle;
+    handle.attach(scene.item("tile8"));
+    if (throughHandle) {
+        QVERIFY(handle.requestFocus());
+    } else {
+        scene.item("tile8")->forceActiveFocus();
+        // OK before the focus is turned back only brings it back.
+        scene.press(Qt::Key_Select);
+    }
+    QCOMPARE(scene.focusedName(), QStringLiteral("no"));
+    scene.press(Qt::Key_Left);
+    QCOMPARE(scene.focusedName(), QStringLiteral("yes"));
+    QTest::qWait(20);
+    QCOMPARE(scene.focusedName(), QStringLiteral("yes"));
+    QCOMPARE(scene.root->property("log").toStringList(), QStringList());
+
+    dialog->setVisible(false);
+    FocusSystem::closeLayer(&scene.window, dialog);
+    QCOMPARE(scene.focusedName(), QStringLiteral("tile8"));
+}
+
+// A dialog over a dialog: the upper one holds the focus; closing it gives the focus back to
+// the lower one's button, closing that one to the page. A dialog closed beneath another hands
+// its return place to it.
+void TestFocus::layerOverLayer()
+{
+    Scene scene(R"(
+Item {
+    width: 800; height: 600
+    Item {
+        objectName: "page"; anchors.fill: parent
+        CustomFocusWidget { objectName: "tile"; width: 100; height: 100 }
+        CustomFocusWidget { objectName: "other"; x: 600; y: 400; width: 100; height: 100 }
+    }
+    Item {
+        objectName: "lower"; x: 100; y: 100; width: 600; height: 400
+        CustomFocusWidget { objectName: "l1"; x: 20; y: 20; width: 100; height: 60 }
+        CustomFocusWidget { objectName: "l2"; x: 480; y: 20; width: 100; height: 60 }
+    }
+    Item {
+        objectName: "upper"; x: 250; y: 250; width: 300; height: 100
+        CustomFocusWidget { objectName: "u1"; x: 20; y: 20; width: 100; height: 60; autofocus: true }
+        CustomFocusWidget { objectName: "u2"; x: 180; y: 20; width: 100; height: 60 }
+    }
+}
+)");
+    QVERIFY(scene.ready);
+    QQuickItem *page = scene.item("page");
+    QQuickItem *lower = scene.item("lower");
+    QQuickItem *upper = scene.item("upper");
+    FocusSystem::openLayer(page, FocusSystem::Entry::Page, nullptr);
+    scene.item("tile")->forceActiveFocus();
+    FocusSystem::openLayer(lower, FocusSystem::Entry::Dialog, scene.window.activeFocusItem());
+    QCOMPARE(scene.focusedName(), QStringLiteral("l1"));
+    scene.press(Qt::Key_Right);
+    QCOMPARE(scene.focusedName(), QStringLiteral("l2"));
+    FocusSystem::openLayer(upper, FocusSystem::Entry::Dialog, scene.window.activeFocusItem());
+    QCOMPARE(scene.focusedName(), QStringLiteral("u1"));
+    for (int key : {Qt::Key_Up, Qt::Key_Right, Qt::Key_Right, Qt::Key_Down, Qt::Key_Left, Qt::Key_Left, Qt::Key_Up}) {
+        scene.press(key);
+        QVERIFY2(scene.focusedName().startsWith(u'u'), qPrintable(scene.focusedName()));
+    }
+    upper->setVisible(false);
+    QVERIFY(FocusSystem::closeLayer(&scene.window, upper));
+    QCOMPARE(scene.focusedName(), QStringLiteral("l2"));
+    lower->setVisible(false);
+    QVERIFY(FocusSystem::closeLayer(&scene.window, lower));
+    QCOMPARE(scene.focusedName(), QStringLiteral("tile"));
+
+    // The lower dialog closes first, while the upper one is open.
+    upper->setVisible(true);
+    lower->setVisible(true);
+    FocusSystem::openLayer(lower, FocusSystem::Entry::Dialog, scene.window.activeFocusItem());
+    FocusSystem::openLayer(upper, FocusSystem::Entry::Dialog, scene.window.activeFocusItem());
+    lower->setVisible(false);
+    QVERIFY(!FocusSystem::closeLayer(&scene.window, lower));
+    QCOMPARE(scene.focusedName(), QStringLiteral("u1"));
+    upper->setVisible(false);
+    QVERIFY(FocusSystem::closeLayer(&scene.window, upper));
+    QCOMPARE(scene.focusedName(), QStringLiteral("tile"));
 }
 
 void TestFocus::focusableMarker()

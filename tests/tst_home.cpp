@@ -10,10 +10,12 @@
 #include "Utils/Controller.h"
 #include "Utils/Local.h"
 #include "Utils/Translator.h"
+#include "components/CustomFocusWidget.h"
 #include "pages/home/HomeState.h"
 #include "platform/BlurredImageProvider.h"
 #include "platform/FocusHandle.h"
 #include "platform/Navigator.h"
+#include "platform/NavigatorView.h"
 #include "platform/PreferenceStore.h"
 #include "platform/ScreenScaler.h"
 #include "platform/TimeService.h"
@@ -22,6 +24,7 @@
 #include <QJsonDocument>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
@@ -938,6 +941,93 @@ private slots:
         QVERIFY(QMetaObject::invokeMethod(confirm, "select"));
         QCOMPARE(exit.count(), 1);
         QCOMPARE(m_nav->depth(), 2);
+    }
+
+    // The exit question as a user meets it: Back on a focused tile opens it with its "no"
+    // focused, the arrows stay on its two buttons, no key reaches the home screen beneath it,
+    // and OK on "no" closes it with the focus back on the tile.
+    void exitQuestionHoldsTheFocus_data() {
+        QTest::addColumn<QString>("lang");
+        QTest::newRow("uyghur") << "ug";
+        QTest::newRow("chinese") << "zh";
+    }
+
+    void exitQuestionHoldsTheFocus() {
+        QFETCH(QString, lang);
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("\\.qml")));
+        Utils::local(QStringLiteral("lang"), QStringLiteral("get"), lang);
+        Translator::instance()->setLocale(lang);
+        // The shared background may still name a picture of another test.
+        BgImageManager::instance()->updateBgImage(QStringLiteral("https://%1/posters/1201.png").arg(m_server->hostAndPort()));
+        m_engine->addImageProvider(QString::fromLatin1(BlurredImageProvider::kId), new BlurredImageProvider);
+        QQuickWindow window;
+        auto *view = new NavigatorView(window.contentItem());
+        view->setSize(QSizeF(1280, 720));
+        view->setFocus(true);
+        view->setNavigator(m_nav.get());
+        window.resize(1280, 720);
+        ScreenScaler::instance()->setWindowSize(1280, 720);
+        window.show();
+        window.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(m_nav->push(QStringLiteral("/home")));
+        auto *home = qobject_cast<HomeState *>(m_nav->stateAt(0));
+        QQuickItem *page = m_nav->currentPage();
+        QTRY_VERIFY(home->contentVisible());
+        QTRY_VERIFY(findItem(page, QStringLiteral("channel1")));
+        QQuickItem *tile = findItem(page, QStringLiteral("channel1"));
+        tile->forceActiveFocus();
+        const qint64 channel = home->channelId();
+        auto focusedName = [&window] {
+            QQuickItem *f = window.activeFocusItem();
+            while (f && f->objectName().isEmpty())
+                f = f->parentItem();
+            return f ? f->objectName() : QString();
+        };
+        QSignalSpy exit(home, &HomeState::exitRequested);
+        QSignalSpy routes(m_nav.get(), &Navigator::stackChanged);
+
+        QTest::keyClick(&window, Qt::Key_Escape);
+        QCOMPARE(m_nav->depth(), 2);
+        QQuickItem *question = m_nav->currentPage();
+        QCOMPARE(question->objectName(), QStringLiteral("homeExitDialog"));
+        QCOMPARE(focusedName(), QStringLiteral("cancel"));
+        QVERIFY(findItem(question, QStringLiteral("cancel"))->property("focused").toBool());
+
+        // Arrows, held ones too, move only between the two buttons.
+        QStringList seen;
+        for (int key : {Qt::Key_Left, Qt::Key_Left, Qt::Key_Up, Qt::Key_Down, Qt::Key_Right, Qt::Key_Right,
+                        Qt::Key_Right, Qt::Key_Down, Qt::Key_Up, Qt::Key_Left}) {
+            QTest::keyClick(&window, Qt::Key(key));
+            const QString name = focusedName();
+            QVERIFY2(name == QLatin1String("cancel") || name == QLatin1String("confirm"), qPrintable(name));
+            if (!seen.contains(name))
+                seen << name;
+        }
+        QKeyEvent held(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier, QString(), true);
+        QCoreApplication::sendEvent(&window, &held);
+        QVERIFY(question->isAncestorOf(window.activeFocusItem()));
+        QCOMPARE(seen.size(), 2);
+        // The home screen's own focus requests wait for the question to close.
+        if (FocusHandle *strip = home->stripFocus()) {
+            strip->requestFocus();
+            QVERIFY(question->isAncestorOf(window.activeFocusItem()));
+        }
+        tile->forceActiveFocus();
+        QTest::keyClick(&window, Qt::Key_Select);
+        QVERIFY(question->isAncestorOf(window.activeFocusItem()));
+
+        // OK on "no": the question closes, nothing behind it changed.
+        for (int i = 0; i < 2 && focusedName() != QLatin1String("cancel"); ++i)
+            QTest::keyClick(&window, Qt::Key_Right);
+        QCOMPARE(focusedName(), QStringLiteral("cancel"));
+        QTest::qWait(CustomFocusWidget::kActivationGuardMs);
+        QTest::keyClick(&window, Qt::Key_Return);
+        QCOMPARE(m_nav->depth(), 1);
+        QCOMPARE(exit.count(), 0);
+        QCOMPARE(focusedName(), QStringLiteral("channel1"));
+        QCOMPARE(home->channelId(), channel);
+        QCOMPARE(routes.count(), 2);
     }
 
     void exitTexts_data() {

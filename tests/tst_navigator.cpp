@@ -71,6 +71,72 @@ FocusScope {
 }
 )";
 
+// A page of three tiles in a row; every activation is written to `log`.
+const char *kTilePageQml = R"(import QtQuick
+import Sarvek 1.0
+import "qrc:/components"
+FocusScope {
+    property var log: []
+    Repeater {
+        model: 3
+        CustomFocusWidget {
+            required property int index
+            objectName: "tile" + index
+            x: 20 + index * 200; y: 20; width: 150; height: 100
+            onSelect: log = log.concat([objectName])
+        }
+    }
+    CustomFocusWidget {
+        objectName: "autoTile"; x: 20; y: 200; width: 150; height: 100
+        autofocus: true
+        onSelect: log = log.concat([objectName])
+    }
+}
+)";
+
+// A dialog with two buttons side by side ("<name>Yes", "<name>No"); the one named in
+// autofocusOn starts with the focus. Its root is an Item or a FocusScope.
+QByteArray dialogQml(const char *root) {
+    return QByteArray(R"(import QtQuick
+import Sarvek 1.0
+import "qrc:/components"
+)") + root + R"( {
+    width: 300; height: 120
+    property QtObject dialog
+    property string name
+    property string autofocusOn
+    property var log: []
+    CustomFocusWidget {
+        objectName: name + "Yes"; x: 20; y: 30; width: 100; height: 60
+        autofocus: autofocusOn === objectName
+        onSelect: log = log.concat([objectName])
+    }
+    CustomFocusWidget {
+        objectName: name + "No"; x: 180; y: 30; width: 100; height: 60
+        autofocus: autofocusOn === objectName
+        onSelect: log = log.concat([objectName])
+    }
+}
+)";
+}
+
+QQuickItem *findItem(QQuickItem *from, const QString &name) {
+    if (from->objectName() == name)
+        return from;
+    for (QQuickItem *child : from->childItems()) {
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+QString focusedName(QQuickWindow &window) {
+    QQuickItem *f = window.activeFocusItem();
+    while (f && f->objectName().isEmpty())
+        f = f->parentItem();
+    return f ? f->objectName() : QString();
+}
+
 }  // namespace
 
 class NavigatorTest : public QObject {
@@ -566,6 +632,143 @@ QtObject {
         m_nav->removeOverlay(overlay);
         flushDeletes();
         QVERIFY(!overlay);
+    }
+
+    // ---- dialogs hold the focus -------------------------------------------------------------
+
+    void dialogsHoldTheFocus_data() {
+        QTest::addColumn<QByteArray>("root");
+        QTest::newRow("item root") << QByteArray("Item");
+        QTest::newRow("focus scope root") << QByteArray("FocusScope");
+    }
+
+    // A dialog over the page and a dialog over that one: each takes the focus when it opens
+    // (its autofocus tile, else its first one), arrows stay in the top one, no key reaches
+    // what lies beneath, and Back gives the focus back to where it was.
+    void dialogsHoldTheFocus() {
+        QFETCH(QByteArray, root);
+        const QUrl tilePage = writeQml(QStringLiteral("TilePage.qml"), kTilePageQml);
+        const QUrl dialogUrl = writeQml(QStringLiteral("Dialog%1.qml").arg(QString::fromLatin1(root)), dialogQml(root));
+        QQuickWindow window;
+        auto *view = new NavigatorView(window.contentItem());
+        view->setSize(QSizeF(800, 450));
+        view->setFocus(true);
+        view->setNavigator(m_nav.get());
+        window.resize(800, 450);
+        window.show();
+        window.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        m_nav->definePage(QStringLiteral("/home"), PageSpec{tilePage, {}});
+        QVERIFY(m_nav->push(QStringLiteral("/home")));
+        QQuickItem *page = m_nav->currentPage();
+        QCOMPARE(focusedName(window), QStringLiteral("autoTile"));
+        QTest::keyClick(&window, Qt::Key_Up);
+        QTest::keyClick(&window, Qt::Key_Right);
+        QCOMPARE(focusedName(window), QStringLiteral("tile1"));
+
+        QPointer<DialogHandle> lower = m_nav->showDialog(
+            PageSpec{dialogUrl, {}}, false, {{"name", "lower"}, {"autofocusOn", "lowerNo"}});
+        QVERIFY(lower);
+        QCOMPARE(focusedName(window), QStringLiteral("lowerNo"));
+        const QList<int> wander{Qt::Key_Left, Qt::Key_Left, Qt::Key_Up, Qt::Key_Down, Qt::Key_Right, Qt::Key_Right,
+                                Qt::Key_Down, Qt::Key_Up, Qt::Key_Left};
+        for (int key : wander) {
+            QTest::keyClick(&window, Qt::Key(key));
+            QVERIFY2(focusedName(window).startsWith(QLatin1String("lower")), qPrintable(focusedName(window)));
+        }
+        QCOMPARE(focusedName(window), QStringLiteral("lowerYes"));
+
+        QPointer<DialogHandle> upper = m_nav->showDialog(PageSpec{dialogUrl, {}}, true, {{"name", "upper"}});
+        QVERIFY(upper);
+        QCOMPARE(focusedName(window), QStringLiteral("upperYes"));
+        for (int key : wander) {
+            QTest::keyClick(&window, Qt::Key(key));
+            QVERIFY2(focusedName(window).startsWith(QLatin1String("upper")), qPrintable(focusedName(window)));
+        }
+        QTest::keyClick(&window, Qt::Key_Select);
+        QCOMPARE(upper->item()->property("log").toStringList(), QStringList{"upperYes"});
+        QTest::keyClick(&window, Qt::Key_Return);
+        QTest::keyClick(&window, Qt::Key_Enter);
+        QCOMPARE(lower->item()->property("log").toStringList(), QStringList());
+        QCOMPARE(page->property("log").toStringList(), QStringList());
+
+        // Back closes the top dialog; the focus is back on the lower one's button that had it.
+        QTest::keyClick(&window, Qt::Key_Escape);
+        QVERIFY(!upper || !upper->isOpen());
+        QCOMPARE(focusedName(window), QStringLiteral("lowerYes"));
+        QTest::keyClick(&window, Qt::Key_Right);
+        QCOMPARE(focusedName(window), QStringLiteral("lowerNo"));
+        QTest::keyClick(&window, Qt::Key_Select);
+        QCOMPARE(lower->item()->property("log").toStringList(), QStringList{"lowerNo"});
+        lower->close();
+        QCOMPARE(focusedName(window), QStringLiteral("tile1"));
+        QCOMPARE(page->property("log").toStringList(), QStringList());
+        QCOMPARE(m_nav->depth(), 1);
+    }
+
+    // A page whose earlier focus holder is gone starts again at its autofocus tile.
+    void autofocusWhenTheHolderIsGone() {
+        const QUrl tilePage = writeQml(QStringLiteral("TilePage.qml"), kTilePageQml);
+        QQuickWindow window;
+        auto *view = new NavigatorView(window.contentItem());
+        view->setSize(QSizeF(800, 450));
+        view->setFocus(true);
+        view->setNavigator(m_nav.get());
+        window.resize(800, 450);
+        window.show();
+        window.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        m_nav->definePage(QStringLiteral("/home"), PageSpec{tilePage, {}});
+        m_nav->definePage(QStringLiteral("/search"), PageSpec{tilePage, {}});
+        QVERIFY(m_nav->push(QStringLiteral("/home")));
+        QQuickItem *home = m_nav->currentPage();
+        QTest::keyClick(&window, Qt::Key_Up);
+        QCOMPARE(focusedName(window), QStringLiteral("tile0"));
+        // A page opened over another one starts at its own autofocus tile.
+        QVERIFY(m_nav->push(QStringLiteral("/search")));
+        QCOMPARE(focusedName(window), QStringLiteral("autoTile"));
+        QVERIFY(m_nav->currentPage()->isAncestorOf(window.activeFocusItem()));
+        // Back: the tile that had the focus has it again.
+        QVERIFY(m_nav->back());
+        QCOMPARE(focusedName(window), QStringLiteral("tile0"));
+        // Again, and meanwhile the tile goes.
+        QVERIFY(m_nav->push(QStringLiteral("/search")));
+        delete findItem(home, QStringLiteral("tile0"));
+        QVERIFY(m_nav->back());
+        QVERIFY(home->isAncestorOf(window.activeFocusItem()));
+        QCOMPARE(focusedName(window), QStringLiteral("autoTile"));
+    }
+
+    // The application's order at the end: the view goes, the pages with it, then the engine
+    // that the navigator belongs to.
+    void pagesGoBeforeTheEngine() {
+        auto *engine = new QQmlEngine;
+        auto *navigator = new Navigator(engine, engine);
+        navigator->definePage(QStringLiteral("/home"), PageSpec{writeQml(QStringLiteral("TilePage.qml"), kTilePageQml), {}});
+        navigator->definePage(QStringLiteral("/search"), PageSpec{m_pageUrl, {}});
+        auto *window = new QQuickWindow;
+        auto *view = new NavigatorView(window->contentItem());
+        view->setNavigator(navigator);
+        QObject::connect(window, &QObject::destroyed, navigator, &Navigator::closeAll);
+        window->resize(400, 300);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(navigator->push(QStringLiteral("/home")));
+        QVERIFY(navigator->push(QStringLiteral("/search")));
+        QPointer<QQuickItem> home = navigator->pageAt(0);
+        QPointer<QQuickItem> leaving = navigator->pageAt(1);
+        QVERIFY(navigator->replacePage(PageSpec{m_pageUrl, {}}, PageOptions{std::nullopt, 10000}));
+        QPointer<DialogHandle> dialog =
+            navigator->showDialog(PageSpec{writeQml(QStringLiteral("DialogItem.qml"), dialogQml("Item")), {}}, false);
+        QPointer<QQuickItem> dialogItem = dialog->item();
+        QVERIFY(home && leaving && dialogItem);
+
+        delete window;
+        QVERIFY(!home && !leaving && !dialogItem);
+        QCOMPARE(navigator->depth(), 0);
+        QPointer<Navigator> gone = navigator;
+        delete engine;
+        QVERIFY(!gone);
     }
 
     // ---- focus memory ----------------------------------------------------------------------

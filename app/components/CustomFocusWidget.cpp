@@ -238,8 +238,9 @@ void CustomFocusWidget::tryAutofocus()
     if (!m_autofocus || m_autofocusDone || !m_handle || !window() || !isVisible())
         return;
     m_autofocusDone = true;
-    QQuickItem *focused = window()->activeFocusItem();
+    // Beneath an open dialog, the scope's focus is the one it gets back when the dialog closes.
     QQuickItem *scope = FocusSystem::scopeOf(this);
+    QQuickItem *focused = FocusSystem::focusHolder(scope);
     for (QQuickItem *f = focused; f && scope && scope->isAncestorOf(f); f = f->parentItem()) {
         if (FocusSystem::isFocusable(f))
             return;

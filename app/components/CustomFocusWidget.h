@@ -62,6 +62,8 @@ class CustomFocusWidget : public QQuickItem {
     Q_PROPERTY(bool scaleOnFocus READ scaleOnFocus WRITE setScaleOnFocus NOTIFY scaleOnFocusChanged)
     // The enlargement of the content while focused (QQuickItem already has `scale`).
     Q_PROPERTY(qreal focusScale READ focusScale WRITE setFocusScale NOTIFY focusScaleChanged)
+    // Takes the focus when first shown unless its scope holds it already; a dialog the focus
+    // enters, and a page whose earlier focus holder is gone, start at it (FocusSystem).
     Q_PROPERTY(bool autofocus READ autofocus WRITE setAutofocus NOTIFY autofocusChanged)
 
     Q_PROPERTY(bool focused READ isFocused NOTIFY focusedChanged)

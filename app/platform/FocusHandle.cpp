@@ -1,5 +1,6 @@
 #include "platform/FocusHandle.h"
 
+#include "platform/FocusSystem.h"
 #include "platform/QmlTypes.h"
 
 #include <QtQml>
@@ -37,7 +38,8 @@ void FocusHandle::detach() {
 bool FocusHandle::requestFocus() {
     if (m_disposed || !m_item)
         return false;
-    m_item->forceActiveFocus(Qt::OtherFocusReason);
+    // Beneath an open dialog the item only becomes where the focus returns when it closes.
+    FocusSystem::requestFocus(m_item, Qt::OtherFocusReason);
     return true;
 }
 

@@ -21,6 +21,7 @@ public:
     void attach(QQuickItem *item);
     void detach();
     // Gives the attached item the active focus within its focus scope; false when detached.
+    // An item beneath an open dialog gets it when the dialog closes (FocusSystem::requestFocus).
     Q_INVOKABLE bool requestFocus();
     // Detaches and marks the handle unusable; later calls do nothing.
     void dispose();

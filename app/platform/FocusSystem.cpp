@@ -6,9 +6,11 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtQml>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -136,23 +138,100 @@ void collect(QQuickItem *parent, QList<QQuickItem *> &out)
     }
 }
 
-// Delivers arrow keys itself: down the usual chain from the focused item to the root,
-// skipping item views, then to the directional movement when nobody took the key.
+bool within(const QQuickItem *scope, const QQuickItem *item)
+{
+    return scope && item && (item == scope || scope->isAncestorOf(item));
+}
+
+bool canTakeFocus(const QQuickItem *item, const QQuickWindow *window)
+{
+    return item && item->window() == window && item->isVisible() && item->isEnabled();
+}
+
+// Whether item, or an item around it inside scope, is one of the focusable ones.
+bool onFocusable(const QQuickItem *scope, QQuickItem *item)
+{
+    for (; item && within(scope, item); item = item->parentItem()) {
+        if (FocusSystem::isFocusable(item))
+            return true;
+    }
+    return false;
+}
+
+struct Layer {
+    QPointer<QQuickItem> scope;
+    FocusSystem::Entry entry = FocusSystem::Entry::Page;
+    // Where the focus goes when this layer closes on top.
+    QPointer<QQuickItem> returnTo;
+    // The last item inside that held the focus.
+    QPointer<QQuickItem> lastFocus;
+};
+
+// Per window: delivers arrow keys itself, down the usual chain from the focused item to the
+// root, skipping item views, then to the directional movement when nobody took the key; and
+// keeps the focus in the top layer.
 class WindowKeys : public QObject {
 public:
     explicit WindowKeys(QQuickWindow *window) : QObject(window), m_window(window)
     {
         setObjectName(QStringLiteral("sarvek-focus-system"));
+        connect(window, &QQuickWindow::activeFocusItemChanged, this, &WindowKeys::focusMoved);
+    }
+
+    QList<Layer> layers;
+
+    Layer *top()
+    {
+        layers.removeIf([](const Layer &l) { return !l.scope; });
+        return layers.isEmpty() ? nullptr : &layers.last();
+    }
+
+    // The highest layer holding item; -1 when none does.
+    qsizetype layerOf(const QQuickItem *item) const
+    {
+        for (qsizetype i = layers.size() - 1; i >= 0; --i) {
+            if (within(layers[i].scope, item))
+                return i;
+        }
+        return -1;
+    }
+
+    // The focus into a layer that lost it: where it last was, else as the layer's entry says.
+    bool bringBack(Layer &layer)
+    {
+        if (canTakeFocus(layer.lastFocus, m_window) && within(layer.scope, layer.lastFocus)) {
+            layer.lastFocus->forceActiveFocus(Qt::OtherFocusReason);
+            return true;
+        }
+        return FocusSystem::enterScope(layer.scope, layer.entry);
+    }
+
+    // An item beneath the top layer asked for the focus: it gets it back when the layers above
+    // its own have closed.
+    void rememberBeneath(QQuickItem *item, qsizetype holder)
+    {
+        layers[holder].lastFocus = item;
+        layers[holder + 1].returnTo = item;
     }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched != m_window || event->type() != QEvent::KeyPress)
+        if (watched != m_window || (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease))
             return false;
         auto *key = static_cast<QKeyEvent *>(event);
         const RemoteKey remote = FocusSystem::remoteKey(*key);
-        if (!FocusSystem::isArrow(remote))
+        const bool press = event->type() == QEvent::KeyPress;
+        // No key reaches what lies beneath the top layer: the focus goes back into it first, and
+        // an arrow or OK that only brought it back goes no further.
+        if (Layer *layer = top(); layer && !within(layer->scope, m_window->activeFocusItem())) {
+            const bool onItem = bringBack(*layer);
+            if (press && onItem && (FocusSystem::isArrow(remote) || FocusSystem::isActivation(remote))) {
+                key->accept();
+                return true;
+            }
+        }
+        if (!press || !FocusSystem::isArrow(remote))
             return false;
         QQuickItem *root = m_window->contentItem();
         for (QQuickItem *item = m_window->activeFocusItem(); item; item = item->parentItem()) {
@@ -168,8 +247,44 @@ protected:
     }
 
 private:
+    // Focus given beneath the top layer by other means than requestFocus (a view calling
+    // forceActiveFocus) is turned back as well, once the change that gave it is done.
+    void focusMoved()
+    {
+        Layer *layer = top();
+        QQuickItem *focused = m_window->activeFocusItem();
+        if (!layer || !focused)
+            return;
+        if (within(layer->scope, focused)) {
+            layer->lastFocus = focused;
+            return;
+        }
+        const qsizetype holder = layerOf(focused);
+        if (holder < 0 || holder >= layers.size() - 1)
+            return;
+        rememberBeneath(focused, holder);
+        if (m_bringBackPending)
+            return;
+        m_bringBackPending = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_bringBackPending = false;
+                if (Layer *top = this->top(); top && !within(top->scope, m_window->activeFocusItem()))
+                    bringBack(*top);
+            },
+            Qt::QueuedConnection);
+    }
+
     QQuickWindow *m_window;
+    bool m_bringBackPending = false;
 };
+
+WindowKeys *keysOf(const QQuickWindow *window)
+{
+    return window ? window->findChild<WindowKeys *>(QStringLiteral("sarvek-focus-system"), Qt::FindDirectChildrenOnly)
+                  : nullptr;
+}
 
 void registerFocusTypes()
 {
@@ -284,10 +399,7 @@ void FocusSystem::install(QQuickWindow *window)
     window->installEventFilter(new WindowKeys(window));
 }
 
-bool FocusSystem::isInstalled(const QQuickWindow *window)
-{
-    return window && window->findChild<QObject *>(QStringLiteral("sarvek-focus-system"), Qt::FindDirectChildrenOnly);
-}
+bool FocusSystem::isInstalled(const QQuickWindow *window) { return keysOf(window) != nullptr; }
 
 bool FocusSystem::isFocusable(const QQuickItem *item)
 {
@@ -335,7 +447,9 @@ QQuickItem *FocusSystem::findNext(QQuickWindow *window, QQuickItem *from, Remote
     QQuickItem *current = from;
     while (current && !isFocusable(current))
         current = current->parentItem();
-    QQuickItem *scope = current ? scopeOf(current) : window->contentItem();
+    QQuickItem *scope = current ? scopeOf(current) : topLayer(window);
+    if (!scope)
+        scope = window->contentItem();
 
     QList<Candidate> all;
     for (QQuickItem *item : focusables(scope)) {
@@ -403,4 +517,139 @@ bool FocusSystem::moveFocus(QQuickWindow *window, RemoteKey direction)
     target->forceActiveFocus(Qt::TabFocusReason);
     ScrollReveal::ensureVisible(target);
     return true;
+}
+
+// ---- layers ------------------------------------------------------------------------------
+
+QQuickItem *FocusSystem::autofocusItem(QQuickItem *scope)
+{
+    for (QQuickItem *item : focusables(scope)) {
+        if (item->property("autofocus").toBool())
+            return item;
+    }
+    return nullptr;
+}
+
+bool FocusSystem::enterScope(QQuickItem *scope, Entry entry)
+{
+    if (!scope || !scope->window())
+        return false;
+    if (entry == Entry::Page) {
+        // A page that kept a focused item inside gets it back with its own focus.
+        if (!within(scope, scope->window()->activeFocusItem()))
+            scope->forceActiveFocus(Qt::OtherFocusReason);
+        if (onFocusable(scope, scope->window()->activeFocusItem()))
+            return true;
+    }
+    QQuickItem *target = autofocusItem(scope);
+    if (!target && entry == Entry::Dialog)
+        target = focusables(scope).value(0);
+    if (target) {
+        target->forceActiveFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    // Nothing to focus: the layer itself takes the keys, so that Back still closes it.
+    if (!within(scope, scope->window()->activeFocusItem()))
+        scope->forceActiveFocus(Qt::OtherFocusReason);
+    return false;
+}
+
+void FocusSystem::openLayer(QQuickItem *scope, Entry entry, QQuickItem *returnTo)
+{
+    QQuickWindow *window = scope ? scope->window() : nullptr;
+    if (!window)
+        return;
+    install(window);
+    WindowKeys *keys = keysOf(window);
+    keys->top();
+    if (std::any_of(keys->layers.cbegin(), keys->layers.cend(), [scope](const Layer &l) { return l.scope == scope; }))
+        return;
+    if (auto *attached = qobject_cast<FocusSystemAttached *>(qmlAttachedPropertiesObject<FocusSystem>(scope, true)))
+        attached->setScope(true);
+    Layer layer;
+    layer.scope = scope;
+    layer.entry = entry;
+    // The view around the layers, or the window's root, is no place to come back to.
+    if (returnTo && !within(scope, returnTo) && !returnTo->isAncestorOf(scope))
+        layer.returnTo = returnTo;
+    keys->layers.append(layer);
+    QQuickItem *focused = window->activeFocusItem();
+    if (within(scope, focused) && (entry == Entry::Page || onFocusable(scope, focused))) {
+        keys->layers.last().lastFocus = focused;
+        return;
+    }
+    enterScope(scope, entry);
+}
+
+void FocusSystem::requestFocus(QQuickItem *item, Qt::FocusReason reason)
+{
+    if (!item)
+        return;
+    if (WindowKeys *keys = keysOf(item->window())) {
+        if (keys->top()) {
+            const qsizetype holder = keys->layerOf(item);
+            if (holder >= 0 && holder < keys->layers.size() - 1) {
+                keys->rememberBeneath(item, holder);
+                return;
+            }
+        }
+    }
+    item->forceActiveFocus(reason);
+}
+
+bool FocusSystem::closeLayer(QQuickWindow *window, QQuickItem *scope)
+{
+    WindowKeys *keys = keysOf(window);
+    if (!keys || !scope)
+        return false;
+    qsizetype index = -1;
+    for (qsizetype i = 0; i < keys->layers.size(); ++i) {
+        if (keys->layers[i].scope == scope)
+            index = i;
+    }
+    if (index < 0)
+        return false;
+    const Layer closed = keys->layers.takeAt(index);
+    if (index < keys->layers.size()) {
+        // Closed beneath another layer: that one comes back to where this one would have.
+        Layer &above = keys->layers[index];
+        if (!above.returnTo || within(closed.scope, above.returnTo))
+            above.returnTo = closed.returnTo;
+        return false;
+    }
+    Layer *now = keys->top();
+    QQuickItem *back = closed.returnTo;
+    if (canTakeFocus(back, window) && (!now || within(now->scope, back))) {
+        back->forceActiveFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    return now && keys->bringBack(*now);
+}
+
+QQuickItem *FocusSystem::focusHolder(QQuickItem *scope)
+{
+    QQuickWindow *window = scope ? scope->window() : nullptr;
+    if (!window)
+        return nullptr;
+    if (within(scope, window->activeFocusItem()))
+        return window->activeFocusItem();
+    WindowKeys *keys = keysOf(window);
+    if (!keys || !keys->top())
+        return nullptr;
+    for (qsizetype i = 0; i + 1 < keys->layers.size(); ++i) {
+        if (keys->layers[i].scope != scope)
+            continue;
+        QQuickItem *back = keys->layers[i + 1].returnTo;
+        if (within(scope, back))
+            return back;
+        return within(scope, keys->layers[i].lastFocus) ? keys->layers[i].lastFocus.data() : nullptr;
+    }
+    return nullptr;
+}
+
+QQuickItem *FocusSystem::topLayer(const QQuickWindow *window)
+{
+    WindowKeys *keys = keysOf(window);
+    Layer *layer = keys ? keys->top() : nullptr;
+    return layer ? layer->scope.data() : nullptr;
 }

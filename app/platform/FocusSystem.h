@@ -13,6 +13,12 @@
 // In a window with the FocusSystem, ListView, GridView and TableView do not move their
 // current item on arrow keys: the focus moves between the delegates geometrically instead,
 // and the focused delegate scrolls itself into view.
+//
+// Layers (pages, dialogs, overlays) are opened as layers of the window, the last one opened on
+// top (NavigatorView does this). While a layer is open on top, it holds the focus: opening it
+// moves the focus into it, no key reaches an item beneath it (a focus request from beneath is
+// turned back into the layer and remembered for the moment the layers above it close), and
+// closing it gives the focus back to the item that had it when it opened.
 #pragma once
 
 #include <QObject>
@@ -136,6 +142,36 @@ public:
     // Moves the window's focus by one arrow key and scrolls the new item into view; false
     // when nothing lies in that direction.
     static bool moveFocus(QQuickWindow *window, RemoteKey direction);
+
+    // How a layer takes the focus when it opens, or when the focus comes back to it and the
+    // item that held it is gone. A page keeps its own focus: its `autofocus` tile, else
+    // nothing, so that the page's own focus requests decide. A dialog or overlay always takes
+    // it: its `autofocus` tile, else its first focusable item, else its root.
+    enum class Entry { Page, Dialog };
+
+    // The item marked `autofocus` in scope that is shown and enabled; null when there is none.
+    static QQuickItem *autofocusItem(QQuickItem *scope);
+    // Moves the focus into scope as entry says; false when nothing inside took it.
+    static bool enterScope(QQuickItem *scope, Entry entry);
+
+    // Opens scope as the window's top layer. returnTo is the item to give the focus back to
+    // when it closes (the focused item before it opened); the focus enters it unless it is
+    // inside already. The scope must be in a window.
+    static void openLayer(QQuickItem *scope, Entry entry, QQuickItem *returnTo);
+    // Gives item the active focus, unless it lies in a layer beneath the top one: then it only
+    // becomes the item that gets the focus back once the layers above have closed. What
+    // FocusHandle and the focus tiles ask through.
+    static void requestFocus(QQuickItem *item, Qt::FocusReason reason = Qt::OtherFocusReason);
+    // Closes a layer opened with openLayer. When it was on top, the focus goes back to where it
+    // was when it opened, else to the last focus in the layer now on top, else into that layer
+    // as its entry says; true when an item took the focus. A layer closed beneath others hands
+    // its return item to the one above it.
+    static bool closeLayer(QQuickWindow *window, QQuickItem *scope);
+    // The item holding the focus in scope: the focused item when it lies inside, else, for a
+    // layer beneath the top one, the item inside it that gets the focus back; else null.
+    static QQuickItem *focusHolder(QQuickItem *scope);
+    // The window's top layer; null when none is open.
+    static QQuickItem *topLayer(const QQuickWindow *window);
 
     static FocusSystemAttached *qmlAttachedProperties(QObject *object);
 };

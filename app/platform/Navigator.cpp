@@ -29,13 +29,16 @@ bool declares(const QObject *object, const char *property) {
 }
 
 // A page that left the stack: it stops taking input at once and is deleted after keepMs, so
-// an incoming page can fade in over it. Its state object is its child and goes with it.
-void retire(QQuickItem *item, QObject *state, int keepMs) {
+// an incoming page can fade in over it. Its state object is its child and goes with it. Until
+// then it is in leaving, so that a teardown in the meantime takes it down with the rest.
+void retire(QQuickItem *item, QObject *state, int keepMs, QList<QPointer<QQuickItem>> &leaving) {
     if (!item) {
         if (state)
             state->deleteLater();
         return;
     }
+    leaving.removeIf([](const QPointer<QQuickItem> &i) { return i.isNull(); });
+    leaving.append(item);
     item->setEnabled(false);
     auto drop = [item = QPointer<QQuickItem>(item)] {
         if (!item)
@@ -64,18 +67,49 @@ Navigator::Navigator(QQmlEngine *engine, QObject *parent) : QObject(parent), m_e
 
 Navigator::~Navigator() {
     aliveNavigators().removeAll(this);
-    // Nothing runs from these pages any more, so they can go at once.
+    if (m_engine) {
+        tearDown(false);
+        return;
+    }
+    // The engine is on its way out already (a navigator that is its child goes after its
+    // internals): the pages' bindings can no longer be taken down safely, so what is still
+    // open is left to the end of the process. closeAll() before the engine goes avoids this.
     for (Entry &entry : m_stack) {
         if (entry.dialog)
             entry.dialog->m_open = false;
-        if (entry.item)
-            delete entry.item.data();
-        else
-            delete entry.state.data();
     }
-    m_stack.clear();
-    for (const QPointer<QQuickItem> &overlay : std::as_const(m_overlays))
+}
+
+void Navigator::closeAll() { tearDown(true); }
+
+void Navigator::tearDown(bool notify) {
+    QList<Entry> stack;
+    stack.swap(m_stack);
+    QList<QPointer<QQuickItem>> overlays;
+    overlays.swap(m_overlays);
+    QList<QPointer<QQuickItem>> leaving;
+    leaving.swap(m_leaving);
+    // Nothing runs from these pages any more, so they can go at once, the top one first.
+    for (Entry &entry : stack) {
+        if (entry.dialog)
+            entry.dialog->m_open = false;
+    }
+    for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
+        if (it->item)
+            delete it->item.data();
+        else
+            delete it->state.data();
+    }
+    for (const QPointer<QQuickItem> &overlay : std::as_const(overlays))
         delete overlay.data();
+    for (const QPointer<QQuickItem> &item : std::as_const(leaving))
+        delete item.data();
+    if (!notify)
+        return;
+    if (!stack.isEmpty())
+        emit stackChanged();
+    if (!overlays.isEmpty())
+        emit overlaysChanged();
 }
 
 Navigator *Navigator::instance() {
@@ -255,7 +289,7 @@ void Navigator::clearAndOpen(Entry entry) {
 }
 
 void Navigator::dispose(Entry &entry, const QVariant &dialogResult, int keepMs) {
-    retire(entry.item, entry.state, keepMs);
+    retire(entry.item, entry.state, keepMs, m_leaving);
     if (DialogHandle *dialog = entry.dialog) {
         dialog->m_open = false;
         emit dialog->closed(dialogResult);
@@ -424,7 +458,7 @@ QQuickItem *Navigator::showOverlay(const QUrl &component, const QVariantMap &pro
 void Navigator::removeOverlay(QQuickItem *overlay) {
     if (!overlay || !m_overlays.removeAll(overlay))
         return;
-    retire(overlay, nullptr, 0);
+    retire(overlay, nullptr, 0, m_leaving);
     emit overlaysChanged();
 }
 

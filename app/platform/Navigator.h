@@ -146,6 +146,11 @@ public:
     Q_INVOKABLE bool replacePage(const QUrl &component) { return replacePage(PageSpec{component, {}}); }
     Q_INVOKABLE bool clearAndPushPage(const QUrl &component) { return clearAndPushPage(PageSpec{component, {}}); }
 
+    // Deletes every page, dialog and overlay now, those still fading out included; watchers
+    // are not told. Pages must go while the QML engine they were made in still exists: the
+    // application calls this when its view goes, before the engine.
+    void closeAll();
+
     // Removes the top entry (page or dialog); nothing at the root.
     Q_INVOKABLE bool back();
     // The Back key: the interceptors are asked first, the last added first; the first that
@@ -226,6 +231,8 @@ private:
     // Takes a page that left the stack out of service; an incoming page may fade in over it
     // for keepMs. A dialog's handle reports its result.
     void dispose(Entry &entry, const QVariant &dialogResult, int keepMs);
+    // closeAll(); signals only when notify is set (not from the destructor).
+    void tearDown(bool notify);
 
     template <class Fn>
     void notifyWatchers(Fn fn);
@@ -234,6 +241,8 @@ private:
     QList<RouteDefinition> m_routes;
     QList<Entry> m_stack;
     QList<QPointer<QQuickItem>> m_overlays;
+    // Pages, dialogs and overlays that left and are not deleted yet.
+    QList<QPointer<QQuickItem>> m_leaving;
     QList<Interceptor> m_interceptors;
     int m_nextInterceptorId = 1;
     QList<RouteWatcher *> m_watchers;

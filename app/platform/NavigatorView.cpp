@@ -6,6 +6,7 @@
 
 #include <QKeyEvent>
 #include <QPropertyAnimation>
+#include <QQuickWindow>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QtQml/qqml.h>
@@ -27,7 +28,11 @@ NavigatorView::NavigatorView(QQuickItem *parent) : QQuickItem(parent) {
     setActiveFocusOnTab(false);
 }
 
-NavigatorView::~NavigatorView() = default;
+NavigatorView::~NavigatorView() {
+    // The scrims are ours; the pages and overlays belong to the navigator.
+    for (const Shown &shown : std::as_const(m_shown))
+        delete shown.scrim.data();
+}
 
 void NavigatorView::setNavigator(Navigator *navigator) {
     if (navigator == m_navigator)
@@ -104,14 +109,20 @@ void NavigatorView::place(const Shown &shown) {
 void NavigatorView::sync() {
     const QList<Navigator::Layer> layers = m_navigator ? m_navigator->layers() : QList<Navigator::Layer>();
     const qreal topZ = 2.0 * layers.size();
+    QQuickWindow *w = window();
+    // Where the focus goes back to when what opens now closes again.
+    QQuickItem *focusBefore = w ? w->activeFocusItem() : nullptr;
 
     // Pages that left the stack stay drawn under the incoming page until the navigator drops them.
     QList<Shown> next;
+    QList<QPointer<QQuickItem>> left;
+    QList<Shown> opened;
     for (const Shown &shown : std::as_const(m_shown)) {
         const bool stays = std::any_of(layers.cbegin(), layers.cend(),
                                        [&](const Navigator::Layer &l) { return l.item == shown.item; });
         if (stays)
             continue;
+        left.append(shown.item);
         if (shown.item) {
             shown.item->setZ(topZ - 0.5);
             disconnect(shown.item, nullptr, this, nullptr);
@@ -128,8 +139,10 @@ void NavigatorView::sync() {
         } else {
             shown.item = layer.item;
             shown.dialog = layer.dialog;
-            layer.item->setParentItem(this);
+            // A scope before it is shown, so that its autofocus tile looks for a focus holder
+            // inside it only.
             makeFocusScope(layer.item);
+            layer.item->setParentItem(this);
             if (layer.dialog) {
                 shown.scrim = makeScrim(layer.modal, layer.handle);
                 auto replace = [this, item = QPointer<QQuickItem>(layer.item)] {
@@ -155,12 +168,26 @@ void NavigatorView::sync() {
             shown.scrim->setZ(2.0 * i + 1);
         place(shown);
         next.append(shown);
+        if (!find(layer.item))
+            opened.append(shown);
     }
     m_shown = next;
     updateVisibility();
 
-    if (!m_shown.isEmpty() && m_shown.constLast().item)
-        m_shown.constLast().item->setFocus(true);
+    // The focus enters what opened and goes back to where it was when what closed had opened.
+    if (w) {
+        for (const Shown &shown : std::as_const(opened))
+            FocusSystem::openLayer(shown.item, entryOf(shown), focusBefore);
+        for (auto it = left.crbegin(); it != left.crend(); ++it)
+            FocusSystem::closeLayer(w, *it);
+    }
+    QQuickItem *top = m_shown.isEmpty() ? nullptr : m_shown.constLast().item.data();
+    if (top && !(w && (top == w->activeFocusItem() || top->isAncestorOf(w->activeFocusItem()))))
+        top->setFocus(true);
+}
+
+FocusSystem::Entry NavigatorView::entryOf(const Shown &shown) {
+    return shown.dialog ? FocusSystem::Entry::Dialog : FocusSystem::Entry::Page;
 }
 
 void NavigatorView::updateVisibility() {
@@ -190,15 +217,43 @@ void NavigatorView::updateVisibility() {
 
 void NavigatorView::syncOverlays() {
     const QList<QQuickItem *> overlays = m_navigator ? m_navigator->overlays() : QList<QQuickItem *>();
+    QQuickWindow *w = window();
+    QQuickItem *focusBefore = w ? w->activeFocusItem() : nullptr;
     for (QQuickItem *overlay : overlays) {
+        const bool added = !m_overlays.contains(overlay);
+        if (added)
+            makeFocusScope(overlay);
         overlay->setParentItem(this);
         overlay->setZ(kOverlayZ);
         overlay->setPosition(QPointF(0, 0));
         overlay->setSize(size());
+        // An overlay one can act in holds the focus like a dialog; one that only shows
+        // something (a toast) leaves the keys to what lies under it.
+        if (added && w && !FocusSystem::focusables(overlay).isEmpty())
+            FocusSystem::openLayer(overlay, FocusSystem::Entry::Dialog, focusBefore);
+    }
+    for (const QPointer<QQuickItem> &overlay : std::as_const(m_overlays)) {
+        if (w && overlay && !overlays.contains(overlay.data()))
+            FocusSystem::closeLayer(w, overlay);
     }
     m_overlays.clear();
     for (QQuickItem *overlay : overlays)
         m_overlays.append(overlay);
+}
+
+void NavigatorView::itemChange(ItemChange change, const ItemChangeData &value) {
+    QQuickItem::itemChange(change, value);
+    // Layers opened before the view was in a window become the window's layers now.
+    if (change != ItemSceneChange || !value.window)
+        return;
+    for (const Shown &shown : std::as_const(m_shown)) {
+        if (shown.item)
+            FocusSystem::openLayer(shown.item, entryOf(shown), nullptr);
+    }
+    for (const QPointer<QQuickItem> &overlay : std::as_const(m_overlays)) {
+        if (overlay && !FocusSystem::focusables(overlay).isEmpty())
+            FocusSystem::openLayer(overlay, FocusSystem::Entry::Dialog, nullptr);
+    }
 }
 
 void NavigatorView::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) {

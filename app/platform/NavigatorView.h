@@ -1,13 +1,18 @@
 // Shows a Navigator's stack: every page fills the view, the top page is visible and holds the
 // focus, pages below stay alive (hidden once the top page has faded in) so their timers keep
 // running. A dialog sits centred over the page below it on a scrim; overlays lie above all.
-// Pages and dialogs are focus scopes for the arrow keys. A Back key (Escape, Backspace, the
+// Pages, dialogs and overlays that hold something focusable are the window's focus layers
+// (FocusSystem): a dialog takes the focus when it opens (its autofocus tile, else its first
+// focusable one), no key reaches the page beneath it, and the focus goes back to where it was
+// when it closes. A Back key (Escape, Backspace, the
 // remote's Back) that no page accepted becomes the navigator's system Back step.
 //
 // QML:  NavigatorView { anchors.fill: parent; focus: true }   (navigator: the Navigator singleton)
 //
 // Page roots should be FocusScopes so that their own focus: true items receive the focus.
 #pragma once
+
+#include "platform/FocusSystem.h"
 
 #include <QPointer>
 #include <QQuickItem>
@@ -34,6 +39,7 @@ signals:
 protected:
     void componentComplete() override;
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
+    void itemChange(ItemChange change, const ItemChangeData &value) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
@@ -50,6 +56,7 @@ private:
     void place(const Shown &shown);
     QQuickItem *makeScrim(bool modal, QObject *dialogHandle);
     Shown *find(QQuickItem *item);
+    static FocusSystem::Entry entryOf(const Shown &shown);
 
     QPointer<Navigator> m_navigator;
     QList<Shown> m_shown;

@@ -125,6 +125,8 @@ std::unique_ptr<ViewController> ViewController::create(QSize size, std::unique_p
 ViewController::~ViewController()
 {
     m_view.reset();
+    // What the view's items handed to deleteLater goes now, while its engine still exists.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     m_engine.reset();
 }
 
