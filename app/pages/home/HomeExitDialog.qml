@@ -12,7 +12,7 @@ CustomDialog {
     readonly property string family: homeState ? homeState.exitFont : "Qaruvel"
 
     objectName: "homeExitDialog"
-    width: 500 * uw
+    width: 500 * Theme.uw
     height: 0.25 * Theme.windowHeight
     elevation: 10
 
