@@ -9,6 +9,9 @@ namespace Config {
 // Unfocused background of top-bar buttons and of many tiles: grey 0x25 at alpha 0x38.
 inline constexpr QRgb bg_tomig = 0x38252525;
 
+// The focus accent of buttons and tiles.
+inline constexpr QRgb focus_orange = 0xFFFF6E40;
+
 inline QColor bgTomigColor() { return QColor::fromRgba(bg_tomig); }
 
 }  // namespace Config

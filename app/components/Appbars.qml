@@ -12,8 +12,8 @@ Item {
 
     // The row to show; null: the built-in row.
     property Item content: null
-    property real leftPadding: 50 * ScreenScaler.widthFactor
-    property real rightPadding: 50 * ScreenScaler.widthFactor
+    property real leftPadding: 50 * Theme.uw
+    property real rightPadding: 50 * Theme.uw
     property real topPadding: 0
     property real bottomPadding: 0
     // What lies behind the bar, to be blurred; by default the backdrop of the page it
@@ -23,8 +23,8 @@ Item {
     readonly property alias clock: clock
 
     objectName: "appBar"
-    implicitWidth: ScreenScaler.windowWidth
-    implicitHeight: 80 * ScreenScaler.heightFactor
+    implicitWidth: Theme.windowWidth
+    implicitHeight: 80 * Theme.uh
     clip: true
 
     function findBackdrop() {

@@ -8,7 +8,7 @@ Item {
 
     readonly property var user: Controller.store["userInfo"]
     readonly property string address: user && typeof user.avatarUrl === "string" ? user.avatarUrl : ""
-    readonly property real size: 40 * ScreenScaler.widthFactor
+    readonly property real size: 40 * Theme.uw
     readonly property string defaultAddress: "qrc:/assets/images/avatar.svg"
 
     implicitWidth: size
@@ -20,7 +20,7 @@ Item {
         address: avatar.address !== "" ? avatar.address : avatar.defaultAddress
         memCacheWidth: 60
         fit: CachedPicture.Cover
-        radius: Math.min(150 * ScreenScaler.radiusFactor, avatar.size / 2)
+        radius: Math.min(150 * Theme.ur, avatar.size / 2)
         errorWidget: Component {
             CachedImage {
                 objectName: "defaultAvatar"

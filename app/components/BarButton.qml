@@ -9,21 +9,21 @@ CustomFocusWidget {
 
     property string iconFamily: "iconfont"
     property string glyph
-    property real iconSize: 35 * ScreenScaler.rpxFactor
+    property real iconSize: 35 * Theme.urpx
     property string label
-    property real labelSize: 32 * ScreenScaler.rpxFactor
+    property real labelSize: 32 * Theme.urpx
     // Line-height factor of the label, before the height scale.
     property real labelLineHeight: 1.5
     // Space between icon and label.
-    property real gap: 10 * ScreenScaler.widthFactor
+    property real gap: 10 * Theme.uw
     property color tint: "white"
 
-    boxHeight: 60 * ScreenScaler.heightFactor
-    horizontalPadding: 20 * ScreenScaler.widthFactor
-    verticalPadding: 5 * ScreenScaler.heightFactor
-    borderRadius: 50 * ScreenScaler.radiusFactor
-    unfocusedColors: SetColors { color: "#38252525" }
-    focusBorderColor: "#FF6E40"
+    boxHeight: 60 * Theme.uh
+    horizontalPadding: 20 * Theme.uw
+    verticalPadding: 5 * Theme.uh
+    borderRadius: 50 * Theme.ur
+    unfocusedColors: SetColors { color: Theme.tileGround }
+    focusBorderColor: Theme.accent
     borderWidth: 1.8
 
     Row {
@@ -39,14 +39,14 @@ CustomFocusWidget {
             font.family: button.iconFamily
             font.pixelSize: button.iconSize
         }
-        Text {
+        ThemeText {
             objectName: "label"
             anchors.verticalCenter: parent.verticalCenter
             text: button.label
             color: button.tint
             font.family: button.fontFamily
             font.pixelSize: button.labelSize
-            lineHeight: button.labelLineHeight * ScreenScaler.heightFactor
+            lineHeight: button.labelLineHeight * Theme.uh
             lineHeightMode: Text.ProportionalHeight
         }
     }

@@ -3,7 +3,7 @@ import Sarvek 1.0
 
 // The signed-in user's name (buildName): the nickname on one line, at most 0.08 of the window
 // wide; the guest text when there is no name.
-Text {
+ThemeText {
     id: name
 
     // A translated text that follows the locale: the locale is an argument so that
@@ -16,12 +16,10 @@ Text {
 
     objectName: "userName"
     text: hasName ? nickName : name.tr("kehu", Translator.locale)
-    color: "white"
-    font.family: Translator.languageCode === "ug" ? "UKIJEkran" : "Microsoft"
-    font.pixelSize: (hasName ? 28 : 32) * ScreenScaler.rpxFactor
+    font.pixelSize: (hasName ? 28 : 32) * Theme.urpx
     horizontalAlignment: Text.AlignHCenter
     verticalAlignment: Text.AlignVCenter
     elide: Text.ElideRight
     maximumLineCount: 1
-    width: hasName ? Math.min(implicitWidth, 0.08 * ScreenScaler.windowWidth) : implicitWidth
+    width: hasName ? Math.min(implicitWidth, 0.08 * Theme.windowWidth) : implicitWidth
 }

@@ -38,18 +38,18 @@ FocusScope {
     signal refresh()
 
     readonly property bool noNetwork: Controller.store["Network_Status"] === "No_Network"
-    readonly property real boxWidth: bgWidth >= 0 ? bgWidth : ScreenScaler.windowWidth
-    readonly property real boxHeight: bgHeight >= 0 ? bgHeight : ScreenScaler.windowHeight
+    readonly property real boxWidth: bgWidth >= 0 ? bgWidth : Theme.windowWidth
+    readonly property real boxHeight: bgHeight >= 0 ? bgHeight : Theme.windowHeight
     // The content's scroll view.
     readonly property alias flickable: flick
     // Everything behind the top bar, for a bar that blurs what lies under it.
     readonly property alias backdrop: body
 
     readonly property bool padded: appBar !== null && ispaddig
-    readonly property real padLeft: padded ? 50 * ScreenScaler.widthFactor : 0
-    readonly property real padTop: padded ? 100 * ScreenScaler.heightFactor : 0
-    readonly property real padRight: padded ? 50 * ScreenScaler.widthFactor : 0
-    readonly property string fontFamily: Translator.languageCode === "ug" ? "UKIJEkran" : "Microsoft"
+    readonly property real padLeft: padded ? 50 * Theme.uw : 0
+    readonly property real padTop: padded ? 100 * Theme.uh : 0
+    readonly property real padRight: padded ? 50 * Theme.uw : 0
+    readonly property string fontFamily: Theme.fontFamily
 
     LayoutMirroring.enabled: Translator.rightToLeft
     LayoutMirroring.childrenInherit: true
@@ -140,36 +140,38 @@ FocusScope {
                     Lotties {
                         objectName: "noNetworkAnimation"
                         anchors.horizontalCenter: parent.horizontalCenter
-                        width: 0.5 * ScreenScaler.windowWidth
-                        height: 0.6 * ScreenScaler.windowHeight
+                        width: 0.5 * Theme.windowWidth
+                        height: 0.6 * Theme.windowHeight
                     }
                     Text {
                         objectName: "noNetworkText"
+                        textFormat: Text.PlainText
                         anchors.horizontalCenter: parent.horizontalCenter
                         text: Translator.tr("no_network")
                         color: "#FF6E40"
                         font.family: page.fontFamily
-                        font.pixelSize: 48 * ScreenScaler.rpxFactor
+                        font.pixelSize: 48 * Theme.urpx
                     }
                     CustomFocusWidget {
                         id: refreshButton
                         objectName: "refreshButton"
                         anchors.horizontalCenter: parent.horizontalCenter
-                        topMargin: 50 * ScreenScaler.heightFactor
-                        bottomMargin: 50 * ScreenScaler.heightFactor
-                        horizontalPadding: 25 * ScreenScaler.widthFactor
-                        verticalPadding: 5 * ScreenScaler.heightFactor
-                        borderRadius: 20 * ScreenScaler.radiusFactor
+                        topMargin: 50 * Theme.uh
+                        bottomMargin: 50 * Theme.uh
+                        horizontalPadding: 25 * Theme.uw
+                        verticalPadding: 5 * Theme.uh
+                        borderRadius: 20 * Theme.ur
                         unfocusedColors: SetColors { color: "#5F878787" }
                         focusBorderColor: "#FF6E40"
                         borderWidth: 1.8
                         onSelect: page.refresh()
 
                         Text {
+                            textFormat: Text.PlainText
                             text: Translator.tr("Refresh")
                             color: "white"
                             font.family: refreshButton.fontFamily
-                            font.pixelSize: 48 * ScreenScaler.rpxFactor
+                            font.pixelSize: 48 * Theme.urpx
                         }
                     }
                 }

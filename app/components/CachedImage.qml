@@ -11,7 +11,7 @@ import Sarvek 1.0
 //         address: item.img
 //         memCacheWidth: 300
 //         fit: CachedPicture.Cover
-//         radius: 15 * ScreenScaler.radiusFactor
+//         radius: 15 * Theme.ur
 //         errorWidget: Component { ErrorIcon {} }
 //     }
 Item {
@@ -74,7 +74,7 @@ Item {
         id: defaultPlaceholder
         Rectangle {
             color: "#15FFFFFF"
-            radius: 8 * ScreenScaler.radiusFactor
+            radius: 8 * Theme.ur
         }
     }
 }

@@ -24,13 +24,12 @@ Item {
     property bool builtIn: false
 
     readonly property bool downTaken: !builtIn && typeof bottomfocusnode === "function"
-    readonly property bool uyghur: Translator.languageCode === "ug"
     readonly property var user: Controller.store["userInfo"]
     readonly property bool signedIn: user !== undefined && user !== null && typeof user === "object"
     readonly property color orange: "#FF6E40"
 
     implicitWidth: layout.implicitWidth
-    implicitHeight: 80 * ScreenScaler.heightFactor
+    implicitHeight: 80 * Theme.uh
 
     LayoutMirroring.enabled: Translator.rightToLeft
     LayoutMirroring.childrenInherit: true
@@ -42,12 +41,13 @@ Item {
 
         Text {
             objectName: "clock"
+            textFormat: Text.PlainText
             Layout.alignment: Qt.AlignVCenter
             text: TopBar.clockText(Utils.currentTime.value)
             color: "white"
-            font.pixelSize: 36 * ScreenScaler.rpxFactor
+            font.pixelSize: 36 * Theme.urpx
         }
-        Item { implicitWidth: 35 * ScreenScaler.widthFactor }
+        Item { implicitWidth: 35 * Theme.uw }
 
         BarButton {
             id: back
@@ -56,10 +56,10 @@ Item {
             Layout.alignment: Qt.AlignVCenter
             glyph: "\uead8"
             label: row.tr("fanhui", Translator.locale)
-            labelSize: 26 * ScreenScaler.rpxFactor
+            labelSize: 26 * Theme.urpx
             onSelect: TopBar.select("back")
         }
-        Item { visible: !row.builtIn; implicitWidth: 25 * ScreenScaler.widthFactor }
+        Item { visible: !row.builtIn; implicitWidth: 25 * Theme.uw }
 
         BarButton {
             id: home
@@ -68,36 +68,36 @@ Item {
             Layout.alignment: Qt.AlignVCenter
             iconFamily: "tovrim"
             glyph: "\ue9bc"
-            gap: 5 * ScreenScaler.widthFactor
+            gap: 5 * Theme.uw
             label: row.tr("baxbat", Translator.locale)
-            labelSize: 26 * ScreenScaler.rpxFactor
+            labelSize: 26 * Theme.urpx
             onSelect: TopBar.select("home")
         }
-        Item { visible: !row.builtIn; implicitWidth: 25 * ScreenScaler.widthFactor }
+        Item { visible: !row.builtIn; implicitWidth: 25 * Theme.uw }
 
         BarButton {
             id: watched
             objectName: "watched"
             Layout.alignment: Qt.AlignVCenter
             glyph: "\ue609"
-            iconSize: (row.builtIn ? 45 : 35) * ScreenScaler.rpxFactor
+            iconSize: (row.builtIn ? 45 : 35) * Theme.urpx
             label: row.tr("guankan", Translator.locale)
-            labelSize: (row.builtIn ? 32 : 26) * ScreenScaler.rpxFactor
+            labelSize: (row.builtIn ? 32 : 26) * Theme.urpx
             onSelect: TopBar.select("korgan")
         }
-        Item { implicitWidth: 25 * ScreenScaler.widthFactor }
+        Item { implicitWidth: 25 * Theme.uw }
 
         BarButton {
             id: favourites
             objectName: "favourites"
             Layout.alignment: Qt.AlignVCenter
             glyph: "\ue607"
-            iconSize: (row.builtIn ? 45 : 35) * ScreenScaler.rpxFactor
-            gap: 5 * ScreenScaler.widthFactor
+            iconSize: (row.builtIn ? 45 : 35) * Theme.urpx
+            gap: 5 * Theme.uw
             label: row.tr("shochang", Translator.locale)
             onSelect: TopBar.select("saklanma")
         }
-        Item { implicitWidth: 25 * ScreenScaler.widthFactor }
+        Item { implicitWidth: 25 * Theme.uw }
 
         BarButton {
             id: search
@@ -109,17 +109,17 @@ Item {
         }
 
         // The title takes the free space; without one the space stays empty.
-        Text {
+        ThemeText {
             objectName: "title"
             Layout.fillWidth: true
             Layout.alignment: Qt.AlignVCenter
             visible: row.title !== "" && !row.builtIn
             text: row.tr(row.title, Translator.locale)
             color: "white"
-            font.family: row.uyghur ? "Qaruvel" : "Microsoft"
-            font.pixelSize: 45 * ScreenScaler.rpxFactor
+            font.family: Theme.titleFamily
+            font.pixelSize: 45 * Theme.urpx
             font.weight: Font.Bold
-            lineHeight: 1.5 * ScreenScaler.heightFactor
+            lineHeight: 1.5 * Theme.uh
             lineHeightMode: Text.ProportionalHeight
             horizontalAlignment: Text.AlignHCenter
             elide: Text.ElideRight
@@ -139,24 +139,24 @@ Item {
             unfocusedColors: SetColors { color: "#13FD6D3F" }
             onSelect: TopBar.select("vip")
         }
-        Item { implicitWidth: 20 * ScreenScaler.widthFactor }
+        Item { implicitWidth: 20 * Theme.uw }
 
         // The user: picture and name when signed in, the guest symbol and text otherwise.
         CustomFocusWidget {
             id: member
             objectName: "member"
             Layout.alignment: Qt.AlignVCenter
-            boxHeight: 60 * ScreenScaler.heightFactor
-            horizontalPadding: 20 * ScreenScaler.widthFactor
-            verticalPadding: 5 * ScreenScaler.heightFactor
-            borderRadius: 50 * ScreenScaler.radiusFactor
-            unfocusedColors: SetColors { color: "#38252525" }
+            boxHeight: 60 * Theme.uh
+            horizontalPadding: 20 * Theme.uw
+            verticalPadding: 5 * Theme.uh
+            borderRadius: 50 * Theme.ur
+            unfocusedColors: SetColors { color: Theme.tileGround }
             focusBorderColor: row.orange
             borderWidth: 1.8
             onSelect: TopBar.select("member")
 
             Row {
-                spacing: 10 * ScreenScaler.widthFactor
+                spacing: 10 * Theme.uw
                 height: parent.height
 
                 Text {
@@ -166,17 +166,17 @@ Item {
                     text: "\ue602"
                     color: row.orange
                     font.family: "iconfont"
-                    font.pixelSize: 35 * ScreenScaler.rpxFactor
+                    font.pixelSize: 35 * Theme.urpx
                 }
-                Text {
+                ThemeText {
                     objectName: "guestText"
                     visible: !row.signedIn
                     anchors.verticalCenter: parent.verticalCenter
                     text: row.tr("kehu", Translator.locale)
                     color: row.orange
                     font.family: member.fontFamily
-                    font.pixelSize: 32 * ScreenScaler.rpxFactor
-                    lineHeight: row.builtIn ? 1 : 2.2 * ScreenScaler.heightFactor
+                    font.pixelSize: 32 * Theme.urpx
+                    lineHeight: row.builtIn ? 1 : 2.2 * Theme.uh
                     lineHeightMode: Text.ProportionalHeight
                 }
                 BarAvatar {

@@ -19,7 +19,7 @@ Item {
     // borderWidth. Absent: a white box with corners of 20 r.
     property var decoration: undefined
     // The rounding of the dialog's outline (its shadow).
-    property real borderRadius: 20 * ScreenScaler.radiusFactor
+    property real borderRadius: 20 * Theme.ur
     // Shadow depth; 0 draws none.
     property real elevation: 10
     // Set by the navigator when this is the dialog's root: closes the dialog.
@@ -29,7 +29,7 @@ Item {
     readonly property color boxColor: !hasDecoration ? "white"
         : decoration.color !== undefined ? decoration.color : "transparent"
     readonly property var boxGradient: hasDecoration && decoration.gradient ? decoration.gradient : null
-    readonly property real boxRadius: !hasDecoration ? 20 * ScreenScaler.radiusFactor
+    readonly property real boxRadius: !hasDecoration ? 20 * Theme.ur
         : decoration.radius !== undefined ? decoration.radius : 0
 
     implicitWidth: 600
@@ -72,6 +72,6 @@ Item {
         id: holder
         objectName: "dialogContent"
         anchors.fill: parent
-        anchors.margins: 30 * ScreenScaler.widthFactor
+        anchors.margins: 30 * Theme.uw
     }
 }

@@ -22,7 +22,7 @@ Item {
     // Set by the navigator when this is the dialog's root: closes the dialog.
     property var dialog: null
 
-    readonly property string fontFamily: Translator.languageCode === "ug" ? "UKIJEkran" : "Microsoft"
+    readonly property string fontFamily: Theme.fontFamily
 
     implicitWidth: 700
     implicitHeight: 360
@@ -49,6 +49,7 @@ Item {
 
         Text {
             objectName: "dialogTitle"
+            textFormat: Text.PlainText
             width: parent.width
             topPadding: 19
             bottomPadding: 15
@@ -57,10 +58,11 @@ Item {
             text: dialogRoot.title
             color: "white"
             font.family: dialogRoot.fontFamily
-            font.pixelSize: 45 * ScreenScaler.rpxFactor
+            font.pixelSize: 45 * Theme.urpx
         }
         Text {
             objectName: "dialogMessage"
+            textFormat: Text.PlainText
             width: parent.width
             leftPadding: 15
             rightPadding: 15
@@ -70,7 +72,7 @@ Item {
             text: dialogRoot.content === undefined || dialogRoot.content === null ? "" : String(dialogRoot.content)
             color: "white"
             font.family: dialogRoot.fontFamily
-            font.pixelSize: 32 * ScreenScaler.rpxFactor
+            font.pixelSize: 32 * Theme.urpx
         }
         Item {
             id: actionsHolder

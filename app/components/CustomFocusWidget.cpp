@@ -1,6 +1,7 @@
 #include "components/CustomFocusWidget.h"
 
 #include "Utils/Translator.h"
+#include "components/Theme.h"
 #include "platform/FocusHandle.h"
 #include "platform/QmlTypes.h"
 #include "platform/ScreenScaler.h"
@@ -158,8 +159,7 @@ void CustomFocusWidget::setBoxItem(QQuickItem *item)
 
 QString CustomFocusWidget::fontFamily() const
 {
-    return Translator::instance()->languageCode() == QLatin1String("ug") ? QStringLiteral("UKIJEkran")
-                                                                          : QStringLiteral("Microsoft");
+    return Theme::bodyFamilyFor(Translator::instance()->languageCode());
 }
 
 qreal CustomFocusWidget::lineHeight() const { return kLineHeight * ScreenScaler::instance()->heightFactor(); }

@@ -64,8 +64,8 @@ Item {
     readonly property color orange: "#FF6E40"
     readonly property string languageCode: Translator.languageCode
     // Captions follow the stored language, headings and "more" texts the current locale.
-    readonly property string captionFamily: Utils.isChinese() ? "Microsoft" : "UKIJEkran"
-    readonly property string localeFamily: languageCode === "ug" ? "UKIJEkran" : "Microsoft"
+    readonly property string captionFamily: Theme.storedLanguageFamily()
+    readonly property string localeFamily: Theme.fontFamily
 
     readonly property real gridWidth: Math.max(0, width - rowState.insetLeft - rowState.insetRight)
     readonly property real cellWidth: Math.max(0, (gridWidth - (rowState.gridColumns - 1) * rowState.columnSpacing) / rowState.gridColumns)
@@ -175,6 +175,7 @@ Item {
             Text {
                 id: headingText
                 objectName: "headingText"
+                textFormat: Text.PlainText
                 anchors.left: parent.left
                 anchors.right: moreButton.visible ? moreButton.left : parent.right
                 anchors.leftMargin: 20 * klist.wf
@@ -183,7 +184,7 @@ Item {
                 y: parent.topSpace
                 text: rowState.headingText
                 color: "white"
-                font.family: klist.languageCode === "ug" ? "Qaruvel" : "Microsoft"
+                font.family: Theme.titleFamily
                 font.pixelSize: 46 * klist.rpx
                 elide: Text.ElideRight
                 maximumLineCount: 1
@@ -209,6 +210,7 @@ Item {
                     height: parent.height
 
                     Text {
+                        textFormat: Text.PlainText
                         anchors.verticalCenter: parent.verticalCenter
                         text: klist.tr("gengdo", Translator.locale)
                         color: "white"
@@ -257,6 +259,7 @@ Item {
                 Text {
                     id: title
                     objectName: "headingText"
+                    textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
                     width: ornament.width - 2 * disc.width - 2 * leadingBar.width
                     text: rowState.headingText
@@ -356,6 +359,7 @@ Item {
             Text {
                 id: caption
                 objectName: "caption"
+                textFormat: Text.PlainText
                 y: parent.height - height
                 width: parent.width
                 text: rowState.caption(tileCell.cell, klist.languageCode)
@@ -423,6 +427,7 @@ Item {
             Text {
                 id: caption
                 objectName: "caption"
+                textFormat: Text.PlainText
                 y: parent.height - height
                 width: parent.width
                 text: rowState.caption(collectionCell.cell, klist.languageCode)
@@ -471,6 +476,7 @@ Item {
                         errorWidget: errorIcon
                     }
                     Text {
+                        textFormat: Text.PlainText
                         anchors.horizontalCenter: parent.horizontalCenter
                         width: Math.min(parent.width, ScreenScaler.windowWidth / 4.38)
                         text: cardCell.entry.title !== undefined ? String(cardCell.entry.title) : ""
@@ -492,6 +498,7 @@ Item {
                             readonly property string cate: cardCell.entry.cate && cardCell.entry.cate.title ? String(cardCell.entry.cate.title) : ""
                             readonly property string area: cardCell.entry.area && cardCell.entry.area.title ? String(cardCell.entry.area.title) : ""
                             Text {
+                                textFormat: Text.PlainText
                                 text: details.cate + (details.cate !== "" && details.area !== "" ? "  /  " : "") + details.area
                                 width: details.width
                                 color: "white"
@@ -505,6 +512,7 @@ Item {
                             anchors.right: parent.right
                             spacing: 0
                             Text {
+                                textFormat: Text.PlainText
                                 width: 100 * klist.wf
                                 leftPadding: 10 * klist.wf
                                 text: cardCell.entry.year && cardCell.entry.year.title ? String(cardCell.entry.year.title) : "2025"

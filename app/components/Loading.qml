@@ -8,7 +8,7 @@ Item {
     id: root
 
     // Edge length of the whole grid.
-    property real size: 100 * ScreenScaler.widthFactor
+    property real size: 100 * Theme.uw
     property color color: "#FF6E40"
     // Where the cycle stands, from 0 to 1. It advances while the view is shown.
     property real progress: 0

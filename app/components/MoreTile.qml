@@ -22,12 +22,12 @@ Item {
 
     signal select()
 
-    readonly property real pictureRadius: shape === "plain" ? 15 * ScreenScaler.radiusFactor
-                                        : shape === "circle" ? 150 * ScreenScaler.radiusFactor
-                                        : 20 * ScreenScaler.radiusFactor
-    readonly property real boxRadius: shape === "plain" ? 15 * ScreenScaler.radiusFactor
-                                    : shape === "circle" ? 150 * ScreenScaler.radiusFactor
-                                    : 25 * ScreenScaler.radiusFactor
+    readonly property real pictureRadius: shape === "plain" ? 15 * Theme.ur
+                                        : shape === "circle" ? 150 * Theme.ur
+                                        : 20 * Theme.ur
+    readonly property real boxRadius: shape === "plain" ? 15 * Theme.ur
+                                    : shape === "circle" ? 150 * Theme.ur
+                                    : 25 * Theme.ur
     readonly property string moreText: more.tr("gengdo", Translator.locale)
 
     implicitWidth: tile.implicitWidth
@@ -39,8 +39,8 @@ Item {
         width: parent.width
         height: parent.height - gap.height - caption.height
         focusBorderColor: "#FF6E40"
-        unfocusedColors: SetColors { color: "#38252525" }
-        borderWidth: 5 * ScreenScaler.rpxFactor
+        unfocusedColors: SetColors { color: Theme.tileGround }
+        borderWidth: 5 * Theme.urpx
         borderRadius: more.boxRadius
         onSelect: more.select()
 
@@ -60,16 +60,15 @@ Item {
             Rectangle {
                 anchors.fill: parent
                 color: Qt.rgba(0, 0, 0, 0.6)
-                radius: more.shape === "picture" ? Math.min(150 * ScreenScaler.radiusFactor, more.pictureRadius)
+                radius: more.shape === "picture" ? Math.min(150 * Theme.ur, more.pictureRadius)
                                                               : more.pictureRadius
             }
-            Text {
+            ThemeText {
                 anchors.fill: parent
                 text: more.moreText
-                color: "white"
-                font.family: Translator.languageCode === "ug" ? "UKIJSlsTom" : "Microsoft"
-                font.pixelSize: 60 * ScreenScaler.rpxFactor
-                lineHeight: 1.7 * ScreenScaler.heightFactor
+                font.family: Theme.calligraphyFamily
+                font.pixelSize: 60 * Theme.urpx
+                lineHeight: 1.7 * Theme.uh
                 lineHeightMode: Text.ProportionalHeight
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
@@ -81,18 +80,19 @@ Item {
     Item {
         id: gap
         y: tile.height
-        height: 18 * ScreenScaler.heightFactor
+        height: 18 * Theme.uh
     }
     Text {
         id: caption
         objectName: "moreCaption"
+        textFormat: Text.PlainText
         y: tile.height + gap.height
         width: parent.width
         text: more.moreText
         color: "white"
         font.family: more.captionFamily !== "" ? more.captionFamily : tile.fontFamily
-        font.pixelSize: 30 * ScreenScaler.rpxFactor
-        lineHeight: 1.7 * ScreenScaler.heightFactor
+        font.pixelSize: 30 * Theme.urpx
+        lineHeight: 1.7 * Theme.uh
         lineHeightMode: Text.ProportionalHeight
         horizontalAlignment: Text.AlignHCenter
         elide: Text.ElideRight

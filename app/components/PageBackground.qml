@@ -22,7 +22,7 @@ Item {
     // The picture is decoded 640 pixels wide and stretched over the item, so its blur is
     // given in pixels of the picture.
     function sourceFor(a) {
-        const sigma = root.blurSigma * 640 / Math.max(1, root.width > 0 ? root.width : ScreenScaler.windowWidth)
+        const sigma = root.blurSigma * 640 / Math.max(1, root.width > 0 ? root.width : Theme.windowWidth)
         return "image://blurred/" + encodeURIComponent(a) + "?sigma=" + sigma.toFixed(1)
     }
 

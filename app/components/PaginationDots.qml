@@ -3,7 +3,7 @@ import Sarvek 1.0
 
 // The dots under a paged carousel: the active slide as a bar, the others as circles.
 //
-//     PaginationDots { count: 5; activeIndex: 3; activeSize: 50 * ScreenScaler.rpxFactor }
+//     PaginationDots { count: 5; activeIndex: 3; activeSize: 50 * Theme.urpx }
 Item {
     id: dots
 
@@ -12,11 +12,11 @@ Item {
     property color activeColor: "#FF6E40"
     property color color: "#9E9E9E"
     // Width of the active bar.
-    property real activeSize: 50 * ScreenScaler.rpxFactor
+    property real activeSize: 50 * Theme.urpx
     // Diameter of the other dots and height of the bar.
-    property real size: 15 * ScreenScaler.rpxFactor
+    property real size: 15 * Theme.urpx
     // Margin on every side of each dot.
-    property real space: 10 * ScreenScaler.rpxFactor
+    property real space: 10 * Theme.urpx
 
     implicitWidth: row.implicitWidth
     implicitHeight: row.implicitHeight

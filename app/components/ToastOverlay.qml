@@ -8,8 +8,8 @@ import Sarvek 1.0
 Item {
     id: overlay
 
-    implicitWidth: ScreenScaler.windowWidth
-    implicitHeight: ScreenScaler.windowHeight
+    implicitWidth: Theme.windowWidth
+    implicitHeight: Theme.windowHeight
 
     TextMetrics {
         id: natural
@@ -35,6 +35,7 @@ Item {
         Text {
             id: message
             objectName: "toastText"
+            textFormat: Text.PlainText
             anchors.centerIn: parent
             // As wide as the text on one line, at most 80 % of the screen; longer texts wrap.
             width: Math.ceil(Math.min(natural.advanceWidth + 1, Math.max(0, overlay.width * 0.8 - 40)))
@@ -42,7 +43,7 @@ Item {
             wrapMode: Text.Wrap
             text: LoadingService.message
             color: LoadingService.dark ? "white" : "black"
-            font.family: Translator.languageCode === "ug" ? "UKIJEkran" : "Microsoft"
+            font.family: Theme.fontFamily
             font.pixelSize: LoadingService.textSize
         }
     }

@@ -1,5 +1,6 @@
 #include "platform/Navigator.h"
 
+#include "platform/PageState.h"
 #include "platform/PlatformInfo.h"
 #include "platform/QmlTypes.h"
 
@@ -204,7 +205,11 @@ std::optional<Navigator::Entry> Navigator::makeEntry(const PageSpec &spec, std::
     QObject *state = spec.makeState ? spec.makeState(dialog ? extraProperties : route->arguments) : nullptr;
     if (state)
         QQmlEngine::setObjectOwnership(state, QQmlEngine::CppOwnership);
+    if (auto *pageState = qobject_cast<PageState *>(state))
+        pageState->attach(this);
 
+    // pageState, routeArguments and dialog go in as initial properties, before any binding of
+    // the page runs, so a page may declare them `required` with their exact types.
     QObject *object = component.beginCreate(m_engine->rootContext());
     auto *item = qobject_cast<QQuickItem *>(object);
     if (object && item) {

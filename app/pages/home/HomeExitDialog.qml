@@ -9,35 +9,33 @@ CustomDialog {
 
     // The home screen asking.
     property QtObject homeState
-
-    readonly property real uw: ScreenScaler.widthFactor
-    readonly property real uh: ScreenScaler.heightFactor
     readonly property string family: homeState ? homeState.exitFont : "Qaruvel"
 
     objectName: "homeExitDialog"
-    width: 500 * uw
-    height: 0.25 * ScreenScaler.windowHeight
+    width: 500 * Theme.uw
+    height: 0.25 * Theme.windowHeight
     elevation: 10
 
     Column {
         anchors.centerIn: parent
         width: parent.width
-        spacing: 20 * root.uh
+        spacing: 20 * Theme.uh
 
         Text {
             objectName: "message"
+            textFormat: Text.PlainText
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WordWrap
             text: root.homeState ? root.homeState.exitMessage : ""
             color: "#212121"
             font.family: root.family
-            font.pixelSize: 30 * ScreenScaler.rpxFactor
+            font.pixelSize: 30 * Theme.urpx
         }
 
         Row {
             anchors.horizontalCenter: parent.horizontalCenter
-            spacing: 100 * root.uw
+            spacing: 100 * Theme.uw
 
             Repeater {
                 model: [{ name: "confirm", cancel: false }, { name: "cancel", cancel: true }]
@@ -46,9 +44,9 @@ CustomDialog {
                     id: button
                     required property var modelData
                     objectName: modelData.name
-                    boxHeight: 60 * root.uh
-                    horizontalPadding: 30 * root.uw
-                    borderRadius: 8 * ScreenScaler.radiusFactor
+                    boxHeight: 60 * Theme.uh
+                    horizontalPadding: 30 * Theme.uw
+                    borderRadius: 8 * Theme.ur
                     unfocusedColors: SetColors { color: "#EEEEEE" }
                     focusedColors: SetColors { color: "#FF6E40" }
                     focusBorderColor: "#CFAFF3"
@@ -67,12 +65,13 @@ CustomDialog {
                     }
 
                     Text {
+                        textFormat: Text.PlainText
                         anchors.verticalCenter: parent ? parent.verticalCenter : undefined
                         text: !root.homeState ? "" : button.modelData.cancel ? root.homeState.exitCancelText
                                                                              : root.homeState.exitConfirmText
                         color: button.focused ? "white" : "#212121"
                         font.family: root.family
-                        font.pixelSize: 28 * ScreenScaler.rpxFactor
+                        font.pixelSize: 28 * Theme.urpx
                     }
                 }
             }

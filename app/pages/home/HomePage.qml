@@ -8,8 +8,8 @@ import "qrc:/components"
 BasePage {
     id: page
 
-    property QtObject pageState
-    property var routeArguments
+    required property HomeState pageState
+    required property var routeArguments
 
     readonly property real uw: ScreenScaler.widthFactor
     readonly property real uh: ScreenScaler.heightFactor
@@ -125,6 +125,7 @@ BasePage {
                                             { x: 3, y: 4, c: "#8B6914" }, { x: 2, y: 2, c: "#B8860B" },
                                             { x: 1, y: 1, c: "#DAA520" }, { x: 0, y: -1, c: "#FFE55C" }]
                                     Text {
+                                        textFormat: Text.PlainText
                                         required property var modelData
                                         x: modelData.x
                                         y: modelData.y
@@ -139,6 +140,7 @@ BasePage {
                                 Text {
                                     id: captionText
                                     objectName: "caption"
+                                    textFormat: Text.PlainText
                                     width: parent.width
                                     horizontalAlignment: Text.AlignRight
                                     elide: Text.ElideRight
@@ -174,6 +176,7 @@ BasePage {
                                         font.pixelSize: 32 * page.urpx
                                     }
                                     Text {
+                                        textFormat: Text.PlainText
                                         anchors.verticalCenter: parent.verticalCenter
                                         text: "قويۇش"
                                         color: "white"
@@ -358,6 +361,7 @@ BasePage {
                                             font.pixelSize: 55 * page.urpx
                                         }
                                         Text {
+                                            textFormat: Text.PlainText
                                             anchors.verticalCenter: parent.verticalCenter
                                             width: Math.min(implicitWidth, captionRow.parent.width - 40 * page.uw
                                                             - (iconText.visible ? iconText.width + captionRow.spacing : 0))
@@ -519,6 +523,7 @@ BasePage {
                                 font.pixelSize: 28 * page.urpx
                             }
                             Text {
+                                textFormat: Text.PlainText
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: signInButton.modelData.label
                                 color: "white"
@@ -562,6 +567,7 @@ BasePage {
                 Item { visible: userPanel.signedIn; width: 1; height: 8 * page.uh }
                 Text {
                     objectName: "userId"
+                    textFormat: Text.PlainText
                     visible: userPanel.signedIn
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: page.pageState ? page.pageState.userIdText : ""
@@ -570,6 +576,7 @@ BasePage {
                 }
                 Text {
                     objectName: "userName"
+                    textFormat: Text.PlainText
                     visible: userPanel.signedIn && text !== ""
                     anchors.horizontalCenter: parent.horizontalCenter
                     width: Math.min(implicitWidth, parent.width - 20 * page.uw)
@@ -582,6 +589,7 @@ BasePage {
                 }
                 Text {
                     objectName: "membership"
+                    textFormat: Text.PlainText
                     visible: userPanel.signedIn && text !== ""
                     anchors.horizontalCenter: parent.horizontalCenter
                     width: parent.width - 20 * page.uw
@@ -654,6 +662,7 @@ BasePage {
                                     fit: CachedPicture.Contain
                                 }
                                 Text {
+                                    textFormat: Text.PlainText
                                     anchors.verticalCenter: parent.verticalCenter
                                     width: Math.min(implicitWidth, channelEntry.width - 70 * page.uw - 80 * page.uw)
                                     elide: Text.ElideRight

@@ -14,6 +14,7 @@
 #include "platform/FocusSystem.h"
 #include "platform/Navigator.h"
 #include "platform/PlatformInfo.h"
+#include "platform/QmlTypes.h"
 #include "platform/ScreenScaler.h"
 #include "platform/ScrollReveal.h"
 #include "platform/TimeService.h"
@@ -21,6 +22,7 @@
 #include <QAbstractListModel>
 #include <QCoreApplication>
 #include <QJsonDocument>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
@@ -196,7 +198,7 @@ std::optional<QString> HomeState::parseColor(const QVariant &value) {
 }
 
 HomeState::HomeState(const QVariantMap &, QObject *parent)
-    : QObject(parent),
+    : PageState(parent),
       m_recommendFocus(new FocusHandle(this)),
       m_firstButtonFocus(new FocusHandle(this)),
       m_toplamFocus(new FocusHandle(this)),
@@ -207,7 +209,7 @@ HomeState::HomeState(const QVariantMap &, QObject *parent)
       m_tiyatirFocus(new FocusHandle(this)),
       m_kartunFocus(new FocusHandle(this)),
       m_previewFocus(new FocusHandle(this)),
-      m_carouselTimer(new ServiceTimer(this)),
+      m_carouselTimer(makeTimer()),
       m_rowModel(new RowModel(this)) {
     m_columns = columns();
 
@@ -268,7 +270,7 @@ void HomeState::GetHome() {
         if (usable)
             Utils::local(cacheKey(channel), QStringLiteral("get"),
                          QString::fromUtf8(QJsonDocument::fromVariant(data).toJson(QJsonDocument::Compact)));
-        if (self)
+        if (self && self->isOpen())
             self->applyHomeReply(channel, usable ? data : QVariant());
     });
 }
@@ -494,7 +496,7 @@ void HomeState::revealCarousel(QQuickItem *carouselBox) {
 }
 
 void HomeState::carouselTick() {
-    if (!isMounted())
+    if (!isOpen())
         return;
     nextSlide();
 }
@@ -655,7 +657,7 @@ void HomeState::loadToplamPreview(const QVariantMap &item) {
     m_previewToplamId = id;
     // Not redrawn for this: the old titles stay until the new ones come.
     m_toplamPreview.clear();
-    Utils::Krequest(this, QStringLiteral("index/toplaminfo"),
+    Utils::Krequest(guard(), QStringLiteral("index/toplaminfo"),
                     Utils::FormBody{{kId, id}, {QStringLiteral("type"), QStringLiteral("toplam")}},
                     [this, id](const QVariant &reply) {
                         if (!Utils::isOk(reply) || m_previewToplamId != id)
@@ -672,26 +674,6 @@ void HomeState::loadToplamPreview(const QVariantMap &item) {
 }
 
 // ---- leaving ----------------------------------------------------------------------------
-
-bool HomeState::isMounted() const {
-    auto *page = qobject_cast<QQuickItem *>(parent());
-    if (!page)
-        return true;
-    Navigator *nav = navigator();
-    if (!nav)
-        return false;
-    for (int i = 0; i < nav->depth(); ++i) {
-        if (nav->pageAt(i) == page)
-            return true;
-    }
-    return false;
-}
-
-bool HomeState::isOnTop() const {
-    auto *page = qobject_cast<QQuickItem *>(parent());
-    Navigator *nav = navigator();
-    return page && nav && nav->currentPage() == page;
-}
 
 bool HomeState::handleBack() {
     // Back belongs to the screen in front, or to a dialog open over this one.
@@ -722,3 +704,11 @@ QString HomeState::exitFont() const { return storedChinese() ? QStringLiteral("M
 QAbstractItemModel *HomeState::rowModel() const { return m_rowModel; }
 
 FocusHandle *HomeState::stripFocus() const { return Utils::focusNodeList().value(0, nullptr); }
+
+namespace {
+void registerHomeState() {
+    qmlRegisterUncreatableType<HomeState>("Sarvek", 1, 0, "HomeState", QStringLiteral("Made by the /home route"));
+}
+}  // namespace
+
+SARVEK_QML_REGISTRATION(registerHomeState);

@@ -8,6 +8,8 @@
 // reply of any shape shows the cached or empty state instead of failing.
 #pragma once
 
+#include "platform/PageState.h"
+
 #include <QAbstractItemModel>
 #include <QObject>
 #include <QPointer>
@@ -20,8 +22,10 @@ class FocusHandle;
 class QQuickItem;
 class ServiceTimer;
 
-class HomeState : public QObject {
+class HomeState : public PageState {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the /home route")
     // Always 1: sent as "page".
     Q_PROPERTY(int pageNumber READ pageNumber NOTIFY pageNumberChanged)
     // The current channel, sent as "topactiv"; 9999 is the front page.
@@ -226,8 +230,6 @@ private:
     void rebuildRows();
     QVariantMap userInfo() const;
     QVariantMap data() const;
-    bool isMounted() const;
-    bool isOnTop() const;
 
     int m_pageNumber = 1;
     int m_swiperIndex = 0;

@@ -7,13 +7,8 @@ import "qrc:/components"
 BasePage {
     id: page
 
-    property QtObject pageState
-    property var routeArguments
-
-    readonly property real uw: ScreenScaler.widthFactor
-    readonly property real uh: ScreenScaler.heightFactor
-    readonly property real ur: ScreenScaler.radiusFactor
-    readonly property real urpx: ScreenScaler.rpxFactor
+    required property LangguageState pageState
+    required property var routeArguments
     readonly property var posters: pageState ? pageState.posters : []
     readonly property var rotations: pageState ? pageState.rotations : []
 
@@ -25,15 +20,15 @@ BasePage {
     backdropFilter: ({ sigma: 5, color: "#B3000000" })
 
     Item {
-        width: ScreenScaler.windowWidth
-        height: ScreenScaler.windowHeight
+        width: Theme.windowWidth
+        height: Theme.windowHeight
 
         Column {
             anchors.fill: parent
 
             // One part of the free space above, three below.
             readonly property real freeSpace: Math.max(0, height - fanBox.height - hint.height - buttons.height
-                                                          - 80 * page.uh)
+                                                          - 80 * Theme.uh)
 
             Item { width: 1; height: parent.freeSpace / 4 }
 
@@ -41,8 +36,8 @@ BasePage {
                 id: fanBox
                 objectName: "fanBox"
                 anchors.horizontalCenter: parent.horizontalCenter
-                width: 0.8 * ScreenScaler.windowWidth
-                height: 0.5 * ScreenScaler.windowHeight
+                width: 0.8 * Theme.windowWidth
+                height: 0.5 * Theme.windowHeight
 
                 Repeater {
                     model: page.posters
@@ -51,8 +46,8 @@ BasePage {
                         required property var modelData
                         required property int index
                         objectName: "poster" + index
-                        width: 300 * page.uw
-                        height: 0.4 * ScreenScaler.windowHeight
+                        width: 300 * Theme.uw
+                        height: 0.4 * Theme.windowHeight
                         x: (fanBox.width - width) / 2
                         // Anchored at the bottom centre, raised by 20 logical pixels.
                         y: fanBox.height - height - 20
@@ -61,7 +56,7 @@ BasePage {
 
                         Rectangle {
                             anchors.fill: parent
-                            radius: 12 * page.ur
+                            radius: 12 * Theme.ur
                             color: "#424242"
                         }
                         CachedImage {
@@ -69,17 +64,17 @@ BasePage {
                             address: modelData.picture
                             memCacheWidth: 300
                             fit: CachedPicture.Cover
-                            radius: 12 * page.ur
+                            radius: 12 * Theme.ur
                             errorWidget: Component {
-                                Rectangle { color: "#424242"; radius: 12 * page.ur }
+                                Rectangle { color: "#424242"; radius: 12 * Theme.ur }
                             }
                         }
                         Rectangle {
                             anchors.left: parent.left
                             anchors.right: parent.right
                             anchors.bottom: parent.bottom
-                            height: 0.15 * ScreenScaler.windowHeight
-                            radius: 12 * page.ur
+                            height: 0.15 * Theme.windowHeight
+                            radius: 12 * Theme.ur
                             gradient: Gradient {
                                 GradientStop { position: 0.0; color: "transparent" }
                                 GradientStop { position: 1.0; color: Qt.rgba(0, 0, 0, 0.8) }
@@ -89,36 +84,36 @@ BasePage {
                 }
             }
 
-            Item { width: 1; height: 40 * page.uh }
+            Item { width: 1; height: 40 * Theme.uh }
 
             Text {
                 id: hint
                 objectName: "hint"
+                textFormat: Text.PlainText
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: Translator.tr("langtips")
                 color: "white"
                 font.family: page.fontFamily
-                font.pixelSize: 65 * page.urpx
+                font.pixelSize: 65 * Theme.urpx
             }
 
-            Item { width: 1; height: 40 * page.uh }
+            Item { width: 1; height: 40 * Theme.uh }
 
             Row {
                 id: buttons
                 anchors.horizontalCenter: parent.horizontalCenter
-                spacing: 100 * page.uw
+                spacing: 100 * Theme.uw
 
                 Repeater {
-                    model: [{ code: "ug", label: "ئۇيغۇرچە", family: "UKIJEkran" },
-                            { code: "zh", label: "中文", family: "Microsoft" }]
+                    model: [{ code: "ug", label: "ئۇيغۇرچە" }, { code: "zh", label: "中文" }]
 
                     CustomFocusWidget {
                         id: button
                         required property var modelData
                         objectName: "button_" + modelData.code
-                        horizontalPadding: 40 * page.uw
-                        verticalPadding: 15 * page.uh
-                        borderRadius: 50 * page.ur
+                        horizontalPadding: 40 * Theme.uw
+                        verticalPadding: 15 * Theme.uh
+                        borderRadius: 50 * Theme.ur
                         unfocusedColors: SetColors { color: "#424242" }
                         focusedColors: SetColors { color: "#424242" }
                         focusBorderColor: "#FF6E40"
@@ -128,10 +123,11 @@ BasePage {
                         onSelect: page.pageState.openFan(modelData.code)
 
                         Text {
+                            textFormat: Text.PlainText
                             text: button.modelData.label
                             color: "white"
-                            font.family: button.modelData.family
-                            font.pixelSize: 60 * page.urpx
+                            font.family: Theme.familyFor(button.modelData.code)
+                            font.pixelSize: 60 * Theme.urpx
                         }
                     }
                 }

@@ -5,26 +5,32 @@
 #include "Utils/Request.h"
 #include "Utils/Translator.h"
 #include "platform/Navigator.h"
+#include "platform/QmlTypes.h"
 #include "platform/TimeService.h"
 
 #include <QEasingCurve>
-#include <QQuickItem>
+#include <QQmlEngine>
 #include <QVariantAnimation>
 
 namespace {
 
+void registerLangguageState() {
+    qmlRegisterUncreatableType<LangguageState>("Sarvek", 1, 0, "LangguageState",
+                                               QStringLiteral("Made by the /langguage route"));
+}
+
 // The front page's lists that hold current titles, most current first.
 const char *const kPosterSources[] = {"jin_yigi", "tawsiya", "kino", "kiska", "tiyatir"};
-
-
 }  // namespace
+
+SARVEK_QML_REGISTRATION(registerLangguageState);
 
 qreal LangguageState::posterRotation(int index, int count, qreal t) {
     return (index - count / 2) * kFanStepDegrees * t;
 }
 
 LangguageState::LangguageState(const QVariantMap &, QObject *parent)
-    : QObject(parent), m_fan(new QVariantAnimation(this)), m_handOverTimer(new ServiceTimer(this)) {
+    : PageState(parent), m_fan(new QVariantAnimation(this)), m_handOverTimer(makeTimer(true)) {
     m_fan->setStartValue(0.0);
     m_fan->setEndValue(1.0);
     m_fan->setDuration(kFanMs);
@@ -33,7 +39,6 @@ LangguageState::LangguageState(const QVariantMap &, QObject *parent)
         m_fanAngle = value.toReal();
         emit fanAngleChanged();
     });
-    m_handOverTimer->setSingleShot(true);
     loadMovies();
 }
 
@@ -51,12 +56,12 @@ QVariantList LangguageState::rotations() const {
 }
 
 void LangguageState::loadMovies() {
-    Utils::Krequest(this, QStringLiteral("tv/gethome"),
+    Utils::Krequest(guard(), QStringLiteral("tv/gethome"),
                     Utils::FormBody{{QStringLiteral("page"), 1}, {QStringLiteral("topactiv"), 9999}},
                     [this](const QVariant &reply) {
                         // Whatever the code, a front page in "data" gives the posters.
                         const QVariant data = Utils::replyData(reply);
-                        if (data.typeId() != QMetaType::QVariantMap || !isShown())
+                        if (data.typeId() != QMetaType::QVariantMap)
                             return;
                         const QVariantMap home = data.toMap();
                         for (const char *source : kPosterSources) {
@@ -94,24 +99,10 @@ void LangguageState::openFan(const QString &code) {
 
 void LangguageState::handOver(const QString &code) {
     // A page left during the wait changes nothing.
-    if (!isShown())
+    if (!isOpen())
         return;
     Utils::local(QStringLiteral("lang"), QStringLiteral("get"), code);
     Translator::instance()->setLocale(code);
-    if (Navigator *nav = Navigator::instance())
+    if (Navigator *nav = navigator())
         nav->clearAndPushPage(nav->pageFor(QStringLiteral("/home")));
-}
-
-bool LangguageState::isShown() const {
-    auto *page = qobject_cast<QQuickItem *>(parent());
-    if (!page)
-        return true;
-    Navigator *nav = Navigator::instance();
-    if (!nav)
-        return false;
-    for (int i = 0; i < nav->depth(); ++i) {
-        if (nav->pageAt(i) == page)
-            return true;
-    }
-    return false;
 }

@@ -4,6 +4,8 @@
 // the home screen replaces every open page. Later presses change nothing.
 #pragma once
 
+#include "platform/PageState.h"
+
 #include <QObject>
 #include <QString>
 #include <QVariantList>
@@ -11,8 +13,10 @@
 class QVariantAnimation;
 class ServiceTimer;
 
-class LangguageState : public QObject {
+class LangguageState : public PageState {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the /langguage route")
     // Up to 7 posters, each the front page's record with "picture" added ("image", else "img").
     Q_PROPERTY(QVariantList posters READ posters NOTIFY postersChanged)
     // Set by the first press.
@@ -49,7 +53,6 @@ signals:
 private:
     void loadMovies();
     void handOver(const QString &code);
-    bool isShown() const;
 
     QVariantList m_posters;
     bool m_choosing = false;

@@ -8,13 +8,9 @@ import "qrc:/components"
 Item {
     id: page
 
-    property QtObject pageState
+    required property SplashState pageState
 
     // Design units of the 1920 x 1080 frame.
-    readonly property real uw: ScreenScaler.widthFactor
-    readonly property real uh: ScreenScaler.heightFactor
-    readonly property real ur: ScreenScaler.radiusFactor
-    readonly property real urpx: ScreenScaler.rpxFactor
 
     readonly property color ground: "#0A0E18"
     readonly property var posters: pageState ? pageState.posters : []
@@ -177,7 +173,7 @@ Item {
         Item {
             id: logo
             anchors.horizontalCenter: parent.horizontalCenter
-            width: 300 * page.uw
+            width: 300 * Theme.uw
             height: logoImage.implicitWidth > 0 ? width * logoImage.implicitHeight / logoImage.implicitWidth : 0
             scale: page.logoScale
 
@@ -208,19 +204,20 @@ Item {
 
         Text {
             id: tagline
+            textFormat: Text.PlainText
             anchors.top: logo.bottom
-            anchors.topMargin: 10 * page.uh
+            anchors.topMargin: 10 * Theme.uh
             anchors.horizontalCenter: parent.horizontalCenter
             text: "سارۋېك كىنوخانمىزنىڭ بۇھەپتىلىك يېڭى فىلىملىرى"
             color: Qt.rgba(1, 1, 1, 0.7)
             font.family: "UKIJEkran"
-            font.pixelSize: Math.max(1, 32 * page.urpx)
+            font.pixelSize: Math.max(1, 32 * Theme.urpx)
         }
 
         Item {
             id: fan
             anchors.top: tagline.bottom
-            anchors.topMargin: 15 * page.uh
+            anchors.topMargin: 15 * Theme.uh
             anchors.bottom: parent.bottom
             width: parent.width
             visible: page.posters.length > 0
@@ -237,9 +234,9 @@ Item {
                     readonly property string picture: page.pageState ? page.pageState.posterImage(modelData) : ""
                     readonly property string caption: page.pageState ? page.pageState.posterCaption(modelData) : ""
 
-                    width: 210 * page.uw
+                    width: 210 * Theme.uw
                     height: 0.3 * page.height
-                    x: (fan.width - width) / 2 + (page.pageState ? page.pageState.fanShift(index, count, page.spread) : 0) * 155 * page.uw
+                    x: (fan.width - width) / 2 + (page.pageState ? page.pageState.fanShift(index, count, page.spread) : 0) * 155 * Theme.uw
                     y: (fan.height - height) / 2
                     z: index
                     scale: page.pageState ? page.pageState.fanScale(index, count, page.spread) : 1
@@ -257,7 +254,7 @@ Item {
                             y: 5 - grow
                             width: card.width + 2 * grow
                             height: card.height + 2 * grow
-                            radius: 12 * page.ur + grow
+                            radius: 12 * Theme.ur + grow
                             color: Qt.rgba(0, 0, 0, 0.5 * page.spread / 4)
                         }
                     }
@@ -268,12 +265,12 @@ Item {
                         address: card.picture
                         memCacheWidth: 300
                         fit: CachedPicture.Cover
-                        radius: 12 * page.ur
+                        radius: 12 * Theme.ur
                         errorWidget: Component {
                             Rectangle {
                                 width: card.width
                                 height: card.height
-                                radius: 12 * page.ur
+                                radius: 12 * Theme.ur
                                 color: "#424242"
                             }
                         }
@@ -282,25 +279,26 @@ Item {
                         anchors.left: parent.left
                         anchors.right: parent.right
                         anchors.bottom: parent.bottom
-                        height: 80 * page.uh
+                        height: 80 * Theme.uh
                         // Transparent at the top, so only the lower corners show their rounding.
-                        radius: 12 * page.ur
+                        radius: 12 * Theme.ur
                         gradient: Gradient {
                             GradientStop { position: 0.0; color: "transparent" }
                             GradientStop { position: 1.0; color: Qt.rgba(0, 0, 0, 0.8) }
                         }
                     }
                     Text {
+                        textFormat: Text.PlainText
                         anchors.left: parent.left
                         anchors.right: parent.right
                         anchors.bottom: parent.bottom
-                        anchors.leftMargin: 8 * page.uw
-                        anchors.rightMargin: 8 * page.uw
-                        anchors.bottomMargin: 10 * page.uh
+                        anchors.leftMargin: 8 * Theme.uw
+                        anchors.rightMargin: 8 * Theme.uw
+                        anchors.bottomMargin: 10 * Theme.uh
                         text: card.caption
                         color: "white"
                         font.family: "UKIJEkran"
-                        font.pixelSize: Math.max(1, 22 * page.urpx)
+                        font.pixelSize: Math.max(1, 22 * Theme.urpx)
                         horizontalAlignment: Text.AlignHCenter
                         elide: Text.ElideRight
                         maximumLineCount: 1
@@ -314,23 +312,24 @@ Item {
     Rectangle {
         LayoutMirroring.enabled: false
         anchors.top: parent.top
-        anchors.topMargin: 40 * page.uh
+        anchors.topMargin: 40 * Theme.uh
         anchors.right: parent.right
-        anchors.rightMargin: 50 * page.uw
-        width: badgeText.implicitWidth + 2 * 20 * page.uw
-        height: badgeText.implicitHeight + 2 * 8 * page.uh
-        radius: 20 * page.ur
+        anchors.rightMargin: 50 * Theme.uw
+        width: badgeText.implicitWidth + 2 * 20 * Theme.uw
+        height: badgeText.implicitHeight + 2 * 8 * Theme.uh
+        radius: 20 * Theme.ur
         color: Qt.rgba(0, 0, 0, 0.4)
         border.width: 1
         border.color: Qt.rgba(1, 1, 1, 0.24)
 
         Text {
             id: badgeText
+            textFormat: Text.PlainText
             anchors.centerIn: parent
             text: (page.pageState ? page.pageState.countdown : 6) + " s"
             color: Qt.rgba(1, 1, 1, 0.7)
             font.family: "Qaruvel"
-            font.pixelSize: Math.max(1, 28 * page.urpx)
+            font.pixelSize: Math.max(1, 28 * Theme.urpx)
         }
     }
 }

@@ -3,14 +3,21 @@
 #include "Utils/Local.h"
 #include "Utils/Request.h"
 #include "Utils/Records.h"
+#include "platform/QmlTypes.h"
+#include "platform/TimeService.h"
 
 #include <QDebug>
 #include <QJSValue>
+#include <QQmlEngine>
 #include <QtMath>
 #include <algorithm>
 #include <cstdlib>
 
 namespace {
+
+void registerSplashState() {
+    qmlRegisterUncreatableType<SplashState>("Sarvek", 1, 0, "SplashState", QStringLiteral("Made by the first page"));
+}
 
 // A text field of a record, or nothing when it is absent, null or empty. Records handed back
 // from QML arrive as script values.
@@ -24,17 +31,20 @@ QString textField(const QVariant &entry, const QString &key) {
 
 }  // namespace
 
-SplashState::SplashState(Navigator *navigator, QObject *parent) : QObject(parent), m_navigator(navigator) {
+SARVEK_QML_REGISTRATION(registerSplashState);
+
+SplashState::SplashState(Navigator *navigator, QObject *parent)
+    : PageState(parent), m_navigator(navigator), m_countdownTimer(makeTimer()) {
+    connect(this, &PageState::statusChanged, this, &SplashState::shownChanged);
     loadNewMovies();
-    QTimer::singleShot(kLogoDelayMs, this, [this] {
-        if (!m_shown)
+    singleShot(kLogoDelayMs, [this] {
+        if (!isShown())
             return;
         m_logoStarted = true;
         emit logoStartedChanged();
     });
-    m_countdownTimer.setInterval(kTickMs);
-    connect(&m_countdownTimer, &QTimer::timeout, this, &SplashState::tick);
-    m_countdownTimer.start();
+    connect(m_countdownTimer, &ServiceTimer::timeout, this, &SplashState::tick);
+    m_countdownTimer->start(kTickMs);
 }
 
 SplashState::~SplashState() = default;
@@ -94,12 +104,12 @@ QString SplashState::posterCaption(const QVariant &entry) {
 }
 
 void SplashState::tick() {
-    if (!m_shown) {
-        m_countdownTimer.stop();
+    if (!isShown()) {
+        m_countdownTimer->stop();
         return;
     }
     if (m_countdown <= 1) {
-        m_countdownTimer.stop();
+        m_countdownTimer->stop();
         handOver();
         return;
     }
@@ -108,22 +118,22 @@ void SplashState::tick() {
 }
 
 void SplashState::loadNewMovies() {
-    Utils::Krequest(this, QStringLiteral("tv/gethome"),
+    Utils::Krequest(guard(), QStringLiteral("tv/gethome"),
                     Utils::FormBody{{QStringLiteral("page"), 1}, {QStringLiteral("topactiv"), 9999}},
                     [this](const QVariant &reply) { onHomeReply(reply); });
 }
 
 void SplashState::onHomeReply(const QVariant &reply) {
     // The page may already have handed over and be fading out: then nothing changes on it.
-    if (!m_shown)
+    if (!isShown())
         return;
     const QVariantList posters = selectPosters(reply);
     if (posters.isEmpty())
         return;
     m_posters = posters;
     emit postersChanged();
-    QTimer::singleShot(kFanDelayMs, this, [this] {
-        if (!m_shown || m_fanStarted)
+    singleShot(kFanDelayMs, [this] {
+        if (!isShown() || m_fanStarted)
             return;
         m_fanStarted = true;
         emit fanStartedChanged();
@@ -138,10 +148,10 @@ void SplashState::handOver() {
         return;
     }
     // Unnamed, so neither the route table nor the login guard is involved.
-    m_shown = false;
+    m_leaving = true;
     emit shownChanged();
     if (!m_navigator->replacePage(next, PageOptions{.settingsName = std::nullopt, .transitionMs = kHandOverFadeMs})) {
-        m_shown = true;
+        m_leaving = false;
         emit shownChanged();
     }
 }

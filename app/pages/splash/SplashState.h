@@ -2,19 +2,22 @@
 // hand-over to the language chooser (no language stored yet) or the home screen. The view
 // (SplashPage.qml) runs the animations; this object says when each may start.
 //
-// The countdown's timer calls tick() once a second; tests call it directly.
+// The countdown's timer calls tick() once a second; tests call it directly. The timers run on
+// the time service's clock and end when the page leaves the stack.
 #pragma once
 
 #include "platform/Navigator.h"
+#include "platform/PageState.h"
 
 #include <QObject>
 #include <QPointer>
-#include <QTimer>
 #include <QVariant>
 #include <QVariantList>
 
-class SplashState : public QObject {
+class SplashState : public PageState {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the first page")
     // 6, 5, ..., 1; the badge shows it.
     Q_PROPERTY(int countdown READ countdown NOTIFY countdownChanged)
     // Up to nine MovieItem maps, in the order the server listed them.
@@ -44,7 +47,7 @@ public:
     QVariantList posters() const { return m_posters; }
     bool logoStarted() const { return m_logoStarted; }
     bool fanStarted() const { return m_fanStarted; }
-    bool isShown() const { return m_shown; }
+    bool isShown() const { return isOpen() && !m_leaving; }
 
     // The route of the page that follows: "/langguage" while no language is stored, else "/home".
     static QString nextRoute();
@@ -83,10 +86,11 @@ private:
     void handOver();
 
     QPointer<Navigator> m_navigator;
-    QTimer m_countdownTimer;
+    ServiceTimer *m_countdownTimer;
     int m_countdown = kCountdownStart;
     QVariantList m_posters;
     bool m_logoStarted = false;
     bool m_fanStarted = false;
-    bool m_shown = true;
+    // Set while the hand-over replaces the page.
+    bool m_leaving = false;
 };
