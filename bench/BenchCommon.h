@@ -47,4 +47,28 @@ inline void runUnderXvfbIfNeeded(int argc, char *argv[]) {
     execvp("xvfb-run", again.data());
 }
 
+// Without a session bus, starts this program again under dbus-run-session, as a desktop user
+// runs it (the measured programs then find a bus instead of deciding there is none). Returns
+// only when there is a bus already, or dbus-run-session could not be started.
+inline void runUnderSessionBusIfNeeded(int argc, char *argv[]) {
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") || qEnvironmentVariableIsSet("SARVEK_BENCH_NO_BUS"))
+        return;
+    std::vector<char *> again{const_cast<char *>("dbus-run-session"), const_cast<char *>("--")};
+    for (int i = 0; i < argc; ++i)
+        again.push_back(argv[i]);
+    again.push_back(nullptr);
+    execvp("dbus-run-session", again.data());
+}
+
+// The renderers to measure under, from the command line after the run count: "auto" (each
+// program chooses, the default), "software", "opengl". Each is handed over as SARVEK_RENDERER.
+inline std::vector<QString> renderersFromArguments(int argc, char *argv[], int first) {
+    std::vector<QString> renderers;
+    for (int i = first; i < argc; ++i)
+        renderers.push_back(QString::fromLocal8Bit(argv[i]));
+    if (renderers.empty())
+        renderers.push_back(QStringLiteral("auto"));
+    return renderers;
+}
+
 }  // namespace bench

@@ -3,9 +3,11 @@
 //    and no network, and with the network and nothing stored; and whether that first frame
 //    already shows the rows (goal: the stored front page is drawn in the first frame);
 //  - resident memory of sarvek_tv itself (on the X display, against the demo server) with the
-//    whole front page shown and its posters loaded (goal: 150 MB).
-// Prints measurements and ratios only. Needs an X display for the memory: without one it starts
-// itself again under xvfb-run.
+//    whole front page shown and its posters loaded (goal: 130 MB), next to the floor measured in
+//    the same run: floor_window, a Qt Quick window with one Text under the same renderer
+//    (bench_home [runs] [auto|software|opengl ...]: each renderer named is forced on both).
+// Prints measurements and ratios only. Runs under dbus-run-session and, without an X display,
+// under xvfb-run.
 #include "ApiServer.h"
 #include "BenchCommon.h"
 #include "TestEnv.h"
@@ -38,7 +40,7 @@
 namespace {
 
 constexpr int kDefaultRuns = 5;
-constexpr qint64 kGoalResidentMb = 150;
+constexpr qint64 kGoalResidentMb = 130;
 
 
 // Whether a row of titles is laid out in the scene (the rows are named "row_<key>").
@@ -165,9 +167,32 @@ std::optional<qint64> homeMemoryKb(const QString &program, const QProcessEnviron
     return kb;
 }
 
+// Resident memory of the floor window 3 s after it started.
+std::optional<qint64> floorMemoryKb(const QString &program, const QProcessEnvironment &env) {
+    QProcess process;
+    process.setProgram(program);
+    process.setProcessEnvironment(env);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start();
+    if (!process.waitForStarted(5000))
+        return std::nullopt;
+    QThread::msleep(3000);
+    std::optional<qint64> kb;
+    if (const qint64 now = bench::residentKb(process.processId()); now > 0)
+        kb = now;
+    process.terminate();
+    if (!process.waitForFinished(5000)) {
+        process.kill();
+        process.waitForFinished(2000);
+    }
+    return kb;
+}
+
 }  // namespace
 
 int main(int argc, char *argv[]) {
+    bench::runUnderSessionBusIfNeeded(argc, argv);
     bench::runUnderXvfbIfNeeded(argc, argv);
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         std::printf("bench_home: xvfb-run is not installed; memory is not measured\n");
@@ -227,7 +252,14 @@ int main(int argc, char *argv[]) {
         ? QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/..")).absolutePath()
         : qEnvironmentVariable("SARVEK_TEST_BIN");
     const QString host = binDir + QStringLiteral("/sarvek_tv");
-    std::vector<qint64> memory;
+    const std::vector<QString> renderers = bench::renderersFromArguments(argc, argv, 2);
+    const QString floor = QCoreApplication::applicationDirPath() + QStringLiteral("/floor_window");
+    struct Memory {
+        QString renderer;
+        std::vector<qint64> program;
+        std::vector<qint64> floor;
+    };
+    std::vector<Memory> memories;
     if (haveDisplay && QFileInfo(host).isExecutable()) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
@@ -235,9 +267,20 @@ int main(int argc, char *argv[]) {
         env.remove(QStringLiteral("QSG_RENDER_LOOP"));
         env.insert(QStringLiteral("SARVEK_API_HOST"), liveHost);
         env.insert(QStringLiteral("SARVEK_CA_CERTS"), caPath);
-        for (int i = 0; i < std::min(runs, 3); ++i) {
-            if (const auto kb = homeMemoryKb(host, env))
-                memory.push_back(*kb);
+        for (const QString &renderer : renderers) {
+            Memory memory{renderer, {}, {}};
+            if (renderer == QLatin1String("auto"))
+                env.remove(QStringLiteral("SARVEK_RENDERER"));
+            else
+                env.insert(QStringLiteral("SARVEK_RENDERER"), renderer);
+            for (int i = 0; i < std::min(runs, 3); ++i) {
+                if (const auto kb = homeMemoryKb(host, env))
+                    memory.program.push_back(*kb);
+                if (QFileInfo(floor).isExecutable())
+                    if (const auto kb = floorMemoryKb(floor, env))
+                        memory.floor.push_back(*kb);
+            }
+            memories.push_back(std::move(memory));
         }
     }
 
@@ -260,15 +303,23 @@ int main(int argc, char *argv[]) {
         std::printf("rows shown: stored front page %lld ms / network %lld ms: %.2f\n",
                     static_cast<long long>(cachedFirst), static_cast<long long>(networkRows),
                     double(cachedFirst) / networkRows);
-    if (memory.empty()) {
+    if (memories.empty())
         std::printf("resident memory of sarvek_tv: not measured (no display or no sarvek_tv in %s)\n", qPrintable(binDir));
-    } else {
-        std::printf("resident memory of sarvek_tv with the front page and its posters (1280x720 window):");
-        for (const qint64 kb : memory)
+    for (const Memory &memory : memories) {
+        std::printf("renderer %s: resident memory of sarvek_tv with the front page and its posters (1280x720 window):",
+                    qPrintable(memory.renderer));
+        for (const qint64 kb : memory.program)
             std::printf(" %.1f MB", kb / 1024.0);
-        const qint64 kb = *bench::median(memory);
-        std::printf("\n  median %.1f MB; / goal %lld MB: %.2f\n", kb / 1024.0, static_cast<long long>(kGoalResidentMb),
-                    kb / 1024.0 / kGoalResidentMb);
+        std::printf("\n");
+        const auto program = bench::median(memory.program);
+        const auto floorKb = bench::median(memory.floor);
+        if (program) {
+            std::printf("  median %.1f MB; / goal %lld MB: %.2f", *program / 1024.0,
+                        static_cast<long long>(kGoalResidentMb), *program / 1024.0 / kGoalResidentMb);
+            if (floorKb && *floorKb > 0)
+                std::printf("; / floor %.1f MB: %.2f", *floorKb / 1024.0, double(*program) / *floorKb);
+            std::printf("\n");
+        }
     }
     return 0;
 }

@@ -3,9 +3,10 @@
 //    and makes it opaque once the first frame is drawn, so the moment the window turns opaque
 //    is the moment it is shown (watched on the X server);
 //  - resident memory once the splash has fanned out its posters.
-// Next to it the same host with an application that draws nothing, as the reference measured in
-// the same run. Prints measurements and ratios only. Needs an X display: without one it starts
-// itself again under xvfb-run.
+// Next to it the floor measured in the same run: floor_window, a Qt Quick window with one Text
+// under the renderer sarvek_tv would choose (bench_startup [runs] [auto|software|opengl ...]:
+// each renderer named is forced on both through SARVEK_RENDERER). Prints measurements and
+// ratios only. Runs under dbus-run-session and, without an X display, under xvfb-run.
 #include "ApiServer.h"
 #include "BenchCommon.h"
 #include "TestEnv.h"
@@ -35,7 +36,8 @@ namespace {
 
 constexpr int kDefaultRuns = 7;
 constexpr qint64 kGoalFirstFrameMs = 250;
-constexpr qint64 kGoalResidentMb = 120;
+constexpr double kGoalFloorRatio = 1.5;
+constexpr qint64 kGoalResidentMb = 90;
 
 struct Run {
     std::optional<qint64> firstFrameMs;
@@ -227,6 +229,7 @@ std::optional<qint64> medianMemory(const std::vector<Run> &runs) {
 }  // namespace
 
 int main(int argc, char *argv[]) {
+    bench::runUnderSessionBusIfNeeded(argc, argv);
     bench::runUnderXvfbIfNeeded(argc, argv);
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
         std::printf("bench_startup: needs an X display (xvfb-run is not installed)\n");
@@ -244,6 +247,7 @@ int main(int argc, char *argv[]) {
         std::printf("bench_startup: no sarvek_tv in %s\n", qPrintable(binDir));
         return 0;
     }
+    const QString floor = QCoreApplication::applicationDirPath() + QStringLiteral("/floor_window");
 
     testenv::isolateXdg();
     std::unique_ptr<apiserver::ApiServer> server = testenv::startServer();
@@ -259,64 +263,69 @@ int main(int argc, char *argv[]) {
     env.insert(QStringLiteral("SARVEK_API_HOST"), server->hostAndPort());
     env.insert(QStringLiteral("SARVEK_CA_CERTS"), testenv::credentials().caCertPath);
 
-    // The reference: the same host in a folder of its own whose data/libapp.so draws nothing.
-    QTemporaryDir referenceDir;
-    QString reference;
-    const QString echo = binDir + QStringLiteral("/host-tests/echo_app_entry.so");
-    if (QFileInfo::exists(echo) && QDir().mkpath(referenceDir.filePath(QStringLiteral("data")))
-        && QFile::copy(host, referenceDir.filePath(QStringLiteral("sarvek_tv")))
-        && QFile::copy(echo, referenceDir.filePath(QStringLiteral("data/libapp.so"))))
-        reference = referenceDir.filePath(QStringLiteral("sarvek_tv"));
-    QProcessEnvironment referenceEnv = env;
-    referenceEnv.insert(QStringLiteral("LD_LIBRARY_PATH"),
-                        binDir + (env.contains(QStringLiteral("LD_LIBRARY_PATH"))
-                                      ? QLatin1Char(':') + env.value(QStringLiteral("LD_LIBRARY_PATH"))
-                                      : QString()));
-
-    // bench_startup [runs]
+    // bench_startup [runs] [renderer ...]
     const int runCount = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : kDefaultRuns;
-    // A first start finds empty caches (no pictures, no compiled shaders); later ones find them
-    // filled. The warm caches get one start of their own before the measured ones.
-    QTemporaryDir warmCache;
-    QTemporaryDir referenceCache;
-    runOnce(host, env, *server, false, warmCache.path());
-    if (!reference.isEmpty())
-        runOnce(reference, referenceEnv, *server, false, referenceCache.path());
-    std::vector<Run> cold;
-    std::vector<Run> warm;
-    std::vector<Run> referenceRuns;
-    for (int i = 0; i < runCount; ++i) {
-        cold.push_back(runOnce(host, env, *server, true));
-        warm.push_back(runOnce(host, env, *server, true, warmCache.path()));
-        if (!reference.isEmpty())
-            referenceRuns.push_back(runOnce(reference, referenceEnv, *server, false, referenceCache.path()));
-    }
+    const std::vector<QString> renderers = bench::renderersFromArguments(argc, argv, 2);
+    const QString load = [] {
+        QFile file(QStringLiteral("/proc/loadavg"));
+        return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2)
+                                              : QString();
+    }();
+    std::printf("sarvek_tv start-up against the demo server on loopback, %d runs each; load average at start %s\n",
+                runCount, qPrintable(load));
 
-    std::printf("sarvek_tv start-up against the demo server on loopback, %d runs each\n", runCount);
-    report("first start (empty caches)", cold);
-    report("later starts (filled caches)", warm);
-    if (!reference.isEmpty())
-        report("reference: the host with an application that draws nothing", referenceRuns);
-
-    const auto referenceFrame = medianFrame(referenceRuns);
-    const auto referenceMemory = medianMemory(referenceRuns);
-    for (const auto &[label, runs] : {std::pair<const char *, const std::vector<Run> &>{"first start", cold},
-                                      std::pair<const char *, const std::vector<Run> &>{"later starts", warm}}) {
-        if (const auto frame = medianFrame(runs)) {
-            std::printf("%s: first frame / goal %lld ms: %.2f", label, static_cast<long long>(kGoalFirstFrameMs),
-                        double(*frame) / kGoalFirstFrameMs);
-            if (referenceFrame && *referenceFrame > 0)
-                std::printf("; / reference: %.2f (the application adds %lld ms)", double(*frame) / *referenceFrame,
-                            static_cast<long long>(*frame - *referenceFrame));
-            std::printf("\n");
+    for (const QString &renderer : renderers) {
+        QProcessEnvironment rendererEnv = env;
+        if (renderer == QLatin1String("auto"))
+            rendererEnv.remove(QStringLiteral("SARVEK_RENDERER"));
+        else
+            rendererEnv.insert(QStringLiteral("SARVEK_RENDERER"), renderer);
+        // A first start finds empty caches (no pictures, no compiled shaders); later ones find
+        // them filled. The warm caches get one start of their own before the measured ones.
+        QTemporaryDir warmCache;
+        QTemporaryDir floorCache;
+        const bool haveFloor = QFileInfo(floor).isExecutable();
+        runOnce(host, rendererEnv, *server, false, warmCache.path());
+        if (haveFloor)
+            runOnce(floor, rendererEnv, *server, false, floorCache.path());
+        std::vector<Run> cold;
+        std::vector<Run> warm;
+        std::vector<Run> floorRuns;
+        for (int i = 0; i < runCount; ++i) {
+            cold.push_back(runOnce(host, rendererEnv, *server, true));
+            warm.push_back(runOnce(host, rendererEnv, *server, true, warmCache.path()));
+            if (haveFloor)
+                floorRuns.push_back(runOnce(floor, rendererEnv, *server, false, floorCache.path()));
         }
-        if (const auto memory = medianMemory(runs)) {
-            std::printf("%s: resident memory / goal %lld MB: %.2f", label, static_cast<long long>(kGoalResidentMb),
-                        *memory / 1024.0 / kGoalResidentMb);
-            if (referenceMemory && *referenceMemory > 0)
-                std::printf("; / reference: %.2f (the application adds %.1f MB)", double(*memory) / *referenceMemory,
-                            (*memory - *referenceMemory) / 1024.0);
-            std::printf("\n");
+
+        std::printf("\n== renderer: %s (SARVEK_RENDERER on sarvek_tv and the floor)\n", qPrintable(renderer));
+        report("first start (empty caches)", cold);
+        report("later starts (filled caches)", warm);
+        if (haveFloor)
+            report("floor: a Qt Quick window with one Text", floorRuns);
+
+        const auto floorFrame = medianFrame(floorRuns);
+        const auto floorMemory = medianMemory(floorRuns);
+        for (const auto &[label, runs] : {std::pair<const char *, const std::vector<Run> &>{"first start", cold},
+                                          std::pair<const char *, const std::vector<Run> &>{"later starts", warm}}) {
+            if (const auto frame = medianFrame(runs)) {
+                std::printf("%s: first frame %lld ms / goal %lld ms: %.2f", label, static_cast<long long>(*frame),
+                            static_cast<long long>(kGoalFirstFrameMs), double(*frame) / kGoalFirstFrameMs);
+                if (floorFrame && *floorFrame > 0)
+                    std::printf("; / floor %lld ms: %.2f (goal %.1f; the application adds %lld ms)",
+                                static_cast<long long>(*floorFrame), double(*frame) / *floorFrame, kGoalFloorRatio,
+                                static_cast<long long>(*frame - *floorFrame));
+                std::printf("\n");
+            }
+            if (const auto memory = medianMemory(runs)) {
+                std::printf("%s: resident memory after the splash %.1f MB / goal %lld MB: %.2f", label,
+                            *memory / 1024.0, static_cast<long long>(kGoalResidentMb),
+                            *memory / 1024.0 / kGoalResidentMb);
+                if (floorMemory && *floorMemory > 0)
+                    std::printf("; / floor %.1f MB: %.2f (the application adds %.1f MB)", *floorMemory / 1024.0,
+                                double(*memory) / *floorMemory, (*memory - *floorMemory) / 1024.0);
+                std::printf("\n");
+            }
         }
     }
     return 0;

@@ -7,10 +7,12 @@
 #include "EngineEmbedding.h"
 #include "HostRules.h"
 #include "HostWindow.h"
+#include "RendererChoice.h"
 
 #include <QGuiApplication>
 
 #include <clocale>
+#include <cstdio>
 #include <memory>
 
 int main(int argc, char *argv[])
@@ -26,6 +28,10 @@ int main(int argc, char *argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral("sarvek_tv"));
     // Only the main window's closing ends the loop (setCloseEndsLoop).
     QGuiApplication::setQuitOnLastWindowClosed(false);
+    // Before the first Qt Quick window: the renderer cannot change once a window exists.
+    const host::RendererDecision renderer = host::applyRendererChoice();
+    std::fprintf(stderr, "sarvek_tv: renderer %s (%s)\n", host::rendererName(renderer.renderer),
+                 qPrintable(renderer.reason));
 
     EngineProject project = EngineProject::fromDataFolder(QStringLiteral("data"));
     project.entryArguments = std::move(entryArguments);

@@ -5,6 +5,7 @@
 #include "HostRules.h"
 #include "HostWindow.h"
 #include "PluginRegistry.h"
+#include "RendererChoice.h"
 #include "ScreenInfoInterface.h"
 #include "VlcBindingInterface.h"
 #include "WindowControlInterface.h"
@@ -151,6 +152,11 @@ private slots:
     void colourSchemeFromPortal();
     void colourSchemeChangeIsReported();
     void colourSchemeWithoutBusDoesNothing();
+    void sessionBusReachable_data();
+    void sessionBusReachable();
+
+    void rendererChoice_data();
+    void rendererChoice();
 
 private:
     QProcess m_bus;
@@ -628,6 +634,105 @@ void TestHost::colourSchemeWithoutBusDoesNothing()
     QCoreApplication::processEvents();
     QCOMPARE(spy.size(), 0);
     QDBusConnection::disconnectFromBus(QStringLiteral("no bus"));
+}
+
+// Without a bus address or a bus socket no bus is reached for (libdbus would launch a daemon).
+void TestHost::sessionBusReachable_data()
+{
+    QTest::addColumn<QByteArray>("address");
+    QTest::addColumn<QString>("runtimeEntry");   // what lies at $XDG_RUNTIME_DIR/bus
+    QTest::addColumn<bool>("reachable");
+    QTest::newRow("address") << QByteArray("unix:path=/nonexistent/bus") << QString() << true;
+    QTest::newRow("nothing") << QByteArray() << QString() << false;
+    QTest::newRow("socket") << QByteArray() << QStringLiteral("socket") << true;
+    QTest::newRow("plain file") << QByteArray() << QStringLiteral("file") << false;
+    QTest::newRow("folder") << QByteArray() << QStringLiteral("folder") << false;
+}
+
+void TestHost::sessionBusReachable()
+{
+    QFETCH(QByteArray, address);
+    QFETCH(QString, runtimeEntry);
+    QFETCH(bool, reachable);
+    const QByteArray savedAddress = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    QTemporaryDir runtime;
+    QVERIFY(runtime.isValid());
+    const QString bus = runtime.filePath(QStringLiteral("bus"));
+    if (runtimeEntry == QLatin1String("socket")) {
+        // A real socket file: bind one with Python's standard library when there is one.
+        const int made = QProcess::execute(QStringLiteral("python3"),
+                                           {QStringLiteral("-c"),
+                                            QStringLiteral("import socket,sys; s=socket.socket(socket.AF_UNIX); s.bind(sys.argv[1])"),
+                                            bus});
+        if (made != 0)
+            QSKIP("python3 cannot make a socket file here");
+    } else if (runtimeEntry == QLatin1String("file")) {
+        QFile file(bus);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    } else if (runtimeEntry == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(bus));
+    }
+    qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    const bool actual = ColorSchemePreference::sessionBusReachable();
+    qputenv("DBUS_SESSION_BUS_ADDRESS", savedAddress);
+    qputenv("XDG_RUNTIME_DIR", savedRuntime);
+    QCOMPARE(actual, reachable);
+}
+
+// The renderer: forced by SARVEK_RENDERER, left to Qt where the user set Qt's own variable or
+// the platform is unknown, else OpenGL only where a GPU can be reached.
+void TestHost::rendererChoice_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<bool>("qtBackendSet");
+    QTest::addColumn<bool>("known");
+    QTest::addColumn<bool>("direct");
+    QTest::addColumn<bool>("gpu");
+    QTest::addColumn<bool>("mesaSoftware");
+    QTest::addColumn<int>("expected");
+    QTest::addColumn<bool>("probed");
+    const int sw = int(host::SceneRenderer::Software);
+    const int gl = int(host::SceneRenderer::OpenGL);
+    const int qt = int(host::SceneRenderer::QtDefault);
+    QTest::newRow("GPU") << QString() << false << true << true << true << false << gl << true;
+    QTest::newRow("Xvfb: no direct rendering") << QString() << false << true << false << false << false << sw << true;
+    QTest::newRow("remote display of a GPU machine") << QString() << false << true << false << true << false << sw << true;
+    QTest::newRow("DRI but no GPU device") << QString() << false << true << true << false << false << sw << true;
+    QTest::newRow("Mesa told to use llvmpipe") << QString() << false << true << true << true << true << sw << true;
+    QTest::newRow("unknown platform") << QString() << false << false << false << false << false << qt << true;
+    QTest::newRow("forced software on a GPU") << QStringLiteral("software") << false << true << true << true << false << sw << false;
+    QTest::newRow("forced OpenGL on Xvfb") << QStringLiteral(" OpenGL ") << false << true << false << false << false << gl << false;
+    QTest::newRow("forced beats Qt's variable") << QStringLiteral("software") << true << true << true << true << false << sw << false;
+    QTest::newRow("Qt's variable") << QString() << true << true << false << false << false << qt << false;
+    QTest::newRow("unknown setting chooses") << QStringLiteral("vulkan") << false << true << false << false << false << sw << true;
+}
+
+void TestHost::rendererChoice()
+{
+    QFETCH(QString, setting);
+    QFETCH(bool, qtBackendSet);
+    QFETCH(bool, known);
+    QFETCH(bool, direct);
+    QFETCH(bool, gpu);
+    QFETCH(bool, mesaSoftware);
+    QFETCH(int, expected);
+    QFETCH(bool, probed);
+    bool asked = false;
+    const host::RendererDecision decision = host::decideRenderer(setting, qtBackendSet, [&] {
+        asked = true;
+        host::GraphicsFacts facts;
+        facts.known = known;
+        facts.directRendering = direct;
+        facts.gpuDevice = gpu;
+        facts.mesaForcedSoftware = mesaSoftware;
+        return facts;
+    });
+    QCOMPARE(int(decision.renderer), expected);
+    QVERIFY(!decision.reason.isEmpty());
+    // The machine is looked at only when nothing forces the choice.
+    QCOMPARE(asked, probed);
 }
 
 QTEST_MAIN(TestHost)

@@ -1,10 +1,11 @@
 import QtQuick
 import Sarvek 1.0
 
-// A network picture through the picture cache (Utils::cachedImage). It is decoded at 1.5
-// times the size it is shown (memCacheWidth, when given, sets the decode width), shows a
-// faint box while it loads, and fades in when it is there. A picture that cannot be had
-// shows the error view, by default nothing.
+// A network picture through the picture cache (Utils::cachedImage). It is decoded at the
+// size it is drawn, in device pixels, and never above the decode rule's size (1.5 times the
+// size it is laid out at; memCacheWidth, when given, sets the decode width); it shows a faint
+// box while it loads, and fades in when it is there. A picture that cannot be had shows the
+// error view, by default nothing.
 //
 //     CachedImage {
 //         anchors.fill: parent

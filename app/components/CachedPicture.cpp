@@ -1,14 +1,21 @@
 #include "components/CachedPicture.h"
 
+#include "platform/MemoryTrim.h"
 #include "platform/PictureCache.h"
 #include "platform/QmlTypes.h"
 
+#include <QGuiApplication>
 #include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QQuickWindow>
+#include <QSGImageNode>
 #include <QThreadPool>
 #include <QtQml>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -51,12 +58,9 @@ QImage readPackaged(const QString &path, const QSize &box, PictureCache::Fit fit
 
 }  // namespace
 
-CachedPicture::CachedPicture(QQuickItem *parent) : QQuickPaintedItem(parent)
+CachedPicture::CachedPicture(QQuickItem *parent) : QQuickItem(parent)
 {
-    setAntialiasing(true);
-    setMipmap(false);
-    connect(this, &QQuickItem::widthChanged, this, [this] { update(); });
-    connect(this, &QQuickItem::heightChanged, this, [this] { update(); });
+    setFlag(ItemHasContents);
 }
 
 void CachedPicture::setAddress(const QString &address)
@@ -65,7 +69,7 @@ void CachedPicture::setAddress(const QString &address)
         return;
     m_address = address;
     emit addressChanged();
-    reload();
+    scheduleReload(false);
 }
 
 void CachedPicture::setDecodeSize(const QSize &size)
@@ -74,35 +78,37 @@ void CachedPicture::setDecodeSize(const QSize &size)
         return;
     m_decodeSize = size;
     emit decodeSizeChanged();
-    reload();
+    if (decodeBox() != m_requestedBox)
+        scheduleReload(true);
 }
 
 void CachedPicture::setFit(Fit fit)
 {
     if (fit == m_fit)
         return;
-    const bool decodeChanges = (fit == Fit::Cover) != (m_fit == Fit::Cover);
     m_fit = fit;
     emit fitChanged();
-    if (decodeChanges)
-        reload();
-    else
-        update();
+    // The decode follows the fit (cover or within), and a shaped picture is cut for one fit.
+    scheduleReload(true);
 }
 
 void CachedPicture::setRadius(qreal radius)
 {
     if (qFuzzyCompare(radius, m_radius))
         return;
+    const bool shapeChanges = (radius > 0) != (m_radius > 0) || m_shapedImage;
     m_radius = radius;
     emit radiusChanged();
-    update();
+    if (shapeChanges)
+        scheduleReload(true);
+    else
+        update();
 }
 
 void CachedPicture::componentComplete()
 {
-    QQuickPaintedItem::componentComplete();
-    reload();
+    QQuickItem::componentComplete();
+    scheduleReload(false);
 }
 
 void CachedPicture::setStatus(Status status)
@@ -113,31 +119,112 @@ void CachedPicture::setStatus(Status status)
     emit statusChanged();
 }
 
-void CachedPicture::reload()
+QSize CachedPicture::decodeBox() const
+{
+    if (width() <= 0 || height() <= 0)
+        return m_decodeSize;
+    const qreal ratio = window() ? window()->effectiveDevicePixelRatio() : qApp->devicePixelRatio();
+    QSize box(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio)));
+    if (m_decodeSize.width() > 0)
+        box.setWidth(std::min(box.width(), m_decodeSize.width()));
+    if (m_decodeSize.height() > 0)
+        box.setHeight(std::min(box.height(), m_decodeSize.height()));
+    return box;
+}
+
+void CachedPicture::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
+{
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() == oldGeometry.size())
+        return;
+    update();
+    if (!isComponentComplete() || m_address.trimmed().isEmpty())
+        return;
+    // A picture decoded for a box much smaller, or a good deal larger, than it is now drawn in
+    // is decoded again; small changes (and a shaped picture's) only scale the texture meanwhile.
+    const QSize box = decodeBox();
+    const bool grown = box.width() > m_requestedBox.width() + 2 || box.height() > m_requestedBox.height() + 2;
+    const bool shrunk = box.width() * 4 < m_requestedBox.width() * 3 || box.height() * 4 < m_requestedBox.height() * 3;
+    if (m_requestedBox.isEmpty() || grown || shrunk || m_shapedImage)
+        scheduleReload(true);
+}
+
+void CachedPicture::itemChange(ItemChange change, const ItemChangeData &value)
+{
+    QQuickItem::itemChange(change, value);
+    if (change == ItemVisibleHasChanged && value.boolValue && m_waitingToBeShown) {
+        scheduleReload(true);
+    } else if (change == ItemSceneChange && value.window && m_status == Status::Ready && m_image.isNull()) {
+        // The texture went with the old window; the picture is decoded again for the new one.
+        scheduleReload(true);
+    }
+}
+
+void CachedPicture::scheduleReload(bool keepShown)
 {
     if (!isComponentComplete())
         return;
-    const quint64 generation = ++m_generation;
-    m_image = QImage();
-    update();
-    const QString address = m_address.trimmed();
-    const PictureCache::Fit fit = m_fit == Fit::Cover ? PictureCache::Fit::Cover : PictureCache::Fit::Within;
-    if (isNetwork(address)) {
-        setStatus(Status::Loading);
-        PictureCache::instance()->load(
-            address, m_decodeSize, this,
-            [this, generation](const QImage &image, const QString &error) { deliver(generation, image, error); }, fit);
-        return;
+    m_keepShown = m_reloadQueued ? (m_keepShown && keepShown) : keepShown;
+    if (!keepShown) {
+        // What was drawn no longer belongs to this item's address.
+        ++m_generation;
+        m_wanted->store(m_generation);
+        m_image = QImage();
+        m_newImage = false;
+        m_clear = true;
+        m_pictureSize = QSize();
+        update();
     }
-    const QString path = packagedPath(address);
-    if (path.isEmpty()) {
+    if (m_reloadQueued)
+        return;
+    m_reloadQueued = true;
+    // Layout settles the item's size after it is made; one decode follows, for the final size.
+    QMetaObject::invokeMethod(this, &CachedPicture::reload, Qt::QueuedConnection);
+}
+
+void CachedPicture::reload()
+{
+    m_reloadQueued = false;
+    const quint64 generation = ++m_generation;
+    m_wanted->store(generation);
+    if (!m_keepShown) {
+        m_image = QImage();
+        m_newImage = false;
+        m_clear = true;
+        m_pictureSize = QSize();
+        update();
+    }
+    const QString address = m_address.trimmed();
+    const PictureCache::Fit fit =
+        m_fit == Fit::Cover || m_fit == Fit::Fill ? PictureCache::Fit::Cover : PictureCache::Fit::Within;
+    const bool network = isNetwork(address);
+    const QString path = network ? QString() : packagedPath(address);
+    if (!network && path.isEmpty()) {
+        m_requestedBox = QSize();
         setStatus(Status::Error);
         return;
     }
-    setStatus(Status::Loading);
+    if (m_status != Status::Ready || !m_keepShown)
+        setStatus(Status::Loading);
+    // Hidden pictures (a page beneath another, a row scrolled away) are decoded when shown.
+    m_waitingToBeShown = !isVisible();
+    if (m_waitingToBeShown)
+        return;
+    const QSize box = decodeBox();
+    m_requestedBox = box;
+    const std::shared_ptr<std::atomic<quint64>> wanted = m_wanted;
+    const auto stillWanted = [wanted, generation] { return wanted->load() == generation; };
+    if (network) {
+        PictureCache::instance()->load(
+            address, box, this,
+            [this, generation](const QImage &image, const QString &error) { deliver(generation, image, error); }, fit,
+            stillWanted);
+        return;
+    }
     QPointer<CachedPicture> self(this);
-    const QSize box = m_decodeSize;
-    QThreadPool::globalInstance()->start([self, generation, path, box, fit] {
+    QThreadPool::globalInstance()->start([self, generation, path, box, fit, stillWanted] {
+        if (!stillWanted())
+            return;
         QString error;
         const QImage image = readPackaged(path, box, fit, &error);
         QMetaObject::invokeMethod(
@@ -155,12 +242,101 @@ void CachedPicture::deliver(quint64 generation, const QImage &image, const QStri
     if (generation != m_generation)
         return;   // the address or the size changed meanwhile
     if (image.isNull() || !error.isEmpty()) {
+        m_image = QImage();
+        m_clear = true;
+        m_pictureSize = QSize();
+        update();
         setStatus(Status::Error);
         return;
     }
-    m_image = image;
+    m_pictureSize = image.size();
+    m_shapedImage = m_radius > 0;
+    m_image = m_shapedImage ? shaped(image) : image;
+    m_newImage = true;
+    m_clear = false;
     update();
     setStatus(Status::Ready);
+    // Decoding leaves freed buffers in the allocator's per-thread pools.
+    MemoryTrim::soon();
+}
+
+QImage CachedPicture::shaped(const QImage &picture) const
+{
+    QRectF source;
+    QRectF target;
+    place(picture.size(), size(), m_fit, &source, &target);
+    if (target.isEmpty())
+        return picture;
+    const qreal ratio = window() ? window()->effectiveDevicePixelRatio() : qApp->devicePixelRatio();
+    // Cut at the size drawn, but never above the picture's own resolution.
+    const qreal scale = std::min(ratio, std::max(source.width() / target.width(), source.height() / target.height()));
+    const QSize pixels(std::max(1, int(std::ceil(target.width() * scale))),
+                       std::max(1, int(std::ceil(target.height() * scale))));
+    QImage out(pixels, QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    QPainter painter(&out);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.scale(pixels.width() / target.width(), pixels.height() / target.height());
+    painter.translate(-target.topLeft());
+    // A brush painted through the rounded outline gives smooth corners; a clip path would not.
+    const qreal sx = target.width() / source.width();
+    const qreal sy = target.height() / source.height();
+    QBrush brush(picture);
+    brush.setTransform(QTransform(sx, 0, 0, sy, target.x() - source.x() * sx, target.y() - source.y() * sy));
+    QPainterPath box;
+    box.addRoundedRect(QRectF(QPointF(0, 0), size()), m_radius, m_radius);
+    QPainterPath area;
+    area.addRect(target);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(brush);
+    painter.drawPath(box.intersected(area));
+    return out;
+}
+
+QSGNode *CachedPicture::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
+{
+    auto *node = static_cast<QSGImageNode *>(oldNode);
+    if (m_clear) {
+        m_clear = false;
+        delete node;
+        node = nullptr;
+    }
+    if (m_newImage && !m_image.isNull() && window()) {
+        m_newImage = false;
+        QSGTexture *texture = window()->createTextureFromImage(m_image);
+        if (texture) {
+            if (!node) {
+                node = window()->createImageNode();
+                node->setOwnsTexture(true);
+            }
+            node->setTexture(texture);
+            node->setFiltering(QSGTexture::Linear);
+            // The texture is the one copy kept.
+            m_image = QImage();
+        }
+    }
+    if (!node || !node->texture())
+        return node;
+    QRectF source;
+    QRectF target;
+    place(m_pictureSize, size(), m_fit, &source, &target);
+    if (target.isEmpty()) {
+        node->setRect(QRectF());
+        return node;
+    }
+    const QSizeF textureSize = node->texture()->textureSize();
+    if (m_shapedImage) {
+        source = QRectF(QPointF(0, 0), textureSize);
+    } else if (!m_pictureSize.isEmpty()) {
+        // The texture may hold the picture at another resolution than m_pictureSize reports.
+        const qreal kx = textureSize.width() / m_pictureSize.width();
+        const qreal ky = textureSize.height() / m_pictureSize.height();
+        source = QRectF(source.x() * kx, source.y() * ky, source.width() * kx, source.height() * ky);
+    }
+    node->setSourceRect(source);
+    node->setRect(target);
+    return node;
 }
 
 void CachedPicture::place(QSizeF picture, QSizeF box, Fit fit, QRectF *source, QRectF *target)
@@ -191,33 +367,4 @@ void CachedPicture::place(QSizeF picture, QSizeF box, Fit fit, QRectF *source, Q
     }
     }
     *target = QRectF(QPointF((box.width() - drawn.width()) / 2, (box.height() - drawn.height()) / 2), drawn);
-}
-
-void CachedPicture::paint(QPainter *painter)
-{
-    if (m_image.isNull())
-        return;
-    QRectF source;
-    QRectF target;
-    place(m_image.size(), size(), m_fit, &source, &target);
-    if (target.isEmpty())
-        return;
-    painter->setRenderHint(QPainter::Antialiasing);
-    painter->setRenderHint(QPainter::SmoothPixmapTransform);
-    if (m_radius <= 0) {
-        painter->drawImage(target, m_image, source);
-        return;
-    }
-    // A brush painted through the rounded outline gives smooth corners; a clip path would not.
-    const qreal sx = target.width() / source.width();
-    const qreal sy = target.height() / source.height();
-    QBrush brush(m_image);
-    brush.setTransform(QTransform(sx, 0, 0, sy, target.x() - source.x() * sx, target.y() - source.y() * sy));
-    QPainterPath box;
-    box.addRoundedRect(QRectF(QPointF(0, 0), size()), m_radius, m_radius);
-    QPainterPath picture;
-    picture.addRect(target);
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(brush);
-    painter->drawPath(box.intersected(picture));
 }

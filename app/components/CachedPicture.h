@@ -1,15 +1,23 @@
 // The drawing half of CachedImage.qml: one picture from the picture cache (network
 // addresses) or from the application's own resources, decoded off the UI thread at the
-// size it is shown, drawn with a fit and rounded corners. The corners are painted, so they
-// are round with every scene graph backend, the software one included.
+// size it is shown, drawn with a fit and rounded corners. The corners are painted into the
+// picture, so they are round with every scene graph backend, the software one included.
+//
+// Memory: the picture is decoded for the box it is drawn in (in device pixels; decodeSize
+// bounds it), only while the item is visible, and handed to the scene graph as a texture; the
+// item keeps no copy of its own once the texture is made. A decode that is no longer wanted
+// (another address, another size) is skipped before it starts.
 #pragma once
 
 #include <QImage>
-#include <QQuickPaintedItem>
+#include <QQuickItem>
 #include <QSize>
 #include <QString>
 
-class CachedPicture : public QQuickPaintedItem {
+#include <atomic>
+#include <memory>
+
+class CachedPicture : public QQuickItem {
     Q_OBJECT
     // An http(s) address goes through the picture cache; "qrc:/..." and ":/..." are packaged
     // pictures. Empty or anything else: Error.
@@ -39,9 +47,7 @@ public:
     qreal radius() const { return m_radius; }
     void setRadius(qreal radius);
     Status status() const { return m_status; }
-    QSize pictureSize() const { return m_image.size(); }
-
-    void paint(QPainter *painter) override;
+    QSize pictureSize() const { return m_pictureSize; }
 
     // Where a picture of size picture lands in a box for a fit: the source rectangle of the
     // picture and the target rectangle in the box.
@@ -56,17 +62,39 @@ signals:
 
 protected:
     void componentComplete() override;
+    QSGNode *updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *data) override;
+    void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
+    void itemChange(ItemChange change, const ItemChangeData &value) override;
 
 private:
+    // keepShown: the picture stays drawn until the new decode replaces it (a new size only).
+    void scheduleReload(bool keepShown);
     void reload();
     void setStatus(Status status);
     void deliver(quint64 generation, const QImage &image, const QString &error);
+    // The box to decode for: the item's size in device pixels, bounded by decodeSize; the
+    // decodeSize alone while the item has no size.
+    QSize decodeBox() const;
+    // The picture as drawn: cropped to the part shown and with its corners cut, at the size
+    // it is drawn (radius > 0 only).
+    QImage shaped(const QImage &picture) const;
 
     QString m_address;
     QSize m_decodeSize;
     Fit m_fit = Fit::ScaleDown;
     qreal m_radius = 0;
     Status m_status = Status::Null;
+    QSize m_pictureSize;
+    // Waiting for the scene graph to make it a texture; released then.
     QImage m_image;
+    bool m_newImage = false;
+    bool m_clear = false;      // the drawn picture goes at the next frame
+    bool m_shapedImage = false; // m_image / the texture is already cropped and shaped
+    bool m_reloadQueued = false;
+    bool m_keepShown = false;
+    bool m_waitingToBeShown = false;  // a load waits for the item to become visible
+    QSize m_requestedBox;
     quint64 m_generation = 0;
+    // The generation still wanted, read by the decoding threads.
+    std::shared_ptr<std::atomic<quint64>> m_wanted = std::make_shared<std::atomic<quint64>>(0);
 };

@@ -75,8 +75,23 @@ QString checkAddress(const QString &address) {
     return {};
 }
 
+// The format of a picture from its first bytes, for the formats servers send. Handing it to the
+// reader spares loading and asking every image plug-in in turn; empty: let the reader find out.
+QByteArray sniffFormat(QIODevice *device) {
+    const QByteArray head = device->peek(16);
+    if (head.startsWith("\x89PNG\r\n\x1a\n"))
+        return QByteArrayLiteral("png");
+    if (head.startsWith("\xff\xd8\xff"))
+        return QByteArrayLiteral("jpeg");
+    if (head.startsWith("GIF87a") || head.startsWith("GIF89a"))
+        return QByteArrayLiteral("gif");
+    if (head.size() >= 12 && head.startsWith("RIFF") && head.mid(8, 4) == "WEBP")
+        return QByteArrayLiteral("webp");
+    return {};
+}
+
 QImage decodePicture(QIODevice *device, const QSize &box, PictureCache::Fit fit, QString *error) {
-    QImageReader reader(device);
+    QImageReader reader(device, sniffFormat(device));
     reader.setAutoTransform(true);
     const QSize stored = reader.size();
     if (!stored.isValid() || stored.isEmpty()) {
@@ -115,7 +130,8 @@ void lowerDecodingPriority() {
 bool looksLikePicture(const QByteArray &bytes) {
     QBuffer buffer;
     buffer.setData(bytes);
-    return buffer.open(QIODevice::ReadOnly) && !QImageReader::imageFormat(&buffer).isEmpty();
+    return buffer.open(QIODevice::ReadOnly)
+        && (!sniffFormat(&buffer).isEmpty() || !QImageReader::imageFormat(&buffer).isEmpty());
 }
 
 class Statement {
@@ -684,9 +700,9 @@ void PictureCache::post(Job job) {
 }
 
 void PictureCache::load(const QString &address, const QSize &decodeSize, QObject *context, Callback callback,
-                        Fit fit) {
+                        Fit fit, std::function<bool()> isWanted) {
     if (!context) {
-        loadOnWorker(address, decodeSize, std::move(callback), {}, fit);
+        loadOnWorker(address, decodeSize, std::move(callback), std::move(isWanted), fit);
         return;
     }
     // The answer is handed to a small relay in the context's thread; only there can it be
@@ -706,7 +722,8 @@ void PictureCache::load(const QString &address, const QSize &decodeSize, QObject
     job.address = address;
     job.box = decodeSize;
     job.fit = fit;
-    job.wanted = [guard] { return !guard.isNull(); };   // a hint only: skips work for a closed view
+    // A hint only: skips work for a closed view, or one that wants another picture by now.
+    job.wanted = [guard, isWanted = std::move(isWanted)] { return !guard.isNull() && (!isWanted || isWanted()); };
     job.deliver = [relay, guard, callback = std::move(callback)](const QImage &image, const QString &error) {
         QMetaObject::invokeMethod(
             relay.get(),

@@ -50,9 +50,11 @@ public:
     // Loads address (an http or https address) and decodes it to fit decodeSize (see
     // decodedSize). The callback runs once, in context's thread, and is dropped when context
     // is destroyed first; context must live in the calling thread (without a context this is
-    // loadOnWorker). Never calls back before load returns.
+    // loadOnWorker). Never calls back before load returns. isWanted (optional) is asked on a
+    // cache thread before decoding: when it says no (the view wants another picture by now),
+    // nothing is decoded and the callback is not called.
     void load(const QString &address, const QSize &decodeSize, QObject *context, Callback callback,
-              Fit fit = Fit::Within);
+              Fit fit = Fit::Within, std::function<bool()> isWanted = {});
     // Like load, but the callback runs on one of the cache's threads. isWanted (optional) is
     // asked, on a cache thread, before the decoding starts; when it says no, nothing is decoded
     // and the callback is not called.

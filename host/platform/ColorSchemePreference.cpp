@@ -4,6 +4,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusVariant>
+#include <QFileInfo>
 
 namespace {
 
@@ -32,6 +33,17 @@ ColorSchemePreference::ColorSchemePreference(const QDBusConnection &bus, QObject
         m_bus.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
                       SLOT(onSettingChanged(QString, QString, QDBusVariant)));
     }
+}
+
+bool ColorSchemePreference::sessionBusReachable()
+{
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        return true;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (runtime.isEmpty())
+        return false;
+    const QFileInfo socket(runtime + QStringLiteral("/bus"));
+    return socket.exists() && !socket.isDir() && !socket.isFile();
 }
 
 void ColorSchemePreference::read()

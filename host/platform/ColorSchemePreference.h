@@ -17,6 +17,12 @@ public:
     // Asks the portal without waiting; darkModeRead follows when it answers with a scheme.
     void read();
 
+    // Whether a session bus is there to connect to: DBUS_SESSION_BUS_ADDRESS names one, or the
+    // user's runtime folder holds its socket. Without one, QDBusConnection::sessionBus() would
+    // have libdbus launch a bus daemon of its own (about 100 ms at every start) only to find no
+    // portal on it, so nothing is asked then.
+    static bool sessionBusReachable();
+
 signals:
     void darkModeRead(bool dark);
     // The preference changed; read again to learn the new value.

@@ -242,6 +242,9 @@ void Win32Window::applyDarkModeSetting()
 {
     if (!m_window)
         return;
+    // No session bus: no portal to ask, and no bus daemon launched just to find that out.
+    if (!m_colorScheme && !ColorSchemePreference::sessionBusReachable())
+        return;
     if (!m_colorScheme) {
         m_colorScheme = std::make_unique<ColorSchemePreference>(QDBusConnection::sessionBus());
         QObject::connect(m_colorScheme.get(), &ColorSchemePreference::darkModeRead,

@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 namespace x11 {
 
@@ -37,6 +38,25 @@ xcb_atom_t internAtom(xcb_connection_t *c, const char *name)
 bool available()
 {
     return connection() != nullptr;
+}
+
+bool offersDirectRendering()
+{
+    xcb_connection_t *c = connection();
+    if (!c)
+        return false;
+    // Asked together, answered in one round trip.
+    static const char *const names[] = {"DRI3", "DRI2", "NV-GLX"};
+    xcb_query_extension_cookie_t cookies[std::size(names)];
+    for (size_t i = 0; i < std::size(names); ++i)
+        cookies[i] = xcb_query_extension(c, uint16_t(strlen(names[i])), names[i]);
+    bool present = false;
+    for (const xcb_query_extension_cookie_t &cookie : cookies) {
+        xcb_query_extension_reply_t *reply = xcb_query_extension_reply(c, cookie, nullptr);
+        present = present || (reply && reply->present);
+        free(reply);
+    }
+    return present;
 }
 
 void setThemeVariant(QWindow *window, bool dark)

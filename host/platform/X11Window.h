@@ -13,6 +13,10 @@ namespace x11 {
 
 bool available();
 
+// Whether the X server lets its clients render on a GPU directly (DRI3, DRI2 or NVIDIA's GLX).
+// Xvfb, Xvnc and remote displays do not: OpenGL there is a software rasterizer.
+bool offersDirectRendering();
+
 // Tells the window manager which variant of its theme to draw the window's frame in.
 void setThemeVariant(QWindow *window, bool dark);
 

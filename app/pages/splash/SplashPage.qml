@@ -104,7 +104,7 @@ Item {
         y: 0.04 * page.height
         width: page.width
         height: 0.6 * page.height
-        source: "qrc:/assets/images/baxtag.png"
+        source: page.width > 0 ? "qrc:/assets/images/baxtag.png" : ""   // once, at the laid-out width
         cache: false
         sourceSize.width: page.width
         fillMode: Image.PreserveAspectCrop
@@ -117,7 +117,7 @@ Item {
         anchors.bottom: parent.bottom
         width: page.width
         height: 0.6 * page.height
-        source: "qrc:/assets/images/tag.png"
+        source: page.width > 0 ? "qrc:/assets/images/tag.png" : ""   // once, at the laid-out width
         cache: false
         sourceSize.width: page.width
         fillMode: Image.PreserveAspectCrop
