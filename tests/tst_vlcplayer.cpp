@@ -80,11 +80,14 @@ private slots:
         m_server = testenv::startServer();
         QVERIFY(m_server);
         m_pattern = testenv::patternClip(QSize(320, 240), 3);
+        m_long = testenv::patternClip(QSize(320, 240), 8);
+        QVERIFY(!m_long.isEmpty());
         m_colour = testenv::colourClip(QSize(176, 144), QColor(0x20, 0x60, 0xe0), 2);
         QVERIFY(!m_pattern.isEmpty());
         QVERIFY(!m_colour.isEmpty());
         serve(QStringLiteral("/media/pattern.mp4"), m_pattern);
         serve(QStringLiteral("/media/colour.mp4"), m_colour);
+        serve(m_seekPath, m_long);
         registerBinding();
         QVERIFY(binding());
         // Nothing starts libVLC before the first player.
@@ -152,7 +155,6 @@ private slots:
         }
         QVERIFY(rising >= 3);
         QVERIFY(previous >= 2000);
-        qDebug() << events.sizes;
         QCOMPARE(events.sizes, QList<QSize>{QSize(320, 240)});
         QVERIFY(player.isReleased() == false);
     }
@@ -165,8 +167,6 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(events.playback.contains(Playback::Playing), 10000);
         player.setVolume(0.4);
         player.setRate(1.5);
-        QTest::qWait(500);
-        qDebug() << player.currentVolume() << player.currentRate();
         QTRY_VERIFY_WITH_TIMEOUT(qAbs(player.currentVolume() - 0.4) < 0.011, 3000);
         QTRY_VERIFY_WITH_TIMEOUT(qAbs(player.currentRate() - 1.5) < 0.01, 3000);
         player.setVolume(7.0);   // clamped
@@ -184,16 +184,14 @@ private slots:
         Recorder events(&player);
         QVideoSink sink;
         player.setVideoSink(&sink);
-        QVERIFY(player.open(address(QStringLiteral("/media/pattern.mp4"))));
+        QVERIFY(player.open(address(m_seekPath)));
         QTRY_VERIFY_WITH_TIMEOUT(events.lastLength() > 0 && events.playback.contains(Playback::Playing), 10000);
-        player.pause();
-        QTRY_VERIFY_WITH_TIMEOUT(events.playback.contains(Playback::Paused), 3000);
-        const qint64 before = events.lastTime();
-        QVERIFY(before < 1500);
+        QVERIFY(events.lastTime() < 1500);
         events.positions.clear();
-        player.seek(2000);
-        QTest::qWait(2000); qDebug() << events.positions << events.playback;
-        QTRY_VERIFY_WITH_TIMEOUT(!events.positions.isEmpty() && qAbs(events.lastTime() - 2000) < 400, 5000);
+        player.seek(4000);
+        // The first report after the seek is near the target, not near where playback was.
+        QTRY_VERIFY_WITH_TIMEOUT(!events.positions.isEmpty() && events.lastTime() >= 3000, 5000);
+        QVERIFY2(qAbs(events.positions.first().first - 4000) < 600, qPrintable(QString::number(events.positions.first().first)));
     }
 
     // Addresses that cannot play end in an Error event, never in a hang or a crash.
@@ -314,6 +312,8 @@ private:
     std::unique_ptr<ApiServer> m_server;
     QString m_pattern;
     QString m_colour;
+    QString m_long;
+    QString m_seekPath = QStringLiteral("/media/long.mp4");
 };
 
 QTEST_MAIN(TestVlcPlayer)

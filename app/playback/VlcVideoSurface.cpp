@@ -187,24 +187,37 @@ QSGNode *VlcVideoSurface::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData 
         node->background = window()->createRectangleNode();
         node->background->setColor(Qt::black);
         node->appendChildNode(node->background);
+        // Made with the root, never added later: the software renderer places a node added to
+        // an existing item later without the item's own offset.
+        QImage none(1, 1, QImage::Format_RGB32);
+        none.fill(Qt::black);
+        node->picture = window()->createImageNode();
+        node->picture->setOwnsTexture(true);
+        node->picture->setFiltering(QSGTexture::Linear);
+        node->picture->setTexture(window()->createTextureFromImage(none));
+        node->picture->setRect(QRectF());
+        node->appendChildNode(node->picture);
     }
     node->background->setRect(boundingRect());
 
     // Under a GPU renderer the VideoOutput child draws the picture.
     const bool drawHere = softwareRenderer() || !m_videoOutputSink;
     if (!drawHere || !m_frame.isValid()) {
-        if (node->picture) {
-            node->removeChildNode(node->picture);
-            delete node->picture;
-            node->picture = nullptr;
+        // The picture shows nothing and no longer holds the decoder's memory.
+        if (m_mappedFrame.isValid()) {
+            QImage none(1, 1, QImage::Format_RGB32);
+            none.fill(Qt::black);
+            node->picture->setTexture(window()->createTextureFromImage(none));
         }
+        node->picture->setRect(QRectF());
         if (m_mappedFrame.isMapped())
             m_mappedFrame.unmap();
         m_mappedFrame = QVideoFrame();
+        m_frameDirty = true;
         return node;
     }
 
-    if (m_frameDirty || !node->picture) {
+    if (m_frameDirty) {
         m_frameDirty = false;
         QImage image;
         QVideoFrame mapped = m_frame;
@@ -220,21 +233,18 @@ QSGNode *VlcVideoSurface::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData 
             mapped = QVideoFrame();
         }
         QSGTexture *texture = image.isNull() ? nullptr : window()->createTextureFromImage(image);
-        if (!node->picture) {
-            node->picture = window()->createImageNode();
-            node->picture->setOwnsTexture(true);
-            node->picture->setFiltering(QSGTexture::Linear);
-            node->appendChildNode(node->picture);
+        if (!texture) {
+            if (mapped.isMapped())
+                mapped.unmap();
+            return node;
         }
-        if (texture)
-            node->picture->setTexture(texture);
+        node->picture->setTexture(texture);
         // The previous frame may be written again by the decoder once its texture is gone.
         if (m_mappedFrame.isMapped())
             m_mappedFrame.unmap();
         m_mappedFrame = mapped;
     }
     node->picture->setRect(pictureRect());
-    node->picture->markDirty(QSGNode::DirtyMaterial);
     return node;
 }
 
