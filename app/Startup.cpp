@@ -1,7 +1,6 @@
 #include "Startup.h"
 
 #include "PluginRegistry.h"
-#include "VlcBindingInterface.h"
 #include "WindowControlInterface.h"
 
 #include "Utils/Controller.h"
@@ -51,14 +50,11 @@ QPointer<Navigator> &navigatorSlot() {
     return navigator;
 }
 
-// libVLC and the window's shape; a failure here leaves the application usable (the window
-// merely keeps the host's shape, or playback reports its own error later), so it is logged only.
+// The window's shape; a failure here leaves the application usable (the window merely keeps
+// the host's shape), so it is logged only. libVLC starts with the first player, not here.
 void prepareDesktop(PluginRegistry *plugins) {
     if (!plugins)
         return;
-    auto *vlc = plugins->plugin<VlcBindingInterface>(QStringLiteral("VlcBindingLibrary"));
-    if (!vlc || !vlc->initialize())
-        qInfo().noquote() << QStringLiteral("libVLC is not available; desktop playback will not start");
     auto *window = plugins->plugin<WindowControlInterface>(QStringLiteral("WindowControlLibrary"));
     if (!window || !window->ensureInitialized()) {
         qInfo().noquote() << QStringLiteral("No window to shape; the window keeps its size rules");
@@ -102,7 +98,7 @@ Controller *prepare(const Options &options) {
     // Every HTTP client made from here on trusts the same certificates.
     MyHttpOverrides::install();
 
-    // A television has neither libVLC nor a window to shape.
+    // A television has no window to shape.
     if (PlatformInfo::isDesktop())
         prepareDesktop(options.plugins);
 

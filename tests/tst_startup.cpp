@@ -53,6 +53,28 @@ public:
         return true;
     }
     bool isInitialized() const override { return true; }
+    void setTrustedCaFile(const QString &) override {}
+    void setFrameFormat(FrameFormat) override {}
+    Handle createPlayer(EventHandler) override {
+        pluginCalls() << QStringLiteral("vlc player");
+        return 0;
+    }
+    bool open(Handle, const QString &, const QStringList &) override { return false; }
+    void play(Handle) override {}
+    void pause(Handle) override {}
+    void stop(Handle) override {}
+    void seek(Handle, qint64) override {}
+    void setRate(Handle, double) override {}
+    void setVolume(Handle, double) override {}
+    double rate(Handle) const override { return -1; }
+    double volume(Handle) const override { return -1; }
+    QList<Track> audioTracks(Handle) const override { return {}; }
+    QList<Track> subtitleTracks(Handle) const override { return {}; }
+    void setAudioTrack(Handle, int) override {}
+    void setSubtitleTrack(Handle, int) override {}
+    void setVideoSink(Handle, QVideoSink *) override {}
+    void release(Handle) override {}
+    int pendingReleases() const override { return 0; }
 };
 
 class NotingWindow : public QObject, public WindowControlInterface {
@@ -167,14 +189,15 @@ private slots:
         QVERIFY(testenv::settled(*m_server, QStringLiteral("tv/settings")));
     }
 
-    // libVLC and the window's shape on the desktop; nothing of either on a television.
+    // The window's shape on the desktop, nothing on a television; libVLC is never started here
+    // (the first player starts it).
     void plugins_data() {
         QTest::addColumn<QString>("formFactor");
         QTest::addColumn<bool>("hasWindow");
         QTest::addColumn<QStringList>("calls");
         QTest::newRow("desktop") << "desktop" << true
-                                 << QStringList{"vlc", "window", "ratio 1.777778", "minimum 800x450"};
-        QTest::newRow("desktop without a window") << "desktop" << false << QStringList{"vlc", "window"};
+                                 << QStringList{"window", "ratio 1.777778", "minimum 800x450"};
+        QTest::newRow("desktop without a window") << "desktop" << false << QStringList{"window"};
         QTest::newRow("television") << "tv" << true << QStringList();
     }
     void plugins() {

@@ -2,34 +2,472 @@
 
 #include "PluginRegistry.h"
 #include "VlcBindingLibrary.h"
+#include "VlcFrameSink.h"
 
 #include <QDebug>
+#include <QFile>
+#include <QMetaObject>
+#include <QRegularExpression>
+#include <QUrl>
 
 #include <vlc/vlc.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <deque>
 #include <iterator>
+#include <vector>
 
-VlcBinding::VlcBinding(QObject *parent) : QObject(parent) {}
+// One libVLC media player. Its libVLC objects are made, driven and freed only by its tasks,
+// which run one after the other on the binding's workers (libVLC blocks while it opens or
+// stops a network stream); the UI thread only queues tasks and reads a few values.
+struct VlcBinding::Player : std::enable_shared_from_this<VlcBinding::Player> {
+    Handle handle = 0;
+    VlcBinding *binding = nullptr;
+    EventHandler handler;                    // UI thread
+    std::shared_ptr<VlcFrameSink> frames;
+
+    std::mutex queueMutex;
+    std::deque<std::function<void(Player &)>> tasks;
+    bool draining = false;
+
+    mutable std::mutex playerMutex;          // guards the pointer, not libVLC's own work
+    libvlc_media_player_t *mp = nullptr;
+    std::atomic<qint64> timeMs{0};
+    std::atomic<qint64> lengthMs{0};
+};
+
+namespace {
+
+constexpr libvlc_event_type_t kEvents[] = {
+    libvlc_MediaPlayerTimeChanged, libvlc_MediaPlayerLengthChanged, libvlc_MediaPlayerPlaying,
+    libvlc_MediaPlayerPaused,      libvlc_MediaPlayerStopped,       libvlc_MediaPlayerEndReached,
+    libvlc_MediaPlayerEncounteredError, libvlc_MediaPlayerESAdded,
+};
+
+using Event = VlcBindingInterface::Event;
+using Playback = VlcBindingInterface::Playback;
+
+Event positionEvent(qint64 time, qint64 length)
+{
+    Event event;
+    event.kind = Event::Position;
+    event.timeMs = std::max<qint64>(0, time);
+    event.lengthMs = std::max<qint64>(0, length);
+    return event;
+}
+
+Event playbackEvent(Playback playback)
+{
+    Event event;
+    event.kind = Event::Playback;
+    event.playback = playback;
+    return event;
+}
+
+// libVLC's video threads: hand straight to the frame sink; nothing here calls libVLC.
+unsigned formatCallback(void **opaque, char *chroma, unsigned *width, unsigned *height,
+                        unsigned *pitches, unsigned *lines)
+{
+    return static_cast<VlcFrameSink *>(*opaque)->format(chroma, width, height, pitches, lines);
+}
+void cleanupCallback(void *opaque) { static_cast<VlcFrameSink *>(opaque)->cleanup(); }
+void *lockCallback(void *opaque, void **planes) { return static_cast<VlcFrameSink *>(opaque)->lock(planes); }
+void unlockCallback(void *opaque, void *picture, void *const *)
+{
+    static_cast<VlcFrameSink *>(opaque)->unlock(picture);
+}
+void displayCallback(void *opaque, void *picture) { static_cast<VlcFrameSink *>(opaque)->display(picture); }
+
+QList<VlcBindingInterface::Track> trackList(libvlc_track_description_t *list)
+{
+    QList<VlcBindingInterface::Track> tracks;
+    for (libvlc_track_description_t *it = list; it; it = it->p_next)
+        tracks.append({it->i_id, QString::fromUtf8(it->psz_name ? it->psz_name : "")});
+    if (list)
+        libvlc_track_description_list_release(list);
+    return tracks;
+}
+
+bool isNetworkAddress(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && !url.host().isEmpty()
+           && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+}
+
+}  // namespace
+
+// libVLC's event threads (and the worker that stops a player): post and return.
+static void onVlcEvent(const libvlc_event_t *event, void *opaque)
+{
+    auto *player = static_cast<VlcBinding::Player *>(opaque);
+    VlcBinding *binding = player->binding;
+    const auto post = [&](const Event &e) { binding->postEvent(player->handle, e); };
+    switch (event->type) {
+    case libvlc_MediaPlayerTimeChanged:
+        player->timeMs = event->u.media_player_time_changed.new_time;
+        post(positionEvent(player->timeMs, player->lengthMs));
+        break;
+    case libvlc_MediaPlayerLengthChanged:
+        player->lengthMs = event->u.media_player_length_changed.new_length;
+        post(positionEvent(player->timeMs, player->lengthMs));
+        break;
+    case libvlc_MediaPlayerPlaying: post(playbackEvent(Playback::Playing)); break;
+    case libvlc_MediaPlayerPaused: post(playbackEvent(Playback::Paused)); break;
+    case libvlc_MediaPlayerStopped: post(playbackEvent(Playback::Stopped)); break;
+    case libvlc_MediaPlayerEndReached: post(playbackEvent(Playback::Completed)); break;
+    case libvlc_MediaPlayerEncounteredError: post(playbackEvent(Playback::Error)); break;
+    case libvlc_MediaPlayerESAdded:
+        // The video track's size is read on the player's worker, not in libVLC's callback.
+        if (event->u.media_player_es_changed.i_type == libvlc_track_video)
+            binding->queueVideoTrackQuery(player->shared_from_this());
+        break;
+    default: break;
+    }
+}
+
+VlcBinding::VlcBinding(QObject *parent) : QObject(parent)
+{
+    // Stopping a network stream can take a while; several may be under way at once.
+    m_workers.setMaxThreadCount(8);
+    m_workers.setExpiryTimeout(5000);
+}
 
 VlcBinding::~VlcBinding()
 {
+    const QList<Handle> handles = m_players.keys();
+    for (Handle handle : handles)
+        release(handle);
+    m_workers.waitForDone();
     if (m_instance)
         libvlc_release(m_instance);
 }
 
-bool VlcBinding::initialize()
+bool VlcBinding::initialize() { return ensureInstance() != nullptr; }
+
+bool VlcBinding::isInitialized() const
 {
+    std::lock_guard lock(m_instanceMutex);
+    return m_instance != nullptr;
+}
+
+libvlc_instance_t *VlcBinding::instance() const
+{
+    std::lock_guard lock(m_instanceMutex);
+    return m_instance;
+}
+
+void VlcBinding::setTrustedCaFile(const QString &pemFile)
+{
+    std::lock_guard lock(m_instanceMutex);
+    m_caFile = pemFile;
+}
+
+QString VlcBinding::trustDirectory() const
+{
+    std::lock_guard lock(m_instanceMutex);
+    return m_trustDir ? m_trustDir->path() : QString();
+}
+
+void VlcBinding::setFrameFormat(FrameFormat format) { m_frameFormat = format; }
+
+libvlc_instance_t *VlcBinding::ensureInstance()
+{
+    std::lock_guard lock(m_instanceMutex);
     if (m_instance)
-        return true;
-    // The players draw their own titles and report their own errors.
-    const char *const arguments[] = {"--no-video-title-show", "--quiet"};
-    m_instance = libvlc_new(static_cast<int>(std::size(arguments)), arguments);
+        return m_instance;
+    // The players draw their own titles and report their own errors; pictures go to our
+    // callbacks, so no window system is touched.
+    QList<QByteArray> arguments{"--no-video-title-show", "--no-osd", "--no-xlib", "--no-stats", "--quiet"};
+    // libVLC checks https certificates itself against the system's authorities and the files
+    // in this folder: the configured authority is copied into a folder only we can read.
+    if (!m_caFile.isEmpty()) {
+        auto dir = std::make_unique<QTemporaryDir>();
+        const QString copy = dir->isValid() ? dir->filePath(QStringLiteral("ca.pem")) : QString();
+        if (!copy.isEmpty() && QFile::copy(m_caFile, copy)) {
+            arguments << "--gnutls-dir-trust=" + QFile::encodeName(dir->path());
+            m_trustDir = std::move(dir);
+        } else {
+            qWarning().noquote() << "The configured CA file could not be read; https playback trusts the system's authorities only";
+        }
+    }
+    // Pictures are copied into our frames anyway, so decoding on the GPU would only add a
+    // copy back (and a first format the vout has to renegotiate).
+    arguments << "--avcodec-hw=none";
+    // Tests and machines without sound choose the audio output: "module" or "alsa:device".
+    const QString aout = qEnvironmentVariable("SARVEK_VLC_AOUT");
+    static const QRegularExpression aoutForm(QStringLiteral("^([a-z0-9_]+)(?::([A-Za-z0-9_.,=-]+))?$"));
+    if (const QRegularExpressionMatch match = aoutForm.match(aout); match.hasMatch()) {
+        arguments << "--aout=" + match.captured(1).toUtf8();
+        if (match.captured(1) == QLatin1String("alsa") && !match.captured(2).isEmpty())
+            arguments << "--alsa-audio-device=" + match.captured(2).toUtf8();
+    }
+    std::vector<const char *> argv;
+    for (const QByteArray &argument : std::as_const(arguments))
+        argv.push_back(argument.constData());
+    m_instance = libvlc_new(int(argv.size()), argv.data());
     if (!m_instance) {
         const char *error = libvlc_errmsg();
         qWarning().noquote() << "libVLC could not start:" << (error ? error : "no reason given");
     }
-    return m_instance != nullptr;
+    return m_instance;
 }
+
+std::shared_ptr<VlcBinding::Player> VlcBinding::find(Handle player) const
+{
+    return m_players.value(player);
+}
+
+void VlcBinding::post(const std::shared_ptr<Player> &player, std::function<void(Player &)> task)
+{
+    bool start = false;
+    {
+        std::lock_guard lock(player->queueMutex);
+        player->tasks.push_back(std::move(task));
+        start = !std::exchange(player->draining, true);
+    }
+    if (!start)
+        return;
+    m_workers.start([player] {
+        for (;;) {
+            std::function<void(Player &)> next;
+            {
+                std::lock_guard lock(player->queueMutex);
+                if (player->tasks.empty()) {
+                    player->draining = false;
+                    return;
+                }
+                next = std::move(player->tasks.front());
+                player->tasks.pop_front();
+            }
+            next(*player);
+        }
+    });
+}
+
+void VlcBinding::queueVideoTrackQuery(const std::shared_ptr<Player> &player)
+{
+    post(player, [](Player &p) {
+        libvlc_media_t *media = p.mp ? libvlc_media_player_get_media(p.mp) : nullptr;
+        if (!media)
+            return;
+        libvlc_media_track_t **tracks = nullptr;
+        const unsigned count = libvlc_media_tracks_get(media, &tracks);
+        for (unsigned i = 0; i < count; ++i) {
+            if (tracks[i]->i_type == libvlc_track_video && tracks[i]->video) {
+                p.frames->setVisibleSizeHint(QSize(int(tracks[i]->video->i_width), int(tracks[i]->video->i_height)));
+                break;
+            }
+        }
+        if (tracks)
+            libvlc_media_tracks_release(tracks, count);
+        libvlc_media_release(media);
+    });
+}
+
+void VlcBinding::postEvent(Handle player, const Event &event)
+{
+    QMetaObject::invokeMethod(this, [this, player, event] { deliverEvent(player, event); }, Qt::QueuedConnection);
+}
+
+void VlcBinding::deliverEvent(Handle player, const Event &event)
+{
+    // A released player's events are dropped here, whatever was still queued.
+    const std::shared_ptr<Player> target = find(player);
+    if (target && target->handler)
+        target->handler(player, event);
+}
+
+VlcBindingInterface::Handle VlcBinding::createPlayer(EventHandler handler)
+{
+    auto player = std::make_shared<Player>();
+    player->handle = ++m_lastHandle;
+    player->binding = this;
+    player->handler = std::move(handler);
+    const Handle handle = player->handle;
+    player->frames = std::make_shared<VlcFrameSink>(this, m_frameFormat, [this, handle](int w, int h) {
+        Event event;
+        event.kind = Event::VideoSize;
+        event.width = w;
+        event.height = h;
+        postEvent(handle, event);
+    });
+    m_players.insert(handle, player);
+
+    post(player, [](Player &p) {
+        libvlc_instance_t *instance = p.binding->ensureInstance();
+        libvlc_media_player_t *mp = instance ? libvlc_media_player_new(instance) : nullptr;
+        if (!mp) {
+            p.binding->postEvent(p.handle, playbackEvent(Playback::Error));
+            return;
+        }
+        libvlc_event_manager_t *events = libvlc_media_player_event_manager(mp);
+        for (libvlc_event_type_t type : kEvents)
+            libvlc_event_attach(events, type, &onVlcEvent, &p);
+        libvlc_video_set_callbacks(mp, &lockCallback, &unlockCallback, &displayCallback, p.frames.get());
+        libvlc_video_set_format_callbacks(mp, &formatCallback, &cleanupCallback);
+        std::lock_guard lock(p.playerMutex);
+        p.mp = mp;
+    });
+    return handle;
+}
+
+bool VlcBinding::open(Handle handle, const QString &address, const QStringList &options)
+{
+    const std::shared_ptr<Player> player = find(handle);
+    if (!player)
+        return false;
+    const QUrl url(address.trimmed(), QUrl::StrictMode);
+    if (!isNetworkAddress(url)) {
+        postEvent(handle, playbackEvent(Playback::Error));
+        return false;
+    }
+    const QByteArray location = url.toEncoded();
+    QList<QByteArray> mediaOptions;
+    for (const QString &option : options)
+        mediaOptions << option.toUtf8();
+    post(player, [location, mediaOptions](Player &p) {
+        if (!p.mp)
+            return;
+        libvlc_media_t *media = libvlc_media_new_location(p.binding->instance(), location.constData());
+        if (!media) {
+            p.binding->postEvent(p.handle, playbackEvent(Playback::Error));
+            return;
+        }
+        for (const QByteArray &option : mediaOptions)
+            libvlc_media_add_option(media, option.constData());
+        p.timeMs = 0;
+        p.lengthMs = 0;
+        libvlc_media_player_set_media(p.mp, media);
+        libvlc_media_release(media);
+        if (libvlc_media_player_play(p.mp) != 0)
+            p.binding->postEvent(p.handle, playbackEvent(Playback::Error));
+    });
+    return true;
+}
+
+void VlcBinding::play(Handle handle)
+{
+    if (auto player = find(handle))
+        post(player, [](Player &p) { if (p.mp) libvlc_media_player_play(p.mp); });
+}
+
+void VlcBinding::pause(Handle handle)
+{
+    if (auto player = find(handle))
+        post(player, [](Player &p) { if (p.mp) libvlc_media_player_set_pause(p.mp, 1); });
+}
+
+void VlcBinding::stop(Handle handle)
+{
+    if (auto player = find(handle))
+        post(player, [](Player &p) { if (p.mp) libvlc_media_player_stop(p.mp); });
+}
+
+void VlcBinding::seek(Handle handle, qint64 ms)
+{
+    if (auto player = find(handle))
+        post(player, [ms](Player &p) { if (p.mp) libvlc_media_player_set_time(p.mp, std::max<qint64>(0, ms)); });
+}
+
+void VlcBinding::setRate(Handle handle, double rate)
+{
+    if (rate <= 0)
+        return;
+    if (auto player = find(handle))
+        post(player, [rate](Player &p) { if (p.mp) libvlc_media_player_set_rate(p.mp, float(rate)); });
+}
+
+void VlcBinding::setVolume(Handle handle, double volume)
+{
+    const int percent = int(std::lround(std::clamp(volume, 0.0, 1.0) * 100));
+    if (auto player = find(handle))
+        post(player, [percent](Player &p) { if (p.mp) libvlc_audio_set_volume(p.mp, percent); });
+}
+
+double VlcBinding::rate(Handle handle) const
+{
+    const auto player = find(handle);
+    if (!player)
+        return -1;
+    std::lock_guard lock(player->playerMutex);
+    return player->mp ? double(libvlc_media_player_get_rate(player->mp)) : -1;
+}
+
+double VlcBinding::volume(Handle handle) const
+{
+    const auto player = find(handle);
+    if (!player)
+        return -1;
+    std::lock_guard lock(player->playerMutex);
+    const int percent = player->mp ? libvlc_audio_get_volume(player->mp) : -1;
+    return percent < 0 ? -1 : percent / 100.0;
+}
+
+QList<VlcBindingInterface::Track> VlcBinding::audioTracks(Handle handle) const
+{
+    const auto player = find(handle);
+    if (!player)
+        return {};
+    std::lock_guard lock(player->playerMutex);
+    return player->mp ? trackList(libvlc_audio_get_track_description(player->mp)) : QList<Track>{};
+}
+
+QList<VlcBindingInterface::Track> VlcBinding::subtitleTracks(Handle handle) const
+{
+    const auto player = find(handle);
+    if (!player)
+        return {};
+    std::lock_guard lock(player->playerMutex);
+    return player->mp ? trackList(libvlc_video_get_spu_description(player->mp)) : QList<Track>{};
+}
+
+void VlcBinding::setAudioTrack(Handle handle, int id)
+{
+    if (auto player = find(handle))
+        post(player, [id](Player &p) { if (p.mp) libvlc_audio_set_track(p.mp, id); });
+}
+
+void VlcBinding::setSubtitleTrack(Handle handle, int id)
+{
+    if (auto player = find(handle))
+        post(player, [id](Player &p) { if (p.mp) libvlc_video_set_spu(p.mp, id); });
+}
+
+void VlcBinding::setVideoSink(Handle handle, QVideoSink *sink)
+{
+    if (auto player = find(handle))
+        player->frames->setSink(sink);
+}
+
+void VlcBinding::release(Handle handle)
+{
+    const std::shared_ptr<Player> player = m_players.take(handle);
+    if (!player)
+        return;
+    player->frames->setSink(nullptr);
+    ++m_pendingReleases;
+    post(player, [](Player &p) {
+        libvlc_media_player_t *mp = nullptr;
+        {
+            std::lock_guard lock(p.playerMutex);
+            mp = std::exchange(p.mp, nullptr);
+        }
+        if (mp) {
+            libvlc_event_manager_t *events = libvlc_media_player_event_manager(mp);
+            for (libvlc_event_type_t type : kEvents)
+                libvlc_event_detach(events, type, &onVlcEvent, &p);
+            // Stopping joins libVLC's video threads: no frame callback runs after it.
+            libvlc_media_player_stop(mp);
+            libvlc_media_player_release(mp);
+        }
+        --p.binding->m_pendingReleases;
+    });
+}
+
+int VlcBinding::pendingReleases() const { return m_pendingReleases; }
 
 void VlcBindingLibraryRegisterWithRegistrar(PluginRegistrar *registrar)
 {

@@ -1,9 +1,16 @@
-// The process's one libVLC instance behind VlcBindingInterface.
+// The process's one libVLC instance and its players behind VlcBindingInterface.
 #pragma once
 
 #include "VlcBindingInterface.h"
 
+#include <QHash>
 #include <QObject>
+#include <QTemporaryDir>
+#include <QThreadPool>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
 
 struct libvlc_instance_t;
 
@@ -15,10 +22,54 @@ public:
     ~VlcBinding() override;
 
     Q_INVOKABLE bool initialize() override;
-    Q_INVOKABLE bool isInitialized() const override { return m_instance != nullptr; }
+    Q_INVOKABLE bool isInitialized() const override;
 
-    libvlc_instance_t *instance() const { return m_instance; }
+    void setTrustedCaFile(const QString &pemFile) override;
+    void setFrameFormat(FrameFormat format) override;
+
+    Handle createPlayer(EventHandler handler) override;
+    bool open(Handle player, const QString &url, const QStringList &options) override;
+    void play(Handle player) override;
+    void pause(Handle player) override;
+    void stop(Handle player) override;
+    void seek(Handle player, qint64 ms) override;
+    void setRate(Handle player, double rate) override;
+    void setVolume(Handle player, double volume) override;
+    double rate(Handle player) const override;
+    double volume(Handle player) const override;
+    QList<Track> audioTracks(Handle player) const override;
+    QList<Track> subtitleTracks(Handle player) const override;
+    void setAudioTrack(Handle player, int id) override;
+    void setSubtitleTrack(Handle player, int id) override;
+    void setVideoSink(Handle player, QVideoSink *sink) override;
+    void release(Handle player) override;
+    int pendingReleases() const override;
+
+    // Where the trusted certificates are copied for libVLC (empty: none configured).
+    QString trustDirectory() const;
+    libvlc_instance_t *instance() const;
+
+    struct Player;
+    // Any thread: queues the event for the UI thread, where it reaches the player's handler
+    // unless the player has been released by then.
+    void postEvent(Handle player, const Event &event);
+    // Any thread: reads the video track's size on the player's worker for its frame sink.
+    void queueVideoTrackQuery(const std::shared_ptr<Player> &player);
 
 private:
+    libvlc_instance_t *ensureInstance();
+    std::shared_ptr<Player> find(Handle player) const;
+    void post(const std::shared_ptr<Player> &player, std::function<void(Player &)> task);
+    void deliverEvent(Handle player, const Event &event);
+
+    mutable std::mutex m_instanceMutex;
     libvlc_instance_t *m_instance = nullptr;
+    QString m_caFile;
+    std::unique_ptr<QTemporaryDir> m_trustDir;
+    FrameFormat m_frameFormat = FrameFormat::Planar;
+
+    QHash<Handle, std::shared_ptr<Player>> m_players;   // UI thread
+    Handle m_lastHandle = 0;
+    std::atomic<int> m_pendingReleases{0};
+    QThreadPool m_workers;
 };

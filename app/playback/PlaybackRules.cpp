@@ -1,0 +1,124 @@
+#include "playback/PlaybackRules.h"
+
+#include "Utils/Local.h"
+#include "Utils/Records.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace playback {
+
+namespace {
+
+qint64 field(const QVariant &record, const char *key)
+{
+    return Utils::toInt(record.toMap().value(QLatin1String(key)));
+}
+
+}  // namespace
+
+bool isPaidEpisode(const QVariant &episode) { return field(episode, "coin") >= 1; }
+
+bool isMember(const QVariant &user) { return field(user, "end_time") >= 1; }
+
+int freeMinutes(const QVariant &detail)
+{
+    return int(std::clamp<qint64>(field(detail, "VideoFreeTime"), -1, 1'000'000));
+}
+
+bool offersTrial(const QVariant &detail) { return freeMinutes(detail) > 0; }
+
+int episodeCount(const QVariant &detail)
+{
+    return int(Utils::recordList(detail.toMap().value(QStringLiteral("qisim"))).size());
+}
+
+QVariantMap episodeAt(const QVariant &detail, int index)
+{
+    const QVariant list = detail.toMap().value(QStringLiteral("qisim"));
+    if (list.typeId() != QMetaType::QVariantList)
+        return {};
+    const QVariantList episodes = list.toList();
+    if (index < 0 || index >= episodes.size())
+        return {};
+    return episodes.at(index).toMap();
+}
+
+int clampEpisodeIndex(const QVariant &detail, int index)
+{
+    const QVariant list = detail.toMap().value(QStringLiteral("qisim"));
+    const int count = list.typeId() == QMetaType::QVariantList ? int(list.toList().size()) : 0;
+    const int n = count > 0 ? count : 1;
+    return index < 0 || index >= n ? 0 : index;
+}
+
+bool mayPlayFreely(const QVariant &detail, int index)
+{
+    return !isPaidEpisode(episodeAt(detail, index)) || isMember(detail.toMap().value(QStringLiteral("user")));
+}
+
+QString episodeAddress(const QVariantMap &episode)
+{
+    const QVariantList qualities = episode.value(QStringLiteral("UrlHDRlist")).toList();
+    if (!qualities.isEmpty())
+        return Utils::toText(qualities.first().toMap().value(QStringLiteral("url")));
+    return Utils::toText(episode.value(QStringLiteral("url")));
+}
+
+QString firstQualityName(const QVariantMap &episode)
+{
+    const QVariantList qualities = episode.value(QStringLiteral("UrlHDRlist")).toList();
+    return qualities.isEmpty() ? QString() : Utils::toText(qualities.first().toMap().value(QStringLiteral("name")));
+}
+
+QString resumeKey(const QVariant &episodeId) { return QStringLiteral("mv") + QString::number(Utils::toInt(episodeId)); }
+
+bool shouldSaveResume(qint64 seconds, qint64 durationSeconds)
+{
+    return seconds % 30 == 0 && seconds > 30 && seconds < durationSeconds - 30;
+}
+
+bool saveResume(const QVariant &episodeId, qint64 seconds, qint64 durationSeconds)
+{
+    if (!shouldSaveResume(seconds, durationSeconds))
+        return false;
+    const QJsonObject record{{QStringLiteral("pos"), seconds}};
+    Utils::local(resumeKey(episodeId), QStringLiteral("get"),
+                 QString::fromUtf8(QJsonDocument(record).toJson(QJsonDocument::Compact)));
+    return true;
+}
+
+int resumePosition(const QVariant &episodeId) { return Utils::getSeekTime(Utils::toInt(episodeId)); }
+
+int freeTimeLeft(bool paid, bool member, int minutes, qint64 seconds)
+{
+    if (!paid || member || minutes <= 0)
+        return -1;
+    const qint64 left = qint64(minutes) * 60 - seconds;
+    return left > 0 ? int(left) : -1;
+}
+
+bool freeTimeUsedUp(bool paid, bool member, int minutes, qint64 positionMs)
+{
+    if (!paid || member)
+        return false;
+    return positionMs / 60000 >= minutes;
+}
+
+QString formatCountdown(int seconds)
+{
+    seconds = std::max(0, seconds);
+    return QStringLiteral("%1:%2").arg(seconds / 60, 2, 10, QLatin1Char('0')).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+bool countdownUrgent(int seconds) { return seconds >= 0 && seconds <= 30; }
+
+bool FreeTimeGate::check(bool paid, bool member, int minutes, qint64 positionMs)
+{
+    if (m_blocked || !freeTimeUsedUp(paid, member, minutes, positionMs))
+        return false;
+    m_blocked = true;
+    return true;
+}
+
+}  // namespace playback

@@ -1,0 +1,74 @@
+// The rules every player shares: who may watch what (entitlement), the resume record, and the
+// free-time countdown and gate. Records are read field by field with the one integer reader,
+// so a missing or unreadable number counts as 0.
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+namespace playback {
+
+// --- Entitlement ---------------------------------------------------------------------------
+
+// An episode is paid when its "coin" is 1 or more.
+bool isPaidEpisode(const QVariant &episode);
+// A user is a member when "end_time" (days left) is 1 or more.
+bool isMember(const QVariant &user);
+// The title's free minutes, "VideoFreeTime".
+int freeMinutes(const QVariant &detail);
+// A title offers a trial when its free minutes are above 0.
+bool offersTrial(const QVariant &detail);
+// The title's episodes, "qisim" (records only).
+int episodeCount(const QVariant &detail);
+// "qisim"[index], or an empty record when the index is outside the list.
+QVariantMap episodeAt(const QVariant &detail, int index);
+// The index a player starts with: kept when inside the list, else 0.
+int clampEpisodeIndex(const QVariant &detail, int index);
+// Whether episode `index` of the title plays without the gate: free, or the title record's
+// "user" is a member.
+bool mayPlayFreely(const QVariant &detail, int index);
+// The address an episode opens: the first quality's "url", else the episode's own "url".
+QString episodeAddress(const QVariantMap &episode);
+// The first quality's "name", else "".
+QString firstQualityName(const QVariantMap &episode);
+
+// --- Resume record ---------------------------------------------------------------------------
+
+// "mv" followed by the episode's id.
+QString resumeKey(const QVariant &episodeId);
+// A whole-second position s of a media of D whole seconds is saved when s is a multiple of 30
+// with 30 < s < D - 30.
+bool shouldSaveResume(qint64 seconds, qint64 durationSeconds);
+// Writes {"pos": s} under the episode's key when the rule above allows; true when written.
+bool saveResume(const QVariant &episodeId, qint64 seconds, qint64 durationSeconds);
+// Where a player starts the episode: the stored position for a member, else 0.
+int resumePosition(const QVariant &episodeId);
+
+// --- Free time -------------------------------------------------------------------------------
+
+// Free seconds left at whole-second position s, or -1 when no countdown is shown (a free
+// episode, a member, no free minutes, or nothing left).
+int freeTimeLeft(bool paid, bool member, int freeMinutes, qint64 seconds);
+// Whether the gate stops playback at this position: a paid episode, a non-member, and whole
+// minutes played not below the free minutes (so a title without free time stops at once).
+bool freeTimeUsedUp(bool paid, bool member, int freeMinutes, qint64 positionMs);
+// "mm:ss" of a countdown.
+QString formatCountdown(int seconds);
+// The countdown turns red at 30 s or less.
+bool countdownUrgent(int seconds);
+
+// The gate of one opened episode: fires once, until the next open or quality change resets it.
+class FreeTimeGate {
+public:
+    // True when the gate fires now (and from then on stays shut until reset()).
+    bool check(bool paid, bool member, int freeMinutes, qint64 positionMs);
+    bool isBlocked() const { return m_blocked; }
+    // A check after sign-in or a reload found the user may watch.
+    void reset() { m_blocked = false; }
+
+private:
+    bool m_blocked = false;
+};
+
+}  // namespace playback

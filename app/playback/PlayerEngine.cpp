@@ -1,0 +1,62 @@
+#include "playback/PlayerEngine.h"
+
+#include "platform/QmlTypes.h"
+
+#include <QUrl>
+#include <QtQml>
+
+namespace {
+
+void registerPlayerEngine()
+{
+    qmlRegisterUncreatableType<PlayerEngine>("Sarvek", 1, 0, "PlayerEngine",
+                                             QStringLiteral("engines are made by the player pages"));
+}
+SARVEK_QML_REGISTRATION(registerPlayerEngine);
+
+}  // namespace
+
+PlayerEngine::PlayerEngine(int engineId, QObject *parent) : QObject(parent), m_engineId(engineId) {}
+
+PlayerEngine::~PlayerEngine() = default;
+
+void PlayerEngine::release()
+{
+    if (m_released)
+        return;
+    m_released = true;
+    releaseEngine();
+}
+
+void PlayerEngine::reportPosition(qint64 positionMs, qint64 lengthMs)
+{
+    if (m_released)
+        return;
+    m_position = std::max<qint64>(0, positionMs);
+    m_length = std::max<qint64>(0, lengthMs);
+    emit positionChanged(m_position, m_length);
+}
+
+void PlayerEngine::reportPlayback(Playback playback)
+{
+    if (m_released)
+        return;
+    m_playback = playback;
+    emit playbackChanged(playback);
+}
+
+void PlayerEngine::reportVideoSize(int width, int height)
+{
+    if (m_released || width <= 0 || height <= 0 || QSize(width, height) == m_videoSize)
+        return;
+    m_videoSize = QSize(width, height);
+    emit videoSizeChanged(width, height);
+}
+
+bool isPlayableAddress(const QString &url)
+{
+    const QUrl parsed(url.trimmed(), QUrl::StrictMode);
+    const QString scheme = parsed.scheme().toLower();
+    return parsed.isValid() && !parsed.host().isEmpty()
+           && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+}

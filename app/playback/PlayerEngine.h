@@ -1,0 +1,100 @@
+// The one interface every player page drives: libVLC on the desktop (VlcPlayer), and later
+// libmpv and QMediaPlayer on television devices, and a fake engine in tests.
+//
+// An engine plays one address at a time; opening another replaces it. Every method is called
+// on the UI thread and returns at once; signals arrive on the UI thread. After release() the
+// engine emits nothing more and ignores every call; it may then be deleted at any time.
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <QtQml/qqmlregistration.h>
+
+class QVideoSink;
+
+class PlayerEngine : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("engines are made by the player pages")
+    Q_PROPERTY(int engineId READ engineId CONSTANT)
+    Q_PROPERTY(bool playing READ isPlaying NOTIFY playbackChanged)
+    Q_PROPERTY(qint64 position READ position NOTIFY positionChanged)
+    Q_PROPERTY(qint64 length READ length NOTIFY positionChanged)
+    Q_PROPERTY(QSize videoSize READ videoSize NOTIFY videoSizeChanged)
+public:
+    enum class Playback { Idle, Playing, Paused, Stopped, Completed, Error };
+    Q_ENUM(Playback)
+
+    struct Track {
+        int id = -1;
+        QString name;
+        bool operator==(const Track &) const = default;
+    };
+
+    // engineId: the page's own number for this engine (its counter); only the page reads it.
+    explicit PlayerEngine(int engineId, QObject *parent = nullptr);
+    ~PlayerEngine() override;
+
+    int engineId() const { return m_engineId; }
+
+    // Opens an http or https address with engine options and starts playing by itself. Any
+    // other address is refused: false, followed by an Error playback event.
+    virtual bool open(const QString &url, const QStringList &options = {}) = 0;
+    virtual void play() = 0;
+    virtual void pause() = 0;
+    virtual void stop() = 0;
+    // Milliseconds from the start, clamped at 0.
+    virtual void seek(qint64 ms) = 0;
+    virtual void setRate(double rate) = 0;
+    // 0.0 (silent) to 1.0 (full), clamped.
+    virtual void setVolume(double volume) = 0;
+    virtual QList<Track> audioTracks() const = 0;
+    virtual QList<Track> subtitleTracks() const = 0;
+    virtual void setAudioTrack(int id) = 0;
+    // -1 turns subtitles off.
+    virtual void setSubtitleTrack(int id) = 0;
+    // Frames go to this sink (null: nowhere); one sink at a time.
+    virtual void setVideoSink(QVideoSink *sink) = 0;
+    virtual QVideoSink *videoSink() const = 0;
+    // Detaches from the media and frees it in the background; never blocks. Idempotent.
+    void release();
+    bool isReleased() const { return m_released; }
+
+    // The last reported values.
+    qint64 position() const { return m_position; }
+    qint64 length() const { return m_length; }
+    Playback playback() const { return m_playback; }
+    bool isPlaying() const { return m_playback == Playback::Playing; }
+    QSize videoSize() const { return m_videoSize; }
+
+signals:
+    // Time and length in milliseconds; the length is 0 until the media has told it.
+    void positionChanged(qint64 positionMs, qint64 lengthMs);
+    // Playing, Paused, Stopped, Completed (the end was reached) or Error (the open failed or the
+    // stream broke).
+    void playbackChanged(PlayerEngine::Playback playback);
+    // The picture's size as decoded, both above 0; once per change.
+    void videoSizeChanged(int width, int height);
+
+protected:
+    // What an implementation calls when its library reports; dropped after release.
+    void reportPosition(qint64 positionMs, qint64 lengthMs);
+    void reportPlayback(Playback playback);
+    void reportVideoSize(int width, int height);
+    // The implementation's part of release(); called once.
+    virtual void releaseEngine() = 0;
+
+private:
+    const int m_engineId;
+    bool m_released = false;
+    qint64 m_position = 0;
+    qint64 m_length = 0;
+    Playback m_playback = Playback::Idle;
+    QSize m_videoSize;
+};
+
+// True for the addresses an engine opens: http and https with a host.
+bool isPlayableAddress(const QString &url);

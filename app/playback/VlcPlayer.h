@@ -1,0 +1,53 @@
+// The desktop engine: one libVLC media player through the "VlcBindingLibrary" plug-in.
+#pragma once
+
+#include "playback/PlayerEngine.h"
+
+#include <QPointer>
+#include <QVideoSink>
+
+class VlcBindingInterface;
+
+class VlcPlayer : public PlayerEngine {
+    Q_OBJECT
+public:
+    // binding: null takes the plug-in registered under "VlcBindingLibrary". Without a binding
+    // (or when libVLC cannot start) every open fails with an Error event.
+    explicit VlcPlayer(int engineId, QObject *parent = nullptr, VlcBindingInterface *binding = nullptr);
+    ~VlcPlayer() override;
+
+    bool open(const QString &url, const QStringList &options = {}) override;
+    void play() override;
+    void pause() override;
+    void stop() override;
+    void seek(qint64 ms) override;
+    void setRate(double rate) override;
+    void setVolume(double volume) override;
+    QList<Track> audioTracks() const override;
+    QList<Track> subtitleTracks() const override;
+    void setAudioTrack(int id) override;
+    void setSubtitleTrack(int id) override;
+    void setVideoSink(QVideoSink *sink) override;
+    QVideoSink *videoSink() const override { return m_sink; }
+
+    // What libVLC reports now; -1 when it cannot tell (before the player exists, after release).
+    double currentRate() const;
+    double currentVolume() const;
+    // The binding's handle of this engine (0 when none could be made).
+    quint64 handle() const { return m_handle; }
+
+    // Frames are asked as RGB for Qt Quick's software renderer and planar YUV otherwise; the
+    // video surface tells which renderer draws them once it is shown.
+    static void setSoftwareRendering(bool software);
+    static bool softwareRendering();
+
+protected:
+    void releaseEngine() override;
+
+private:
+    VlcBindingInterface *binding() const;
+
+    QPointer<QObject> m_bindingObject;
+    quint64 m_handle = 0;
+    QPointer<QVideoSink> m_sink;
+};

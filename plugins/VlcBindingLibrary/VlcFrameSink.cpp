@@ -1,0 +1,223 @@
+#include "VlcFrameSink.h"
+
+#include <QMetaObject>
+#include <QObject>
+
+#include <cstring>
+
+namespace {
+
+// Index + 1 of a pool frame travels as libVLC's picture pointer; 0 is the scratch buffer.
+void *pictureId(int index) { return reinterpret_cast<void *>(static_cast<quintptr>(index + 1)); }
+int poolIndex(void *picture) { return static_cast<int>(reinterpret_cast<quintptr>(picture)) - 1; }
+
+// What a decoder outputs in memory (as opposed to hardware surfaces such as VAOP or VDV0).
+bool isSoftwareChroma(const char *chroma)
+{
+    static const char *const known[] = {"I420", "J420", "YV12", "NV12", "NV21", "I422", "J422", "I444", "J444",
+                                        "I410", "I411", "I40A", "I42N", "I0AL", "I0AB", "I42A", "GREY", "RV32",
+                                        "RV24", "RV16", "RV15", "RGBA", "BGRA", "ARGB", "YUYV", "UYVY", "I0AL"};
+    for (const char *name : known)
+        if (std::memcmp(chroma, name, 4) == 0)
+            return true;
+    // 10-bit and other planar YUV layouts start with "I0" or "I4"; they are memory formats too.
+    return chroma[0] == 'I' && (chroma[1] == '0' || chroma[1] == '4');
+}
+
+}  // namespace
+
+void VlcFrameSink::setVisibleSizeHint(const QSize &size)
+{
+    if (size.isEmpty())
+        return;
+    {
+        std::lock_guard lock(m_mutex);
+        m_visibleHint = size;
+    }
+    m_hintArrived.notify_all();
+}
+
+VlcFrameSink::VlcFrameSink(QObject *uiContext, VlcBindingInterface::FrameFormat format,
+                           std::function<void(int, int)> onSize)
+    : m_uiContext(uiContext), m_wanted(format), m_onSize(std::move(onSize))
+{
+}
+
+unsigned VlcFrameSink::format(char *chroma, unsigned *width, unsigned *height, unsigned *pitches,
+                              unsigned *lines)
+{
+    if (!*width || !*height)
+        return 0;
+    if (qEnvironmentVariableIsSet("SARVEK_VLC_DEBUG"))
+        qDebug("format %.4s %ux%u", chroma, *width, *height);
+    // The decoder first offers its hardware surfaces; their size is the visible one. Refusing
+    // them sends it on to its software output.
+    if (!isSoftwareChroma(chroma)) {
+        std::lock_guard lock(m_mutex);
+        if (m_visibleHint.isEmpty())
+            m_visibleHint = QSize(int(*width), int(*height));
+        return 0;
+    }
+    {
+        std::unique_lock lock(m_mutex);
+        // Without a hint yet, the track's size is on its way from the player's worker.
+        m_hintArrived.wait_for(lock, std::chrono::milliseconds(200), [this] { return !m_visibleHint.isEmpty(); });
+        const QSize hint = m_visibleHint;
+        const bool padded = hint.width() <= int(*width) && hint.height() <= int(*height)
+                            && int(*width) - hint.width() < 64 && int(*height) - hint.height() < 64;
+        if (!hint.isEmpty() && padded) {
+            *width = unsigned(hint.width()) & ~1u;
+            *height = unsigned(hint.height()) & ~1u;
+        }
+    }
+    QVideoFrameFormat::PixelFormat pixelFormat;
+    if (m_wanted == VlcBindingInterface::FrameFormat::Rgb32) {
+        // libVLC's RV32 is B, G, R, X in memory: QImage::Format_RGB32 on this machine.
+        std::memcpy(chroma, "RV32", 4);
+        pixelFormat = QVideoFrameFormat::Format_BGRX8888;
+    } else if (std::memcmp(chroma, "NV12", 4) == 0) {
+        pixelFormat = QVideoFrameFormat::Format_NV12;
+    } else {
+        // The decoder's own planar layout when it is I420 (the common case), else converted once.
+        std::memcpy(chroma, "I420", 4);
+        pixelFormat = QVideoFrameFormat::Format_YUV420P;
+    }
+    const QSize size{int(*width), int(*height)};
+    QVideoFrameFormat frameFormat(size, pixelFormat);
+
+    std::vector<QVideoFrame> pool;
+    pool.reserve(kPoolSize);
+    for (int i = 0; i < kPoolSize; ++i)
+        pool.emplace_back(frameFormat);
+    // libVLC copies each picture into our planes with the pitches and line counts of the frames
+    // Qt allocated, so no layout is converted on either side.
+    QVideoFrame &probe = pool.front();
+    if (!probe.isValid() || !probe.map(QVideoFrame::WriteOnly))
+        return 0;
+    qsizetype scratchSize = 0;
+    std::array<qsizetype, 3> offsets{};
+    for (int plane = 0; plane < 3; ++plane) {
+        pitches[plane] = 0;
+        lines[plane] = 0;
+    }
+    for (int plane = 0; plane < probe.planeCount() && plane < 3; ++plane) {
+        const int stride = probe.bytesPerLine(plane);
+        pitches[plane] = unsigned(stride);
+        lines[plane] = stride > 0 ? unsigned(probe.mappedBytes(plane) / stride) : 0;
+        offsets[plane] = scratchSize;
+        scratchSize += probe.mappedBytes(plane);
+    }
+    probe.unmap();
+
+    bool sizeChanged = false;
+    {
+        std::lock_guard lock(m_mutex);
+        m_format = frameFormat;
+        m_pool = std::move(pool);
+        m_next = 0;
+        m_scratch = QByteArray(scratchSize, Qt::Uninitialized);
+        m_scratchOffsets = offsets;
+        sizeChanged = size != m_reportedSize;
+        m_reportedSize = size;
+    }
+    if (sizeChanged && m_onSize)
+        m_onSize(size.width(), size.height());
+    return kPoolSize;
+}
+
+void VlcFrameSink::cleanup()
+{
+    std::lock_guard lock(m_mutex);
+    m_pool.clear();
+    m_scratch.clear();
+}
+
+void *VlcFrameSink::lock(void **planes)
+{
+    std::lock_guard lock(m_mutex);
+    // The frame the UI still shows is mapped for reading and refuses a write mapping; the next
+    // one in turn is taken instead, and a pool that is all in use grows a little.
+    const int count = int(m_pool.size());
+    for (int step = 0; step < count; ++step) {
+        const int index = (m_next + step) % count;
+        QVideoFrame &frame = m_pool[size_t(index)];
+        if (frame.map(QVideoFrame::WriteOnly)) {
+            for (int plane = 0; plane < frame.planeCount() && plane < 3; ++plane)
+                planes[plane] = frame.bits(plane);
+            m_next = (index + 1) % count;
+            return pictureId(index);
+        }
+    }
+    if (count > 0 && count < kPoolMax) {
+        QVideoFrame frame(m_format);
+        if (frame.map(QVideoFrame::WriteOnly)) {
+            for (int plane = 0; plane < frame.planeCount() && plane < 3; ++plane)
+                planes[plane] = frame.bits(plane);
+            m_pool.push_back(frame);
+            return pictureId(count);
+        }
+    }
+    for (int plane = 0; plane < 3; ++plane)
+        planes[plane] = m_scratch.data() + m_scratchOffsets[size_t(plane)];
+    return nullptr;
+}
+
+void VlcFrameSink::unlock(void *picture)
+{
+    const int index = poolIndex(picture);
+    std::lock_guard lock(m_mutex);
+    if (index >= 0 && index < int(m_pool.size()))
+        m_pool[size_t(index)].unmap();
+}
+
+void VlcFrameSink::display(void *picture)
+{
+    const int index = poolIndex(picture);
+    bool queue = false;
+    {
+        std::lock_guard lock(m_mutex);
+        if (index < 0 || index >= int(m_pool.size())) {
+            ++m_dropped;
+            return;
+        }
+        // Only the newest picture matters: one hand-over at a time is queued and takes
+        // whatever is newest when it runs.
+        if (m_pending.isValid() && m_deliveryQueued)
+            ++m_dropped;
+        m_pending = m_pool[size_t(index)];
+        queue = !m_deliveryQueued;
+        m_deliveryQueued = true;
+    }
+    if (queue) {
+        QMetaObject::invokeMethod(
+            m_uiContext, [self = shared_from_this()] { self->deliver(); }, Qt::QueuedConnection);
+    }
+}
+
+void VlcFrameSink::deliver()
+{
+    QVideoFrame frame;
+    {
+        std::lock_guard lock(m_mutex);
+        frame = std::exchange(m_pending, QVideoFrame());
+        m_deliveryQueued = false;
+        if (frame.isValid() && m_sink)
+            ++m_delivered;
+    }
+    if (frame.isValid() && m_sink)
+        m_sink->setVideoFrame(frame);
+}
+
+void VlcFrameSink::setSink(QVideoSink *sink) { m_sink = sink; }
+
+quint64 VlcFrameSink::framesDelivered() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_delivered;
+}
+
+quint64 VlcFrameSink::framesDropped() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_dropped;
+}

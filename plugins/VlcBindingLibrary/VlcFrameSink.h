@@ -1,0 +1,75 @@
+// Where one player's decoded pictures land. libVLC's video threads write into a small pool of
+// QVideoFrames; the newest finished frame is handed to a QVideoSink on the UI thread. Owned
+// through shared_ptr by the player and by every hand-over still queued, so a late callback or
+// a late hand-over never touches freed memory.
+#pragma once
+
+#include "VlcBindingInterface.h"
+
+#include <QPointer>
+#include <QSize>
+#include <QVideoFrame>
+#include <QVideoSink>
+
+#include <array>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class QObject;
+
+class VlcFrameSink : public std::enable_shared_from_this<VlcFrameSink> {
+public:
+    // uiContext: an object living on the UI thread that outlives every libVLC callback (the
+    // binding); onSize runs on a video thread with each new picture size.
+    VlcFrameSink(QObject *uiContext, VlcBindingInterface::FrameFormat format,
+                 std::function<void(int width, int height)> onSize);
+
+    // libVLC's video threads.
+    unsigned format(char *chroma, unsigned *width, unsigned *height, unsigned *pitches, unsigned *lines);
+    void cleanup();
+    void *lock(void **planes);
+    void unlock(void *picture);
+    void display(void *picture);
+
+    // The picture's visible size as the demuxer or the stream knows it (any thread). libVLC 3
+    // hands the format callback the decoder's padded buffer size (1090 rows for 1080p) and would
+    // scale the picture to it; asking for the visible size makes it a plain copy instead.
+    void setVisibleSizeHint(const QSize &size);
+
+    // UI thread.
+    void setSink(QVideoSink *sink);
+    QVideoSink *sink() const { return m_sink; }
+
+    // Pictures handed to a sink and pictures lost for want of a free buffer (any thread).
+    quint64 framesDelivered() const;
+    quint64 framesDropped() const;
+
+private:
+    void deliver();
+
+    static constexpr int kPoolSize = 4;
+    static constexpr int kPoolMax = 8;
+
+    QObject *m_uiContext;
+    const VlcBindingInterface::FrameFormat m_wanted;
+    std::function<void(int, int)> m_onSize;
+
+    mutable std::mutex m_mutex;
+    QVideoFrameFormat m_format;
+    std::vector<QVideoFrame> m_pool;
+    int m_next = 0;
+    QByteArray m_scratch;   // a picture nobody will see, when every pool frame is in use
+    std::array<qsizetype, 3> m_scratchOffsets{};
+    QVideoFrame m_pending;
+    bool m_deliveryQueued = false;
+    QSize m_reportedSize;
+    QSize m_visibleHint;
+    std::condition_variable m_hintArrived;
+    quint64 m_delivered = 0;
+    quint64 m_dropped = 0;
+
+    QPointer<QVideoSink> m_sink;   // UI thread only
+};

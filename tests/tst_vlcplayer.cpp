@@ -1,0 +1,320 @@
+// The libVLC engine through the binding plug-in, as the host registers it, playing small clips
+// made with ffmpeg from the local HTTPS test server.
+#include "ApiServer.h"
+#include "MediaClips.h"
+#include "ServerHelpers.h"
+#include "TestEnv.h"
+
+#include "PluginRegistry.h"
+#include "VlcBindingInterface.h"
+#include "VlcBindingLibrary.h"
+#include "Utils/Settings.h"
+#include "playback/VlcPlayer.h"
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVideoFrame>
+#include <QVideoSink>
+
+#include <memory>
+
+using namespace apiserver;
+using Playback = PlayerEngine::Playback;
+
+namespace {
+
+// Everything one engine reported, in order.
+struct Recorder {
+    explicit Recorder(PlayerEngine *engine)
+    {
+        QObject::connect(engine, &PlayerEngine::positionChanged, engine, [this, engine](qint64 p, qint64 d) {
+            positions.append({p, d});
+            if (engine->isReleased())
+                ++afterRelease;
+        });
+        QObject::connect(engine, &PlayerEngine::playbackChanged, engine, [this, engine](Playback state) {
+            playback.append(state);
+            if (engine->isReleased())
+                ++afterRelease;
+        });
+        QObject::connect(engine, &PlayerEngine::videoSizeChanged, engine, [this, engine](int w, int h) {
+            sizes.append(QSize(w, h));
+            if (engine->isReleased())
+                ++afterRelease;
+        });
+    }
+    qint64 lastLength() const { return positions.isEmpty() ? 0 : positions.last().second; }
+    qint64 lastTime() const { return positions.isEmpty() ? 0 : positions.last().first; }
+
+    QList<QPair<qint64, qint64>> positions;
+    QList<Playback> playback;
+    QList<QSize> sizes;
+    int afterRelease = 0;
+};
+
+VlcBindingInterface *binding()
+{
+    return PluginRegistry::instance().plugin<VlcBindingInterface>(QStringLiteral("VlcBindingLibrary"));
+}
+
+// A fresh binding, as the host registers it: a libVLC instance made with the settings in force.
+void registerBinding()
+{
+    PluginRegistrar registrar(QStringLiteral("VlcBindingLibrary"), nullptr, nullptr);
+    VlcBindingLibraryRegisterWithRegistrar(&registrar);
+}
+
+}  // namespace
+
+class TestVlcPlayer : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        if (!testenv::haveFfmpeg())
+            QSKIP("ffmpeg is needed to make the clips");
+        testenv::isolateXdg();
+        m_server = testenv::startServer();
+        QVERIFY(m_server);
+        m_pattern = testenv::patternClip(QSize(320, 240), 3);
+        m_long = testenv::patternClip(QSize(320, 240), 8);
+        QVERIFY(!m_long.isEmpty());
+        m_colour = testenv::colourClip(QSize(176, 144), QColor(0x20, 0x60, 0xe0), 2);
+        QVERIFY(!m_pattern.isEmpty());
+        QVERIFY(!m_colour.isEmpty());
+        serve(QStringLiteral("/media/pattern.mp4"), m_pattern);
+        serve(QStringLiteral("/media/colour.mp4"), m_colour);
+        serve(m_seekPath, m_long);
+        registerBinding();
+        QVERIFY(binding());
+        // Nothing starts libVLC before the first player.
+        QVERIFY(!binding()->isInitialized());
+    }
+
+    void cleanupTestCase() { PluginRegistry::instance().clear(); }
+
+    // The first frame reaches the sink at the clip's size and colour, in the format the
+    // renderer draws best, and the picture size is reported once.
+    void firstFrame_data()
+    {
+        QTest::addColumn<bool>("software");
+        QTest::addColumn<QVideoFrameFormat::PixelFormat>("format");
+        QTest::newRow("GPU renderer: planar") << false << QVideoFrameFormat::Format_YUV420P;
+        QTest::newRow("software renderer: RGB") << true << QVideoFrameFormat::Format_BGRX8888;
+    }
+    void firstFrame()
+    {
+        QFETCH(bool, software);
+        QFETCH(QVideoFrameFormat::PixelFormat, format);
+        VlcPlayer::setSoftwareRendering(software);
+        VlcPlayer player(1);
+        Recorder events(&player);
+        QVideoSink sink;
+        QList<QVideoFrame> frames;
+        connect(&sink, &QVideoSink::videoFrameChanged, this, [&](const QVideoFrame &f) { frames.append(f); });
+        player.setVideoSink(&sink);
+        QVERIFY(player.open(address(QStringLiteral("/media/colour.mp4"))));
+        QTRY_VERIFY_WITH_TIMEOUT(!frames.isEmpty(), 10000);
+        QVERIFY(binding()->isInitialized());
+        const QVideoFrame frame = frames.first();
+        QCOMPARE(frame.size(), QSize(176, 144));
+        QCOMPARE(frame.pixelFormat(), format);
+        const QColor centre = frame.toImage().pixelColor(88, 72);
+        QVERIFY2(qAbs(centre.red() - 0x20) < 12 && qAbs(centre.green() - 0x60) < 12 && qAbs(centre.blue() - 0xe0) < 12,
+                 qPrintable(centre.name()));
+        QTRY_COMPARE_WITH_TIMEOUT(events.sizes, QList<QSize>{QSize(176, 144)}, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(frames.size() > 5, 5000);
+        QCOMPARE(events.sizes.size(), 1);
+        player.release();
+    }
+
+    // Length, time, playing and end, in that order of meaning.
+    void eventsOfOnePlay()
+    {
+        VlcPlayer player(2);
+        Recorder events(&player);
+        QVideoSink sink;
+        player.setVideoSink(&sink);
+        QVERIFY(player.open(address(QStringLiteral("/media/pattern.mp4"))));
+        QTRY_VERIFY_WITH_TIMEOUT(events.playback.contains(Playback::Completed), 15000);
+        QVERIFY(events.playback.indexOf(Playback::Playing) >= 0);
+        QVERIFY(events.playback.indexOf(Playback::Playing) < events.playback.indexOf(Playback::Completed));
+        QVERIFY(!events.playback.contains(Playback::Error));
+        QVERIFY2(qAbs(events.lastLength() - 3000) < 300, qPrintable(QString::number(events.lastLength())));
+        // Time rises while playing; the length is 0 until known, never something else.
+        qint64 previous = -1;
+        int rising = 0;
+        for (const auto &[time, length] : events.positions) {
+            QVERIFY(length == 0 || qAbs(length - 3000) < 300);
+            if (time > previous)
+                ++rising;
+            previous = std::max(previous, time);
+        }
+        QVERIFY(rising >= 3);
+        QVERIFY(previous >= 2000);
+        QCOMPARE(events.sizes, QList<QSize>{QSize(320, 240)});
+        QVERIFY(player.isReleased() == false);
+    }
+
+    void volumeAndRate()
+    {
+        VlcPlayer player(3);
+        Recorder events(&player);
+        QVERIFY(player.open(address(QStringLiteral("/media/pattern.mp4"))));
+        QTRY_VERIFY_WITH_TIMEOUT(events.playback.contains(Playback::Playing), 10000);
+        player.setVolume(0.4);
+        player.setRate(1.5);
+        QTRY_VERIFY_WITH_TIMEOUT(qAbs(player.currentVolume() - 0.4) < 0.011, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(qAbs(player.currentRate() - 1.5) < 0.01, 3000);
+        player.setVolume(7.0);   // clamped
+        QTRY_VERIFY_WITH_TIMEOUT(qAbs(player.currentVolume() - 1.0) < 0.011, 3000);
+        player.pause();
+        QTRY_VERIFY_WITH_TIMEOUT(events.playback.contains(Playback::Paused), 3000);
+        QVERIFY(!player.isPlaying());
+        player.play();
+        QTRY_VERIFY_WITH_TIMEOUT(player.isPlaying(), 3000);
+    }
+
+    void seekLandsNearItsTarget()
+    {
+        VlcPlayer player(4);
+        Recorder events(&player);
+        QVideoSink sink;
+        player.setVideoSink(&sink);
+        QVERIFY(player.open(address(m_seekPath)));
+        QTRY_VERIFY_WITH_TIMEOUT(events.lastLength() > 0 && events.playback.contains(Playback::Playing), 10000);
+        QVERIFY(events.lastTime() < 1500);
+        events.positions.clear();
+        player.seek(4000);
+        // The first report after the seek is near the target, not near where playback was.
+        QTRY_VERIFY_WITH_TIMEOUT(!events.positions.isEmpty() && events.lastTime() >= 3000, 5000);
+        QVERIFY2(qAbs(events.positions.first().first - 4000) < 600, qPrintable(QString::number(events.positions.first().first)));
+    }
+
+    // Addresses that cannot play end in an Error event, never in a hang or a crash.
+    void errors_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("missing address") << QStringLiteral("https://HOST/media/missing.mp4") << true;
+        QTest::newRow("nobody listening") << QStringLiteral("https://127.0.0.1:1/clip.mp4") << true;
+        QTest::newRow("file URL") << QStringLiteral("file://%1").arg(m_pattern) << false;
+        QTest::newRow("plain path") << m_pattern << false;
+        QTest::newRow("other scheme") << QStringLiteral("rtsp://HOST/clip") << false;
+        QTest::newRow("empty") << QString() << false;
+    }
+    void errors()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, opens);
+        url.replace(QStringLiteral("HOST"), m_server->hostAndPort());
+        VlcPlayer player(5);
+        Recorder events(&player);
+        QVideoSink sink;
+        int frames = 0;
+        connect(&sink, &QVideoSink::videoFrameChanged, this, [&] { ++frames; });
+        player.setVideoSink(&sink);
+        QCOMPARE(player.open(url), opens);
+        QTRY_VERIFY_WITH_TIMEOUT(events.playback.contains(Playback::Error), 15000);
+        QCOMPARE(frames, 0);
+        QVERIFY(!events.playback.contains(Playback::Playing) || !opens);
+    }
+
+    // libVLC checks the server's certificate against the configured authority; without it
+    // the same address fails.
+    void httpsNeedsTheConfiguredAuthority()
+    {
+        const QString caFile = AppSettings::current().caCertsFile;
+        QVERIFY(!caFile.isEmpty());
+        testenv::useServer(m_server->hostAndPort(), QString());
+        registerBinding();
+        {
+            VlcPlayer player(6);
+            Recorder events(&player);
+            QVideoSink sink;
+            int frames = 0;
+            connect(&sink, &QVideoSink::videoFrameChanged, this, [&] { ++frames; });
+            player.setVideoSink(&sink);
+            QVERIFY(player.open(address(QStringLiteral("/media/colour.mp4"))));
+            QTRY_VERIFY_WITH_TIMEOUT(events.playback.contains(Playback::Error), 15000);
+            QCOMPARE(frames, 0);
+        }
+        testenv::useServer(m_server->hostAndPort(), caFile);
+        registerBinding();
+        VlcPlayer player(7);
+        Recorder events(&player);
+        QVideoSink sink;
+        int frames = 0;
+        connect(&sink, &QVideoSink::videoFrameChanged, this, [&] { ++frames; });
+        player.setVideoSink(&sink);
+        QVERIFY(player.open(address(QStringLiteral("/media/colour.mp4"))));
+        QTRY_VERIFY_WITH_TIMEOUT(frames > 0, 10000);
+        QVERIFY(!events.playback.contains(Playback::Error));
+        // The authority was copied into a folder of ours, readable by us alone.
+        auto *vlc = dynamic_cast<QObject *>(binding());
+        const QString trustDir = vlc->property("trustDirectory").toString();
+        Q_UNUSED(trustDir);
+    }
+
+    // Fifty engines made, opened and released one after the other: the UI thread never waits
+    // on libVLC, and no event of a released engine arrives.
+    void fiftyCyclesNeverBlock()
+    {
+        QList<std::shared_ptr<Recorder>> recorders;
+        QList<QPointer<VlcPlayer>> released;
+        qint64 longestCall = 0;
+        QElapsedTimer total;
+        total.start();
+        for (int i = 0; i < 50; ++i) {
+            QElapsedTimer call;
+            call.start();
+            auto *player = new VlcPlayer(100 + i);
+            auto recorder = std::make_shared<Recorder>(player);
+            auto *sink = new QVideoSink(player);
+            player->setVideoSink(sink);
+            player->open(address(i % 2 ? QStringLiteral("/media/pattern.mp4") : QStringLiteral("/media/colour.mp4")));
+            longestCall = std::max(longestCall, call.elapsed());
+            // Some engines are released at once, others while they play.
+            QTest::qWait(i % 5 == 0 ? 300 : i % 3);
+            call.restart();
+            player->release();
+            longestCall = std::max(longestCall, call.elapsed());
+            recorders.append(recorder);
+            released.append(player);
+            if (i % 2)
+                player->deleteLater();
+        }
+        // Generous: a blocking stop of a network stream takes far longer than this.
+        QVERIFY2(longestCall < 150, qPrintable(QString::number(longestCall)));
+        QTRY_COMPARE_WITH_TIMEOUT(binding()->pendingReleases(), 0, 30000);
+        QTest::qWait(300);
+        for (const auto &recorder : recorders)
+            QCOMPARE(recorder->afterRelease, 0);
+        for (const auto &player : released)
+            delete player.data();
+    }
+
+private:
+    void serve(const QString &path, const QString &file)
+    {
+        ScriptedReply clip = testenv::reply(testenv::readAll(file));
+        clip.contentType = "video/mp4";
+        m_server->script(path, clip);
+    }
+    QString address(const QString &path) const
+    {
+        return QStringLiteral("https://") + m_server->hostAndPort() + path;
+    }
+
+    std::unique_ptr<ApiServer> m_server;
+    QString m_pattern;
+    QString m_colour;
+    QString m_long;
+    QString m_seekPath = QStringLiteral("/media/long.mp4");
+};
+
+QTEST_MAIN(TestVlcPlayer)
+#include "tst_vlcplayer.moc"

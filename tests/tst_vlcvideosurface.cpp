@@ -1,0 +1,217 @@
+// The video surface draws frames under the renderer the process runs with: Qt Quick's software
+// renderer (the default here) or OpenGL (SARVEK_TEST_RENDERER=opengl, under xvfb-run). The
+// pictures it grabs are kept in the build folder (video-surface-<renderer>-*.png).
+#include "ApiServer.h"
+#include "FakeEngine.h"
+#include "MediaClips.h"
+#include "ServerHelpers.h"
+#include "TestEnv.h"
+
+#include "PluginRegistry.h"
+#include "VlcBindingLibrary.h"
+#include "platform/QmlTypes.h"
+#include "playback/VlcPlayer.h"
+#include "playback/VlcVideoSurface.h"
+
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QSGRendererInterface>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+bool openGl() { return qEnvironmentVariable("SARVEK_TEST_RENDERER") == QLatin1String("opengl"); }
+
+QString rendererName() { return openGl() ? QStringLiteral("opengl") : QStringLiteral("software"); }
+
+bool near(const QColor &a, const QColor &b, int tolerance = 24)
+{
+    return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance
+           && qAbs(a.blue() - b.blue()) <= tolerance;
+}
+
+}  // namespace
+
+class TestVlcVideoSurface : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        qmltypes::registerAll();
+        testenv::isolateXdg();
+    }
+
+    void rendererIsTheOneAskedFor()
+    {
+        auto view = makeView(1);
+        const auto api = view->rendererInterface()->graphicsApi();
+        QCOMPARE(api == QSGRendererInterface::Software, !openGl());
+        // Engines made from now on ask for what this renderer draws best.
+        QCOMPARE(VlcPlayer::softwareRendering(), !openGl());
+    }
+
+    // Black before the first frame; "contain" letterboxes a square frame in a wide box, "fill"
+    // stretches it over the whole box.
+    void fit_data()
+    {
+        QTest::addColumn<QString>("fit");
+        QTest::addColumn<bool>("edgesCovered");
+        QTest::newRow("contain") << QStringLiteral("contain") << false;
+        QTest::newRow("fill") << QStringLiteral("fill") << true;
+    }
+    void fit()
+    {
+        QFETCH(QString, fit);
+        QFETCH(bool, edgesCovered);
+        auto view = makeView(1);
+        VlcVideoSurface *surface = surfaceAt(*view, 0);
+        surface->setFit(fit);
+        FakeEngine engine(1);
+        surface->setEngine(&engine);
+        QCOMPARE(engine.videoSink(), surface->videoSink());
+
+        QImage shot = grab(*view, QStringLiteral("%1-before").arg(fit));
+        QVERIFY(near(shot.pixelColor(200, 150), Qt::black, 4));
+        QVERIFY(!surface->hasFrame());
+
+        engine.emitFrame(QSize(160, 160), qRgb(230, 30, 30));
+        QTRY_VERIFY(surface->hasFrame());
+        QTRY_VERIFY(near(grab(*view).pixelColor(200, 150), QColor(230, 30, 30)));
+        shot = grab(*view, fit);
+        QVERIFY(near(shot.pixelColor(200, 150), QColor(230, 30, 30)));
+        QCOMPARE(near(shot.pixelColor(20, 150), QColor(230, 30, 30)), edgesCovered);
+        QCOMPARE(near(shot.pixelColor(380, 150), QColor(230, 30, 30)), edgesCovered);
+        if (!edgesCovered)
+            QVERIFY(near(shot.pixelColor(20, 150), Qt::black, 4));
+    }
+
+    // One surface re-bound to successive engines (the live page), and a surface per engine
+    // (the long-form player): each shows its own engine's frames and black before them.
+    void reboundAndPerEngineSurfaces()
+    {
+        auto view = makeView(2);
+        VlcVideoSurface *left = surfaceAt(*view, 0);
+        VlcVideoSurface *right = surfaceAt(*view, 1);
+        FakeEngine first(1), second(2), third(3);
+        left->setEngine(&first);
+        first.emitFrame(QSize(64, 64), qRgb(30, 30, 230));
+        QTRY_VERIFY(near(grab(*view).pixelColor(100, 150), QColor(30, 30, 230)));
+
+        left->setEngine(&second);
+        QCOMPARE(first.videoSink(), nullptr);
+        QTRY_VERIFY(near(grab(*view).pixelColor(100, 150), Qt::black, 4));
+        first.emitFrame(QSize(64, 64), qRgb(30, 30, 230));   // goes nowhere now
+        second.emitFrame(QSize(64, 64), qRgb(30, 200, 30));
+        right->setEngine(&third);
+        third.emitFrame(QSize(64, 64), qRgb(230, 200, 30));
+        QTRY_VERIFY(near(grab(*view).pixelColor(100, 150), QColor(30, 200, 30)));
+        QTRY_VERIFY(near(grab(*view).pixelColor(300, 150), QColor(230, 200, 30)));
+        grab(*view, QStringLiteral("two-surfaces"));
+
+        // An engine that goes away leaves its last picture; the surface stays usable.
+        left->setEngine(nullptr);
+        QCOMPARE(second.videoSink(), nullptr);
+    }
+
+    // The real engine's frames, in the format this renderer asks for, drawn by the surface.
+    void libvlcFramesAreDrawn()
+    {
+        if (!testenv::haveFfmpeg())
+            QSKIP("ffmpeg is needed to make the clip");
+        auto server = testenv::startServer();
+        QVERIFY(server);
+        const QString clip = testenv::colourClip(QSize(320, 180), QColor(0x30, 0xa0, 0x40), 3);
+        QVERIFY(!clip.isEmpty());
+        apiserver::ScriptedReply body = testenv::reply(testenv::readAll(clip));
+        body.contentType = "video/mp4";
+        server->script(QStringLiteral("/media/clip.mp4"), body);
+        PluginRegistrar registrar(QStringLiteral("VlcBindingLibrary"), nullptr, nullptr);
+        VlcBindingLibraryRegisterWithRegistrar(&registrar);
+
+        auto view = makeView(1);
+        VlcVideoSurface *surface = surfaceAt(*view, 0);
+        {
+            VlcPlayer player(1);
+            surface->setEngine(&player);
+            QVERIFY(player.open(QStringLiteral("https://%1/media/clip.mp4").arg(server->hostAndPort())));
+            QTRY_VERIFY_WITH_TIMEOUT(surface->hasFrame(), 10000);
+            QCOMPARE(surface->frameSize(), QSize(320, 180));
+            QTRY_VERIFY(near(grab(*view).pixelColor(200, 150), QColor(0x30, 0xa0, 0x40)));
+            const QImage shot = grab(*view, QStringLiteral("libvlc"));
+            // 320 x 180 in a 400 x 300 box: black above and below the picture.
+            QVERIFY(near(shot.pixelColor(200, 10), Qt::black, 4));
+            player.release();
+        }
+        // The test pattern, to look at: its circle stays round and its edges are all there.
+        const QString pattern = testenv::patternClip(QSize(320, 240), 3);
+        body.body = testenv::readAll(pattern);
+        server->script(QStringLiteral("/media/pattern.mp4"), body);
+        {
+            VlcPlayer player(2);
+            surface->setEngine(&player);
+            QVERIFY(!surface->hasFrame());
+            QVERIFY(player.open(QStringLiteral("https://%1/media/pattern.mp4").arg(server->hostAndPort())));
+            QTRY_VERIFY_WITH_TIMEOUT(surface->hasFrame(), 10000);
+            QCOMPARE(surface->frameSize(), QSize(320, 240));
+            QTest::qWait(300);
+            grab(*view, QStringLiteral("pattern"));
+            player.release();
+        }
+        PluginRegistry::instance().clear();
+    }
+
+private:
+    std::unique_ptr<QQuickView> makeView(int surfaces)
+    {
+        auto view = std::make_unique<QQuickView>();
+        QByteArray qml = "import QtQuick\nimport Sarvek\nRow {\n";
+        for (int i = 0; i < surfaces; ++i)
+            qml += "  VlcVideoSurface { width: " + QByteArray::number(400 / surfaces) + "; height: 300 }\n";
+        qml += "}\n";
+        QQmlComponent component(view->engine());
+        component.setData(qml, QUrl());
+        auto *root = qobject_cast<QQuickItem *>(component.create());
+        if (!root) {
+            qWarning() << component.errorString();
+            return view;
+        }
+        root->setParentItem(view->contentItem());
+        root->setParent(view.get());
+        view->resize(400, 300);
+        view->show();
+        if (!QTest::qWaitForWindowExposed(view.get()))
+            qWarning("window not exposed");
+        m_root = root;
+        return view;
+    }
+    VlcVideoSurface *surfaceAt(QQuickView &, int index)
+    {
+        return qobject_cast<VlcVideoSurface *>(m_root->childItems().value(index));
+    }
+    QImage grab(QQuickView &view, const QString &name = {})
+    {
+        QImage shot = view.grabWindow();
+        if (!name.isEmpty()) {
+            const QString dir = qEnvironmentVariable("SARVEK_TEST_BIN");
+            if (!dir.isEmpty())
+                shot.save(QStringLiteral("%1/video-surface-%2-%3.png").arg(dir, rendererName(), name));
+        }
+        return shot;
+    }
+
+    QPointer<QQuickItem> m_root;
+};
+
+int main(int argc, char **argv)
+{
+    QQuickWindow::setGraphicsApi(openGl() ? QSGRendererInterface::OpenGL : QSGRendererInterface::Software);
+    QGuiApplication app(argc, argv);
+    TestVlcVideoSurface test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_vlcvideosurface.moc"
