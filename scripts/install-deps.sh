@@ -15,7 +15,7 @@ PKGS=(
   libvlc-dev libvlc-bin vlc-plugin-base libmpv-dev
   libsqlite3-dev libqrencode-dev librlottie-dev
   libcpp-httplib-dev libssl-dev openssl
-  fonts-ukij-uyghur fonts-wqy-microhei fonts-noto-core
+  fonts-ukij-uyghur fonts-wqy-microhei fonts-noto-core fonts-dejavu-core
   fonts-material-design-icons-iconfont python3-fonttools
   curl ffmpeg xvfb xauth x11-utils xdotool imagemagick dbus-x11
 )

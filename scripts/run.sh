@@ -14,10 +14,14 @@ if [ -z "${SARVEK_API_HOST:-}" ]; then
   "$BUILD_DIR/sarvek-demo-server" --dir "$DEMO_DIR" --port "$PORT" &
   SERVER_PID=$!
   trap 'kill $SERVER_PID 2>/dev/null || true' EXIT
-  # Wait until the server answers, not only until its certificate exists (it stays from earlier runs).
-  for _ in $(seq 100); do
-    [ -f "$DEMO_DIR/ca.pem" ] && (exec 3<>"/dev/tcp/127.0.0.1/$PORT") 2>/dev/null && break
-    sleep 0.1
+  # Wait until the server answers, not only until its certificate exists (it stays from earlier
+  # runs). At its first start it makes the demo media before it listens, which takes a while.
+  until [ -f "$DEMO_DIR/ca.pem" ] && (exec 3<>"/dev/tcp/127.0.0.1/$PORT") 2>/dev/null; do
+    if ! kill -0 "$SERVER_PID" 2>/dev/null; then
+      echo "The demo server stopped before it listened." >&2
+      exit 1
+    fi
+    sleep 0.2
   done
   export SARVEK_API_HOST="127.0.0.1:$PORT"
   export SARVEK_CA_CERTS="$DEMO_DIR/ca.pem"

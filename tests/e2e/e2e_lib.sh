@@ -67,7 +67,9 @@ e2e_finish() {
 # Starts the demo server on a free port with its files in $1; sets SERVER_PID and points the
 # application at it. The server's first line names the port.
 start_server() {
-  "$SERVER" --dir "$1" --port 0 >"$1.log" 2>&1 &
+  # No media unless a script asks for it (E2E_SERVER_ARGS="--media <shared folder>"): making
+  # it takes a minute, and these screens play nothing.
+  "$SERVER" --dir "$1" --port 0 ${E2E_SERVER_ARGS:---no-media} >"$1.log" 2>&1 &
   SERVER_PID=$!
   local port=
   for _ in $(seq 100); do

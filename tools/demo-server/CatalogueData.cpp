@@ -83,10 +83,10 @@ constexpr Title kTitles[] = {
     {1514, Kind::Cartoon, 3, "تۆگە ۋە ئېشەك", "骆驼和毛驴", 0, 18, 2022, false, false},
     // Programmes
     {1601, Kind::Programme, 7, "يېڭى يىل ناخشا كېچىلىكى", "新年歌舞晚会", 0, 1, 2025, false, true},
-    {1602, Kind::Programme, 3, "ئەقىل بەيگىسى", "智力竞赛", 0, 12, 2024, false, false},
+    {1602, Kind::Programme, 3, "ئەقىل بەيگىسى", "智力竞赛", 0, 11, 2024, false, false},
     {1603, Kind::Programme, 7, "ناۋرۇز كونسېرتى", "诺鲁孜音乐会", 0, 1, 2025, true, false},
     {1604, Kind::Programme, 3, "كۈلكە سەھنىسى", "欢笑舞台", 0, 20, 2024, false, true},
-    {1605, Kind::Programme, 7, "ياش ناخشىچىلار", "青年歌手大赛", 0, 15, 2024, false, false},
+    {1605, Kind::Programme, 7, "ياش ناخشىچىلار", "青年歌手大赛", 0, 2, 2024, false, false},
     {1606, Kind::Programme, 4, "ئائىلە مۇسابىقىسى", "家庭挑战赛", 0, 10, 2023, false, false},
 };
 

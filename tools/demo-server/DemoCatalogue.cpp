@@ -1,6 +1,7 @@
 #include "DemoCatalogue.h"
 
 #include "CatalogueData.h"
+#include "DemoMedia.h"
 #include "PosterArt.h"
 
 #include <algorithm>
@@ -79,6 +80,56 @@ art::Caption inventedCaption(int id) {
             text("سارۋېك فىلىم ئىستۇدىيىسى")};
 }
 
+// Demo accounts: 1002 has no membership; every other signed-in id has 30 days left.
+constexpr qint64 kNonMemberId = 1002;
+constexpr qint64 kMemberId = 1001;
+
+// A whole number from a form field, 0 when missing or not one.
+qint64 idField(const QHash<QString, QString> &fields, const QString &key) {
+    bool ok = false;
+    const qint64 value = fields.value(key).trimmed().toLongLong(&ok);
+    return ok ? value : 0;
+}
+
+// The detail page sends its fields either at the top ("vid") or inside "data" ("data[vid]");
+// the request function adds the signed-in user as a top-level "uid".
+qint64 detailField(const QHash<QString, QString> &fields, const QString &key) {
+    const qint64 inner = idField(fields, QStringLiteral("data[%1]").arg(key));
+    return inner ? inner : idField(fields, key);
+}
+
+// Title rules of the sample (see the report of the demo server for the ids they pick):
+// paid titles with an even id let non-members watch one free minute of a paid episode;
+bool hasFreeMinute(const data::Title &t) {
+    return t.price > 0 && t.id % 2 == 0;
+}
+// a paid title's episodes are paid except the first two of a series;
+bool episodePaid(const data::Title &t, int index) {
+    return t.price > 0 && (t.episodes == 1 || index >= 2);
+}
+// every third title offers two qualities, the rest three;
+int qualityCount(const data::Title &t) {
+    return t.id % 3 == 0 ? 2 : 3;
+}
+// multi-episode titles with an odd id stream HLS, everything else MP4;
+bool streamsHls(const data::Title &t) {
+    return t.episodes > 1 && t.id % 2 == 1;
+}
+// odd multi-episode titles name their full episode count, eight more while still coming out;
+int fullEpisodeCount(const data::Title &t) {
+    if (t.episodes <= 1 || t.id % 2 == 0)
+        return 0;
+    return t.updatedToday ? t.episodes + 8 : t.episodes;
+}
+// ids divisible by seven have no related titles.
+bool hasRelated(const data::Title &t) {
+    return t.id % 7 != 0;
+}
+
+QJsonObject titleRef(qint64 id, const QString &title, const QString &titleZh) {
+    return QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("title"), title}, {QStringLiteral("title_zh"), titleZh}};
+}
+
 art::Caption titleCaption(const data::Title &t) {
     return {text(t.title), text(t.titleZh), text(data::kindLabel(t.kind)),
             text("سارۋېك فىلىم ئىستۇدىيىسى") + QStringLiteral(" · %1").arg(t.year)};
@@ -86,7 +137,10 @@ art::Caption titleCaption(const data::Title &t) {
 
 }  // namespace
 
-DemoCatalogue::DemoCatalogue(const QString &origin) : m_origin(origin) {}
+DemoCatalogue::DemoCatalogue(const QString &origin) : m_origin(origin) {
+    // The member account starts with a few favourites.
+    m_favourites.insert(kMemberId, {1201, 1301, 1501});
+}
 
 std::optional<ScriptedReply> DemoCatalogue::answer(const ReceivedRequest &request) {
     const QByteArray &path = request.path;
@@ -98,6 +152,12 @@ std::optional<ScriptedReply> DemoCatalogue::answer(const ReceivedRequest &reques
         return home(request);
     if (path == "index/toplaminfo")
         return collectionInfo(request);
+    if (path == "Movie/index")
+        return titleDetail(request);
+    if (path == "member/UserView")
+        return viewRecord(request);
+    if (path == "show/UserLike")
+        return favourite(request);
     if (path.startsWith('/'))
         return picture(QString::fromUtf8(path));
     return std::nullopt;
@@ -128,15 +188,165 @@ ScriptedReply DemoCatalogue::userUpdate(const ReceivedRequest &request) const {
     const qint64 id = uid.toLongLong(&ok);
     if (!ok || id <= 0)
         return envelope(400, text("ئىشلەتكۈچى تېپىلمىدى"), QJsonValue::Null);
-    const QJsonObject user{
+    return envelope(200, QStringLiteral("ok"), userRecord(id));
+}
+
+QJsonObject DemoCatalogue::userRecord(qint64 id) const {
+    return QJsonObject{
         {QStringLiteral("id"), id},
         {QStringLiteral("nickName"), text("كۆرۈرمەن ") + QString::number(id)},
         {QStringLiteral("avatarUrl"), m_origin + QStringLiteral("/avatars/%1.png").arg(id % 100000)},
-        {QStringLiteral("end_time"), 30},
+        {QStringLiteral("end_time"), id == kNonMemberId ? 0 : 30},
         {QStringLiteral("phone"), QString()},
         {QStringLiteral("web_openid"), QStringLiteral("demo-openid-%1").arg(id)},
     };
-    return envelope(200, QStringLiteral("ok"), user);
+}
+
+ScriptedReply DemoCatalogue::titleDetail(const ReceivedRequest &request) const {
+    const auto fields = formFields(request);
+    const qint64 vid = detailField(fields, QStringLiteral("vid"));
+    const data::Title *t = vid > 0 && vid < 1000000 ? data::findTitle(int(vid)) : nullptr;
+    if (!t)
+        return envelope(400, text("فىلىم تېپىلمىدى"), QJsonValue::Null);
+    const qint64 uid = detailField(fields, QStringLiteral("uid"));
+
+    const data::Genre *genre = data::findGenre(t->genre);
+    static const char *const regions[][2] = {{"قەشقەر", "喀什"}, {"ئۈرۈمچى", "乌鲁木齐"}, {"ئىلى", "伊犁"}, {"خوتەن", "和田"}};
+    const auto &region = regions[t->id % 4];
+
+    // Episodes: the clips are shared round the series, a single-episode title plays the film.
+    const QString origin = m_origin;
+    const auto address = [&](const QString &source, const QString &quality) {
+        return origin + (streamsHls(*t) ? media::hlsPath(source, quality) : media::mp4Path(source, quality));
+    };
+    struct QualityLabel {
+        const char *quality;
+        const char *name;
+        const char *subtitle;
+    };
+    static constexpr QualityLabel labels[] = {
+        {"720p", "720P", "高清"}, {"1080p", "1080P", "超清"}, {"360p", "360P", "流畅"}};
+    const int clips = media::Recipe{}.clipCount;
+    QJsonArray episodes;
+    for (int i = 0; i < t->episodes; ++i) {
+        const QString source = t->episodes == 1 ? QStringLiteral("film")
+                                                : QStringLiteral("ep%1").arg((t->id + i) % clips + 1);
+        QJsonArray qualities;
+        for (const QualityLabel &l : labels) {
+            if (qualities.size() == qualityCount(*t))
+                break;
+            if (qualityCount(*t) == 2 && QByteArrayView(l.quality) == "1080p")
+                continue;
+            qualities.append(QJsonObject{{QStringLiteral("name"), QLatin1String(l.name)},
+                                         {QStringLiteral("HDRtitle"), text(l.subtitle)},
+                                         {QStringLiteral("url"), address(source, QLatin1String(l.quality))}});
+        }
+        episodes.append(QJsonObject{
+            {QStringLiteral("id"), t->id * 1000 + i + 1},
+            {QStringLiteral("vid"), t->id},
+            {QStringLiteral("qisim"), i + 1},
+            {QStringLiteral("title"), QStringLiteral("%1-قىسىم").arg(i + 1)},
+            {QStringLiteral("url"), qualities.first().toObject().value(QStringLiteral("url"))},
+            {QStringLiteral("coin"), episodePaid(*t, i) ? 1 : 0},
+            {QStringLiteral("UrlHDRlist"), qualities},
+        });
+    }
+
+    QJsonArray related;
+    if (hasRelated(*t)) {
+        for (const data::Title &other : data::titles()) {
+            if (related.size() >= 12)
+                break;
+            if (other.id == t->id || other.genre != t->genre)
+                continue;
+            QJsonObject item{{QStringLiteral("id"), other.id},
+                             {QStringLiteral("img"), m_origin + QStringLiteral("/posters/%1.png").arg(other.id)},
+                             {QStringLiteral("title"), text(other.title)},
+                             {QStringLiteral("title_zh"), text(other.titleZh)},
+                             {QStringLiteral("pul"), other.price}};
+            if (other.kind == Kind::ShortDrama)
+                item.insert(QStringLiteral("total"), QString::number(other.episodes));
+            else if (other.kind != Kind::Film)
+                item.insert(QStringLiteral("qisim_count"), other.episodes);
+            related.append(item);
+        }
+    }
+
+    // Notes in both languages; some titles leave one of them blank.
+    const QString genreUg = genre ? text(genre->title) : QString();
+    const QString genreZh = genre ? text(genre->titleZh) : QString();
+    const QString notes = t->id % 4 == 3 ? QString()
+                                         : text(t->title) + text(" — ") + QString::number(t->year)
+                                               + text("-يىلى ئىشلەنگەن ") + genreUg + text(" ژانىرىدىكى ")
+                                               + text(data::kindLabel(t->kind))
+                                               + text(". ئائىلىڭىز بىلەن بىللە كۆرۈشكە ماس كېلىدۇ.");
+    const QString notesZh = t->id % 5 == 4 ? QStringLiteral("  ")
+                                           : text("《") + text(t->titleZh) + text("》是一部") + QString::number(t->year)
+                                                 + text("年的") + genreZh + text("作品，适合全家一起观看。");
+
+    QJsonObject detail{
+        {QStringLiteral("id"), t->id},
+        {QStringLiteral("title"), text(t->title)},
+        {QStringLiteral("title_zh"), text(t->titleZh)},
+        {QStringLiteral("name"), text(t->title)},
+        {QStringLiteral("img"), m_origin + QStringLiteral("/posters/%1.png").arg(t->id)},
+        {QStringLiteral("pul"), t->price},
+        {QStringLiteral("cate"), titleRef(t->genre, genreUg, genreZh)},
+        {QStringLiteral("yil"), titleRef(t->year, QString::number(t->year), QString::number(t->year))},
+        {QStringLiteral("notes"), notes},
+        {QStringLiteral("notes_zh"), notesZh},
+        {QStringLiteral("inkas_num"), (t->id * 7919) % 90000 + 1200},
+        {QStringLiteral("VideoFreeTime"), hasFreeMinute(*t) ? 1 : 0},
+        {QStringLiteral("qisim"), episodes},
+        {QStringLiteral("munasiwatlik"), related},
+    };
+    // Programmes carry no region, so the information row shows without it.
+    if (t->kind != Kind::Programme)
+        detail.insert(QStringLiteral("rayun"), titleRef(t->id % 4 + 1, text(region[0]), text(region[1])));
+    if (const int full = fullEpisodeCount(*t))
+        detail.insert(QStringLiteral("toluk_qisim"), full);
+    if (uid > 0) {
+        detail.insert(QStringLiteral("user"), userRecord(uid));
+        detail.insert(QStringLiteral("videolike"), m_favourites.value(uid).contains(t->id) ? 1 : 2);
+    } else {
+        detail.insert(QStringLiteral("videolike"), 2);
+    }
+    return envelope(200, QStringLiteral("ok"), detail);
+}
+
+ScriptedReply DemoCatalogue::viewRecord(const ReceivedRequest &request) {
+    const auto fields = formFields(request);
+    const qint64 vid = detailField(fields, QStringLiteral("vid"));
+    if (vid <= 0 || vid >= 1000000 || !data::findTitle(int(vid)))
+        return envelope(400, text("فىلىم تېپىلمىدى"), QJsonValue::Null);
+    if (const qint64 uid = detailField(fields, QStringLiteral("uid")); uid > 0) {
+        QList<int> &views = m_views[uid];
+        views.removeAll(int(vid));
+        views.append(int(vid));
+        if (views.size() > 100)
+            views.removeFirst();
+    }
+    return envelope(200, QStringLiteral("ok"), QJsonValue::Null);
+}
+
+ScriptedReply DemoCatalogue::favourite(const ReceivedRequest &request) {
+    const auto fields = formFields(request);
+    const qint64 uid = detailField(fields, QStringLiteral("uid"));
+    if (uid <= 0)
+        return envelope(401, text("ئاۋۋال كىرىڭ"), QJsonValue::Null);
+    const qint64 vid = detailField(fields, QStringLiteral("vid"));
+    if (vid <= 0 || vid >= 1000000 || !data::findTitle(int(vid)))
+        return envelope(400, text("فىلىم تېپىلمىدى"), QJsonValue::Null);
+    const qint64 status = detailField(fields, QStringLiteral("status"));
+    if (status != 1 && status != 2)
+        return envelope(400, text("ھالەت خاتا"), QJsonValue::Null);
+    // status 1 adds the title, 2 removes it.
+    if (status == 1)
+        m_favourites[uid].insert(int(vid));
+    else
+        m_favourites[uid].remove(int(vid));
+    return envelope(200, QStringLiteral("ok"),
+                    QJsonObject{{QStringLiteral("videolike"), m_favourites.value(uid).contains(int(vid)) ? 1 : 2}});
 }
 
 ScriptedReply DemoCatalogue::home(const ReceivedRequest &request) const {

@@ -5,6 +5,8 @@
 #include "ApiServer.h"
 
 #include <QHash>
+#include <QJsonObject>
+#include <QSet>
 #include <QString>
 #include <optional>
 
@@ -23,10 +25,16 @@ private:
     ScriptedReply userUpdate(const ReceivedRequest &request) const;
     ScriptedReply home(const ReceivedRequest &request) const;
     ScriptedReply collectionInfo(const ReceivedRequest &request) const;
+    ScriptedReply titleDetail(const ReceivedRequest &request) const;
+    ScriptedReply viewRecord(const ReceivedRequest &request);
+    ScriptedReply favourite(const ReceivedRequest &request);
+    QJsonObject userRecord(qint64 id) const;
     std::optional<ScriptedReply> picture(const QString &path);
 
     QString m_origin;
     QHash<QString, QByteArray> m_pictures;   // generated PNGs by path
+    QHash<qint64, QSet<int>> m_favourites;   // title ids by user id
+    QHash<qint64, QList<int>> m_views;       // viewed title ids by user id, newest last
 };
 
 }  // namespace apiserver

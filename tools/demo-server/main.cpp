@@ -1,6 +1,9 @@
-// sarvek-demo-server --dir <folder> --port <port>
-// Serves the sample catalogue over HTTPS on 127.0.0.1 until SIGINT or SIGTERM.
+// sarvek-demo-server --dir <folder> --port <port> [--media <folder> | --no-media]
+// Serves the sample catalogue over HTTPS on 127.0.0.1 until SIGINT or SIGTERM. At its first
+// start it makes the demo media with ffmpeg (once, into <dir>/media) and only then listens, so
+// whoever waits for the port finds the media ready.
 #include "ApiServer.h"
+#include "DemoMedia.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -38,8 +41,15 @@ int main(int argc, char *argv[]) {
                                        QStringLiteral("folder"));
     const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port on 127.0.0.1."),
                                         QStringLiteral("port"), QStringLiteral("18443"));
+    const QCommandLineOption mediaOption(QStringLiteral("media"),
+                                         QStringLiteral("Folder of the generated media (default: <dir>/media)."),
+                                         QStringLiteral("folder"));
+    const QCommandLineOption noMediaOption(QStringLiteral("no-media"),
+                                           QStringLiteral("Serve the catalogue without making or serving media."));
     parser.addOption(dirOption);
     parser.addOption(portOption);
+    parser.addOption(mediaOption);
+    parser.addOption(noMediaOption);
     parser.process(app);
 
     if (!parser.isSet(dirOption)) {
@@ -63,6 +73,26 @@ int main(int argc, char *argv[]) {
 
     apiserver::ApiServer server(credentials);
     server.enableDemoCatalogue();
+
+    if (!parser.isSet(noMediaOption)) {
+        const QString mediaDir = parser.isSet(mediaOption) ? QDir(parser.value(mediaOption)).absolutePath()
+                                                           : dir + QStringLiteral("/media");
+        if (!apiserver::media::isComplete(mediaDir)) {
+            std::printf("Making the demo media in %s (first start only, about a minute)...\n",
+                        qPrintable(QDir::toNativeSeparators(mediaDir)));
+            std::fflush(stdout);
+        }
+        const apiserver::media::EnsureResult made = apiserver::media::ensureMedia(mediaDir);
+        if (made.ok && apiserver::media::serveMedia(server, mediaDir)) {
+            if (made.made)
+                std::printf("Demo media made in %.1f s\n", double(made.elapsedMs) / 1000.0);
+        } else {
+            // The catalogue still works; only playback has nothing to play.
+            std::fprintf(stderr, "sarvek-demo-server: no demo media: %s\n",
+                         qPrintable(made.error.isEmpty() ? QStringLiteral("the set is incomplete") : made.error));
+        }
+        std::fflush(stdout);
+    }
     if (!server.start(quint16(port))) {
         std::fprintf(stderr, "sarvek-demo-server: cannot listen on 127.0.0.1:%u\n", port);
         return 1;
