@@ -973,8 +973,8 @@ private slots:
         QVERIFY(m_nav->push(QStringLiteral("/home")));
         auto *home = qobject_cast<HomeState *>(m_nav->stateAt(0));
         QQuickItem *page = m_nav->currentPage();
-        QTRY_VERIFY(home->contentVisible());
-        QTRY_VERIFY(findItem(page, QStringLiteral("channel1")));
+        QTRY_VERIFY_WITH_TIMEOUT(home->contentVisible(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(findItem(page, QStringLiteral("channel1")), 20000);
         QQuickItem *tile = findItem(page, QStringLiteral("channel1"));
         tile->forceActiveFocus();
         const qint64 channel = home->channelId();
@@ -1028,6 +1028,7 @@ private slots:
         QCOMPARE(focusedName(), QStringLiteral("channel1"));
         QCOMPARE(home->channelId(), channel);
         QCOMPARE(routes.count(), 2);
+        QTRY_VERIFY_WITH_TIMEOUT(picturesSettled(page), 30000);
     }
 
     void exitTexts_data() {

@@ -706,6 +706,42 @@ QtObject {
         QCOMPARE(m_nav->depth(), 1);
     }
 
+    // An overlay one can act in holds the focus like a dialog; one that only shows something
+    // leaves the keys to the page.
+    void overlaysHoldTheFocus() {
+        const QUrl tilePage = writeQml(QStringLiteral("TilePage.qml"), kTilePageQml);
+        const QUrl buttons = writeQml(QStringLiteral("OverlayButtons.qml"), dialogQml("Item"));
+        QQuickWindow window;
+        auto *view = new NavigatorView(window.contentItem());
+        view->setSize(QSizeF(800, 450));
+        view->setFocus(true);
+        view->setNavigator(m_nav.get());
+        window.resize(800, 450);
+        window.show();
+        window.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        m_nav->definePage(QStringLiteral("/home"), PageSpec{tilePage, {}});
+        QVERIFY(m_nav->push(QStringLiteral("/home")));
+        QTest::keyClick(&window, Qt::Key_Up);
+        QCOMPARE(focusedName(window), QStringLiteral("tile0"));
+
+        QPointer<QQuickItem> toast = m_nav->showOverlay(m_dialogUrl);
+        QTest::keyClick(&window, Qt::Key_Right);
+        QCOMPARE(focusedName(window), QStringLiteral("tile1"));
+
+        QPointer<QQuickItem> overlay = m_nav->showOverlay(buttons, {{"name", "over"}});
+        QCOMPARE(focusedName(window), QStringLiteral("overYes"));
+        for (int key : {Qt::Key_Left, Qt::Key_Down, Qt::Key_Right, Qt::Key_Right, Qt::Key_Up}) {
+            QTest::keyClick(&window, Qt::Key(key));
+            QVERIFY2(focusedName(window).startsWith(QLatin1String("over")), qPrintable(focusedName(window)));
+        }
+        QTest::keyClick(&window, Qt::Key_Return);
+        QCOMPARE(m_nav->currentPage()->property("log").toStringList(), QStringList());
+        m_nav->removeOverlay(overlay);
+        QCOMPARE(focusedName(window), QStringLiteral("tile1"));
+        m_nav->removeOverlay(toast);
+    }
+
     // A page whose earlier focus holder is gone starts again at its autofocus tile.
     void autofocusWhenTheHolderIsGone() {
         const QUrl tilePage = writeQml(QStringLiteral("TilePage.qml"), kTilePageQml);

@@ -158,6 +158,17 @@ bool onFocusable(const QQuickItem *scope, QQuickItem *item)
     return false;
 }
 
+// A Qt Quick Controls popup lies in the window's overlay, outside every layer, and keeps its
+// own focus while it is open.
+bool inPopup(const QQuickItem *item)
+{
+    for (; item; item = item->parentItem()) {
+        if (item->inherits("QQuickPopupItem"))
+            return true;
+    }
+    return false;
+}
+
 struct Layer {
     QPointer<QQuickItem> scope;
     FocusSystem::Entry entry = FocusSystem::Entry::Page;
@@ -224,7 +235,8 @@ protected:
         const bool press = event->type() == QEvent::KeyPress;
         // No key reaches what lies beneath the top layer: the focus goes back into it first, and
         // an arrow or OK that only brought it back goes no further.
-        if (Layer *layer = top(); layer && !within(layer->scope, m_window->activeFocusItem())) {
+        QQuickItem *focused = m_window->activeFocusItem();
+        if (Layer *layer = top(); layer && !within(layer->scope, focused) && !inPopup(focused)) {
             const bool onItem = bringBack(*layer);
             if (press && onItem && (FocusSystem::isArrow(remote) || FocusSystem::isActivation(remote))) {
                 key->accept();

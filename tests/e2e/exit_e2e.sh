@@ -18,6 +18,16 @@ source "$(dirname "$0")/e2e_lib.sh"
 e2e_enter_display with-dbus xdotool xprop import convert identify -- "$@"
 e2e_init
 
+# Waits up to $3 s until the file $1 holds the pattern $2.
+wait_for_pattern() {
+  local tenths=$(($3 * 10))
+  for _ in $(seq "$tenths"); do
+    grep -q "$2" "$1" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 # Share (0 to 1) of the pixels in a part of a picture, given in percent as for part_of, that
 # have the colour $6.
 colour_in() {
@@ -40,10 +50,13 @@ run_round() {
     return
   fi
   wait_for_first_frame "$id" || fail "$name: the window never showed a frame"
-  # The splash counts 6 s, then the home screen asks for the front page and draws it.
-  sleep 10
+  # The splash counts 6 s, then the home screen asks for the front page, stores and draws it.
+  wait_for_pattern "$home/data/sarvek-tv/preferences.json" '"home_cache_9999"' 40 \
+    || fail "$name: the home screen did not load its front page"
+  sleep 2
   xdotool key --window "$id" Escape
-  sleep 1
+  # The question fades in over 150 ms; a loaded machine draws slowly.
+  sleep 2
   if [ "$round" = 1 ]; then
     local shot="$OUT/$lang-question.png"
     screenshot "$id" "$shot" "$name: no screenshot of the question"

@@ -687,7 +687,9 @@ bool HomeState::handleBack() {
 
 void HomeState::confirmExit() {
     emit exitRequested();
-    QCoreApplication::quit();
+    // Quitting closes the window, and the host takes the view and its engine down with it: not
+    // from inside the handler of the button that asked, which would go with them.
+    QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
 QString HomeState::exitMessage() const {
