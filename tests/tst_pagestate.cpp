@@ -111,6 +111,13 @@ private slots:
         state->singleShot(10, [&] { ++late; });
         clock.advance(100);
         QCOMPARE(late, 0);
+
+        // A call that closes its own page.
+        ProbeState *other = open();
+        other->singleShot(100, [&] { m_nav->clearAndPushPage(PageSpec{m_pageUrl, {}}); });
+        clock.advance(100);
+        QCOMPARE(other->status(), PageState::Closed);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     // A reply that comes after the page closed is dropped; one that comes before is handled.

@@ -20,6 +20,7 @@ ServiceTimer *PageState::makeTimer(bool singleShot) {
     timer->setSingleShot(singleShot);
     if (m_status == Closed)
         timer->blockSignals(true);
+    m_timers.removeIf([](const QPointer<ServiceTimer> &t) { return t.isNull(); });
     m_timers.append(timer);
     return timer;
 }
@@ -27,9 +28,9 @@ ServiceTimer *PageState::makeTimer(bool singleShot) {
 void PageState::singleShot(int delayMs, std::function<void()> callback) {
     if (m_status == Closed)
         return;
-    // Owned by the guard: a page that closes first takes the pending call with it.
-    auto *timer = new ServiceTimer(m_guard);
-    timer->setSingleShot(true);
+    // The call is connected through the guard, so a page that closes first drops it; the timer
+    // itself is the state's (the callback may close the page while the timer is firing).
+    ServiceTimer *timer = makeTimer(true);
     connect(timer, &ServiceTimer::timeout, m_guard, [timer, callback = std::move(callback)] {
         timer->deleteLater();
         callback();

@@ -10,6 +10,7 @@
 #include "Utils/Request.h"
 #include "Utils/Routes.h"
 #include "Utils/Translator.h"
+#include "components/Theme.h"
 #include "platform/FocusHandle.h"
 #include "platform/FocusSystem.h"
 #include "platform/Navigator.h"
@@ -397,7 +398,7 @@ QString HomeState::membershipText() const {
 }
 
 QString HomeState::membershipFont() const {
-    return storedChinese() ? QStringLiteral("Microsoft") : QStringLiteral("UKIJEkran");
+    return Theme::bodyFamilyFor(storedChinese() ? QStringLiteral("zh") : QStringLiteral("ug"));
 }
 
 void HomeState::signIn(const QString &type) { openRoute(QStringLiteral("/login"), {{QStringLiteral("type"), type}}); }
@@ -701,7 +702,7 @@ QString HomeState::exitConfirmText() const { return storedChinese() ? QStringLit
 
 QString HomeState::exitCancelText() const { return storedChinese() ? QStringLiteral("不") : QStringLiteral("ياق"); }
 
-QString HomeState::exitFont() const { return storedChinese() ? QStringLiteral("Microsoft") : QStringLiteral("Qaruvel"); }
+QString HomeState::exitFont() const { return Theme::titleFamilyFor(storedChinese() ? QStringLiteral("zh") : QStringLiteral("ug")); }
 
 QAbstractItemModel *HomeState::rowModel() const { return m_rowModel; }
 
