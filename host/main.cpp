@@ -10,6 +10,8 @@
 #include "RendererChoice.h"
 
 #include <QGuiApplication>
+#include <QSslSocket>
+#include <QThreadPool>
 
 #include <clocale>
 #include <cstdio>
@@ -32,6 +34,10 @@ int main(int argc, char *argv[])
     const host::RendererDecision renderer = host::applyRendererChoice();
     std::fprintf(stderr, "sarvek_tv: renderer %s (%s)\n", host::rendererName(renderer.renderer),
                  qPrintable(renderer.reason));
+
+    // The application's first request needs the TLS library before its first frame; loading it
+    // meanwhile, beside the window and the engine, takes that off the way to the first frame.
+    QThreadPool::globalInstance()->start([] { QSslSocket::supportsSsl(); });
 
     EngineProject project = EngineProject::fromDataFolder(QStringLiteral("data"));
     project.entryArguments = std::move(entryArguments);
