@@ -34,7 +34,23 @@ struct Result {
     QByteArray body;
     QByteArray contentType;
     QUrl finalUrl;
+    QList<QNetworkReply::RawHeaderPair> headers;
+
+    QByteArray header(const QByteArray &name) const {
+        for (const auto &h : headers)
+            if (h.first.compare(name, Qt::CaseInsensitive) == 0)
+                return h.second;
+        return {};
+    }
 };
+
+// A file whose every byte depends on its offset, so a misplaced range shows.
+QByteArray patterned(qsizetype size) {
+    QByteArray data(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i)
+        data[i] = char((i * 131 + i / 251) & 0xff);
+    return data;
+}
 
 ScriptedReply reply(int status, const QByteArray &body) {
     ScriptedReply r;
@@ -65,6 +81,11 @@ private slots:
     void unansweredRequestIsLogged();
     void fiftyConcurrentRequests();
     void credentialsAreSharedAndRepaired();
+
+    void servedFileRanges_data();
+    void servedFileRanges();
+    void servedFileKeepsTheConnection();
+    void servedFileRefusals();
 
     void demoSettingsAndUser();
     void demoHomePointsAtThisServer();
@@ -122,6 +143,7 @@ Result TestApiServer::fetch(QNetworkAccessManager &nam, const QNetworkRequest &r
         r.body = reply->readAll();
     r.contentType = reply->rawHeader("Content-Type");
     r.finalUrl = reply->url();
+    r.headers = reply->rawHeaderPairs();
     reply->abort();
     reply->deleteLater();
     return r;
@@ -375,6 +397,155 @@ void TestApiServer::credentialsAreSharedAndRepaired() {
     const Result res = fetch(nam, req);
     QCOMPARE(res.error, QNetworkReply::NoError);
     QCOMPARE(res.body, QByteArray("again"));
+}
+
+// A file larger than the server's pieces and high-water mark, so a whole answer takes several
+// rounds of topping up the socket.
+constexpr qsizetype kServedSize = 700 * 1024 + 17;
+
+void TestApiServer::servedFileRanges_data() {
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QByteArray>("range");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<qint64>("first");   // -1: no body expected
+    QTest::addColumn<qint64>("last");
+    QTest::addColumn<QByteArray>("contentRange");
+    const qint64 n = kServedSize;
+    const QByteArray size = QByteArray::number(n);
+    QTest::newRow("whole file") << QByteArray("GET") << QByteArray() << 200 << 0ll << n - 1 << QByteArray();
+    QTest::newRow("closed range") << QByteArray("GET") << QByteArray("bytes=100-199") << 206 << 100ll
+                                  << 199ll << "bytes 100-199/" + size;
+    QTest::newRow("range across pieces") << QByteArray("GET") << QByteArray("bytes=65530-400000") << 206
+                                         << 65530ll << 400000ll << "bytes 65530-400000/" + size;
+    QTest::newRow("open range") << QByteArray("GET") << QByteArray("bytes=500000-") << 206 << 500000ll
+                                << n - 1 << "bytes 500000-" + QByteArray::number(n - 1) + '/' + size;
+    QTest::newRow("suffix") << QByteArray("GET") << QByteArray("bytes=-10") << 206 << n - 10 << n - 1
+                            << "bytes " + QByteArray::number(n - 10) + '-' + QByteArray::number(n - 1) + '/' + size;
+    QTest::newRow("end past the file is cut") << QByteArray("GET") << QByteArray("bytes=0-99999999") << 206 << 0ll
+                                              << n - 1 << "bytes 0-" + QByteArray::number(n - 1) + '/' + size;
+    QTest::newRow("last byte") << QByteArray("GET") << "bytes=" + QByteArray::number(n - 1) + '-' << 206
+                               << n - 1 << n - 1
+                               << "bytes " + QByteArray::number(n - 1) + '-' + QByteArray::number(n - 1) + '/' + size;
+    QTest::newRow("start at the end") << QByteArray("GET") << "bytes=" + size + '-' << 416 << -1ll << -1ll
+                                      << "bytes */" + size;
+    QTest::newRow("start past the end") << QByteArray("GET") << QByteArray("bytes=99999999-") << 416 << -1ll
+                                        << -1ll << "bytes */" + size;
+    QTest::newRow("empty suffix") << QByteArray("GET") << QByteArray("bytes=-0") << 416 << -1ll << -1ll
+                                  << "bytes */" + size;
+    QTest::newRow("reversed range is ignored") << QByteArray("GET") << QByteArray("bytes=200-100") << 200 << 0ll
+                                               << n - 1 << QByteArray();
+    QTest::newRow("garbage is ignored") << QByteArray("GET") << QByteArray("bytes=abc-") << 200 << 0ll << n - 1
+                                        << QByteArray();
+    QTest::newRow("other unit is ignored") << QByteArray("GET") << QByteArray("items=0-5") << 200 << 0ll << n - 1
+                                           << QByteArray();
+    QTest::newRow("several ranges give the whole") << QByteArray("GET") << QByteArray("bytes=0-5,10-20") << 200
+                                                   << 0ll << n - 1 << QByteArray();
+    QTest::newRow("head") << QByteArray("HEAD") << QByteArray() << 200 << -1ll << n - 1 << QByteArray();
+    QTest::newRow("head of a range") << QByteArray("HEAD") << QByteArray("bytes=10-19") << 206 << -1ll << 9ll
+                                     << "bytes 10-19/" + size;
+}
+
+void TestApiServer::servedFileRanges() {
+    QFETCH(QByteArray, method);
+    QFETCH(QByteArray, range);
+    QFETCH(int, status);
+    QFETCH(qint64, first);
+    QFETCH(qint64, last);
+    QFETCH(QByteArray, contentRange);
+
+    QTemporaryDir dir;
+    const QByteArray content = patterned(kServedSize);
+    QFile file(dir.filePath(QStringLiteral("clip.mp4")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+    file.close();
+    m_server->serveFile(QStringLiteral("/media/clip.mp4"), file.fileName(), "video/mp4");
+
+    QNetworkRequest req = request(QStringLiteral("/media/clip.mp4?t=1"));
+    if (!range.isEmpty())
+        req.setRawHeader("Range", range);
+    const Result res = fetch(m_nam, req, method);
+    QCOMPARE(res.status, status);
+    QCOMPARE(res.header("Accept-Ranges"), QByteArray("bytes"));
+    QCOMPARE(res.header("Content-Range"), contentRange);
+    if (status == 416) {
+        QVERIFY(res.body.isEmpty());
+        return;
+    }
+    QCOMPARE(res.contentType, QByteArray("video/mp4"));
+    if (method == "HEAD") {
+        QVERIFY(res.body.isEmpty());
+        const qint64 length = status == 206 ? 10 : kServedSize;
+        QCOMPARE(res.header("Content-Length"), QByteArray::number(length));
+        return;
+    }
+    QCOMPARE(res.header("Content-Length"), QByteArray::number(last - first + 1));
+    QCOMPARE(res.body.size(), last - first + 1);
+    QVERIFY(res.body == content.mid(first, last - first + 1));
+}
+
+void TestApiServer::servedFileKeepsTheConnection() {
+    QTemporaryDir dir;
+    const QByteArray content = patterned(kServedSize);
+    QFile file(dir.filePath(QStringLiteral("film.ts")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+    file.close();
+    m_server->serveFile(QStringLiteral("/media/film.ts"), file.fileName(), "video/mp2t");
+    m_server->script(QStringLiteral("tv/after"), reply(200, "after"));
+
+    QSslSocket socket;
+    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+    ssl.addCaCertificates(testenv::credentials().caCertPath);
+    socket.setSslConfiguration(ssl);
+    socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), m_server->port());
+    QVERIFY2(socket.waitForEncrypted(10000), qPrintable(socket.errorString()));
+    // Three requests at once: the whole file, a range and an API call wait their turn in order.
+    socket.write("GET /media/film.ts HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"
+                 "GET /media/film.ts HTTP/1.1\r\nHost: 127.0.0.1\r\nRange: bytes=5-9\r\n\r\n"
+                 "GET /api.php/tv/after HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    QByteArray answer;
+    while (!answer.endsWith("after") && socket.waitForReadyRead(10000))
+        answer += socket.readAll();
+    QCOMPARE(socket.state(), QAbstractSocket::ConnectedState);
+
+    const qsizetype firstBody = answer.indexOf("\r\n\r\n") + 4;
+    QVERIFY(answer.startsWith("HTTP/1.1 200 OK\r\n"));
+    QVERIFY(answer.left(firstBody).contains("Content-Type: video/mp2t\r\n"));
+    QVERIFY(answer.mid(firstBody, kServedSize) == content);
+    const QByteArray rest = answer.mid(firstBody + kServedSize);
+    QVERIFY2(rest.startsWith("HTTP/1.1 206 Partial Content\r\n"), rest.left(200).constData());
+    const qsizetype secondBody = rest.indexOf("\r\n\r\n") + 4;
+    QCOMPARE(rest.mid(secondBody, 5), content.mid(5, 5));
+    QVERIFY(rest.mid(secondBody + 5).startsWith("HTTP/1.1 200 OK\r\n"));
+    QCOMPARE(m_server->requests().size(), 3);
+}
+
+void TestApiServer::servedFileRefusals() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("gone.mp4"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("x");
+    file.close();
+    m_server->serveFile(QStringLiteral("/media/gone.mp4"), path, "video/mp4");
+    m_server->serveFile(QStringLiteral("/media/folder"), dir.path(), "video/mp4");
+
+    QCOMPARE(fetch(QStringLiteral("/media/gone.mp4"), "POST", "x").status, 405);
+    QCOMPARE(fetch(QStringLiteral("/media/folder")).status, 404);
+    QCOMPARE(fetch(QStringLiteral("/media/gone.mp4")).body, QByteArray("x"));
+    QVERIFY(QFile::remove(path));
+    QCOMPARE(fetch(QStringLiteral("/media/gone.mp4")).status, 404);
+    // A script for the same path wins; scripts cleared, the file is served again.
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("back");
+    file.close();
+    m_server->script(QStringLiteral("/media/gone.mp4"), reply(503, "busy"));
+    QCOMPARE(fetch(QStringLiteral("/media/gone.mp4")).status, 503);
+    m_server->clearScripts();
+    QCOMPARE(fetch(QStringLiteral("/media/gone.mp4")).body, QByteArray("back"));
+    m_server->stopServingFile(QStringLiteral("/media/gone.mp4"));
+    QCOMPARE(fetch(QStringLiteral("/media/gone.mp4")).status, 404);
 }
 
 void TestApiServer::demoSettingsAndUser() {

@@ -2,9 +2,12 @@
 
 #include "DemoCatalogue.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QHostAddress>
+#include <QLocale>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QPointer>
@@ -16,8 +19,10 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <unordered_map>
 
 namespace apiserver {
@@ -27,6 +32,10 @@ namespace {
 constexpr QByteArrayView kApiPrefix = "/api.php/";
 constexpr qsizetype kMaxHeaderBytes = 64 * 1024;
 constexpr qint64 kMaxBodyBytes = 64 * 1024 * 1024;
+// A served file goes out in pieces of this size, topped up while the socket holds less than
+// the high-water mark, so a long film never sits in memory whole.
+constexpr qint64 kFileChunkBytes = 64 * 1024;
+constexpr qint64 kFileHighWaterBytes = 256 * 1024;
 
 qint64 monotonicMs() {
     using namespace std::chrono;
@@ -124,6 +133,64 @@ struct Script {
     int next = 0;
 };
 
+struct ServedFile {
+    QString filePath;
+    QByteArray contentType;
+};
+
+// The part of a file a "Range" header asks for.
+struct ByteRange {
+    enum Kind { Whole, Part, Unsatisfiable } kind = Whole;
+    qint64 first = 0;
+    qint64 last = -1;   // inclusive
+};
+
+// One "bytes=" range against a file of size bytes. A header this server does not take (another
+// unit, several ranges, bad syntax) asks for the whole file, as HTTP lets a server do.
+ByteRange parseRange(const QByteArray &header, qint64 size) {
+    ByteRange whole;
+    whole.last = size - 1;
+    const QByteArray value = header.trimmed();
+    if (value.isEmpty() || !value.left(6).toLower().startsWith("bytes=") || value.contains(','))
+        return whole;
+    const QByteArray spec = value.mid(6).trimmed();
+    const qsizetype dash = spec.indexOf('-');
+    if (dash < 0)
+        return whole;
+    const QByteArray a = spec.left(dash).trimmed();
+    const QByteArray b = spec.mid(dash + 1).trimmed();
+    const auto digits = [](const QByteArray &t) {
+        return !t.isEmpty() && t.size() <= 18
+               && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    ByteRange r;
+    r.kind = ByteRange::Part;
+    if (a.isEmpty()) {
+        // Suffix: the last n bytes.
+        if (!digits(b))
+            return whole;
+        const qint64 n = b.toLongLong();
+        if (n == 0 || size == 0)
+            return {ByteRange::Unsatisfiable, 0, -1};
+        r.first = qMax<qint64>(0, size - n);
+        r.last = size - 1;
+        return r;
+    }
+    if (!digits(a) || (!b.isEmpty() && !digits(b)))
+        return whole;
+    r.first = a.toLongLong();
+    if (!b.isEmpty() && b.toLongLong() < r.first)
+        return whole;   // not a valid range at all: ignored
+    if (r.first >= size)
+        return {ByteRange::Unsatisfiable, 0, -1};
+    r.last = b.isEmpty() ? size - 1 : qMin(b.toLongLong(), size - 1);
+    return r;
+}
+
+QByteArray httpDate(const QDateTime &time) {
+    return QLocale::c().toString(time.toUTC(), QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'")).toLatin1();
+}
+
 // One client connection. Requests on it are answered strictly in order: while one waits
 // (delayed or never answered) the following ones stay in the buffer.
 struct Connection {
@@ -132,6 +199,10 @@ struct Connection {
     bool busy = false;
     bool closing = false;
     bool continueSent = false;   // "100 Continue" already sent for the request being read
+    // The file being sent: the connection stays busy until its last byte is queued.
+    std::unique_ptr<QFile> file;
+    qint64 fileRemaining = 0;
+    bool closeAfterFile = false;
 };
 
 // Result of reading one request off the front of a buffer.
@@ -185,6 +256,7 @@ struct ApiServer::Impl {
     // Shared with the caller's thread.
     mutable QMutex mutex;
     QHash<QString, Script> scripts;
+    QHash<QString, ServedFile> files;
     QList<ReceivedRequest> received;
     bool demo = false;
     std::atomic<quint16> port{0};
@@ -202,7 +274,10 @@ struct ApiServer::Impl {
     void process(const std::shared_ptr<Connection> &conn);
     Parse takeRequest(Connection &conn, ReceivedRequest *request, bool *keepAlive,
                       int *errorStatus);
-    ScriptedReply replyFor(const ReceivedRequest &request);
+    ScriptedReply replyFor(const ReceivedRequest &request, std::optional<ServedFile> *file);
+    bool startFile(const std::shared_ptr<Connection> &conn, const ReceivedRequest &request,
+                   const ServedFile &served, bool close);
+    bool pumpFile(Connection &conn);
     void send(Connection &conn, const ReceivedRequest &request, const ScriptedReply &reply,
               bool close);
 };
@@ -276,6 +351,12 @@ void ApiServer::Impl::accept() {
         conn->socket = socket;
         connections.emplace(socket, conn);
         QObject::connect(socket, &QIODevice::readyRead, anchor, [this, conn] { process(conn); });
+        const auto drained = [this, conn] {
+            if (conn->file && pumpFile(*conn))
+                process(conn);
+        };
+        QObject::connect(socket, &QIODevice::bytesWritten, anchor, drained);
+        QObject::connect(socket, &QSslSocket::encryptedBytesWritten, anchor, drained);
         QObject::connect(socket, &QAbstractSocket::disconnected, anchor, [this, socket] {
             connections.erase(socket);
             socket->deleteLater();
@@ -376,7 +457,8 @@ Parse ApiServer::Impl::takeRequest(Connection &conn, ReceivedRequest *request, b
     return Parse::Done;
 }
 
-ScriptedReply ApiServer::Impl::replyFor(const ReceivedRequest &request) {
+ScriptedReply ApiServer::Impl::replyFor(const ReceivedRequest &request,
+                                        std::optional<ServedFile> *file) {
     {
         QMutexLocker lock(&mutex);
         QByteArray rawPath = request.target;
@@ -391,6 +473,10 @@ ScriptedReply ApiServer::Impl::replyFor(const ReceivedRequest &request) {
             if (it->next < it->replies.size())
                 ++it->next;
             return reply;
+        }
+        if (auto served = files.constFind(QString::fromUtf8(rawPath)); served != files.cend()) {
+            *file = *served;
+            return {};
         }
         if (!demo)
             return notFound();
@@ -436,6 +522,101 @@ void ApiServer::Impl::send(Connection &conn, const ReceivedRequest &request,
     }
 }
 
+// Answers a request for a served file: the header now, the body in pieces as the socket drains.
+// True while the body is still going out (the connection is busy until then).
+bool ApiServer::Impl::startFile(const std::shared_ptr<Connection> &conn,
+                                const ReceivedRequest &request, const ServedFile &served,
+                                bool close) {
+    const bool head = request.method == "HEAD";
+    if (!head && request.method != "GET") {
+        ScriptedReply refused = simpleReply(405, {}, {});
+        refused.extraHeaders = {{"Allow", "GET, HEAD"}};
+        send(*conn, request, refused, close);
+        return false;
+    }
+    const QFileInfo info(served.filePath);
+    auto file = std::make_unique<QFile>(served.filePath);
+    if (!info.isFile() || !file->open(QIODevice::ReadOnly)) {
+        send(*conn, request, notFound(), close);
+        return false;
+    }
+    const qint64 size = file->size();
+    const QByteArray lastModified = httpDate(info.lastModified());
+    ByteRange range;
+    range.last = size - 1;
+    const QByteArray ifRange = headerValue(request.headers, "If-Range");
+    if (ifRange.isEmpty() || ifRange == lastModified)
+        range = parseRange(headerValue(request.headers, "Range"), size);
+
+    if (range.kind == ByteRange::Unsatisfiable) {
+        ScriptedReply refused = simpleReply(416, {}, {});
+        refused.extraHeaders = {{"Content-Range", "bytes */" + QByteArray::number(size)},
+                                {"Accept-Ranges", "bytes"}};
+        send(*conn, request, refused, close);
+        return false;
+    }
+    const qint64 length = range.last - range.first + 1;
+    const int status = range.kind == ByteRange::Part ? 206 : 200;
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) + "\r\n";
+    if (!served.contentType.isEmpty())
+        out += "Content-Type: " + served.contentType + "\r\n";
+    out += "Content-Length: " + QByteArray::number(length) + "\r\n";
+    out += "Accept-Ranges: bytes\r\n";
+    out += "Last-Modified: " + lastModified + "\r\n";
+    if (status == 206)
+        out += "Content-Range: bytes " + QByteArray::number(range.first) + '-'
+               + QByteArray::number(range.last) + '/' + QByteArray::number(size) + "\r\n";
+    if (close)
+        out += "Connection: close\r\n";
+    out += "\r\n";
+    conn->socket->write(out);
+
+    if (head || length == 0 || !file->seek(range.first)) {
+        if (close) {
+            conn->closing = true;
+            conn->socket->disconnectFromHost();
+        }
+        return false;
+    }
+    conn->file = std::move(file);
+    conn->fileRemaining = length;
+    conn->closeAfterFile = close;
+    conn->busy = true;
+    return !pumpFile(*conn);
+}
+
+// Tops the socket up from the file being sent. True once the whole body is queued and the
+// connection may take its next request.
+bool ApiServer::Impl::pumpFile(Connection &conn) {
+    QSslSocket *socket = conn.socket;
+    if (!conn.file || !socket)
+        return false;
+    while (conn.fileRemaining > 0
+           && socket->bytesToWrite() + socket->encryptedBytesToWrite() < kFileHighWaterBytes) {
+        const QByteArray chunk = conn.file->read(qMin(kFileChunkBytes, conn.fileRemaining));
+        if (chunk.isEmpty()) {
+            // The file shrank or failed under us: the promised length cannot be kept, so the
+            // client must see a cut connection rather than a short body it could take as whole.
+            conn.file.reset();
+            conn.closing = true;
+            socket->abort();
+            return false;
+        }
+        socket->write(chunk);
+        conn.fileRemaining -= chunk.size();
+    }
+    if (conn.fileRemaining > 0)
+        return false;
+    conn.file.reset();
+    conn.busy = false;
+    if (conn.closeAfterFile) {
+        conn.closing = true;
+        socket->disconnectFromHost();
+        return false;
+    }
+    return true;
+}
+
 void ApiServer::Impl::process(const std::shared_ptr<Connection> &conn) {
     if (!conn->socket)
         return;
@@ -455,7 +636,13 @@ void ApiServer::Impl::process(const std::shared_ptr<Connection> &conn) {
             QMutexLocker lock(&mutex);
             received.append(request);
         }
-        const ScriptedReply reply = replyFor(request);
+        std::optional<ServedFile> file;
+        const ScriptedReply reply = replyFor(request, &file);
+        if (file) {
+            if (startFile(conn, request, *file, !keepAlive))
+                return;   // the rest follows as the socket drains
+            continue;
+        }
         if (reply.noAnswer) {
             // Hold the connection silently until the server stops.
             conn->busy = true;
@@ -534,6 +721,17 @@ void ApiServer::script(const QString &path, const ScriptedReply &reply) {
 void ApiServer::scriptSequence(const QString &path, const QList<ScriptedReply> &replies) {
     QMutexLocker lock(&d->mutex);
     d->scripts.insert(path, Script{replies, 0});
+}
+
+void ApiServer::serveFile(const QString &urlPath, const QString &filePath,
+                          const QByteArray &contentType) {
+    QMutexLocker lock(&d->mutex);
+    d->files.insert(urlPath, ServedFile{filePath, contentType});
+}
+
+void ApiServer::stopServingFile(const QString &urlPath) {
+    QMutexLocker lock(&d->mutex);
+    d->files.remove(urlPath);
 }
 
 void ApiServer::clearScripts() {

@@ -66,6 +66,14 @@ public:
     void scriptSequence(const QString &path, const QList<ScriptedReply> &replies);
     void clearScripts();
 
+    // Serves a file from disk at urlPath (the "/"-path form above, e.g. "/media/a.mp4") for
+    // GET and HEAD, streamed in pieces rather than read whole, with byte ranges ("Range:
+    // bytes=a-b", "a-", "-n"; 206 with Content-Range, 416 when nothing of the file is asked
+    // for). The file is opened per request, so it may be replaced on disk in between. A
+    // scripted reply for the same path wins; clearScripts() leaves served files in place.
+    void serveFile(const QString &urlPath, const QString &filePath, const QByteArray &contentType);
+    void stopServingFile(const QString &urlPath);
+
     // Serves the sample catalogue (settings, user, home, posters ...).
     void enableDemoCatalogue(bool on = true);
 
