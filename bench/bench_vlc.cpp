@@ -25,6 +25,7 @@
 #include <QVideoSink>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -77,9 +78,16 @@ OurRun playOurs(const QString &url, int seconds, bool untilFirstFrame = false)
     return run;
 }
 
+// cvlc refuses to run as root; there it runs as "nobody" (it reads the clip over HTTPS and
+// the authority from a folder opened to everyone).
+QString cvlcProgram() { return geteuid() == 0 ? QStringLiteral("runuser") : QStringLiteral("cvlc"); }
+
 QStringList cvlcArguments(const QString &trustDir, const QString &url, bool verbose)
 {
-    QStringList args{QStringLiteral("--intf"), QStringLiteral("dummy"), QStringLiteral("--vout"), QStringLiteral("dummy"),
+    QStringList args;
+    if (geteuid() == 0)
+        args << QStringLiteral("-u") << QStringLiteral("nobody") << QStringLiteral("--") << QStringLiteral("cvlc");
+    args << QStringList{QStringLiteral("--intf"), QStringLiteral("dummy"), QStringLiteral("--vout"), QStringLiteral("dummy"),
                      QStringLiteral("--aout"), QStringLiteral("alsa"), QStringLiteral("--alsa-audio-device"),
                      QStringLiteral("null"), QStringLiteral("--avcodec-hw"), QStringLiteral("none"),
                      QStringLiteral("--no-video-title-show"), QStringLiteral("--play-and-exit"),
@@ -97,7 +105,7 @@ std::pair<double, double> playCvlc(const QString &trustDir, const QString &url, 
     const double selfBefore = cpuSeconds(RUSAGE_SELF);
     QProcess cvlc;
     cvlc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    cvlc.start(QStringLiteral("cvlc"), cvlcArguments(trustDir, url, false));
+    cvlc.start(cvlcProgram(), cvlcArguments(trustDir, url, false));
     (void)QTest::qWaitFor([&] { return cvlc.state() == QProcess::NotRunning; }, (seconds + 30) * 1000);
     if (cvlc.state() != QProcess::NotRunning) {
         cvlc.kill();
@@ -121,7 +129,7 @@ qint64 cvlcFirstPicture(const QString &trustDir, const QString &url)
             pending = pending.right(1 << 10);
     });
     clock.start();
-    cvlc.start(QStringLiteral("cvlc"), cvlcArguments(trustDir, url, true));
+    cvlc.start(cvlcProgram(), cvlcArguments(trustDir, url, true));
     (void)QTest::qWaitFor([&] { return first >= 0 || cvlc.state() == QProcess::NotRunning; }, 20000);
     cvlc.kill();
     cvlc.waitForFinished();
@@ -159,6 +167,9 @@ int main(int argc, char *argv[])
     const QString url = QStringLiteral("https://%1/media/1080p.mp4").arg(server->hostAndPort());
     QTemporaryDir trust;
     QFile::copy(testenv::credentials().caCertPath, trust.filePath(QStringLiteral("ca.pem")));
+    QFile::setPermissions(trust.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
+                                            | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup);
+    QFile::setPermissions(trust.filePath(QStringLiteral("ca.pem")), QFile::ReadOwner | QFile::ReadOther | QFile::ReadGroup);
 
     const OurRun ours = playOurs(url, seconds);
     const auto [cvlcCpu, serverCpu] = playCvlc(trust.path(), url, seconds);
