@@ -12,7 +12,7 @@ PKGS=(
   qml6-module-qtqml-workerscript qml6-module-qtmultimedia qml6-module-qttest
   qml6-module-qt5compat-graphicaleffects qml6-module-qtqml-models qml6-module-qtquick-particles
   qt6-qpa-plugins qt6-image-formats-plugins libqt6svg6
-  libvlc-dev libvlc-bin vlc-plugin-base libmpv-dev
+  libvlc-dev libvlc-bin vlc-bin vlc-plugin-base libmpv-dev
   libsqlite3-dev libqrencode-dev librlottie-dev
   libcpp-httplib-dev libssl-dev openssl
   fonts-ukij-uyghur fonts-wqy-microhei fonts-noto-core fonts-dejavu-core

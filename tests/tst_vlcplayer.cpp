@@ -87,7 +87,8 @@ private slots:
         QVERIFY(!m_colour.isEmpty());
         serve(QStringLiteral("/media/pattern.mp4"), m_pattern);
         serve(QStringLiteral("/media/colour.mp4"), m_colour);
-        serve(m_seekPath, m_long);
+        // Served from disk with byte ranges, so libVLC can seek both ways.
+        m_server->serveFile(m_seekPath, m_long, "video/mp4");
         registerBinding();
         QVERIFY(binding());
         // Nothing starts libVLC before the first player.
@@ -192,6 +193,12 @@ private slots:
         // The first report after the seek is near the target, not near where playback was.
         QTRY_VERIFY_WITH_TIMEOUT(!events.positions.isEmpty() && events.lastTime() >= 3000, 5000);
         QVERIFY2(qAbs(events.positions.first().first - 4000) < 600, qPrintable(QString::number(events.positions.first().first)));
+        // And back.
+        events.positions.clear();
+        player.seek(1000);
+        QTRY_VERIFY_WITH_TIMEOUT(!events.positions.isEmpty() && events.lastTime() < 2500, 5000);
+        QVERIFY2(qAbs(events.positions.first().first - 1000) < 600, qPrintable(QString::number(events.positions.first().first)));
+        QVERIFY(!events.playback.contains(Playback::Error));
     }
 
     // Addresses that cannot play end in an Error event, never in a hang or a crash.

@@ -48,8 +48,6 @@ unsigned VlcFrameSink::format(char *chroma, unsigned *width, unsigned *height, u
 {
     if (!*width || !*height)
         return 0;
-    if (qEnvironmentVariableIsSet("SARVEK_VLC_DEBUG"))
-        qDebug("format %.4s %ux%u", chroma, *width, *height);
     // The decoder first offers its hardware surfaces; their size is the visible one. Refusing
     // them sends it on to its software output.
     if (!isSoftwareChroma(chroma)) {
