@@ -235,7 +235,8 @@ bool makeSource(Runner &runner, const QString &dir, const Job &job, const Recipe
         const QString name = QString::fromLatin1(q.name);
         args << QStringLiteral("-map") << QStringLiteral("[v%1]").arg(name.chopped(1)) << QStringLiteral("-map")
              << QStringLiteral("1:a") << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset")
-             << QStringLiteral("ultrafast") << QStringLiteral("-crf") << QStringLiteral("30") << QStringLiteral("-maxrate")
+             << QStringLiteral("ultrafast") << QStringLiteral("-threads") << QStringLiteral("1")
+             << QStringLiteral("-crf") << QStringLiteral("30") << QStringLiteral("-maxrate")
              << QString::fromLatin1(q.maxrate) << QStringLiteral("-bufsize") << QString::fromLatin1(q.bufsize)
              << QStringLiteral("-g") << gop << QStringLiteral("-keyint_min") << gop << QStringLiteral("-sc_threshold")
              << QStringLiteral("0") << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p") << QStringLiteral("-c:a")
@@ -349,7 +350,8 @@ EnsureResult makeSet(const QString &folder, const Recipe &recipe) {
             makeSource(runner, dir, jobs[i], recipe, font);
         }
     };
-    // Two encodes side by side keep two cores busy; ffmpeg's filters run on one thread each.
+    // Two sources side by side keep two cores busy: each encoder runs on one thread, which
+    // costs less processor time than x264's own threads at these sizes.
     std::vector<std::thread> workers;
     const int count = std::clamp(QThread::idealThreadCount(), 1, 2);
     for (int i = 0; i < count; ++i)

@@ -19,7 +19,7 @@ struct Recipe {
     int clipCount = 3;      // episode clips "ep1" .. "ep<n>"
     int clipSeconds = 120;
     int filmSeconds = 240;  // the film "film"
-    int fps = 15;
+    int fps = 12;
 };
 
 // The sources of a set: "ep1" .. "ep<n>", then "film".

@@ -78,7 +78,7 @@ int main(int argc, char *argv[]) {
         const QString mediaDir = parser.isSet(mediaOption) ? QDir(parser.value(mediaOption)).absolutePath()
                                                            : dir + QStringLiteral("/media");
         if (!apiserver::media::isComplete(mediaDir)) {
-            std::printf("Making the demo media in %s (first start only, about a minute)...\n",
+            std::printf("Making the demo media in %s (first start only, a minute or two)...\n",
                         qPrintable(QDir::toNativeSeparators(mediaDir)));
             std::fflush(stdout);
         }
