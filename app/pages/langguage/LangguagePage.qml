@@ -44,11 +44,13 @@ BasePage {
                 width: 0.8 * ScreenScaler.windowWidth
                 height: 0.5 * ScreenScaler.windowHeight
 
+                // At most seven posters, all in one place: a repeater of the poster model.
                 Repeater {
-                    model: page.posters
+                    model: page.pageState ? page.pageState.posterModel : null
 
                     Item {
-                        required property var modelData
+                        id: poster
+                        required property string picture
                         required property int index
                         objectName: "poster" + index
                         width: 300 * page.uw
@@ -66,7 +68,7 @@ BasePage {
                         }
                         CachedImage {
                             anchors.fill: parent
-                            address: modelData.picture
+                            address: poster.picture
                             memCacheWidth: 300
                             fit: CachedPicture.Cover
                             radius: 12 * page.ur

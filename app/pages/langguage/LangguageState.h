@@ -4,6 +4,8 @@
 // the home screen replaces every open page. Later presses change nothing.
 #pragma once
 
+#include "components/RecordListModel.h"
+
 #include <QObject>
 #include <QString>
 #include <QVariantList>
@@ -15,6 +17,8 @@ class LangguageState : public QObject {
     Q_OBJECT
     // Up to 7 posters, each the front page's record with "picture" added ("image", else "img").
     Q_PROPERTY(QVariantList posters READ posters NOTIFY postersChanged)
+    // The same posters as a list model; roles: picture, record.
+    Q_PROPERTY(RecordListModel *posterModel READ posterModel CONSTANT)
     // Set by the first press.
     Q_PROPERTY(bool choosing READ choosing NOTIFY choosingChanged)
     // The fan's opening, 0 (closed) to 1 (open), along an ease-out-back curve over 800 ms.
@@ -34,6 +38,7 @@ public:
     ~LangguageState() override;
 
     QVariantList posters() const { return m_posters; }
+    RecordListModel *posterModel() const { return m_posterModel; }
     bool choosing() const { return m_choosing; }
     qreal fanAngle() const { return m_fanAngle; }
 
@@ -56,4 +61,5 @@ private:
     qreal m_fanAngle = 0;
     QVariantAnimation *m_fan;
     ServiceTimer *m_handOverTimer;
+    RecordListModel *m_posterModel;
 };
