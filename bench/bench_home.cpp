@@ -22,12 +22,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -189,6 +193,48 @@ std::optional<qint64> floorMemoryKb(const QString &program, const QProcessEnviro
     return kb;
 }
 
+// A front page with n entries in every list: carousel, channel buttons, channels, the
+// items of its rows, and n sections.
+QByteArray hugeHomeReply(int n) {
+    QJsonArray swiper, cates, channels, films, sections;
+    for (int i = 0; i < n; ++i) {
+        const QString number = QString::number(i);
+        swiper.append(QJsonObject{{"img", ""}, {"url", i}, {"Video_Name", "s" + number}});
+        cates.append(QJsonObject{{"title", "b" + number}, {"title_zh", "b" + number}, {"bgcolor", "203040"}});
+        channels.append(QJsonObject{{"id", 20000 + i}, {"title", "c" + number}, {"title_zh", "c" + number}});
+        films.append(QJsonObject{{"id", i}, {"img", ""}, {"title", "f" + number}});
+        sections.append(QJsonObject{{"id", i}, {"title", "r" + number}, {"list", QJsonArray{QJsonObject{{"id", i}}}}});
+    }
+    const QJsonObject data{{"swiper", swiper}, {"cates", cates}, {"qogtur", channels}, {"tawsiya", films},
+                           {"jin_yigi", films}, {"kino", films}, {"list", sections}};
+    return QJsonDocument(QJsonObject{{"code", 200}, {"data", data}}).toJson(QJsonDocument::Compact);
+}
+
+struct HugeSample {
+    Sample sample;
+    qint64 longestPauseMs = 0;
+};
+
+// The home screen with a huge reply: its rows drawn, and the longest time the event loop
+// went without serving a 10 ms timer, through the load and two carousel steps.
+HugeSample openHugeHome(QQuickView &view, Navigator &navigator) {
+    HugeSample result;
+    QElapsedTimer gap;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] { result.longestPauseMs = std::max(result.longestPauseMs, gap.restart()); });
+    gap.start();
+    tick.start(10);
+    result.sample = openHome(view, navigator);
+    if (auto *state = qobject_cast<HomeState *>(navigator.stateAt(navigator.depth() - 1))) {
+        state->nextSlide();
+        waitUntil([] { return false; }, 100);
+        state->nextSlide();
+    }
+    waitUntil([] { return false; }, 300);
+    result.longestPauseMs = std::max(result.longestPauseMs, gap.elapsed());
+    return result;
+}
+
 }  // namespace
 
 int main(int argc, char *argv[]) {
@@ -247,6 +293,18 @@ int main(int argc, char *argv[]) {
     }
 
     testenv::useServer(liveHost, caPath);
+    // 10 000 entries in every list of the reply.
+    constexpr int kHugeEntries = 10000;
+    apiserver::ScriptedReply huge;
+    huge.body = hugeHomeReply(kHugeEntries);
+    server->script(QStringLiteral("tv/gethome"), huge);
+    std::vector<HugeSample> hugeRuns;
+    for (int i = 0; i < std::min(runs, 3); ++i) {
+        Utils::local(QStringLiteral("home_cache_9999"), QStringLiteral("remove"));
+        hugeRuns.push_back(openHugeHome(view, *navigator));
+    }
+    server->clearScripts();
+
     // Memory: sarvek_tv itself, as a user runs it.
     const QString binDir = qEnvironmentVariableIsEmpty("SARVEK_TEST_BIN")
         ? QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/..")).absolutePath()
@@ -303,6 +361,25 @@ int main(int argc, char *argv[]) {
         std::printf("rows shown: stored front page %lld ms / network %lld ms: %.2f\n",
                     static_cast<long long>(cachedFirst), static_cast<long long>(networkRows),
                     double(cachedFirst) / networkRows);
+    {
+        std::vector<qint64> rows, pauses;
+        std::printf("network, %d entries in every list (%.1f MB reply):\n  creation to the rows:", kHugeEntries,
+                    huge.body.size() / 1048576.0);
+        for (const HugeSample &s : hugeRuns) {
+            std::printf(s.sample.rowsDrawnMs >= 0 ? " %lld ms" : " (never)", static_cast<long long>(s.sample.rowsDrawnMs));
+            if (s.sample.rowsDrawnMs >= 0)
+                rows.push_back(s.sample.rowsDrawnMs);
+            pauses.push_back(s.longestPauseMs);
+        }
+        std::printf("\n  longest event-loop pause (load and two carousel steps):");
+        for (const qint64 pause : pauses)
+            std::printf(" %lld ms", static_cast<long long>(pause));
+        std::printf("\n");
+        if (!rows.empty() && networkRows > 0)
+            std::printf("  rows shown: %d entries %lld ms / demo catalogue %lld ms: %.2f\n", kHugeEntries,
+                        static_cast<long long>(*bench::median(rows)), static_cast<long long>(networkRows),
+                        double(*bench::median(rows)) / networkRows);
+    }
     if (memories.empty())
         std::printf("resident memory of sarvek_tv: not measured (no display or no sarvek_tv in %s)\n", qPrintable(binDir));
     for (const Memory &memory : memories) {

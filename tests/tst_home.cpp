@@ -11,6 +11,7 @@
 #include "Utils/Local.h"
 #include "Utils/Translator.h"
 #include "components/CustomFocusWidget.h"
+#include "components/RecordListModel.h"
 #include "pages/home/HomeState.h"
 #include "platform/BlurredImageProvider.h"
 #include "platform/FocusHandle.h"
@@ -21,7 +22,10 @@
 #include "platform/TimeService.h"
 
 #include <QAbstractItemModelTester>
+#include <QElapsedTimer>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -77,6 +81,63 @@ int rowIndex(const HomeState &home, const QString &key) {
 QString firstTitleOf(const QVariant &homeData, const char *member) {
     return homeData.toMap().value(QLatin1String(member)).toList().value(0).toMap().value(QStringLiteral("id")).toString();
 }
+
+// The rows of a list model, each as the map of its record role.
+QVariantList recordsOf(const RecordListModel &model) {
+    QVariantList records;
+    for (int i = 0; i < model.rowCount(); ++i)
+        records << model.data(model.index(i, 0), RecordListModel::RecordRole);
+    return records;
+}
+
+// A home reply holding n entries of every list: carousel, channel buttons, channels, the
+// films of two rows, and n sections of one film each (the rows of a channel).
+QByteArray hugeHomeReply(int n) {
+    QJsonArray swiper, cates, channels, films, sections;
+    for (int i = 0; i < n; ++i) {
+        const QString number = QString::number(i);
+        swiper.append(QJsonObject{{"img", ""}, {"url", i}, {"Video_Name", "s" + number}});
+        cates.append(QJsonObject{{"title", "b" + number}, {"title_zh", "b" + number}, {"bgcolor", "203040"},
+                                 {"pages", "/pages/category/category?qogtur=54"}});
+        channels.append(QJsonObject{{"id", 20000 + i}, {"title", "c" + number}, {"title_zh", "c" + number}});
+        films.append(QJsonObject{{"id", i}, {"img", ""}, {"title", "f" + number}, {"title_zh", "f" + number}});
+        sections.append(QJsonObject{{"id", i},
+                                    {"title", "r" + number},
+                                    {"title_zh", "r" + number},
+                                    {"list", QJsonArray{QJsonObject{{"id", i}, {"img", ""}, {"title", "x"}}}}});
+    }
+    const QJsonObject data{{"swiper", swiper}, {"cates", cates},  {"qogtur", channels}, {"tawsiya", films},
+                           {"kino", films},    {"list", sections}};
+    return QJsonDocument(QJsonObject{{"code", 200}, {"data", data}}).toJson(QJsonDocument::Compact);
+}
+
+// Items under root whose objectName starts with prefix.
+int countItems(QQuickItem *root, const QString &prefix) {
+    if (!root)
+        return 0;
+    int n = root->objectName().startsWith(prefix) ? 1 : 0;
+    for (QQuickItem *child : root->childItems())
+        n += countItems(child, prefix);
+    return n;
+}
+
+// The longest time the event loop went without serving a 10 ms timer, while it runs.
+class LoopWatch {
+public:
+    LoopWatch() {
+        m_clock.start();
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            m_longest = std::max(m_longest, m_clock.restart());
+        });
+        m_timer.start(10);
+    }
+    qint64 longestGapMs() const { return std::max(m_longest, m_clock.elapsed()); }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_longest = 0;
+};
 
 }  // namespace
 
@@ -790,6 +851,64 @@ private slots:
         QVERIFY(keysOf().contains(QStringLiteral("section0")));
     }
 
+    // The lists the views repeat are list models holding what the list getters give, with
+    // their roles, through a load, a change of language and a change of channel.
+    void listModels() {
+        HomeState home;
+        RecordListModel *menu = home.sideMenuModel();
+        RecordListModel *slides = home.swiperModel();
+        RecordListModel *buttons = home.cateButtonModel();
+        QAbstractItemModelTester menuTester(menu, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester slideTester(slides, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester buttonTester(buttons, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QTRY_VERIFY(home.contentVisible());
+        QTRY_VERIFY(menu->count() > 0);
+        QVERIFY(slides->count() > 0);
+        QVERIFY(buttons->count() > 0);
+
+        const auto check = [&] {
+            QCOMPARE(recordsOf(*menu), home.sideMenu());
+            QCOMPARE(recordsOf(*slides), home.swiper());
+            QCOMPARE(recordsOf(*buttons), home.cateButtons());
+            QCOMPARE(slides->count(), home.swiperCount());
+            const struct {
+                RecordListModel *model;
+                QList<QByteArray> roles;
+            } expected[] = {
+                {menu, {"caption", "channelNumber", "picture", "record"}},
+                {slides, {"picture", "record"}},
+                {buttons, {"caption", "fontFamily", "groundColor", "focusNode", "record"}},
+            };
+            for (const auto &[model, roles] : expected) {
+                const QHash<int, QByteArray> names = model->roleNames();
+                for (const QByteArray &role : roles) {
+                    QVERIFY2(names.values().contains(role), role.constData());
+                    const QVariantMap first = model->get(0);
+                    const QVariant shown = model->data(model->index(0, 0), names.key(role));
+                    QCOMPARE(shown, role == "record" ? QVariant(first) : first.value(QString::fromLatin1(role)));
+                }
+            }
+        };
+        check();
+        QCOMPARE(buttons->get(0).value("focusNode").value<QObject *>(), home.firstButtonFocus());
+
+        // Captions follow the language: the same rows, told as one reset.
+        QSignalSpy reset(menu, &QAbstractItemModel::modelReset);
+        const QString before = menu->get(0).value("caption").toString();
+        Translator::instance()->setLocale(QStringLiteral("zh"));
+        QCOMPARE(reset.count(), 1);
+        QVERIFY(menu->get(0).value("caption").toString() != before);
+        check();
+        // A reply that changes nothing leaves the models alone.
+        home.GetHome();
+        QVERIFY(testenv::settled(*m_server, QStringLiteral("tv/gethome")));
+        QCOMPARE(reset.count(), 1);
+
+        home.selectChannel(channel(54, QStringLiteral("كىنو")));
+        QTRY_VERIFY(!home.awaitingData());
+        check();
+    }
+
     void itemFocusSetsTheBackground() {
         HomeState home;
         home.itemFocused({{"img", "https://x/1.png"}}, QStringLiteral("kino"));
@@ -1077,11 +1196,24 @@ private slots:
         QVERIFY(home);
         QQuickItem *page = m_nav->currentPage();
         QCOMPARE(page->objectName(), QStringLiteral("homePage"));
+        // Drawn in a window: its views make the items of what is in sight.
+        QQuickWindow window;
+        window.resize(1920, 1080);
+        page->setParentItem(window.contentItem());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTRY_VERIFY(home->contentVisible());
-        for (const QString &key : rowKeys(*home))
-            QTRY_VERIFY2(findItem(page, QStringLiteral("row_") + key), qPrintable(key));
         QTRY_VERIFY(findItem(page, QStringLiteral("cateButton%1").arg(home->cateButtons().size() - 1)));
         QTRY_VERIFY(findItem(page, QStringLiteral("channel%1").arg(home->sideMenu().size() - 1)));
+        // The rows are made as they come into view: each is shown in turn.
+        QQuickItem *rowView = findItem(page, QStringLiteral("homeScroll"));
+        QVERIFY(rowView);
+        const QStringList keys = rowKeys(*home);
+        for (int i = 0; i < keys.size(); ++i) {
+            QVERIFY(QMetaObject::invokeMethod(rowView, "positionViewAtIndex", Q_ARG(int, i), Q_ARG(int, 0)));
+            QTRY_VERIFY2(findItem(page, QStringLiteral("row_") + keys.at(i)), qPrintable(keys.at(i)));
+        }
+        QVERIFY(QMetaObject::invokeMethod(rowView, "positionViewAtBeginning"));
         QVERIFY(findItem(page, QStringLiteral("signIn_wechat"))->isVisible());
         QQuickItem *sideMenu = findItem(page, QStringLiteral("sideMenu"));
         QCOMPARE(sideMenu->x() == 0, lang == QLatin1String("zh"));
@@ -1096,6 +1228,151 @@ private slots:
         QTRY_VERIFY(findItem(page, QStringLiteral("row_section0")));
         QTRY_VERIFY(!findItem(page, QStringLiteral("row_kino")));
         // Nothing of this page is left on its way when the test ends.
+        QTRY_VERIFY_WITH_TIMEOUT(picturesSettled(page), 30000);
+        page->setParentItem(nullptr);
+    }
+
+    // ---- replies of any size ------------------------------------------------------------
+
+    // 10 000 entries of every list: the page loads them, the carousel steps and a key press
+    // is handled while the event loop stays free; the views make items only for what fits.
+    void hugeReplyStaysResponsive() {
+        ManualClock clock;
+        const int n = 10000;
+        m_server->script(QStringLiteral("tv/gethome"), testenv::reply(hugeHomeReply(n)));
+        m_engine->addImageProvider(QString::fromLatin1(BlurredImageProvider::kId), new BlurredImageProvider);
+        QQuickWindow window;
+        window.resize(1920, 1080);
+        // The loop's longest pause is a generous bound: a freeze lasts minutes.
+#if defined(__SANITIZE_ADDRESS__)
+        const qint64 bound = 20000;
+#else
+        const qint64 bound = 5000;
+#endif
+        LoopWatch watch;
+        QVERIFY(m_nav->push(QStringLiteral("/home")));
+        auto *home = qobject_cast<HomeState *>(m_nav->stateAt(0));
+        QVERIFY(home);
+        QQuickItem *page = m_nav->currentPage();
+        page->setParentItem(window.contentItem());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY_WITH_TIMEOUT(home->contentVisible(), 30000);
+        QCOMPARE(home->swiperCount(), n);
+        QCOMPARE(home->cateButtonModel()->count(), n);
+        QCOMPARE(home->sideMenuModel()->count(), n);
+        QTest::qWait(200);
+        QVERIFY2(watch.longestGapMs() < bound, qPrintable(QString::number(watch.longestGapMs())));
+
+        // Only what fits is made.
+        QVERIFY(findItem(page, QStringLiteral("cateButton0")));
+        QVERIFY(countItems(page, QStringLiteral("cateButton")) < 50);
+        QVERIFY(findItem(page, QStringLiteral("channel0")));
+        QVERIFY(countItems(page, QStringLiteral("channel")) < 50);
+        // The films rows show two lines of columns; the "more" rows one line.
+        QCOMPARE(rowOf(*home, "tawsiya").value("items").toList().size(), 2 * HomeState::kWideColumns);
+
+        // The carousel's step and a key press on the strip.
+        LoopWatch stepWatch;
+        clock.advance(HomeState::kCarouselPeriodMs);
+        QCOMPARE(home->swiperIndex(), 1);
+        window.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QQuickItem *strip = findItem(page, QStringLiteral("thumbnailStrip"));
+        QVERIFY(strip);
+        strip->forceActiveFocus();
+        QTRY_VERIFY(strip->hasActiveFocus());
+        QTest::keyClick(&window, Qt::Key_Right);
+        QCOMPARE(home->swiperIndex(), 2);
+        QTest::qWait(100);
+        QVERIFY2(stepWatch.longestGapMs() < bound, qPrintable(QString::number(stepWatch.longestGapMs())));
+
+        // A channel of n sections: n rows, of which only those in view are made.
+        LoopWatch channelWatch;
+        home->selectChannel(channel(54, QStringLiteral("كىنو")));
+        // The sections' rows and the recommended films' row.
+        QTRY_COMPARE_WITH_TIMEOUT(home->rowModel()->rowCount(), n + 1, 30000);
+        QTRY_VERIFY(findItem(page, QStringLiteral("row_section0")));
+        QVERIFY(countItems(page, QStringLiteral("row_section")) < 50);
+        QTest::qWait(100);
+        QVERIFY2(channelWatch.longestGapMs() < bound, qPrintable(QString::number(channelWatch.longestGapMs())));
+        page->setParentItem(nullptr);
+    }
+
+    // A reply whose JSON text passes the bound is shown but not cached, and an older copy of
+    // that channel goes; one below it is cached as always.
+    void oversizedReplyNotCached_data() {
+        QTest::addColumn<int>("entries");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("small") << 10 << true;
+        QTest::newRow("above the bound") << 10000 << false;
+    }
+
+    void oversizedReplyNotCached() {
+        QFETCH(int, entries);
+        QFETCH(bool, kept);
+        const QByteArray body = hugeHomeReply(entries);
+        QCOMPARE(body.size() > HomeState::kMaxCachedReply, !kept);
+        Utils::local(QStringLiteral("home_cache_9999"), QStringLiteral("get"), QStringLiteral(R"({"swiper":[]})"));
+        m_server->script(QStringLiteral("tv/gethome"), testenv::reply(body));
+        if (!kept)
+            QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("not cached")));
+        HomeState home;
+        QTRY_COMPARE_WITH_TIMEOUT(home.swiperCount(), entries, 30000);
+        QVERIFY(!home.awaitingData());
+        QCOMPARE(cached(9999).has_value(), kept);
+        if (kept)
+            QCOMPARE(cached(9999)->value("swiper").toList().size(), entries);
+    }
+
+    // With nothing cached, a first load that fails or brings no record shows the no-network
+    // view instead of a spinner for ever; its Refresh loads again. A cached copy is shown
+    // instead of the view.
+    void failedFirstLoadOffersRefresh_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("cachedCopy");
+        QTest::newRow("server error") << QByteArray(R"({"code":500})") << 500 << false;
+        QTest::newRow("not json") << QByteArray("garbage") << 200 << false;
+        QTest::newRow("data a list") << QByteArray(R"({"code":200,"data":[1]})") << 200 << false;
+        QTest::newRow("no data") << QByteArray(R"({"code":200})") << 200 << false;
+        QTest::newRow("cached copy") << QByteArray(R"({"code":500})") << 500 << true;
+    }
+
+    void failedFirstLoadOffersRefresh() {
+        QFETCH(QByteArray, body);
+        QFETCH(int, status);
+        QFETCH(bool, cachedCopy);
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("\\.qml")));
+        if (cachedCopy)
+            Utils::local(QStringLiteral("home_cache_9999"), QStringLiteral("get"), QStringLiteral(R"({"swiper":[]})"));
+        m_server->script(QStringLiteral("tv/gethome"), testenv::reply(body, status));
+        m_engine->addImageProvider(QString::fromLatin1(BlurredImageProvider::kId), new BlurredImageProvider);
+        QVERIFY(m_nav->push(QStringLiteral("/home")));
+        auto *home = qobject_cast<HomeState *>(m_nav->stateAt(0));
+        QQuickItem *page = m_nav->currentPage();
+        QVERIFY(testenv::settled(*m_server, QStringLiteral("tv/gethome")));
+        QTRY_VERIFY(!home->awaitingData());
+        QCOMPARE(home->loadFailed(), !cachedCopy);
+        QCOMPARE(page->property("noNetwork").toBool(), !cachedCopy);
+        if (cachedCopy) {
+            QVERIFY(home->contentVisible());
+            return;
+        }
+        // No spinner is left running beside the view.
+        QVERIFY(!findItem(page, QStringLiteral("menuLoading"))->isVisible());
+        QQuickItem *refresh = nullptr;
+        QTRY_VERIFY((refresh = findItem(page, QStringLiteral("refreshButton"))));
+        QVERIFY(refresh->isVisible());
+
+        // Refresh with the server back: the content comes and the view goes.
+        m_server->clearScripts();
+        QVERIFY(QMetaObject::invokeMethod(refresh, "select"));
+        QTRY_VERIFY(home->contentVisible());
+        QVERIFY(!home->loadFailed());
+        QVERIFY(!page->property("noNetwork").toBool());
+        QVERIFY(cached(9999).has_value());
+        QTRY_VERIFY(findItem(page, QStringLiteral("channel0")));
         QTRY_VERIFY_WITH_TIMEOUT(picturesSettled(page), 30000);
     }
 

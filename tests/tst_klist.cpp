@@ -12,12 +12,14 @@
 #include "components/CustomFocusWidget.h"
 #include "components/PagedCarousel.h"
 #include "components/Klist.h"
+#include "components/RecordListModel.h"
 #include "platform/FocusHandle.h"
 #include "platform/IconFonts.h"
 #include "platform/Navigator.h"
 #include "platform/PictureImageProvider.h"
 #include "Utils/Routes.h"
 
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -164,6 +166,8 @@ private slots:
         QFETCH(int, count);
         QFETCH(bool, centertitle);
         KlistState row;
+        // The grid's model, checked through every change that setting up the row makes.
+        QAbstractItemModelTester tester(row.cellModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         setUp(row, {kind, boxForm, ismore, count, 5, centertitle});
         QTEST(row.shown(), "shown");
         QTEST(int(row.heading()), "heading");
@@ -174,6 +178,16 @@ private slots:
         QCOMPARE(row.cells().size(), row.cellCount());
         for (int cell = 0; cell < row.cellCount(); ++cell)
             QCOMPARE(row.isMoreCell(cell), cell >= count);
+        RecordListModel *cells = row.cellModel();
+        QCOMPARE(cells->rowCount(), row.cellCount());
+        const QHash<int, QByteArray> roles = cells->roleNames();
+        for (int cell = 0; cell < row.cellCount(); ++cell) {
+            const QModelIndex index = cells->index(cell, 0);
+            QCOMPARE(cells->data(index, roles.key("more")).toBool(), row.isMoreCell(cell));
+            QCOMPARE(cells->data(index, roles.key("picture")).toString(), row.picture(cell));
+            QCOMPARE(cells->data(index, roles.key("vip")).toBool(), row.vipBadge(cell));
+            QCOMPARE(cells->data(index, roles.key("entry")).toMap(), row.item(cell));
+        }
     }
 
     void headingText()

@@ -9,6 +9,7 @@
 #include "Utils/Controller.h"
 #include "Utils/Local.h"
 #include "Utils/Translator.h"
+#include "components/RecordListModel.h"
 #include "pages/home/HomeState.h"
 #include "pages/langguage/LangguageState.h"
 #include "platform/BlurredImageProvider.h"
@@ -16,6 +17,7 @@
 #include "platform/PreferenceStore.h"
 #include "platform/TimeService.h"
 
+#include <QAbstractItemModelTester>
 #include <QJsonDocument>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -128,10 +130,19 @@ private slots:
         QFETCH(QList<int>, ids);
         m_server->script(QStringLiteral("tv/gethome"), testenv::reply(reply));
         LangguageState chooser;
+        RecordListModel *model = chooser.posterModel();
+        QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         QTRY_COMPARE(m_server->requestsFor(QStringLiteral("tv/gethome")).size(), 1);
         if (ids.isEmpty())
             QTest::qWait(200);
         QTRY_COMPARE(idsOf(chooser.posters()), ids);
+        // The view's model holds the same posters, each with its picture as a role.
+        QCOMPARE(model->rowCount(), int(ids.size()));
+        const int picture = model->roleNames().key("picture");
+        for (int i = 0; i < model->rowCount(); ++i) {
+            QCOMPARE(model->get(i), chooser.posters().at(i).toMap());
+            QCOMPARE(model->data(model->index(i, 0), picture), chooser.posters().at(i).toMap().value("picture"));
+        }
     }
 
     void posterPicture_data() {

@@ -37,7 +37,11 @@ FocusScope {
     // The Refresh button of the no-network view.
     signal refresh()
 
-    readonly property bool noNetwork: Controller.store["Network_Status"] === "No_Network"
+    // The screen's own load failed with nothing to show: the no-network view, as for a lost
+    // network, whose Refresh asks the screen to load again.
+    property bool loadFailed: false
+
+    readonly property bool noNetwork: loadFailed || Controller.store["Network_Status"] === "No_Network"
     readonly property real boxWidth: bgWidth >= 0 ? bgWidth : Theme.windowWidth
     readonly property real boxHeight: bgHeight >= 0 ? bgHeight : Theme.windowHeight
     // The content's scroll view.

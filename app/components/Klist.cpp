@@ -7,6 +7,7 @@
 #include "Utils/Records.h"
 #include "Utils/Translator.h"
 #include "components/PagedCarousel.h"
+#include "components/RecordListModel.h"
 #include "platform/Navigator.h"
 #include "platform/PlatformInfo.h"
 #include "platform/QmlTypes.h"
@@ -74,8 +75,10 @@ T specValue(const QString &kind, bool boxForm, T GridSpec::*field, T fallback)
 
 }  // namespace
 
-KlistState::KlistState(QObject *parent) : QObject(parent)
+KlistState::KlistState(QObject *parent)
+    : QObject(parent), m_cellModel(new RecordListModel({"more", "picture", "vip", "entry"}, this))
 {
+    connect(this, &KlistState::changed, this, &KlistState::rebuildCells);
     connect(Translator::instance(), &Translator::localeChanged, this, &KlistState::headingTextChanged);
     connect(this, &KlistState::changed, this, &KlistState::headingTextChanged);
     connect(this, &KlistState::changed, this, &KlistState::sanatIndexChanged);
@@ -202,6 +205,22 @@ QVariantList KlistState::cells() const
     for (int i = 0; i < count; ++i)
         list << i;
     return list;
+}
+
+void KlistState::rebuildCells()
+{
+    QVariantList records;
+    const int count = cellCount();
+    records.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        records << QVariantMap{
+            {QStringLiteral("more"), isMoreCell(i)},
+            {QStringLiteral("picture"), picture(i)},
+            {QStringLiteral("vip"), vipBadge(i)},
+            {QStringLiteral("entry"), item(i)},
+        };
+    }
+    m_cellModel->setRecords(records);
 }
 
 KlistState::MoreTile KlistState::moreTile() const

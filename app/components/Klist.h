@@ -11,6 +11,7 @@
 #pragma once
 
 #include "components/PagedCarousel.h"
+#include "components/RecordListModel.h"
 
 #include <QObject>
 #include <QString>
@@ -42,6 +43,9 @@ class KlistState : public QObject {
     // The cell numbers 0 .. cellCount - 1, as a fresh list after every change: a view made
     // from it is made anew whenever the row changes.
     Q_PROPERTY(QVariantList cells READ cells NOTIFY changed)
+    // The same cells as a list model for the grid, one row per cell; roles: more (the "more"
+    // tile), picture, vip (the VIP badge), entry (the item; empty for the "more" tile).
+    Q_PROPERTY(RecordListModel *cellModel READ cellModel CONSTANT)
     Q_PROPERTY(MoreTile moreTile READ moreTile NOTIFY changed)
     Q_PROPERTY(int gridColumns READ gridColumns NOTIFY changed)
     Q_PROPERTY(qreal rowSpacing READ rowSpacing NOTIFY changed)
@@ -96,6 +100,7 @@ public:
     Grid grid() const;
     int cellCount() const;
     QVariantList cells() const;
+    RecordListModel *cellModel() const { return m_cellModel; }
     MoreTile moreTile() const;
     int gridColumns() const;
     qreal rowSpacing() const;
@@ -149,6 +154,7 @@ signals:
 
 private:
     bool isCollectionKind() const;
+    void rebuildCells();
 
     int m_columns = 5;
     QVariantList m_items;
@@ -157,4 +163,5 @@ private:
     bool m_ismore = false;
     bool m_centertitle = false;
     bool m_boxForm = false;
+    RecordListModel *m_cellModel;
 };

@@ -113,41 +113,47 @@ Item {
             sourceComponent: rowState.heading === KlistState.Centred ? centredHeading : rowHeading
         }
 
-        // The poster grid, inside its inset.
+        // The poster grid, inside its inset. Each cell's place is a light Loader; what it
+        // draws is made only near the scroll view's visible part, and dropped again away from it.
         Item {
             id: gridBox
             width: parent.width
             visible: rowState.grid === KlistState.Posters
-            height: visible ? rowState.insetTop + grid.height + rowState.insetBottom : 0
+            readonly property int lines: Math.ceil(grid.count / rowState.gridColumns)
+            readonly property real gridHeight: lines > 0 ? lines * (klist.cellHeight + rowState.rowSpacing) - rowState.rowSpacing : 0
+            height: visible ? rowState.insetTop + gridHeight + rowState.insetBottom : 0
 
-            Grid {
+            GridView {
                 id: grid
                 objectName: "grid"
                 x: rowState.insetLeft
                 y: rowState.insetTop
-                width: klist.gridWidth
-                columns: rowState.gridColumns
-                rowSpacing: rowState.rowSpacing
-                columnSpacing: rowState.columnSpacing
+                // The view's cells carry the spacing after them; the last column's and last
+                // line's spacing lies outside the grid.
+                width: klist.gridWidth + rowState.columnSpacing + 0.5
+                height: gridBox.gridHeight + rowState.rowSpacing
+                cellWidth: klist.cellWidth + rowState.columnSpacing
+                cellHeight: klist.cellHeight + rowState.rowSpacing
+                interactive: false
+                keyNavigationEnabled: false
+                reuseItems: true
+                model: gridBox.visible ? rowState.cellModel : null
 
-                Repeater {
-                    model: gridBox.visible ? rowState.cells : []
-
-                    Loader {
-                        id: cell
-                        required property int index
-                        readonly property int cellIndex: index
-                        readonly property real cellTop: gridBox.y + grid.y + y
-                        objectName: "cell" + index
-                        width: klist.cellWidth
-                        height: klist.cellHeight
-                        active: klist.boxForm || index === 0
-                                || (cellTop + height >= klist.windowTop && cellTop <= klist.windowBottom)
-                        sourceComponent: rowState.isMoreCell(index) ? moreCell
-                                       : klist.kind === "movie" || klist.kind === "kiska" ? posterTile
-                                       : klist.kind === "remin" ? programmeCard
-                                       : collectionTile
-                    }
+                delegate: Loader {
+                    id: cell
+                    required property int index
+                    required property bool more
+                    readonly property int cellIndex: index
+                    readonly property real cellTop: gridBox.y + grid.y + y
+                    objectName: "cell" + index
+                    width: klist.cellWidth
+                    height: klist.cellHeight
+                    active: klist.boxForm || index === 0
+                            || (cellTop + height >= klist.windowTop && cellTop <= klist.windowBottom)
+                    sourceComponent: more ? moreCell
+                                   : klist.kind === "movie" || klist.kind === "kiska" ? posterTile
+                                   : klist.kind === "remin" ? programmeCard
+                                   : collectionTile
                 }
             }
         }

@@ -22,6 +22,7 @@ BasePage {
     objectName: "homePage"
     scroll: false
     ispaddig: false
+    loadFailed: pageState !== null && pageState.loadFailed
     onRefresh: pageState.GetHome()
 
     appBar: Appbars {
@@ -36,19 +37,22 @@ BasePage {
         width: ScreenScaler.windowWidth
         height: ScreenScaler.windowHeight
 
-        Flickable {
+        // The rows of titles, below the carousel and the channel buttons (its header): only
+        // the rows in and near the view are made, and their items are reused.
+        ListView {
             id: flick
             objectName: "homeScroll"
             anchors.fill: parent
             anchors.topMargin: 80 * page.uh + 60 * page.uh
             visible: page.pageState && page.pageState.contentVisible
-            flickableDirection: Flickable.VerticalFlick
             boundsBehavior: Flickable.DragAndOvershootBounds
-            contentWidth: width
-            contentHeight: content.height
             clip: true
+            reuseItems: true
+            // The next row exists before the focus moves into it.
+            cacheBuffer: Math.max(0, height)
+            model: page.pageState ? page.pageState.rowModel : null
 
-            Column {
+            header: Column {
                 id: content
                 width: flick.width
 
@@ -69,22 +73,41 @@ BasePage {
                         height: 0.62 * ScreenScaler.windowHeight
                         clip: true
 
-                        Repeater {
-                            model: page.pageState ? page.pageState.swiper : []
+                        // The entry shown and the one it replaces, cross-fading: two pictures
+                        // whatever the number of entries. Each change of entry turns the layers.
+                        Item {
+                            id: slides
+                            readonly property int index: page.pageState ? page.pageState.currentSlideIndex : -1
+                            readonly property string picture: index >= 0 ? page.pageState.currentSlide.picture : ""
+                            readonly property string shownKey: index + " " + picture
+                            property int front: 0
+                            anchors.fill: parent
+                            onShownKeyChanged: {
+                                front = 1 - front
+                                const layer = slideRepeater.itemAt(front)
+                                if (layer)
+                                    layer.address = picture
+                            }
 
-                            Loader {
-                                required property var modelData
-                                required property int index
-                                readonly property bool current: index === page.pageState.currentSlideIndex
-                                anchors.fill: parent
-                                active: current || opacity > 0
-                                opacity: current ? 1 : 0
-                                Behavior on opacity { NumberAnimation { duration: 600 } }
-                                sourceComponent: CachedImage {
-                                    address: modelData.picture
-                                    memCacheWidth: 1920
-                                    fit: CachedPicture.Cover
-                                    errorWidget: Component { Rectangle { color: Qt.rgba(0, 0, 0, 0.54) } }
+                            Repeater {
+                                id: slideRepeater
+                                model: 2
+
+                                Loader {
+                                    required property int index
+                                    property string address
+                                    readonly property bool current: index === slides.front && slides.index >= 0
+                                    anchors.fill: parent
+                                    active: current || opacity > 0
+                                    opacity: current ? 1 : 0
+                                    Behavior on opacity { NumberAnimation { duration: 600 } }
+                                    Component.onCompleted: if (index === slides.front) address = slides.picture
+                                    sourceComponent: CachedImage {
+                                        address: parent ? parent.address : ""
+                                        memCacheWidth: 1920
+                                        fit: CachedPicture.Cover
+                                        errorWidget: Component { Rectangle { color: Qt.rgba(0, 0, 0, 0.54) } }
+                                    }
                                 }
                             }
                         }
@@ -237,10 +260,12 @@ BasePage {
                                     interactive: true
                                     currentIndex: page.pageState ? page.pageState.currentSlideIndex : -1
                                     highlightMoveDuration: 300
-                                    model: page.pageState ? page.pageState.swiper : []
+                                    reuseItems: true
+                                    model: page.pageState ? page.pageState.swiperModel : null
 
                                     delegate: Item {
-                                        required property var modelData
+                                        id: thumbCell
+                                        required property string picture
                                         required property int index
                                         readonly property bool current: index === page.pageState.currentSlideIndex
                                         width: current ? 155 * page.uw : 130 * page.uw
@@ -263,7 +288,7 @@ BasePage {
                                             CachedImage {
                                                 anchors.fill: parent
                                                 anchors.margins: thumb.border.width
-                                                address: modelData.picture
+                                                address: thumbCell.picture
                                                 memCacheWidth: 400
                                                 fit: CachedPicture.Cover
                                                 radius: 8 * page.ur
@@ -288,14 +313,15 @@ BasePage {
                     }
                 }
 
-                // The channel buttons, all of one width.
+                // The channel buttons, all of one width; when more than fit, the row scrolls
+                // to the focused one and only the buttons in view are made.
                 Item {
                     objectName: "channelButtons"
                     width: parent.width
                     height: visible ? 15 * page.uh + 120 * page.uh + 15 * page.uh : 0
-                    visible: page.pageState && page.pageState.hasCateButtons && buttonRepeater.count > 0
+                    visible: page.pageState && page.pageState.hasCateButtons && buttonRow.count > 0
 
-                    Row {
+                    ListView {
                         id: buttonRow
                         anchors.left: parent.left
                         anchors.right: parent.right
@@ -303,18 +329,21 @@ BasePage {
                         anchors.rightMargin: 50 * page.uw - 15 * page.uw
                         y: 15 * page.uh
                         height: 120 * page.uh
+                        orientation: ListView.Horizontal
+                        interactive: false
+                        reuseItems: true
+                        model: page.pageState ? page.pageState.cateButtonModel : null
+                        readonly property real buttonWidth: Math.max(width / Math.max(1, count), 160 * page.uw)
 
-                        Repeater {
-                            id: buttonRepeater
-                            model: page.pageState ? page.pageState.cateButtons : []
-
-                            CustomFocusWidget {
+                        delegate: CustomFocusWidget {
                                 id: cateButton
-                                required property var modelData
+                                required property var record
                                 required property int index
+                                readonly property var modelData: record
                                 objectName: "cateButton" + index
-                                width: buttonRow.width / Math.max(1, buttonRepeater.count)
+                                width: buttonRow.buttonWidth
                                 height: buttonRow.height
+                                onActiveFocusChanged: if (activeFocus) buttonRow.positionViewAtIndex(index, ListView.Contain)
                                 horizontalMargin: 15 * page.uw
                                 borderRadius: 15 * page.ur
                                 unfocusedColors: SetColors { color: cateButton.modelData.groundColor }
@@ -377,51 +406,53 @@ BasePage {
                                         }
                                     }
                                 }
-                            }
                         }
                     }
                 }
-
-                // The rows of titles.
-                Repeater {
-                    model: page.pageState ? page.pageState.rowModel : null
-
-                    Item {
-                        id: rowBox
-                        required property int index
-                        required property string key
-                        required property string kind
-                        required property string title
-                        required property int columns
-                        required property var items
-                        required property bool ismore
-                        required property var focusNode
-                        width: content.width
-                        height: row.height
-
-                        Klist {
-                            id: row
-                            objectName: "row_" + rowBox.key
-                            anchors.left: parent.left
-                            anchors.right: parent.right
-                            anchors.leftMargin: page.menuWidth
-                            anchors.rightMargin: 50 * page.uw
-                            height: implicitHeight
-                            kind: rowBox.kind
-                            columns: rowBox.columns
-                            items: rowBox.items
-                            title: rowBox.title
-                            ismore: rowBox.ismore
-                            firstItemFocusNode: rowBox.focusNode ? rowBox.focusNode : null
-                            scrollView: flick
-                            onMorepages: page.pageState.openMore(rowBox.index)
-                            onItemFocus: (item) => page.pageState.itemFocused(item, rowBox.key)
-                        }
-                    }
-                }
-
-                Item { width: 1; height: 40 * page.uh }
             }
+
+            delegate: Item {
+                id: rowBox
+                required property int index
+                required property string key
+                required property string kind
+                required property string title
+                required property int columns
+                required property var items
+                required property bool ismore
+                required property var focusNode
+                // Set while the item waits in the view's pool: it holds no focus handle then.
+                property bool pooled: false
+                width: flick.width
+                // Until the row has laid itself out, a height near a row's: the view makes
+                // items until the view is full, and a row of no height would never fill it.
+                height: row.height > 0 ? row.height : 200 * page.uh
+                ListView.onPooled: pooled = true
+                ListView.onReused: pooled = false
+                // A reused item stands elsewhere: its row makes the cells near the view again.
+                onYChanged: row.updateWindow()
+
+                Klist {
+                    id: row
+                    objectName: "row_" + rowBox.key
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.leftMargin: page.menuWidth
+                    anchors.rightMargin: 50 * page.uw
+                    height: implicitHeight
+                    kind: rowBox.kind
+                    columns: rowBox.columns
+                    items: rowBox.items
+                    title: rowBox.title
+                    ismore: rowBox.ismore
+                    firstItemFocusNode: rowBox.focusNode && !rowBox.pooled ? rowBox.focusNode : null
+                    scrollView: flick
+                    onMorepages: page.pageState.openMore(rowBox.index)
+                    onItemFocus: (item) => page.pageState.itemFocused(item, rowBox.key)
+                }
+            }
+
+            footer: Item { width: 1; height: 40 * page.uh }
         }
     }
 
@@ -439,14 +470,14 @@ BasePage {
         Loading {
             objectName: "menuLoading"
             anchors.centerIn: parent
-            visible: !page.pageState || page.pageState.channelList.length === 0
+            visible: (!page.pageState || page.pageState.sideMenuModel.count === 0) && !page.loadFailed
             size: 100 * page.uw
             color: page.orange
         }
 
         Column {
             anchors.fill: parent
-            visible: page.pageState && page.pageState.channelList.length > 0
+            visible: page.pageState && page.pageState.sideMenuModel.count > 0
             LayoutMirroring.enabled: Translator.rightToLeft
             LayoutMirroring.childrenInherit: true
 
@@ -606,32 +637,25 @@ BasePage {
             Rectangle { width: parent.width; height: 1; color: Qt.rgba(1, 1, 1, 0.24) }
             Item { width: 1; height: 10 * page.uh }
 
-            // The channels, in the menu's order.
-            Flickable {
+            // The channels, in the menu's order; only those in view are made.
+            ListView {
                 id: channelScroll
                 objectName: "channelList"
                 width: parent.width
                 height: sideMenu.height - y
-                contentHeight: channelColumn.height
-                flickableDirection: Flickable.VerticalFlick
                 boundsBehavior: Flickable.StopAtBounds
                 clip: true
+                reuseItems: true
+                model: page.pageState ? page.pageState.sideMenuModel : null
 
-                Column {
-                    id: channelColumn
-                    width: parent.width
-
-                    Repeater {
-                        id: channelRepeater
-                        model: page.pageState ? page.pageState.sideMenu : []
-
-                        CustomFocusWidget {
+                delegate: CustomFocusWidget {
                             id: channelEntry
-                            required property var modelData
+                            required property var record
                             required property int index
+                            readonly property var modelData: record
                             readonly property bool current: page.pageState && modelData.channelNumber === page.pageState.channelId
                             objectName: "channel" + index
-                            width: channelColumn.width
+                            width: channelScroll.width
                             boxHeight: 70 * page.uh
                             horizontalMargin: 15 * page.uw
                             verticalMargin: 5 * page.uh
@@ -645,8 +669,12 @@ BasePage {
                             onSelect: page.pageState.selectChannel(modelData)
                             // The list ends here: Down stays on its last entry.
                             onDownKey: {
-                                if (index + 1 < channelRepeater.count)
-                                    channelRepeater.itemAt(index + 1).forceActiveFocus()
+                                if (index + 1 < channelScroll.count) {
+                                    channelScroll.positionViewAtIndex(index + 1, ListView.Contain)
+                                    const next = channelScroll.itemAtIndex(index + 1)
+                                    if (next)
+                                        next.forceActiveFocus()
+                                }
                             }
 
                             Row {
@@ -674,8 +702,6 @@ BasePage {
                                 }
                             }
                         }
-                    }
-                }
             }
         }
     }

@@ -11,6 +11,7 @@
 #include "Utils/Routes.h"
 #include "Utils/Translator.h"
 #include "components/Theme.h"
+#include "components/RecordListModel.h"
 #include "platform/FocusHandle.h"
 #include "platform/FocusSystem.h"
 #include "platform/Navigator.h"
@@ -27,6 +28,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
+#include <QSet>
 #include <algorithm>
 #include <memory>
 
@@ -38,6 +40,37 @@ const QString kTitleZh = QStringLiteral("title_zh");
 const QString kImg = QStringLiteral("img");
 
 QString cacheKey(qint64 channel) { return QStringLiteral("home_cache_") + QString::number(channel); }
+
+// A lower bound of the length of value's compact JSON text, counted only until it passes
+// limit: telling that a huge record is too big costs no more than a record of limit bytes.
+qsizetype jsonLengthPast(const QVariant &value, qsizetype limit) {
+    qsizetype length = 0;
+    const auto add = [&](const QVariant &v) { length += jsonLengthPast(v, limit - length) + 1; };
+    switch (value.typeId()) {
+    case QMetaType::QVariantMap: {
+        const QVariantMap map = value.toMap();
+        length = 2;
+        for (auto it = map.cbegin(); it != map.cend() && length <= limit; ++it) {
+            length += it.key().size() + 3;
+            add(it.value());
+        }
+        return length;
+    }
+    case QMetaType::QVariantList: {
+        const QVariantList list = value.toList();
+        length = 2;
+        for (auto it = list.cbegin(); it != list.cend() && length <= limit; ++it)
+            add(*it);
+        return length;
+    }
+    case QMetaType::QString:
+        return value.toString().size() + 2;
+    case QMetaType::Bool:
+        return 4;
+    default:
+        return 1;
+    }
+}
 
 bool isList(const QVariant &value) {
     return value.typeId() == QMetaType::QVariantList || value.typeId() == QMetaType::QStringList;
@@ -116,11 +149,26 @@ public:
     void apply(const QVariantList &rows) {
         const auto keyOf = [](const QVariant &row) { return row.toMap().value(kRowKey).toString(); };
         QStringList wanted;
+        wanted.reserve(rows.size());
         for (const QVariant &row : rows)
             wanted << keyOf(row);
+        const QSet<QString> wantedSet(wanted.cbegin(), wanted.cend());
+        QSet<QString> held;
+        for (const QVariant &row : std::as_const(m_rows))
+            held.insert(keyOf(row));
+        // A whole new set of rows (the first, another channel) is one reset: row by row, each
+        // step would cost the view a relayout, and nothing stays that a view could keep.
+        const qsizetype staying = std::count_if(wanted.cbegin(), wanted.cend(),
+                                                [&held](const QString &key) { return held.contains(key); });
+        if (staying == 0 || (m_rows.size() - staying) + (rows.size() - staying) > kMaxSteps) {
+            beginResetModel();
+            m_rows = rows;
+            endResetModel();
+            return;
+        }
         // Rows that go.
         for (int i = int(m_rows.size()) - 1; i >= 0; --i) {
-            if (!wanted.contains(keyOf(m_rows.at(i)))) {
+            if (!wantedSet.contains(keyOf(m_rows.at(i)))) {
                 beginRemoveRows({}, i, i);
                 m_rows.removeAt(i);
                 endRemoveRows();
@@ -142,6 +190,7 @@ public:
     }
 
 private:
+    static constexpr qsizetype kMaxSteps = 16;
     QVariantList m_rows;
 };
 
@@ -200,6 +249,11 @@ std::optional<QString> HomeState::parseColor(const QVariant &value) {
 
 HomeState::HomeState(const QVariantMap &, QObject *parent)
     : PageState(parent),
+      m_sideMenuModel(new RecordListModel({"caption", "channelNumber", "picture"}, this)),
+      m_swiperModel(new RecordListModel({"picture"}, this)),
+      m_cateButtonModel(new RecordListModel({"title", "caption", "fontFamily", "fontSize", "hasIcon", "icon", "picture",
+                                             "groundColor", "errorColor", "focusColor", "textShadow", "focusNode"},
+                                            this)),
       m_recommendFocus(new FocusHandle(this)),
       m_firstButtonFocus(new FocusHandle(this)),
       m_toplamFocus(new FocusHandle(this)),
@@ -219,8 +273,8 @@ HomeState::HomeState(const QVariantMap &, QObject *parent)
     connect(Translator::instance(), &Translator::localeChanged, this, [this] {
         emit storedLangChanged();
         emit userChanged();
-        emit cateButtonsChanged();
-        emit sideMenuChanged();
+        rebuildCateButtons();
+        rebuildSideMenu();
         rebuildRows();
     });
     connect(ScreenScaler::instance(), &ScreenScaler::changed, this, [this] {
@@ -258,6 +312,7 @@ void HomeState::GetHome() {
         }
     }
     setAwaitingData(!cached.has_value());
+    setLoadFailed(false);
 
     Utils::ApiCall *call = Utils::Krequest(QStringLiteral("tv/gethome"),
                                            Utils::FormBody{{QStringLiteral("page"), m_pageNumber},
@@ -268,9 +323,20 @@ void HomeState::GetHome() {
         // Only a record is kept: anything else would replace a good copy with one that
         // cannot be shown.
         const bool usable = data.typeId() == QMetaType::QVariantMap;
-        if (usable)
-            Utils::local(cacheKey(channel), QStringLiteral("get"),
-                         QString::fromUtf8(QJsonDocument::fromVariant(data).toJson(QJsonDocument::Compact)));
+        if (usable) {
+            const QByteArray text = jsonLengthPast(data, kMaxCachedReply) > kMaxCachedReply
+                ? QByteArray()
+                : QJsonDocument::fromVariant(data).toJson(QJsonDocument::Compact);
+            if (!text.isEmpty() && text.size() <= kMaxCachedReply) {
+                Utils::local(cacheKey(channel), QStringLiteral("get"), QString::fromUtf8(text));
+            } else {
+                // The whole preference file is rewritten on every change: a reply this big
+                // would slow every later write. An older copy would contradict what is shown.
+                qInfo("home: reply for channel %lld not cached: more than %lld bytes", qlonglong(channel),
+                      qlonglong(kMaxCachedReply));
+                Utils::local(cacheKey(channel), QStringLiteral("remove"));
+            }
+        }
         if (self && self->isOpen())
             self->applyHomeReply(channel, usable ? data : QVariant());
     });
@@ -285,6 +351,8 @@ void HomeState::applyHomeReply(qint64 channel, const QVariant &data) {
         setHomeData(map);
         setChannelListFrom(map);
     }
+    // With nothing to show, a failed first load offers a retry instead of a spinner for ever.
+    setLoadFailed(m_homeData.typeId() != QMetaType::QVariantMap);
     setAwaitingData(false);
 }
 
@@ -292,8 +360,9 @@ void HomeState::setHomeData(const QVariantMap &data) {
     if (m_homeData.typeId() == QMetaType::QVariantMap && m_homeData.toMap() == data)
         return;
     m_homeData = data;
+    rebuildSwiper();
     emit homeDataChanged();
-    emit cateButtonsChanged();
+    rebuildCateButtons();
     emit contentVisibleChanged();
     rebuildRows();
     emit slideChanged();
@@ -308,7 +377,7 @@ void HomeState::setChannelListFrom(const QVariantMap &data) {
         return;
     m_channelList = list;
     emit channelListChanged();
-    emit sideMenuChanged();
+    rebuildSideMenu();
 }
 
 void HomeState::setAwaitingData(bool awaiting) {
@@ -317,6 +386,13 @@ void HomeState::setAwaitingData(bool awaiting) {
     m_awaitingData = awaiting;
     emit awaitingDataChanged();
     emit contentVisibleChanged();
+}
+
+void HomeState::setLoadFailed(bool failed) {
+    if (failed == m_loadFailed)
+        return;
+    m_loadFailed = failed;
+    emit loadFailedChanged();
 }
 
 QVariantMap HomeState::data() const {
@@ -353,7 +429,9 @@ void HomeState::selectChannel(const QVariantMap &channel) {
     rebuildRows();
 }
 
-QVariantList HomeState::sideMenu() const {
+QVariantList HomeState::sideMenu() const { return m_sideMenuModel->records(); }
+
+void HomeState::rebuildSideMenu() {
     QVariantList menu = orderSideMenu(m_channelList);
     const bool uyghur = uyghurLocale();
     for (QVariant &entry : menu) {
@@ -363,7 +441,10 @@ QVariantList HomeState::sideMenu() const {
         channel.insert(QStringLiteral("picture"), Utils::toText(channel.value(kImg)));
         entry = channel;
     }
-    return menu;
+    if (menu == m_sideMenuModel->records())
+        return;
+    m_sideMenuModel->setRecords(menu);
+    emit sideMenuChanged();
 }
 
 bool HomeState::storedChinese() const { return Utils::local(QStringLiteral("lang")) == QStringLiteral("zh"); }
@@ -407,24 +488,28 @@ void HomeState::signIn(const QString &type) { openRoute(QStringLiteral("/login")
 
 bool HomeState::hasSwiper() const { return isList(data().value(QStringLiteral("swiper"))); }
 
-QVariantList HomeState::swiper() const {
+QVariantList HomeState::swiper() const { return m_swiperModel->records(); }
+
+int HomeState::swiperCount() const { return m_swiperModel->count(); }
+
+void HomeState::rebuildSwiper() {
     QVariantList slides = Utils::recordList(data().value(QStringLiteral("swiper")));
     for (QVariant &slide : slides) {
         QVariantMap entry = slide.toMap();
         entry.insert(QStringLiteral("picture"), Utils::toText(entry.value(kImg)));
         slide = entry;
     }
-    return slides;
+    m_swiperModel->setRecords(slides);
 }
 
 int HomeState::currentSlideIndex() const {
-    const qsizetype count = swiper().size();
+    const qsizetype count = swiperCount();
     return m_swiperIndex >= 0 && m_swiperIndex < count ? m_swiperIndex : -1;
 }
 
 QVariantMap HomeState::currentSlide() const {
     const int index = currentSlideIndex();
-    return index < 0 ? QVariantMap() : swiper().at(index).toMap();
+    return m_swiperModel->get(index);
 }
 
 QString HomeState::currentCaption() const { return Utils::toText(currentSlide().value(QStringLiteral("Video_Name"))); }
@@ -439,20 +524,20 @@ void HomeState::setSwiperIndex(int index) {
 }
 
 void HomeState::showSlide(int index) {
-    const qsizetype count = swiper().size();
+    const qsizetype count = swiperCount();
     if (count == 0)
         return;
     setSwiperIndex(int(std::clamp<qsizetype>(index, 0, count - 1)));
 }
 
 void HomeState::nextSlide() {
-    const qsizetype count = swiper().size();
+    const qsizetype count = swiperCount();
     if (count > 0)
         setSwiperIndex(int((qsizetype(m_swiperIndex) + 1) % count));
 }
 
 void HomeState::previousSlide() {
-    const qsizetype count = swiper().size();
+    const qsizetype count = swiperCount();
     if (count > 0)
         setSwiperIndex(int((qsizetype(m_swiperIndex) + count - 1) % count));
 }
@@ -506,7 +591,9 @@ void HomeState::carouselTick() {
 
 bool HomeState::hasCateButtons() const { return isList(data().value(QStringLiteral("cates"))); }
 
-QVariantList HomeState::cateButtons() const {
+QVariantList HomeState::cateButtons() const { return m_cateButtonModel->records(); }
+
+void HomeState::rebuildCateButtons() {
     const QVariantList buttons = Utils::recordList(data().value(QStringLiteral("cates")));
     const bool uyghur = uyghurLocale();
     const QString standardGround = QStringLiteral("#%1").arg(Config::bg_tomig, 8, 16, QLatin1Char('0'));
@@ -536,7 +623,10 @@ QVariantList HomeState::cateButtons() const {
             {QStringLiteral("focusNode"), i == 0 ? QVariant::fromValue<QObject *>(m_firstButtonFocus) : QVariant()},
         });
     }
-    return result;
+    if (result == m_cateButtonModel->records())
+        return;
+    m_cateButtonModel->setRecords(result);
+    emit cateButtonsChanged();
 }
 
 void HomeState::selectCateButton(int index) {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "platform/PageState.h"
+#include "components/RecordListModel.h"
 
 #include <QAbstractItemModel>
 #include <QObject>
@@ -36,12 +37,17 @@ class HomeState : public PageState {
     Q_PROPERTY(QVariant homeData READ homeData NOTIFY homeDataChanged)
     // Whether the content area draws anything: a record is loaded and no load is awaited.
     Q_PROPERTY(bool contentVisible READ contentVisible NOTIFY contentVisibleChanged)
+    // The last load failed (or answered something other than a record) with nothing to show:
+    // the page shows its no-network view, whose Refresh loads again.
+    Q_PROPERTY(bool loadFailed READ loadFailed NOTIFY loadFailedChanged)
 
     // Side menu: the server's channel list, and the copy in the order the menu shows it, each
     // entry with "caption" (its name in the interface language), "channelNumber" and
     // "picture" (its icon) added.
     Q_PROPERTY(QVariantList channelList READ channelList NOTIFY channelListChanged)
     Q_PROPERTY(QVariantList sideMenu READ sideMenu NOTIFY sideMenuChanged)
+    // The side menu as a list model; roles: caption, channelNumber, picture, record.
+    Q_PROPERTY(RecordListModel *sideMenuModel READ sideMenuModel CONSTANT)
     // The menu stands at the left edge for a stored "zh", at the right edge otherwise.
     Q_PROPERTY(bool sideMenuOnLeft READ storedChinese NOTIFY storedLangChanged)
     Q_PROPERTY(bool storedChinese READ storedChinese NOTIFY storedLangChanged)
@@ -60,6 +66,9 @@ class HomeState : public PageState {
     // outside a shorter list).
     Q_PROPERTY(bool hasSwiper READ hasSwiper NOTIFY homeDataChanged)
     Q_PROPERTY(QVariantList swiper READ swiper NOTIFY homeDataChanged)
+    // The entries as a list model; roles: picture, record.
+    Q_PROPERTY(RecordListModel *swiperModel READ swiperModel CONSTANT)
+    Q_PROPERTY(int swiperCount READ swiperCount NOTIFY homeDataChanged)
     Q_PROPERTY(int swiperIndex READ swiperIndex NOTIFY swiperIndexChanged)
     Q_PROPERTY(int currentSlideIndex READ currentSlideIndex NOTIFY slideChanged)
     Q_PROPERTY(QVariantMap currentSlide READ currentSlide NOTIFY slideChanged)
@@ -70,6 +79,8 @@ class HomeState : public PageState {
     // focusNode (the first button's FocusHandle, else null).
     Q_PROPERTY(bool hasCateButtons READ hasCateButtons NOTIFY cateButtonsChanged)
     Q_PROPERTY(QVariantList cateButtons READ cateButtons NOTIFY cateButtonsChanged)
+    // The same buttons as a list model, with roles named like the keys above, plus record.
+    Q_PROPERTY(RecordListModel *cateButtonModel READ cateButtonModel CONSTANT)
 
     // Rows of titles, in order, each a map: key, kind, title (translation key or heading),
     // columns, items, ismore, focusNode (a FocusHandle or null).
@@ -107,6 +118,8 @@ public:
     static constexpr int kWideColumns = 7;
     static constexpr int kNarrowColumns = 5;
     static constexpr int kWideWindow = 1200;
+    // A reply whose JSON text is longer than this many bytes is shown but not cached.
+    static constexpr qsizetype kMaxCachedReply = 2 * 1024 * 1024;
     // The dialog the Back key opens.
     static const QUrl &exitDialogUrl();
 
@@ -128,8 +141,10 @@ public:
     bool awaitingData() const { return m_awaitingData; }
     QVariant homeData() const { return m_homeData; }
     bool contentVisible() const;
+    bool loadFailed() const { return m_loadFailed; }
     QVariantList channelList() const { return m_channelList; }
     QVariantList sideMenu() const;
+    RecordListModel *sideMenuModel() const { return m_sideMenuModel; }
     bool storedChinese() const;
 
     bool signedIn() const;
@@ -141,6 +156,8 @@ public:
 
     bool hasSwiper() const;
     QVariantList swiper() const;
+    RecordListModel *swiperModel() const { return m_swiperModel; }
+    int swiperCount() const;
     int swiperIndex() const { return m_swiperIndex; }
     int currentSlideIndex() const;
     QVariantMap currentSlide() const;
@@ -148,6 +165,7 @@ public:
 
     bool hasCateButtons() const;
     QVariantList cateButtons() const;
+    RecordListModel *cateButtonModel() const { return m_cateButtonModel; }
 
     QVariantList rows() const { return m_rows; }
     QAbstractItemModel *rowModel() const;
@@ -209,6 +227,7 @@ signals:
     void awaitingDataChanged();
     void homeDataChanged();
     void contentVisibleChanged();
+    void loadFailedChanged();
     void cateButtonsChanged();
     void rowsChanged();
     void channelListChanged();
@@ -225,6 +244,11 @@ private:
     void setHomeData(const QVariantMap &data);
     void setChannelListFrom(const QVariantMap &data);
     void setAwaitingData(bool awaiting);
+    void setLoadFailed(bool failed);
+    // The lists the views repeat, made once per change of what they come from.
+    void rebuildSwiper();
+    void rebuildCateButtons();
+    void rebuildSideMenu();
     void setSwiperIndex(int index);
     void carouselTick();
     void rebuildRows();
@@ -234,9 +258,13 @@ private:
     int m_pageNumber = 1;
     int m_swiperIndex = 0;
     bool m_awaitingData = false;
+    bool m_loadFailed = false;
     qint64 m_channelId = kFrontPage;
     QVariant m_homeData = QVariantList();
     QVariantList m_channelList;
+    RecordListModel *m_sideMenuModel;
+    RecordListModel *m_swiperModel;
+    RecordListModel *m_cateButtonModel;
     QVariantList m_toplamPreview;
     std::optional<qint64> m_previewToplamId;
     QVariantList m_rows;

@@ -39,11 +39,13 @@ BasePage {
                 width: 0.8 * Theme.windowWidth
                 height: 0.5 * Theme.windowHeight
 
+                // At most seven posters, all in one place: a repeater of the poster model.
                 Repeater {
-                    model: page.posters
+                    model: page.pageState ? page.pageState.posterModel : null
 
                     Item {
-                        required property var modelData
+                        id: poster
+                        required property string picture
                         required property int index
                         objectName: "poster" + index
                         width: 300 * Theme.uw
@@ -61,7 +63,7 @@ BasePage {
                         }
                         CachedImage {
                             anchors.fill: parent
-                            address: modelData.picture
+                            address: poster.picture
                             memCacheWidth: 300
                             fit: CachedPicture.Cover
                             radius: 12 * Theme.ur

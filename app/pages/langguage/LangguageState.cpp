@@ -4,6 +4,7 @@
 #include "Utils/Records.h"
 #include "Utils/Request.h"
 #include "Utils/Translator.h"
+#include "components/RecordListModel.h"
 #include "platform/Navigator.h"
 #include "platform/QmlTypes.h"
 #include "platform/TimeService.h"
@@ -30,7 +31,8 @@ qreal LangguageState::posterRotation(int index, int count, qreal t) {
 }
 
 LangguageState::LangguageState(const QVariantMap &, QObject *parent)
-    : PageState(parent), m_fan(new QVariantAnimation(this)), m_handOverTimer(makeTimer(true)) {
+    : PageState(parent), m_fan(new QVariantAnimation(this)), m_handOverTimer(makeTimer(true)),
+      m_posterModel(new RecordListModel({"picture"}, this)) {
     m_fan->setStartValue(0.0);
     m_fan->setEndValue(1.0);
     m_fan->setDuration(kFanMs);
@@ -78,6 +80,7 @@ void LangguageState::loadMovies() {
                                 posters.append(poster);
                             }
                             m_posters = posters;
+                            m_posterModel->setRecords(posters);
                             emit postersChanged();
                             emit fanAngleChanged();
                             return;

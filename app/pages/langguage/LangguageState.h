@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/PageState.h"
+#include "components/RecordListModel.h"
 
 #include <QObject>
 #include <QString>
@@ -19,6 +20,8 @@ class LangguageState : public PageState {
     QML_UNCREATABLE("Made by the /langguage route")
     // Up to 7 posters, each the front page's record with "picture" added ("image", else "img").
     Q_PROPERTY(QVariantList posters READ posters NOTIFY postersChanged)
+    // The same posters as a list model; roles: picture, record.
+    Q_PROPERTY(RecordListModel *posterModel READ posterModel CONSTANT)
     // Set by the first press.
     Q_PROPERTY(bool choosing READ choosing NOTIFY choosingChanged)
     // The fan's opening, 0 (closed) to 1 (open), along an ease-out-back curve over 800 ms.
@@ -38,6 +41,7 @@ public:
     ~LangguageState() override;
 
     QVariantList posters() const { return m_posters; }
+    RecordListModel *posterModel() const { return m_posterModel; }
     bool choosing() const { return m_choosing; }
     qreal fanAngle() const { return m_fanAngle; }
 
@@ -59,4 +63,5 @@ private:
     qreal m_fanAngle = 0;
     QVariantAnimation *m_fan;
     ServiceTimer *m_handOverTimer;
+    RecordListModel *m_posterModel;
 };

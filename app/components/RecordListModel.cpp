@@ -1,0 +1,64 @@
+#include "components/RecordListModel.h"
+
+#include "platform/QmlTypes.h"
+
+#include <QtQml>
+
+namespace {
+
+void registerRecordListModel()
+{
+    qmlRegisterUncreatableType<RecordListModel>("Sarvek", 1, 0, "RecordListModel",
+                                                QStringLiteral("Given by a screen's state"));
+}
+SARVEK_QML_REGISTRATION(registerRecordListModel);
+
+}  // namespace
+
+RecordListModel::RecordListModel(const QByteArrayList &keys, QObject *parent)
+    : QAbstractListModel(parent), m_keys(keys)
+{
+}
+
+void RecordListModel::setRecords(const QVariantList &records)
+{
+    if (records == m_records)
+        return;
+    const int before = count();
+    beginResetModel();
+    m_records = records;
+    endResetModel();
+    if (count() != before)
+        emit countChanged();
+}
+
+QVariantMap RecordListModel::get(int row) const
+{
+    return row >= 0 && row < m_records.size() ? m_records.at(row).toMap() : QVariantMap();
+}
+
+int RecordListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : count();
+}
+
+QVariant RecordListModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const QVariant &record = m_records.at(index.row());
+    if (role == RecordRole)
+        return record;
+    const int key = role - RecordRole - 1;
+    if (key < 0 || key >= m_keys.size())
+        return {};
+    return record.toMap().value(QString::fromLatin1(m_keys.at(key)));
+}
+
+QHash<int, QByteArray> RecordListModel::roleNames() const
+{
+    QHash<int, QByteArray> names{{RecordRole, QByteArrayLiteral("record")}};
+    for (int i = 0; i < m_keys.size(); ++i)
+        names.insert(RecordRole + 1 + i, m_keys.at(i));
+    return names;
+}
