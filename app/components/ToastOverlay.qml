@@ -43,7 +43,8 @@ Item {
             text: LoadingService.message
             color: LoadingService.dark ? "white" : "black"
             font.family: Translator.languageCode === "ug" ? "UKIJEkran" : "Microsoft"
-            font.pixelSize: LoadingService.textSize
+            // Text-scaled like every other text, so it keeps its share of a smaller window.
+            font.pixelSize: Math.round(LoadingService.textSize * ScreenScaler.textFactor)
         }
     }
 }
