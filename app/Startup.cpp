@@ -64,20 +64,13 @@ void prepareDesktop(PluginRegistry *plugins) {
     window->setMinimumSize(QSize(800, 450));
 }
 
-// The id of the user stored at start-up, when there is a usable one. A damaged record counts
-// as no stored user.
+// The id of the user stored at start-up, when there is a usable one. A damaged record, or one
+// without an id above 0, counts as no stored user (as for the login guard).
 std::optional<QVariant> storedUserId() {
-    const std::optional<QString> snapshot = Utils::userinfo();
-    if (!snapshot)
+    const std::optional<QVariantMap> user = Utils::signedInUser(Utils::userinfo());
+    if (!user)
         return std::nullopt;
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(snapshot->toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject())
-        return std::nullopt;
-    const QJsonValue id = doc.object().value(QStringLiteral("id"));
-    if (id.isNull() || id.isUndefined())
-        return std::nullopt;
-    return id.toVariant();
+    return user->value(QStringLiteral("id"));
 }
 
 void applyThemeFontNow() {
@@ -143,11 +136,14 @@ void onSettingsReply(const QVariant &reply) {
     if (!Utils::isOk(reply))
         return;
     const QVariant data = Utils::replyData(reply);
+    // A success without a settings record would replace the stored one with "null" (or a
+    // stray value) that every reader then takes for missing settings: it counts as a failure,
+    // as in the user refresh.
+    if (data.typeId() != QMetaType::QVariantMap)
+        return;
     Utils::local(QStringLiteral("Setting"), QStringLiteral("get"), jsonText(data));
     if (Controller *controller = Utils::Commoncontroller())
         controller->set(QStringLiteral("SettingInfo"), data);
-    if (data.typeId() != QMetaType::QVariantMap)
-        return;
     const QVariant background = data.toMap().value(QStringLiteral("tv_bgimg"));
     if (!background.isNull())
         Utils::local(QStringLiteral("tv_bg"), QStringLiteral("get"), Utils::toText(background));

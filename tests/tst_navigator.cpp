@@ -268,21 +268,32 @@ private slots:
 
     void loginGuard_data() {
         QTest::addColumn<QString>("route");
-        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<QString>("userinfo");   // the stored "Userinfo"; null: none stored
         QTest::addColumn<QString>("opened");
-        QTest::newRow("vip, guest") << "/vip" << false << "/login";
-        QTest::newRow("member, guest") << "/member" << false << "/login";
-        QTest::newRow("vip, signed in") << "/vip" << true << "/vip";
-        QTest::newRow("member, signed in") << "/member" << true << "/member";
-        QTest::newRow("search, guest") << "/search" << false << "/search";
+        const QString user5 = QStringLiteral(R"({"id":5})");
+        QTest::newRow("vip, guest") << "/vip" << QString() << "/login";
+        QTest::newRow("member, guest") << "/member" << QString() << "/login";
+        QTest::newRow("vip, signed in") << "/vip" << user5 << "/vip";
+        QTest::newRow("member, signed in") << "/member" << user5 << "/member";
+        QTest::newRow("search, guest") << "/search" << QString() << "/search";
+        QTest::newRow("id as text") << "/vip" << R"({"id":"5","nickName":"a"})" << "/vip";
+        // What the start-up counts as nobody signed in, the guard does too.
+        QTest::newRow("damaged") << "/vip" << R"({"id":5,)" << "/login";
+        QTest::newRow("not a record") << "/member" << "[5]" << "/login";
+        QTest::newRow("null") << "/vip" << "null" << "/login";
+        QTest::newRow("empty text") << "/vip" << "" << "/login";
+        QTest::newRow("no id") << "/member" << R"({"nickName":"a"})" << "/login";
+        QTest::newRow("id 0") << "/vip" << R"({"id":0,"nickName":"a"})" << "/login";
+        QTest::newRow("negative id") << "/vip" << R"({"id":-5})" << "/login";
+        QTest::newRow("id not a number") << "/member" << R"({"id":"abc"})" << "/login";
     }
     void loginGuard() {
         QFETCH(QString, route);
-        QFETCH(bool, signedIn);
+        QFETCH(QString, userinfo);
         QFETCH(QString, opened);
         useTable({"/home", "/vip", "/member", "/login", "/search"});
-        if (signedIn)
-            Utils::local(QStringLiteral("Userinfo"), QStringLiteral("get"), QStringLiteral(R"({"id":5})"));
+        if (!userinfo.isNull())
+            Utils::local(QStringLiteral("Userinfo"), QStringLiteral("get"), userinfo);
         QVERIFY(m_nav->push(QStringLiteral("/home")));
 
         const QVariantMap arguments{{QStringLiteral("from"), QStringLiteral("test")}};

@@ -272,6 +272,15 @@ void TestRequest::postSignedInAddsUid_data() {
     QTest::newRow("id as text") << QVariant(QVariantMap{{"id", "42"}}) << FormBody{{"page", 1}}
                                 << QByteArray("page=1&uid=42");
     QTest::newRow("signed out keeps caller's uid") << QVariant() << FormBody{{"uid", "7"}} << QByteArray("uid=7");
+    // A stored user without an id above 0 is nobody: no "uid" of 0 goes out.
+    QTest::newRow("id 0") << QVariant(QVariantMap{{"id", 0}, {"nickName", "n"}}) << FormBody{{"page", 1}}
+                          << QByteArray("page=1");
+    QTest::newRow("negative id") << QVariant(QVariantMap{{"id", -3}}) << FormBody{{"page", 1}} << QByteArray("page=1");
+    QTest::newRow("id not a number") << QVariant(QVariantMap{{"id", "abc"}}) << FormBody{{"page", 1}}
+                                     << QByteArray("page=1");
+    QTest::newRow("no id") << QVariant(QVariantMap{{"nickName", "n"}}) << FormBody{{"page", 1}} << QByteArray("page=1");
+    QTest::newRow("null id keeps caller's uid") << QVariant(QVariantMap{{"id", QVariant::fromValue(nullptr)}})
+                                                << FormBody{{"uid", "7"}} << QByteArray("uid=7");
     QTest::newRow("nested, signed out")
         << QVariant() << FormBody{{"data", QVariant::fromValue(FormBody{{"vid", 5}, {"qisim", 1}})}}
         << QByteArray("data%5Bvid%5D=5&data%5Bqisim%5D=1");

@@ -228,6 +228,8 @@ private slots:
         QCOMPARE(request.method, QByteArray("POST"));
         QCOMPARE(request.body, QByteArray("page=1&topactiv=9999"));
 
+        if (count > 0)   // the server has answered; the reply may still be on its way
+            QTRY_COMPARE(state->posters().size(), count);
         QCOMPARE(state->posters().size(), count);
         if (count == 0) {
             QVERIFY(!state->fanStarted());

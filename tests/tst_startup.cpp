@@ -25,6 +25,7 @@
 #include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -231,6 +232,9 @@ private slots:
         QTest::newRow("id as text") << R"({"id":"42","nickName":"a"})" << QByteArray("uid=42&device=web");
         QTest::newRow("no id") << R"({"nickName":"a"})" << QByteArray();
         QTest::newRow("null id") << R"({"id":null,"nickName":"a"})" << QByteArray();
+        QTest::newRow("id 0") << R"({"id":0,"nickName":"a"})" << QByteArray();
+        QTest::newRow("negative id") << R"({"id":-42,"nickName":"a"})" << QByteArray();
+        QTest::newRow("id not a number") << R"({"id":"abc","nickName":"a"})" << QByteArray();
         QTest::newRow("null record") << "null" << QByteArray();
         QTest::newRow("not JSON") << "{id:42" << QByteArray();
     }
@@ -282,6 +286,32 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(nickName(), QStringLiteral("b"), 5000);
     }
 
+    // A refresh that lands before the first frame stands: the controller's ready step does not
+    // put the older record of the start back.
+    void refreshThenReady() {
+        install({{QStringLiteral("Userinfo"), QStringLiteral(R"({"id":42,"nickName":"a"})")}});
+        m_server->script(QStringLiteral("tv/userUpdate"),
+                         testenv::reply(R"({"code":200,"msg":"ok","data":{"id":42,"nickName":"b"}})"));
+        start();
+        const auto nickName = [this] {
+            return (*m_controller)[QStringLiteral("userInfo")].toMap().value(QStringLiteral("nickName")).toString();
+        };
+        QTRY_COMPARE(nickName(), QStringLiteral("b"));
+        QQmlEngine engine;
+        QQuickView view(&engine, nullptr);
+        view.resize(640, 360);
+        QVERIFY(Startup::startFrame(&engine, &view, m_controller));
+        QTest::ignoreMessage(QtDebugMsg, "加载完成");   // the ready step must run in this test
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QSignalSpy swapped(&view, &QQuickWindow::frameSwapped);
+        QTRY_VERIFY(swapped.count() >= 2);   // the ready step, queued after the first frame, has run
+        QTest::qWait(50);
+        QCOMPARE(nickName(), QStringLiteral("b"));
+        QCOMPARE(parse(*Utils::local(QStringLiteral("Userinfo"))).value(QStringLiteral("nickName")).toString(),
+                 QStringLiteral("b"));
+    }
+
     // What the user refresh's reply leaves behind.
     void userReply_data() {
         QTest::addColumn<QByteArray>("reply");
@@ -301,7 +331,8 @@ private slots:
         start();
         QVERIFY(testenv::settled(*m_server, QStringLiteral("tv/userUpdate")));
         if (stored) {
-            QCOMPARE(parse(*Utils::local(QStringLiteral("Userinfo"))).value(QStringLiteral("nickName")).toString(), QStringLiteral("b"));
+            // The server has answered; the reply may still be on its way on a slow machine.
+            QTRY_COMPARE(parse(*Utils::local(QStringLiteral("Userinfo"))).value(QStringLiteral("nickName")).toString(), QStringLiteral("b"));
             QCOMPARE(Utils::local(QStringLiteral("Tokens")), std::optional<QString>(QStringLiteral("42")));
             QCOMPARE((*m_controller)[QStringLiteral("userInfo")].toMap().value(QStringLiteral("end_time")).toInt(), 7);
         } else {
@@ -328,8 +359,15 @@ private slots:
             << testenv::reply(R"({"code":200,"data":{"tv_virsion":"1.0.5","tv_bgimg":null}})")
             << R"({"tv_bgimg":null,"tv_virsion":"1.0.5"})" << true
             << QVariant(QVariantMap{{"tv_bgimg", QVariant::fromValue(nullptr)}, {"tv_virsion", "1.0.5"}}) << "earlier-bg";
-        QTest::newRow("200 with null data") << testenv::reply(R"({"code":200,"msg":"ok","data":null})") << "null" << true
-                                            << QVariant() << "earlier-bg";
+        // A success without a settings record keeps what an earlier run stored, like a failure.
+        QTest::newRow("200 with null data") << testenv::reply(R"({"code":200,"msg":"ok","data":null})") << QString()
+                                            << false << QVariant() << "earlier-bg";
+        QTest::newRow("200 without data") << testenv::reply(R"({"code":200,"msg":"ok"})") << QString() << false
+                                          << QVariant() << "earlier-bg";
+        QTest::newRow("200 with a list") << testenv::reply(R"({"code":200,"data":[{"tv_bgimg":"x"}]})") << QString()
+                                         << false << QVariant() << "earlier-bg";
+        QTest::newRow("200 with a text") << testenv::reply(R"({"code":200,"data":"tv_bgimg"})") << QString() << false
+                                         << QVariant() << "earlier-bg";
         QTest::newRow("code 500") << testenv::reply(R"({"code":500,"msg":"down","data":{"tv_bgimg":"x"}})") << QString() << false
                                   << QVariant() << "earlier-bg";
         ScriptedReply failure;

@@ -635,11 +635,21 @@ private slots:
         QCOMPARE(scene.item(QStringLiteral("dialogBox"))->property("color").value<QColor>().rgba(), 0xD2131B25u);
     }
 
-    // The toast: a second one replaces the first at once; input passes through it.
+    // The toast: a second one replaces the first at once; input passes through it. Its text is
+    // 45 text-scaled units: 45 pixels only in the 1920x1080 frame.
+    void toastOverlay_data() {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<int>("textPixels");
+        QTest::newRow("1920x1080") << QSize(1920, 1080) << 45;
+        QTest::newRow("1280x720") << QSize(1280, 720) << 30;
+        QTest::newRow("short window counts as 700 high") << QSize(1920, 540) << 29;
+    }
     void toastOverlay() {
+        QFETCH(QSize, window);
+        QFETCH(int, textPixels);
         ViewScene scene("property int clicks: 0\n"
                         "MouseArea { anchors.fill: parent; onClicked: parent.clicks++ }\n"
-                        "ToastOverlay { anchors.fill: parent }");
+                        "ToastOverlay { anchors.fill: parent }", window);
         QVERIFY(scene.ready);
         QQuickItem *box = scene.item(QStringLiteral("toastBox"));
         QQuickItem *text = scene.item(QStringLiteral("toastText"));
@@ -649,7 +659,7 @@ private slots:
         LoadingService::toast(QStringLiteral("第二"), 5000);
         QCOMPARE(text->property("text").toString(), QStringLiteral("第二"));
         QCOMPARE(box->opacity(), 1.0);
-        QCOMPARE(text->property("font").value<QFont>().pixelSize(), LoadingService::kTextSize);
+        QCOMPARE(text->property("font").value<QFont>().pixelSize(), textPixels);
         QCOMPARE(box->property("radius").toInt(), LoadingService::kCornerRadius);
 
         scene.click(box);   // reaches the page under it and dismisses nothing

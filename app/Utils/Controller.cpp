@@ -73,15 +73,15 @@ void Controller::onInit() {
 
 void Controller::onReady() {
     qDebug().noquote() << QStringLiteral("加载完成");
-    const std::optional<QString> snapshot = Utils::userinfo();
-    if (!snapshot)
+    // The start-up refresh may have stored the server's record before the first frame; the
+    // older copy from the start must not replace it.
+    if (m_store.contains(QStringLiteral("userInfo")))
         return;
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(snapshot->toUtf8(), &error);
     // A damaged record, or one that is not a user record at all, counts as no stored user.
-    if (error.error != QJsonParseError::NoError || !doc.isObject())
+    const std::optional<QVariantMap> user = Utils::signedInUser(Utils::userinfo());
+    if (!user)
         return;
-    set(QStringLiteral("userInfo"), doc.toVariant());
+    set(QStringLiteral("userInfo"), *user);
 }
 
 void Controller::onClose() {

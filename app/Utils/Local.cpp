@@ -78,6 +78,13 @@ std::optional<QString> userinfo() {
 
 void resetUserinfoSnapshot() { userinfoSnapshot().reset(); }
 
+std::optional<QVariantMap> signedInUser(const std::optional<QString> &userinfoText) {
+    const std::optional<QJsonObject> record = decodeRecord(userinfoText);
+    if (!record || toInt(record->value(QStringLiteral("id")).toVariant()) <= 0)
+        return std::nullopt;
+    return record->toVariantMap();
+}
+
 int getSeekTime(qint64 episodeId) {
     int position = 0;
     // A position outside what a player can seek to counts as no position.

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QVariantMap>
 #include <optional>
 
 class PreferenceStore;
@@ -24,6 +25,11 @@ std::optional<QString> local(const QString &key, const QString &type = QStringLi
 std::optional<QString> userinfo();
 // Forgets the snapshot so the next read takes it again (tests run several "starts").
 void resetUserinfoSnapshot();
+
+// The user record of a stored "Userinfo" text, when it is one: absent, damaged, not a record,
+// or without an id above 0 counts as nobody signed in. The start-up, the controller's ready
+// step and the login guard all judge the stored user by this.
+std::optional<QVariantMap> signedInUser(const std::optional<QString> &userinfoText);
 
 // Resume position in whole seconds for an episode, offered only to a member of the snapshot.
 int getSeekTime(qint64 episodeId);

@@ -393,8 +393,11 @@ struct ApiCallStarter {
         // The user is taken as signed in at the moment of the call, not when it is sent.
         if (Controller *controller = Commoncontroller()) {
             const QVariant user = (*controller)[QStringLiteral("userInfo")];
-            if (user.typeId() == QMetaType::QVariantMap) {
-                const QString uid = QString::number(toInt(user.toMap().value(QStringLiteral("id"))));
+            // A record without a real id (none, 0, not a number) is nobody signed in: a "uid"
+            // of 0 would be taken by the server for a user.
+            const qint64 id = user.typeId() == QMetaType::QVariantMap ? toInt(user.toMap().value(QStringLiteral("id"))) : 0;
+            if (id > 0) {
+                const QString uid = QString::number(id);
                 auto it = std::find_if(body.begin(), body.end(),
                                        [](const auto &entry) { return entry.first == QLatin1String("uid"); });
                 if (it != body.end())

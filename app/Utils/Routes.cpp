@@ -6,7 +6,8 @@
 #include "pages/langguage/LangguageState.h"
 
 std::optional<QString> AuthMiddleware::redirect(const QString &) {
-    if (!Utils::local(QStringLiteral("Userinfo")))
+    // Judged like the start-up judges it: a damaged record or one without a real id is no user.
+    if (!Utils::signedInUser(Utils::local(QStringLiteral("Userinfo"))))
         return QStringLiteral("/login");
     return std::nullopt;
 }

@@ -44,7 +44,8 @@ Item {
             text: LoadingService.message
             color: LoadingService.dark ? "white" : "black"
             font.family: Theme.fontFamily
-            font.pixelSize: LoadingService.textSize
+            // Text-scaled like every other text, so it keeps its share of a smaller window.
+            font.pixelSize: Math.round(LoadingService.textSize * Theme.usp)
         }
     }
 }

@@ -233,6 +233,8 @@ std::optional<Navigator::Entry> Navigator::makeEntry(const PageSpec &spec, std::
         return std::nullopt;
     }
     QQmlEngine::setObjectOwnership(item, QQmlEngine::CppOwnership);
+    // A page still fading out when the navigator goes is deleted with it, not left behind.
+    item->setParent(this);
     if (state)
         state->setParent(item);
 

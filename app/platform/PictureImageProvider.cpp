@@ -21,6 +21,15 @@ void PictureResponse::complete(const std::shared_ptr<Link> &link, const QImage &
     response->m_error = error;
     // Qt's own receivers sit in other threads, so emitting under the lock only queues.
     emit response->finished();
+    // Qt deletes a response when it finishes; a second answer must not reach it.
+    link->response = nullptr;
+}
+
+void PictureResponse::cancel() {
+    m_link->cancelled = true;
+    // A cancelled job is skipped and never answers, but Qt frees a response only once it has
+    // finished, cancelled or not: the answer is given here.
+    complete(m_link, QImage(), QStringLiteral("cancelled"));
 }
 
 QQuickTextureFactory *PictureResponse::textureFactory() const {

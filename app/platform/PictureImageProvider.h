@@ -66,7 +66,7 @@ public:
 
     QQuickTextureFactory *textureFactory() const override;
     QString errorString() const override { return m_error; }
-    void cancel() override { m_link->cancelled = true; }
+    void cancel() override;
 
 private:
     std::shared_ptr<Link> m_link;

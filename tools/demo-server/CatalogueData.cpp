@@ -102,11 +102,11 @@ constexpr Channel kChannels[] = {
 
 // The front page's buttons; the other channels get one button per genre of their titles.
 constexpr CateButton kCateButtons[] = {
-    {"kanal", "C2185B", "FFFFFF", "نەق مەيدان", "直播频道", "kanal", "", false},
+    {"kanal", "C2185B", "FFFFFF", "نەق مەيدان", "直播", "kanal", "", false},
     {"toplam", "5E35B1", "FFD54F", "توپلاملار", "合集", "qolpantoplam?type=toplam", "", false},
     {"qolpan", "00897B", "FFFFFF", "چولپانلار", "明星", "qolpantoplam?type=qolpan", "", true},
-    {"kiska", "EF6C00", "FFFFFF", "قىسقا تىياتىر", "短剧", "shortfilms?topactiv=57", "", false},
-    {"tur", "1565C0", "FFFFFF", "كومېدىيە كىنولار", "喜剧电影", "category?qogtur=54&tur=3", "Qaruvel", false},
+    {"kiska", "EF6C00", "FFFFFF", "قىسقا كىنو", "短剧", "shortfilms?topactiv=57", "", false},
+    {"tur", "1565C0", "FFFFFF", "كومېدىيە", "喜剧电影", "category?qogtur=54&tur=3", "Qaruvel", false},
 };
 
 constexpr Collection kCompilations[] = {

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer into its own folder
+# (${BUILD_DIR:-build-asan}) and runs the whole suite there; extra arguments go to ctest
+# (e.g. -R tst_home). A memory error, a leak in our code or undefined behaviour fails the test
+# it happens in. What lies in system libraries (Qt, fontconfig, Mesa, libVLC, ...) is
+# suppressed by scripts/sanitize/*.supp.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$PWD
+BUILD_DIR=${BUILD_DIR:-build-asan}
+JOBS=${JOBS:-3}
+if [ ! -f "$BUILD_DIR/build.ninja" ]; then
+  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSARVEK_SANITIZE=ON
+fi
+nice cmake --build "$BUILD_DIR" -j"$JOBS"
+
+SUPP=$ROOT/scripts/sanitize
+# Leaks are checked at every exit, against the suppressions.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:check_initialization_order=1}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$SUPP/lsan.supp:print_suppressions=0}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1:suppressions=$SUPP/ubsan.supp}
+export QT_QPA_PLATFORM=offscreen
+
+cd "$BUILD_DIR"
+start=$(date +%s)
+status=0
+ctest --output-on-failure -j"$JOBS" "$@" || status=$?
+echo "sanitizer suite: $(( $(date +%s) - start )) s, exit $status"
+exit "$status"
