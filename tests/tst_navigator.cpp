@@ -9,7 +9,6 @@
 #include "platform/Navigator.h"
 #include "platform/NavigatorView.h"
 #include "platform/PreferenceStore.h"
-#include "platform/QmlTypes.h"
 #include "TestEnv.h"
 
 #include <QQmlEngine>
@@ -123,7 +122,6 @@ private:
 private slots:
     void initTestCase() {
         testenv::isolateXdg();
-        qmltypes::registerAll();
         m_pageUrl = writeQml(QStringLiteral("TestPage.qml"), kPageQml);
         m_dialogUrl = writeQml(QStringLiteral("TestDialog.qml"), kDialogQml);
         QVERIFY(!m_pageUrl.isEmpty() && !m_dialogUrl.isEmpty());

@@ -1,7 +1,6 @@
 #include "components/CachedPicture.h"
 
 #include "platform/PictureCache.h"
-#include "platform/QmlTypes.h"
 
 #include <QImageReader>
 #include <QPainter>
@@ -11,9 +10,6 @@
 #include <QtQml>
 
 namespace {
-
-void registerCachedPicture() { qmlRegisterType<CachedPicture>("Sarvek", 1, 0, "CachedPicture"); }
-SARVEK_QML_REGISTRATION(registerCachedPicture);
 
 bool isNetwork(const QString &address)
 {

@@ -8,9 +8,11 @@
 #include <QQuickPaintedItem>
 #include <QSize>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 class CachedPicture : public QQuickPaintedItem {
     Q_OBJECT
+    QML_ELEMENT
     // An http(s) address goes through the picture cache; "qrc:/..." and ":/..." are packaged
     // pictures. Empty or anything else: Error.
     Q_PROPERTY(QString address READ address WRITE setAddress NOTIFY addressChanged)

@@ -1,6 +1,5 @@
 #include "platform/FocusSystem.h"
 
-#include "platform/QmlTypes.h"
 #include "platform/ScrollReveal.h"
 
 #include <QGuiApplication>
@@ -170,13 +169,6 @@ protected:
 private:
     QQuickWindow *m_window;
 };
-
-void registerFocusTypes()
-{
-    qmlRegisterUncreatableType<FocusSystem>("Sarvek", 1, 0, "FocusSystem",
-                                            QStringLiteral("FocusSystem offers attached properties only"));
-}
-SARVEK_QML_REGISTRATION(registerFocusTypes);
 
 }  // namespace
 

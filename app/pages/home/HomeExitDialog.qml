@@ -2,7 +2,6 @@
 // tap beside the dialog close it and the home screen stays.
 import QtQuick
 import Sarvek 1.0
-import "qrc:/components"
 
 CustomDialog {
     id: root

@@ -3,7 +3,6 @@
 // value shown here and decides what each selection does.
 import QtQuick
 import Sarvek 1.0
-import "qrc:/components"
 
 BasePage {
     id: page

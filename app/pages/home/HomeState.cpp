@@ -143,7 +143,7 @@ private:
 };
 
 const QUrl &HomeState::exitDialogUrl() {
-    static const QUrl url(QStringLiteral("qrc:/pages/home/HomeExitDialog.qml"));
+    static const QUrl url(QStringLiteral("qrc:/Sarvek/pages/home/HomeExitDialog.qml"));
     return url;
 }
 

@@ -14,6 +14,7 @@
 #include <QVariant>
 #include <QVariantList>
 #include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
 #include <optional>
 
 class FocusHandle;
@@ -22,6 +23,8 @@ class ServiceTimer;
 
 class HomeState : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by its route")
     // Always 1: sent as "page".
     Q_PROPERTY(int pageNumber READ pageNumber NOTIFY pageNumberChanged)
     // The current channel, sent as "topactiv"; 9999 is the front page.

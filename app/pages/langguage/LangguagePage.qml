@@ -2,7 +2,6 @@
 // LangguageState loads the posters, opens the fan and hands over to the home screen.
 import QtQuick
 import Sarvek 1.0
-import "qrc:/components"
 
 BasePage {
     id: page

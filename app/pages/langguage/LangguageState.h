@@ -7,12 +7,15 @@
 #include <QObject>
 #include <QString>
 #include <QVariantList>
+#include <QtQml/qqmlregistration.h>
 
 class QVariantAnimation;
 class ServiceTimer;
 
 class LangguageState : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by its route")
     // Up to 7 posters, each the front page's record with "picture" added ("image", else "img").
     Q_PROPERTY(QVariantList posters READ posters NOTIFY postersChanged)
     // Set by the first press.

@@ -3,7 +3,6 @@
 import QtQuick
 import QtQuick.Shapes as Shapes
 import Sarvek 1.0
-import "qrc:/components"
 
 Item {
     id: page

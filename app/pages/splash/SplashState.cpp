@@ -41,7 +41,7 @@ SplashState::~SplashState() = default;
 
 PageSpec SplashState::page(Navigator *navigator) {
     QPointer<Navigator> guarded(navigator);
-    return PageSpec{QUrl(QStringLiteral("qrc:/pages/splash/SplashPage.qml")),
+    return PageSpec{QUrl(QStringLiteral("qrc:/Sarvek/pages/splash/SplashPage.qml")),
                     [guarded](const QVariantMap &) -> QObject * { return new SplashState(guarded); }};
 }
 

@@ -12,9 +12,12 @@
 #include <QTimer>
 #include <QVariant>
 #include <QVariantList>
+#include <QtQml/qqmlregistration.h>
 
 class SplashState : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by its route")
     // 6, 5, ..., 1; the badge shows it.
     Q_PROPERTY(int countdown READ countdown NOTIFY countdownChanged)
     // Up to nine MovieItem maps, in the order the server listed them.
