@@ -1,5 +1,6 @@
 // The question Back asks on the home screen: only "yes" ends the program; "no", Back or a
 // tap beside the dialog close it and the home screen stays.
+pragma ComponentBehavior: Bound
 import QtQuick
 import Sarvek 1.0
 
@@ -7,7 +8,7 @@ CustomDialog {
     id: root
 
     // The home screen asking.
-    property QtObject homeState
+    property HomeState homeState
 
     readonly property real uw: ScreenScaler.widthFactor
     readonly property real uh: ScreenScaler.heightFactor
