@@ -27,7 +27,7 @@ Rectangle {
     Loader {
         anchors.fill: parent
         z: 1
-        active: frame.toastOverlaySource.toString() !== ""
+        active: String(frame.toastOverlaySource) !== ""
         source: frame.toastOverlaySource
     }
 }

@@ -21,7 +21,6 @@
 #include "platform/PictureImageProvider.h"
 #include "platform/PlatformInfo.h"
 #include "platform/PreferenceStore.h"
-#include "platform/QmlTypes.h"
 
 #include <QDebug>
 #include <QFile>
@@ -187,7 +186,6 @@ void applyLocale() {
 bool startFrame(QQmlEngine *engine, QQuickView *view, Controller *controller) {
     if (!engine || !view)
         return false;
-    qmltypes::registerAll();
     // The icon families every screen draws its symbols with.
     IconFonts::load();
     // Network pictures, sharp and blurred, through the picture cache.
@@ -204,12 +202,12 @@ bool startFrame(QQmlEngine *engine, QQuickView *view, Controller *controller) {
     observer->setWindow(view);
 
     // The toast overlay is optional to the frame: without it toasts are simply not drawn.
-    const QString toastOverlay = QStringLiteral(":/components/ToastOverlay.qml");
+    const QString toastOverlay = QStringLiteral(":/Sarvek/components/ToastOverlay.qml");
     QVariantMap initial;
     initial.insert(QStringLiteral("toastOverlaySource"),
                    QFile::exists(toastOverlay) ? QUrl(QStringLiteral("qrc") + toastOverlay) : QUrl());
     view->setInitialProperties(initial);
-    view->setSource(QUrl(QStringLiteral("qrc:/MyApp.qml")));
+    view->setSource(QUrl(QStringLiteral("qrc:/Sarvek/MyApp.qml")));
     if (view->status() != QQuickView::Ready || !view->rootObject()) {
         for (const QQmlError &error : view->errors())
             qWarning().noquote() << error.toString();

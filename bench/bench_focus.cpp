@@ -5,7 +5,6 @@
 // Goal: a focus move costs under 2 ms of frame time and repaints only the two tiles
 // involved. Prints measurements; passes or fails nothing.
 #include "platform/FocusSystem.h"
-#include "platform/QmlTypes.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -160,7 +159,6 @@ void printRow(const char *what, const QList<double> &v)
 const char *scene = R"(
 import QtQuick
 import Sarvek 1.0
-import "qrc:/components"
 
 Item {
     width: 1280; height: 720
@@ -194,7 +192,6 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QGuiApplication app(argc, argv);
-    qmltypes::registerAll();
     previousHandler = qInstallMessageHandler(captureRepaint);
     QLoggingCategory::setFilterRules(QStringLiteral("qt.scenegraph.softwarecontext.renderer.debug=true"));
 

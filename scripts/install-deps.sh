@@ -9,7 +9,7 @@ PKGS=(
   qt6-multimedia-dev qt6-svg-dev qt6-5compat-dev qt6-tools-dev-tools
   qml6-module-qtquick qml6-module-qtquick-window qml6-module-qtquick-controls
   qml6-module-qtquick-layouts qml6-module-qtquick-templates qml6-module-qtquick-shapes
-  qml6-module-qtqml-workerscript qml6-module-qtmultimedia qml6-module-qttest
+  qml6-module-qtqml qml6-module-qtqml-workerscript qml6-module-qtmultimedia qml6-module-qttest
   qml6-module-qt5compat-graphicaleffects qml6-module-qtqml-models qml6-module-qtquick-particles
   qt6-qpa-plugins qt6-image-formats-plugins libqt6svg6
   libvlc-dev libvlc-bin vlc-bin vlc-plugin-base libmpv-dev

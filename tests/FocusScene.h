@@ -3,7 +3,6 @@
 #pragma once
 
 #include "platform/FocusSystem.h"
-#include "platform/QmlTypes.h"
 
 #include <QKeyEvent>
 #include <QQmlComponent>
@@ -32,7 +31,6 @@ inline void recordWarnings(QtMsgType type, const QMessageLogContext &, const QSt
 inline void setUpOnce()
 {
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    qmltypes::registerAll();
     qInstallMessageHandler(recordWarnings);
 }
 
@@ -44,7 +42,7 @@ public:
         for (auto it = context.begin(); it != context.end(); ++it)
             engine.rootContext()->setContextProperty(it.key(), it.value());
         QQmlComponent component(&engine);
-        component.setData("import QtQuick\nimport Sarvek 1.0\nimport \"qrc:/components\"\n" + qml,
+        component.setData("import QtQuick\nimport Sarvek 1.0\n" + qml,
                           QUrl(QStringLiteral("qrc:/tests/Scene.qml")));
         if (component.isError()) {
             warnings().append(component.errorString());

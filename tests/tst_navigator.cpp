@@ -9,7 +9,6 @@
 #include "platform/Navigator.h"
 #include "platform/NavigatorView.h"
 #include "platform/PreferenceStore.h"
-#include "platform/QmlTypes.h"
 #include "TestEnv.h"
 
 #include <QQmlEngine>
@@ -74,7 +73,6 @@ FocusScope {
 // A page of three tiles in a row; every activation is written to `log`.
 const char *kTilePageQml = R"(import QtQuick
 import Sarvek 1.0
-import "qrc:/components"
 FocusScope {
     property var log: []
     Repeater {
@@ -99,7 +97,6 @@ FocusScope {
 QByteArray dialogQml(const char *root) {
     return QByteArray(R"(import QtQuick
 import Sarvek 1.0
-import "qrc:/components"
 )") + root + R"( {
     width: 300; height: 120
     property QtObject dialog
@@ -189,7 +186,6 @@ private:
 private slots:
     void initTestCase() {
         testenv::isolateXdg();
-        qmltypes::registerAll();
         m_pageUrl = writeQml(QStringLiteral("TestPage.qml"), kPageQml);
         m_dialogUrl = writeQml(QStringLiteral("TestDialog.qml"), kDialogQml);
         QVERIFY(!m_pageUrl.isEmpty() && !m_dialogUrl.isEmpty());

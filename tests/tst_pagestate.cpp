@@ -220,7 +220,7 @@ private slots:
         window.resize(300, 300);
         window.setColor(Qt::black);
         QQmlComponent component(&engine);
-        component.setData(QStringLiteral("import QtQuick\nimport \"qrc:/components\"\n"
+        component.setData(QStringLiteral("import QtQuick\nimport Sarvek\n"
                                          "ThemeText { text: \"HHH\"; font.pixelSize: 40; lineHeight: %1;"
                                          " lineHeightMode: Text.ProportionalHeight }\n").arg(lineHeight).toUtf8(),
                           QUrl(QStringLiteral("qrc:/tests/Centring.qml")));

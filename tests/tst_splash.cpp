@@ -10,7 +10,6 @@
 #include "platform/FontMap.h"
 #include "platform/Navigator.h"
 #include "platform/PreferenceStore.h"
-#include "platform/QmlTypes.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -121,7 +120,6 @@ private slots:
         m_server->enableDemoCatalogue();
         m_store = PreferenceStore::open(m_dir.filePath(QStringLiteral("preferences.json")), this);
         Utils::setPrefs(m_store);
-        qmltypes::registerAll();
         FontMap::install();
         writePage(QStringLiteral("Home.qml"), QStringLiteral("home"));
         writePage(QStringLiteral("Langguage.qml"), QStringLiteral("langguage"));

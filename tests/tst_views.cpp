@@ -51,7 +51,7 @@ public:
         ScreenScaler::instance()->setWindowSize(size);
         window.resize(size);
         QQmlComponent component(&engine);
-        component.setData("import QtQuick\nimport Sarvek 1.0\nimport \"qrc:/components\"\n"
+        component.setData("import QtQuick\nimport Sarvek 1.0\n"
                           "Item { LayoutMirroring.enabled: Translator.rightToLeft; LayoutMirroring.childrenInherit: true\n"
                           + qml + "\n}\n",
                           QUrl(QStringLiteral("qrc:/tests/ViewScene.qml")));

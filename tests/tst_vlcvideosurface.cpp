@@ -9,7 +9,6 @@
 
 #include "PluginRegistry.h"
 #include "VlcBindingLibrary.h"
-#include "platform/QmlTypes.h"
 #include "playback/VlcPlayer.h"
 #include "playback/VlcVideoSurface.h"
 
@@ -41,7 +40,6 @@ class TestVlcVideoSurface : public QObject {
 private slots:
     void initTestCase()
     {
-        qmltypes::registerAll();
         testenv::isolateXdg();
     }
 

@@ -5,13 +5,21 @@
 #include <QObject>
 #include <QString>
 #include <QVariant>
+#include <QtQml/qqmlregistration.h>
+
+class QJSEngine;
+class QQmlEngine;
 
 class BgImageManager : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
     // Empty until the first picture is set.
     Q_PROPERTY(QString bgImage READ bgImage NOTIFY bgImageChanged)
 public:
     static BgImageManager *instance();
+    // QML shares the process-wide instance.
+    static BgImageManager *create(QQmlEngine *, QJSEngine *);
 
     QString bgImage() const { return m_bgImage; }
 

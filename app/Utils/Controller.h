@@ -7,18 +7,26 @@
 #include <QObject>
 #include <QVariant>
 #include <QVariantMap>
+#include <QtQml/qqml.h>
+#include <QtQml/qqmlregistration.h>
 
 class FocusHandle;
+class QJSEngine;
+class QQmlEngine;
 
 class Controller : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QVariantMap store READ store NOTIFY storeChanged)
+    // Untyped for QML: the keys are free-form.
+    Q_PROPERTY(QVariant store READ storeValue NOTIFY storeChanged)
     Q_PROPERTY(int qisimIndex READ qisimIndex WRITE setQisimIndex NOTIFY qisimIndexChanged)
 public:
     explicit Controller(QObject *parent = nullptr);
     ~Controller() override;
+    // QML shares the process-wide controller (a bare scene gets one of its own).
+    static Controller *create(QQmlEngine *, QJSEngine *);
 
     QVariantMap store() const { return m_store; }
+    QVariant storeValue() const { return m_store; }
     // The value under key; a null QVariant when absent.
     Q_INVOKABLE QVariant operator[](const QString &key) const;
     Q_INVOKABLE QVariant get(const QString &key) const { return (*this)[key]; }
@@ -45,4 +53,15 @@ private:
     QVariantMap m_store;
     int m_qisimIndex = 0;
     QList<FocusHandle *> m_focusNodes;
+};
+
+// QML's singleton "Controller" is the process-wide controller. Qt 6.4 builds a default-constructible
+// QML_SINGLETON itself and never calls its create(), so the factory sits on this registration.
+struct ControllerForeign {
+    Q_GADGET
+    QML_FOREIGN(Controller)
+    QML_NAMED_ELEMENT(Controller)
+    QML_SINGLETON
+public:
+    static Controller *create(QQmlEngine *engine, QJSEngine *js) { return Controller::create(engine, js); }
 };

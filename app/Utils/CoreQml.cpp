@@ -8,7 +8,6 @@
 #include "Utils/Local.h"
 #include "Utils/ObservableValue.h"
 #include "Utils/Translator.h"
-#include "platform/QmlTypes.h"
 #include "platform/ScreenScaler.h"
 
 #include <QQmlEngine>
@@ -30,44 +29,33 @@ QSize UtilsQml::decodeSize(qreal width, qreal height, int memCacheWidth) const {
 bool UtilsQml::isHttp(const QString &text) const { return Utils::isHttp(text); }
 QUrl UtilsQml::lottieUrl(const QString &name) const { return Utils::lottieUrl(name); }
 
-QObject *UtilsQml::currentTime() const { return Utils::currentTime(); }
-QObject *UtilsQml::networkStatus() const { return Utils::networkStatus(); }
-QObject *UtilsQml::homesannatbg() const { return Utils::homesannatbg(); }
+ObservableValue *UtilsQml::currentTime() const { return Utils::currentTime(); }
+ObservableValue *UtilsQml::networkStatus() const { return Utils::networkStatus(); }
+ObservableValue *UtilsQml::homesannatbg() const { return Utils::homesannatbg(); }
 
 namespace {
 
 // Process-wide objects handed to QML stay owned by C++: the engine must never delete them.
 template <typename T>
-QObject *keepCpp(T *object) {
+T *keepCpp(T *object) {
     QQmlEngine::setObjectOwnership(object, QQmlEngine::CppOwnership);
     return object;
 }
 
-void registerCoreTypes() {
-    qmlRegisterUncreatableType<ObservableValue>("Sarvek", 1, 0, "ObservableValue", QStringLiteral("shared values only"));
-    qmlRegisterSingletonType<Translator>("Sarvek", 1, 0, "Translator",
-                                         [](QQmlEngine *, QJSEngine *) { return keepCpp(Translator::instance()); });
-    qmlRegisterSingletonType<ScreenScaler>("Sarvek", 1, 0, "ScreenScaler",
-                                           [](QQmlEngine *, QJSEngine *) { return keepCpp(ScreenScaler::instance()); });
-    qmlRegisterSingletonType<BgImageManager>("Sarvek", 1, 0, "BgImageManager",
-                                             [](QQmlEngine *, QJSEngine *) { return keepCpp(BgImageManager::instance()); });
-    qmlRegisterSingletonType<LoadingService>("Sarvek", 1, 0, "LoadingService",
-                                             [](QQmlEngine *, QJSEngine *) { return keepCpp(LoadingService::instance()); });
-    qmlRegisterSingletonType<Controller>("Sarvek", 1, 0, "Controller", [](QQmlEngine *, QJSEngine *) -> QObject * {
-        // Views are only built after start-up registered the controller; a bare test scene gets
-        // one of its own so bindings never see null.
-        Controller *c = Utils::Commoncontroller();
-        if (!c) {
-            c = new Controller();
-            Utils::setCommoncontroller(c);
-        }
-        return keepCpp(c);
-    });
-    qmlRegisterSingletonType<UtilsQml>("Sarvek", 1, 0, "Utils", [](QQmlEngine *engine, QJSEngine *) -> QObject * {
-        return new UtilsQml(engine);
-    });
-}
-
 }  // namespace
 
-SARVEK_QML_REGISTRATION(registerCoreTypes);
+Translator *Translator::create(QQmlEngine *, QJSEngine *) { return keepCpp(instance()); }
+ScreenScaler *ScreenScaler::create(QQmlEngine *, QJSEngine *) { return keepCpp(instance()); }
+BgImageManager *BgImageManager::create(QQmlEngine *, QJSEngine *) { return keepCpp(instance()); }
+LoadingService *LoadingService::create(QQmlEngine *, QJSEngine *) { return keepCpp(instance()); }
+
+Controller *Controller::create(QQmlEngine *, QJSEngine *) {
+    // Views are only built after start-up registered the controller; a bare test scene gets
+    // one of its own so bindings never see null.
+    Controller *c = Utils::Commoncontroller();
+    if (!c) {
+        c = new Controller();
+        Utils::setCommoncontroller(c);
+    }
+    return keepCpp(c);
+}

@@ -2,20 +2,25 @@
 // BgImageManager, LoadingService, Controller and Utils (the helpers screens call from views).
 #pragma once
 
+#include "Utils/ObservableValue.h"
+
 #include <QObject>
 #include <QSize>
 #include <QUrl>
 #include <QVariant>
+#include <QtQml/qqmlregistration.h>
 
-class ObservableValue;
 
 // The `Utils` helpers views need; behaviour stays in C++.
 class UtilsQml : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QObject *currentTime READ currentTime CONSTANT)
-    Q_PROPERTY(QObject *networkStatus READ networkStatus CONSTANT)
-    Q_PROPERTY(QObject *homesannatbg READ homesannatbg CONSTANT)
+    QML_NAMED_ELEMENT(Utils)
+    QML_SINGLETON
+    Q_PROPERTY(ObservableValue *currentTime READ currentTime CONSTANT)
+    Q_PROPERTY(ObservableValue *networkStatus READ networkStatus CONSTANT)
+    Q_PROPERTY(ObservableValue *homesannatbg READ homesannatbg CONSTANT)
 public:
+    // One per engine, made and owned by it.
     using QObject::QObject;
 
     Q_INVOKABLE qreal rpx(qreal x) const;
@@ -31,7 +36,7 @@ public:
     // A Lottie animation's address: network addresses as they are, other names packaged.
     Q_INVOKABLE QUrl lottieUrl(const QString &name) const;
 
-    QObject *currentTime() const;
-    QObject *networkStatus() const;
-    QObject *homesannatbg() const;
+    ObservableValue *currentTime() const;
+    ObservableValue *networkStatus() const;
+    ObservableValue *homesannatbg() const;
 };

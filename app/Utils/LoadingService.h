@@ -6,10 +6,16 @@
 #include <QString>
 #include <QTimer>
 #include <QVariant>
+#include <QtQml/qqmlregistration.h>
 #include <optional>
+
+class QJSEngine;
+class QQmlEngine;
 
 class LoadingService : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
     Q_PROPERTY(QString message READ message NOTIFY toastChanged)
     Q_PROPERTY(bool visible READ isVisible NOTIFY toastChanged)
     // Milliseconds the current toast stays.
@@ -29,6 +35,8 @@ public:
     static constexpr int kIndicatorSize = 45;
 
     static LoadingService *instance();
+    // QML shares the process-wide instance.
+    static LoadingService *create(QQmlEngine *, QJSEngine *);
 
     // Shows message for durationMs (2 s when none or not positive). The font size is
     // accepted for callers' sake and has no effect.

@@ -4,9 +4,12 @@
 
 #include <QObject>
 #include <QVariant>
+#include <QtQml/qqmlregistration.h>
 
 class ObservableValue : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("shared values only")
     Q_PROPERTY(QVariant value READ value WRITE setValue NOTIFY valueChanged)
 public:
     explicit ObservableValue(const QVariant &initial = {}, QObject *parent = nullptr)

@@ -21,10 +21,10 @@ QList<RouteDefinition> routes() {
     // "/kanal" and "/detail" have a desktop and a television page; the choice is made each
     // time the route opens.
     return {
-        {.name = QStringLiteral("/home"), .page = page<HomeState>(QStringLiteral("qrc:/pages/home/HomePage.qml"))},
+        {.name = QStringLiteral("/home"), .page = page<HomeState>(QStringLiteral("qrc:/Sarvek/pages/home/HomePage.qml"))},
         {.name = QStringLiteral("/login")},
         {.name = QStringLiteral("/langguage"),
-         .page = page<LangguageState>(QStringLiteral("qrc:/pages/langguage/LangguagePage.qml"))},
+         .page = page<LangguageState>(QStringLiteral("qrc:/Sarvek/pages/langguage/LangguagePage.qml"))},
         {.name = QStringLiteral("/category")},
         {.name = QStringLiteral("/common")},
         {.name = QStringLiteral("/qolpantoplam")},

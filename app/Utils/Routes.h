@@ -2,7 +2,7 @@
 // builds and the login guard of the member routes; and the shapes of the argument maps.
 //
 // A screen makes its route open by giving its entry a page in Routes.cpp, one line:
-//     {.name = "/search", .page = page<SearchState>("qrc:/pages/search/SearchPage.qml")},
+//     {.name = "/search", .page = page<SearchState>("qrc:/Sarvek/pages/search/SearchPage.qml")},
 // and, where the television variant differs, .televisionPage = page<...>(...).
 // A route without a page opens nothing and logs one line.
 #pragma once

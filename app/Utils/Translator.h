@@ -5,14 +5,22 @@
 #include <QObject>
 #include <QString>
 #include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+class QJSEngine;
+class QQmlEngine;
 
 class Translator : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
     Q_PROPERTY(QString locale READ locale WRITE setLocale NOTIFY localeChanged)
     Q_PROPERTY(QString languageCode READ languageCode NOTIFY localeChanged)
     Q_PROPERTY(bool rightToLeft READ rightToLeft NOTIFY localeChanged)
 public:
     static Translator *instance();
+    // QML shares the process-wide instance.
+    static Translator *create(QQmlEngine *, QJSEngine *);
 
     QString locale() const { return m_locale; }
     void setLocale(const QString &locale);

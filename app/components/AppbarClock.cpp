@@ -4,16 +4,12 @@
 #include "Utils/Helpers.h"
 #include "Utils/Local.h"
 #include "Utils/ObservableValue.h"
-#include "platform/QmlTypes.h"
 #include "platform/TimeService.h"
 
 #include <QPointer>
 #include <QtQml>
 
 namespace {
-
-void registerAppbarClock() { qmlRegisterType<AppbarClock>("Sarvek", 1, 0, "AppbarClock"); }
-SARVEK_QML_REGISTRATION(registerAppbarClock);
 
 // Utils::timer: kept for whoever wants the newest bar's timer; each bar cancels its own.
 QPointer<QTimer> &lastStarted()

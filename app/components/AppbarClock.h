@@ -8,9 +8,11 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <QtQml/qqmlregistration.h>
 
 class AppbarClock : public QObject {
     Q_OBJECT
+    QML_ELEMENT
     // The hour and minute of Utils::currentTime, "09:05".
     Q_PROPERTY(QString text READ text NOTIFY textChanged)
     Q_PROPERTY(bool running READ isRunning NOTIFY runningChanged)

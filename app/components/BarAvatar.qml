@@ -1,3 +1,6 @@
+// Components a Loader makes read ids of this file: Qt 6.4's qmllint accepts that only under
+// "pragma ComponentBehavior: Bound", which Qt 6.4's Loader refuses to instantiate.
+// qmllint disable unqualified
 import QtQuick
 import Sarvek 1.0
 

@@ -2,7 +2,6 @@
 
 #include "platform/MemoryTrim.h"
 #include "platform/PictureCache.h"
-#include "platform/QmlTypes.h"
 
 #include <QGuiApplication>
 #include <QImageReader>
@@ -18,9 +17,6 @@
 #include <cmath>
 
 namespace {
-
-void registerCachedPicture() { qmlRegisterType<CachedPicture>("Sarvek", 1, 0, "CachedPicture"); }
-SARVEK_QML_REGISTRATION(registerCachedPicture);
 
 bool isNetwork(const QString &address)
 {

@@ -13,12 +13,14 @@
 #include <QQuickItem>
 #include <QSize>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 #include <atomic>
 #include <memory>
 
 class CachedPicture : public QQuickItem {
     Q_OBJECT
+    QML_ELEMENT
     // An http(s) address goes through the picture cache; "qrc:/..." and ":/..." are packaged
     // pictures. Empty or anything else: Error.
     Q_PROPERTY(QString address READ address WRITE setAddress NOTIFY addressChanged)

@@ -193,10 +193,10 @@ Item {
 
     // Down goes to the page only when the screen gave a callback; a tile with a Down handler
     // keeps the key, so the handlers are attached only then.
-    Connections { target: row.downTaken ? back : null; function onDownKey() { row.bottomfocusnode() } }
-    Connections { target: row.downTaken ? home : null; function onDownKey() { row.bottomfocusnode() } }
-    Connections { target: row.downTaken ? watched : null; function onDownKey() { row.bottomfocusnode() } }
-    Connections { target: row.downTaken ? favourites : null; function onDownKey() { row.bottomfocusnode() } }
-    Connections { target: row.downTaken ? search : null; function onDownKey() { row.bottomfocusnode() } }
-    Connections { target: row.downTaken ? vip : null; function onDownKey() { row.bottomfocusnode() } }
+    Connections { target: row.downTaken ? back : null; function onDownKey() { const next = row.bottomfocusnode; next() } }
+    Connections { target: row.downTaken ? home : null; function onDownKey() { const next = row.bottomfocusnode; next() } }
+    Connections { target: row.downTaken ? watched : null; function onDownKey() { const next = row.bottomfocusnode; next() } }
+    Connections { target: row.downTaken ? favourites : null; function onDownKey() { const next = row.bottomfocusnode; next() } }
+    Connections { target: row.downTaken ? search : null; function onDownKey() { const next = row.bottomfocusnode; next() } }
+    Connections { target: row.downTaken ? vip : null; function onDownKey() { const next = row.bottomfocusnode; next() } }
 }

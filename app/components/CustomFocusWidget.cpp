@@ -3,7 +3,6 @@
 #include "Utils/Translator.h"
 #include "components/Theme.h"
 #include "platform/FocusHandle.h"
-#include "platform/QmlTypes.h"
 #include "platform/ScreenScaler.h"
 #include "platform/ScrollReveal.h"
 #include "platform/TimeService.h"
@@ -13,18 +12,6 @@
 #include <QMetaMethod>
 #include <QQuickWindow>
 #include <QtQml>
-
-namespace {
-
-void registerFocusTileTypes()
-{
-    qmlRegisterType<SetColors>("Sarvek", 1, 0, "SetColors");
-    // The QML file qrc:/components/CustomFocusWidget.qml adds the look to this.
-    qmlRegisterType<CustomFocusWidget>("Sarvek", 1, 0, "CustomFocusWidgetBase");
-}
-SARVEK_QML_REGISTRATION(registerFocusTileTypes);
-
-}  // namespace
 
 void SetColors::setColor(const QColor &color)
 {

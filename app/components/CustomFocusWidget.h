@@ -1,5 +1,5 @@
 // The focusable box behind every button, chip, key, poster and menu entry. This is its
-// behaviour; qrc:/components/CustomFocusWidget.qml draws it:
+// behaviour; qrc:/Sarvek/components/CustomFocusWidget.qml draws it:
 //
 //     CustomFocusWidget {
 //         focusBorderColor: "#FF6E40"; borderWidth: 2; borderRadius: 15
@@ -20,12 +20,14 @@
 #include <QPointer>
 #include <QQuickItem>
 #include <QTimer>
+#include <QtQml/qqmlregistration.h>
 #include <optional>
 
 
 // A fill: a gradient (a QML Gradient) or a plain colour; the gradient wins when both are set.
 class SetColors : public QObject {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(QColor color READ color WRITE setColor RESET resetColor NOTIFY changed)
     Q_PROPERTY(QObject *gradient READ gradient WRITE setGradient NOTIFY changed)
 public:
@@ -50,6 +52,7 @@ private:
 
 class CustomFocusWidget : public QQuickItem {
     Q_OBJECT
+    QML_NAMED_ELEMENT(CustomFocusWidgetBase)
     // The screen's handle for this tile; only the one present when the tile is complete
     // counts, for the tile's whole life. Without one the tile makes its own.
     Q_PROPERTY(FocusHandle *focusNode READ focusNode WRITE setFocusNode NOTIFY focusNodeChanged)

@@ -10,14 +10,10 @@
 #include "components/RecordListModel.h"
 #include "platform/Navigator.h"
 #include "platform/PlatformInfo.h"
-#include "platform/QmlTypes.h"
 
 #include <QtQml>
 
 namespace {
-
-void registerKlist() { qmlRegisterType<KlistState>("Sarvek", 1, 0, "KlistState"); }
-SARVEK_QML_REGISTRATION(registerKlist);
 
 const QString kMovie = QStringLiteral("movie");
 const QString kKiska = QStringLiteral("kiska");

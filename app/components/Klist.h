@@ -17,6 +17,7 @@
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
 #include <optional>
 
 class Navigator;
@@ -24,6 +25,7 @@ class Navigator;
 
 class KlistState : public QObject {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(int columns READ columns WRITE setColumns NOTIFY changed)
     Q_PROPERTY(QVariantList items READ items WRITE setItems NOTIFY changed)
     Q_PROPERTY(QString kind READ kind WRITE setKind NOTIFY changed)

@@ -1,3 +1,6 @@
+// Components a Loader makes read ids of this file: Qt 6.4's qmllint accepts that only under
+// "pragma ComponentBehavior: Bound", which Qt 6.4's Loader refuses to instantiate.
+// qmllint disable unqualified
 import QtQuick
 import Sarvek 1.0
 
@@ -307,7 +310,7 @@ Item {
         id: posterTile
         Item {
             id: tileCell
-            readonly property int cell: parent ? parent.cellIndex : 0
+            readonly property int cell: { const cellLoader = parent; return cellLoader ? cellLoader.cellIndex : 0 }
             readonly property bool film: klist.kind === "movie"
 
             CustomFocusWidget {
@@ -386,7 +389,7 @@ Item {
         id: collectionTile
         Item {
             id: collectionCell
-            readonly property int cell: parent ? parent.cellIndex : 0
+            readonly property int cell: { const cellLoader = parent; return cellLoader ? cellLoader.cellIndex : 0 }
             readonly property bool ringed: klist.kind === "toplam" && !klist.boxForm
             readonly property real pictureRadius: klist.kind === "qolpan2" ? 20 * klist.rf
                                                 : klist.kind === "toplam" && klist.boxForm ? 15 * klist.rf
@@ -454,7 +457,7 @@ Item {
         id: programmeCard
         Item {
             id: cardCell
-            readonly property int cell: parent ? parent.cellIndex : 0
+            readonly property int cell: { const cellLoader = parent; return cellLoader ? cellLoader.cellIndex : 0 }
             readonly property var entry: rowState.item(cell)
             readonly property string detailFamily: klist.captionFamily
 

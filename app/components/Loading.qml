@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Sarvek 1.0
 
@@ -11,7 +12,7 @@ Item {
     property real size: 100 * Theme.uw
     property color color: "#FF6E40"
     // Where the cycle stands, from 0 to 1. It advances while the view is shown.
-    property real progress: 0
+    property real progress
     property bool running: visible
 
     implicitWidth: size

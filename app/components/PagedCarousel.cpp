@@ -1,19 +1,6 @@
 #include "components/PagedCarousel.h"
 
-#include "platform/QmlTypes.h"
-
 #include <QtQml>
-
-namespace {
-
-void registerCarousel()
-{
-    qmlRegisterType<PagedCarouselController>("Sarvek", 1, 0, "PagedCarouselController");
-    qmlRegisterType<PagedCarouselState>("Sarvek", 1, 0, "PagedCarouselState");
-}
-SARVEK_QML_REGISTRATION(registerCarousel);
-
-}  // namespace
 
 PagedCarouselState::PagedCarouselState(QObject *parent) : QObject(parent)
 {

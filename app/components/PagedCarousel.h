@@ -6,10 +6,12 @@
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
+#include <QtQml/qqmlregistration.h>
 
 // Turns every carousel attached to it. A controller may outlive its carousels.
 class PagedCarouselController : public QObject {
     Q_OBJECT
+    QML_ELEMENT
 public:
     using QObject::QObject;
 
@@ -22,6 +24,7 @@ signals:
 
 class PagedCarouselState : public QObject {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(PagedCarouselController *controller READ controller WRITE setController NOTIFY controllerChanged)
     Q_PROPERTY(int count READ count WRITE setCount NOTIFY countChanged)
     Q_PROPERTY(int currentIndex READ currentIndex WRITE setCurrentIndex NOTIFY currentIndexChanged)

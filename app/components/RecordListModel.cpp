@@ -1,19 +1,6 @@
 #include "components/RecordListModel.h"
 
-#include "platform/QmlTypes.h"
-
 #include <QtQml>
-
-namespace {
-
-void registerRecordListModel()
-{
-    qmlRegisterUncreatableType<RecordListModel>("Sarvek", 1, 0, "RecordListModel",
-                                                QStringLiteral("Given by a screen's state"));
-}
-SARVEK_QML_REGISTRATION(registerRecordListModel);
-
-}  // namespace
 
 RecordListModel::RecordListModel(const QByteArrayList &keys, QObject *parent)
     : QAbstractListModel(parent), m_keys(keys)

@@ -4,7 +4,6 @@
 #include "Utils/Local.h"
 #include "Utils/Translator.h"
 #include "platform/FontMap.h"
-#include "platform/QmlTypes.h"
 #include "platform/ScreenScaler.h"
 
 #include <QQmlEngine>
@@ -67,12 +66,3 @@ qreal Theme::lineCentring(qreal contentHeight, qreal lineHeight) {
     return contentHeight * (lineHeight - 1) / (2 * lineHeight);
 }
 
-namespace {
-void registerTheme() {
-    qmlRegisterSingletonType<Theme>("Sarvek", 1, 0, "Theme", [](QQmlEngine *engine, QJSEngine *js) -> QObject * {
-        return Theme::create(engine, js);
-    });
-}
-}  // namespace
-
-SARVEK_QML_REGISTRATION(registerTheme);

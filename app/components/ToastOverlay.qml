@@ -4,7 +4,7 @@ import Sarvek 1.0
 // The toast of LoadingService over the whole screen: one short message in a dark box in the
 // middle. It takes no input, so everything under it stays usable and a tap does not dismiss
 // it; LoadingService decides when it goes. A new toast replaces the shown one at once.
-// Lay it above everything, e.g. Navigator.showOverlay("qrc:/components/ToastOverlay.qml").
+// Lay it above everything, e.g. Navigator.showOverlay("qrc:/Sarvek/components/ToastOverlay.qml").
 Item {
     id: overlay
 

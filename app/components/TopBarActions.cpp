@@ -5,20 +5,11 @@
 #include "Utils/Local.h"
 #include "Utils/Records.h"
 #include "platform/Navigator.h"
-#include "platform/QmlTypes.h"
 
 #include <QDebug>
 #include <QtQml>
 
 namespace {
-
-void registerTopBar()
-{
-    qmlRegisterSingletonType<TopBarActions>("Sarvek", 1, 0, "TopBar", [](QQmlEngine *engine, QJSEngine *) -> QObject * {
-        return new TopBarActions(engine);
-    });
-}
-SARVEK_QML_REGISTRATION(registerTopBar);
 
 std::function<bool(Navigator &)> &bindDialogOpener()
 {
@@ -100,5 +91,7 @@ bool TopBarActions::select(const QString &button)
     Navigator *navigator = m_engine ? Navigator::forEngine(m_engine) : Navigator::instance();
     return navigator && TopBar::run(button, *navigator);
 }
+
+TopBarActions *TopBarActions::create(QQmlEngine *engine, QJSEngine *) { return new TopBarActions(engine); }
 
 QString TopBarActions::clockText(const QVariant &time) const { return AppbarClock::format(time.toDateTime()); }

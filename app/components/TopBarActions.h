@@ -6,10 +6,12 @@
 #include <QPointer>
 #include <QString>
 #include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
 #include <functional>
 #include <optional>
 
 class Navigator;
+class QJSEngine;
 class QQmlEngine;
 
 namespace TopBar {
@@ -56,8 +58,12 @@ void setBindWechatDialogOpener(std::function<bool(Navigator &)> opener);
 // The QML singleton "TopBar".
 class TopBarActions : public QObject {
     Q_OBJECT
+    QML_NAMED_ELEMENT(TopBar)
+    QML_SINGLETON
 public:
     explicit TopBarActions(QQmlEngine *engine, QObject *parent = nullptr);
+    // One per engine: the actions open pages in that engine.
+    static TopBarActions *create(QQmlEngine *engine, QJSEngine *);
 
     // Runs the action of a top-bar button (names as for TopBar::actionFor).
     Q_INVOKABLE bool select(const QString &button);

@@ -1,15 +1,8 @@
 #include "platform/FocusHandle.h"
 
 #include "platform/FocusSystem.h"
-#include "platform/QmlTypes.h"
 
 #include <QtQml>
-
-namespace {
-// Views may declare handles of their own: `FocusHandle { id: first }` ... `focusNode: first`.
-void registerFocusHandle() { qmlRegisterType<FocusHandle>("Sarvek", 1, 0, "FocusHandle"); }
-SARVEK_QML_REGISTRATION(registerFocusHandle);
-}  // namespace
 
 FocusHandle::FocusHandle(QObject *parent) : QObject(parent) {}
 

@@ -5,9 +5,11 @@
 #include <QObject>
 #include <QPointer>
 #include <QQuickItem>
+#include <QtQml/qqmlregistration.h>
 
 class FocusHandle : public QObject {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(QQuickItem *item READ item WRITE attach NOTIFY attachedChanged)
     Q_PROPERTY(bool hasFocus READ hasFocus NOTIFY focusChanged)
 public:

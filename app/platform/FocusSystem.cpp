@@ -1,6 +1,5 @@
 #include "platform/FocusSystem.h"
 
-#include "platform/QmlTypes.h"
 #include "platform/ScrollReveal.h"
 
 #include <QGuiApplication>
@@ -297,13 +296,6 @@ WindowKeys *keysOf(const QQuickWindow *window)
     return window ? window->findChild<WindowKeys *>(QStringLiteral("sarvek-focus-system"), Qt::FindDirectChildrenOnly)
                   : nullptr;
 }
-
-void registerFocusTypes()
-{
-    qmlRegisterUncreatableType<FocusSystem>("Sarvek", 1, 0, "FocusSystem",
-                                            QStringLiteral("FocusSystem offers attached properties only"));
-}
-SARVEK_QML_REGISTRATION(registerFocusTypes);
 
 }  // namespace
 

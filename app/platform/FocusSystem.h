@@ -81,6 +81,7 @@ struct RemoteKeyEvent {
 // `FocusSystem.focusable` and `FocusSystem.scope` in QML.
 class FocusSystemAttached : public QObject {
     Q_OBJECT
+    QML_ANONYMOUS
     Q_PROPERTY(bool focusable READ focusable WRITE setFocusable NOTIFY focusableChanged)
     Q_PROPERTY(bool scope READ isScope WRITE setScope NOTIFY scopeChanged)
 public:
@@ -104,6 +105,8 @@ private:
 
 class FocusSystem : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("FocusSystem offers attached properties only")
     QML_ATTACHED(FocusSystemAttached)
 public:
     // Game pads reach Qt only through a bridge that turns buttons into key events; such a

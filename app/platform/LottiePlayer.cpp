@@ -3,7 +3,6 @@
 #include "Utils/Assets.h"
 #include "Utils/Request.h"
 #include "platform/HttpClientFactory.h"
-#include "platform/QmlTypes.h"
 
 #include <QDebug>
 #include <QFile>
@@ -36,11 +35,7 @@ QImage renderFrame(const std::shared_ptr<rlottie::Animation> &animation, int fra
     return image;
 }
 
-void registerLottiePlayer() { qmlRegisterType<LottiePlayer>("Sarvek", 1, 0, "LottiePlayer"); }
-
 }  // namespace
-
-SARVEK_QML_REGISTRATION(registerLottiePlayer);
 
 LottiePlayer::LottiePlayer(QQuickItem *parent) : QQuickPaintedItem(parent) {
     m_ticker.setTimerType(Qt::PreciseTimer);

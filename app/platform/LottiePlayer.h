@@ -17,6 +17,7 @@
 #include <QQuickPaintedItem>
 #include <QTimer>
 #include <QUrl>
+#include <QtQml/qqmlregistration.h>
 #include <memory>
 
 namespace rlottie {
@@ -26,6 +27,7 @@ class QNetworkReply;
 
 class LottiePlayer : public QQuickPaintedItem {
     Q_OBJECT
+    QML_ELEMENT
     // qrc:, file: or a plain path; an http(s) address is fetched with the application's client.
     Q_PROPERTY(QUrl source READ source WRITE setSource NOTIFY sourceChanged)
     Q_PROPERTY(bool playing READ isPlaying WRITE setPlaying NOTIFY playingChanged)

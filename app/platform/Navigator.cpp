@@ -2,7 +2,6 @@
 
 #include "platform/PageState.h"
 #include "platform/PlatformInfo.h"
-#include "platform/QmlTypes.h"
 
 #include <QDebug>
 #include <QQmlComponent>
@@ -541,16 +540,3 @@ Navigator *Navigator::forEngine(QQmlEngine *engine) {
     return found;
 }
 
-namespace {
-
-QObject *navigatorForEngine(QQmlEngine *engine, QJSEngine *) { return Navigator::forEngine(engine); }
-
-void registerNavigator() {
-    qmlRegisterSingletonType<Navigator>("Sarvek", 1, 0, "Navigator", navigatorForEngine);
-    qmlRegisterUncreatableType<DialogHandle>("Sarvek", 1, 0, "DialogHandle",
-                                             QStringLiteral("Dialogs are opened by Navigator.showDialog"));
-}
-
-}  // namespace
-
-SARVEK_QML_REGISTRATION(registerNavigator);

@@ -20,6 +20,7 @@
 #include <QQuickItem>
 #include <QUrl>
 #include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -120,6 +121,7 @@ public:
     // The navigator of a QML engine (the QML singleton "Navigator"): the newest one made for
     // it, else instance() when that has no other engine, else a new one owned by the engine.
     static Navigator *forEngine(QQmlEngine *engine);
+    static Navigator *create(QQmlEngine *engine, QJSEngine *) { return forEngine(engine); }
 
     QQmlEngine *engine() const { return m_engine; }
     void setEngine(QQmlEngine *engine) { m_engine = engine; }
@@ -250,8 +252,22 @@ private:
 
 // The caller's hold on an open dialog. It is deleted soon after the dialog closes; keep it in
 // a QPointer or only react to closed().
+// QML's singleton "Navigator" is the engine's navigator (forEngine). Qt 6.4 builds a
+// default-constructible QML_SINGLETON itself and never calls its create(), so the factory sits on
+// this registration.
+struct NavigatorForeign {
+    Q_GADGET
+    QML_FOREIGN(Navigator)
+    QML_NAMED_ELEMENT(Navigator)
+    QML_SINGLETON
+public:
+    static Navigator *create(QQmlEngine *engine, QJSEngine *js) { return Navigator::create(engine, js); }
+};
+
 class DialogHandle : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Dialogs are opened by Navigator.showDialog")
     Q_PROPERTY(bool isOpen READ isOpen NOTIFY closed)
 public:
     bool isOpen() const { return m_open; }

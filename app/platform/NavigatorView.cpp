@@ -2,7 +2,6 @@
 
 #include "platform/FocusSystem.h"
 #include "platform/Navigator.h"
-#include "platform/QmlTypes.h"
 
 #include <QKeyEvent>
 #include <QPropertyAnimation>
@@ -78,7 +77,7 @@ QQuickItem *NavigatorView::makeScrim(bool modal, QObject *dialogHandle) {
                                                     "    signal tapped()\n"
                                                     "    MouseArea { anchors.fill: parent; onClicked: parent.tapped() }\n"
                                                     "}\n"),
-                                  QUrl(QStringLiteral("qrc:/platform/NavigatorScrim.qml")));
+                                  QUrl(QStringLiteral("qrc:/Sarvek/platform/NavigatorScrim.qml")));
     }
     auto *scrim = qobject_cast<QQuickItem *>(m_scrimComponent->create());
     if (!scrim)
@@ -277,9 +276,3 @@ void NavigatorView::keyPressEvent(QKeyEvent *event) {
     if (!event->isAutoRepeat() && m_navigator)
         m_navigator->systemBack();
 }
-
-namespace {
-void registerNavigatorView() { qmlRegisterType<NavigatorView>("Sarvek", 1, 0, "NavigatorView"); }
-}  // namespace
-
-SARVEK_QML_REGISTRATION(registerNavigatorView);

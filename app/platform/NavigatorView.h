@@ -16,6 +16,7 @@
 
 #include <QPointer>
 #include <QQuickItem>
+#include <QtQml/qqmlregistration.h>
 
 class Navigator;
 class QPropertyAnimation;
@@ -23,6 +24,7 @@ class QQmlComponent;
 
 class NavigatorView : public QQuickItem {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(Navigator *navigator READ navigator WRITE setNavigator NOTIFY navigatorChanged)
 public:
     static constexpr const char *kScrimColor = "#8A000000";

@@ -1,7 +1,6 @@
 #include "platform/PageState.h"
 
 #include "platform/Navigator.h"
-#include "platform/QmlTypes.h"
 #include "platform/TimeService.h"
 
 #include <QQmlEngine>
@@ -92,11 +91,3 @@ void PageState::close() {
     emit closed();
 }
 
-namespace {
-void registerPageState() {
-    qmlRegisterUncreatableType<PageState>("Sarvek", 1, 0, "PageState",
-                                          QStringLiteral("A page's state is made by its route"));
-}
-}  // namespace
-
-SARVEK_QML_REGISTRATION(registerPageState);

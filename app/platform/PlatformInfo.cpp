@@ -1,7 +1,5 @@
 #include "platform/PlatformInfo.h"
 
-#include "platform/QmlTypes.h"
-
 #include <QQmlEngine>
 
 PlatformInfo::FormFactor PlatformInfo::formFactor() {
@@ -16,14 +14,3 @@ PlatformInfo::FormFactor PlatformInfo::formFactor() {
     return FormFactor::Desktop;
 #endif
 }
-
-namespace {
-
-void registerPlatformInfo() {
-    qmlRegisterSingletonType<PlatformInfo>("Sarvek", 1, 0, "PlatformInfo",
-                                           [](QQmlEngine *, QJSEngine *) -> QObject * { return new PlatformInfo; });
-}
-
-}  // namespace
-
-SARVEK_QML_REGISTRATION(registerPlatformInfo);

@@ -5,9 +5,12 @@
 #pragma once
 
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 
 class PlatformInfo : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
     Q_PROPERTY(bool isDesktop READ desktop CONSTANT)
 public:
     enum class FormFactor { Desktop, Television };

@@ -8,6 +8,11 @@
 
 #include <QObject>
 #include <QSizeF>
+#include <QtQml/qqml.h>
+#include <QtQml/qqmlregistration.h>
+
+class QJSEngine;
+class QQmlEngine;
 
 class ScreenScaler : public QObject {
     Q_OBJECT
@@ -30,6 +35,8 @@ public:
 
     // The one scaler the application frame feeds with the window size.
     static ScreenScaler *instance();
+    // QML shares the process-wide instance.
+    static ScreenScaler *create(QQmlEngine *, QJSEngine *);
 
     Q_INVOKABLE void setWindowSize(qreal width, qreal height);
     void setWindowSize(const QSizeF &size) { setWindowSize(size.width(), size.height()); }
@@ -59,4 +66,15 @@ signals:
 private:
     qreal m_width = kDesignWidth;
     qreal m_height = kDesignHeight;
+};
+
+// QML's singleton "ScreenScaler" is instance(). Qt 6.4 builds a default-constructible QML_SINGLETON
+// itself and never calls its create(), so the factory sits on this registration.
+struct ScreenScalerForeign {
+    Q_GADGET
+    QML_FOREIGN(ScreenScaler)
+    QML_NAMED_ELEMENT(ScreenScaler)
+    QML_SINGLETON
+public:
+    static ScreenScaler *create(QQmlEngine *engine, QJSEngine *js) { return ScreenScaler::create(engine, js); }
 };

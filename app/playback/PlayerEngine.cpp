@@ -1,20 +1,7 @@
 #include "playback/PlayerEngine.h"
 
-#include "platform/QmlTypes.h"
-
 #include <QUrl>
 #include <QtQml>
-
-namespace {
-
-void registerPlayerEngine()
-{
-    qmlRegisterUncreatableType<PlayerEngine>("Sarvek", 1, 0, "PlayerEngine",
-                                             QStringLiteral("engines are made by the player pages"));
-}
-SARVEK_QML_REGISTRATION(registerPlayerEngine);
-
-}  // namespace
 
 PlayerEngine::PlayerEngine(int engineId, QObject *parent) : QObject(parent), m_engineId(engineId) {}
 

@@ -1,7 +1,6 @@
 #include "playback/VlcVideoSurface.h"
 
 #include "playback/VlcPlayer.h"
-#include "platform/QmlTypes.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -12,14 +11,6 @@
 #include <QtQml>
 
 namespace {
-
-void registerVideoSurface() { qmlRegisterType<VlcVideoSurface>("Sarvek", 1, 0, "VlcVideoSurface"); }
-SARVEK_QML_REGISTRATION(registerVideoSurface);
-
-bool isRgb32(QVideoFrameFormat::PixelFormat format)
-{
-    return format == QVideoFrameFormat::Format_BGRX8888 || format == QVideoFrameFormat::Format_BGRA8888;
-}
 
 // The root node: black over the whole item, the picture (software renderer) as its child.
 class SurfaceNode : public QSGNode {

@@ -5,7 +5,6 @@
 #include "Utils/Local.h"
 #include "Utils/Routes.h"
 #include "Utils/Translator.h"
-#include "platform/QmlTypes.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -27,7 +26,6 @@ Item {
 
 void PageFixture::initSuite() {
     testenv::isolateXdg();
-    qmltypes::registerAll();
     QFile page(m_dir.filePath(QStringLiteral("Page.qml")));
     QVERIFY(page.open(QIODevice::WriteOnly));
     page.write(kPageQml);

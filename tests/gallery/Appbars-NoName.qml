@@ -1,6 +1,5 @@
 import QtQuick
 import Sarvek 1.0
-import "qrc:/components"
 
 // A signed-in user without a name and with a picture that cannot be loaded: the default
 // picture and the guest text in white. The title is no key, so it shows as it is.

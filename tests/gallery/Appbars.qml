@@ -1,6 +1,5 @@
 import QtQuick
 import Sarvek 1.0
-import "qrc:/components"
 
 // The built-in bar of the home screen over a page, with no user signed in.
 Item {

@@ -1,6 +1,5 @@
 import QtQuick
 import Sarvek 1.0
-import "qrc:/components"
 
 // The poster badges on a grey ground: VIP with two rounded corners, the episode count in
 // both languages.

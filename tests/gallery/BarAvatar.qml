@@ -1,6 +1,5 @@
 import QtQuick
 import Sarvek 1.0
-import "qrc:/components"
 
 // The user's picture from the server, scaled up to be seen.
 Item {

@@ -1,6 +1,5 @@
 import QtQuick
 import Sarvek 1.0
-import "qrc:/components"
 
 // Top-bar buttons: plain, focused, and the orange membership look.
 Item {

@@ -1,6 +1,5 @@
 import QtQuick
 import Sarvek 1.0
-import "qrc:/components"
 
 // A long nickname cut to 0.08 of the window width.
 Item {

@@ -1,6 +1,5 @@
 import QtQuick
 import Sarvek 1.0
-import "qrc:/components"
 
 // The no-network view in place of background and content.
 Item {

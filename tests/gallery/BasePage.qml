@@ -1,6 +1,5 @@
 import QtQuick
 import Sarvek 1.0
-import "qrc:/components"
 
 // A page over a blurred poster: the packaged picture, the blurred background, the veil and
 // some content.

@@ -1,6 +1,5 @@
 import QtQuick
 import Sarvek 1.0
-import "qrc:/components"
 
 // Network pictures through the cache: a poster covering its box with rounded corners, one
 // fitted inside, a packaged picture, one that fails with the default (empty) error view and

@@ -1,6 +1,5 @@
 import QtQuick
 import Sarvek 1.0
-import "qrc:/components"
 import "KlistSamples.js" as Samples
 
 // The standard row without a title, the membership button focused.

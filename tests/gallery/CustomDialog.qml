@@ -1,6 +1,5 @@
 import QtQuick
 import Sarvek 1.0
-import "qrc:/components"
 
 // The plain shell with a question of the kind the home screen asks before closing, in its
 // default white look.

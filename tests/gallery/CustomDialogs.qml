@@ -1,6 +1,5 @@
 import QtQuick
 import Sarvek 1.0
-import "qrc:/components"
 
 // The players' reminder dialog with a title, a message and two actions.
 Item {

@@ -1,6 +1,5 @@
 import QtQuick
 import Sarvek 1.0
-import "qrc:/components"
 
 // Focus tiles in their common looks: unfocused, focused with a border, focused with a fill,
 // a gradient, and enlarged on focus.

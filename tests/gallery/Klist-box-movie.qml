@@ -1,6 +1,5 @@
 import QtQuick
 import Sarvek 1.0
-import "qrc:/components"
 import "KlistSamples.js" as Samples
 
 // Box form: a collection page's related titles with the centred heading, 9 entries + 'more' tile.

@@ -1,6 +1,5 @@
 import QtQuick
 import Sarvek 1.0
-import "qrc:/components"
 import "KlistSamples.js" as Samples
 
 // The centred heading in the row form; no 'more' tile (7 entries, no ismore).

@@ -1,6 +1,5 @@
 import QtQuick
 import Sarvek 1.0
-import "qrc:/components"
 import "KlistSamples.js" as Samples
 
 // A film row of 13 posters with the 'more' tile; the first poster focused; VIP and episode badges.

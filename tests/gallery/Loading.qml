@@ -1,6 +1,5 @@
 import QtQuick
 import Sarvek 1.0
-import "qrc:/components"
 
 // The loading grid at two moments of its wave, in both colours its callers use.
 Item {

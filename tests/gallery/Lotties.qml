@@ -1,6 +1,5 @@
 import QtQuick
 import Sarvek 1.0
-import "qrc:/components"
 
 // The no-network animation at the moment its cross has appeared.
 Item {

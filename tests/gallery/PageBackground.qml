@@ -1,6 +1,5 @@
 import QtQuick
 import Sarvek 1.0
-import "qrc:/components"
 
 // The blurred picture alone, over the packaged picture it normally covers.
 Item {

@@ -1,6 +1,5 @@
 import QtQuick
 import Sarvek 1.0
-import "qrc:/components"
 import "KlistSamples.js" as Samples
 
 // A strip of seven posters, a fifth of its width each, the neighbours smaller, with dots.

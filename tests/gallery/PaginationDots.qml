@@ -1,6 +1,5 @@
 import QtQuick
 import Sarvek 1.0
-import "qrc:/components"
 
 // Dots for 5 slides on the fourth, and for a single slide.
 Item {

@@ -1,7 +1,7 @@
 // Sample scenes of the shared views, shared by the view gallery (PNG files to look at) and
 // the view smoke test (fails on any QML warning).
 //
-// Every QML file under app/components/ (qrc:/components/) is a view. A view's samples are
+// Every QML file under app/components/ (qrc:/Sarvek/components/) is a view. A view's samples are
 // tests/gallery/<View>.qml and tests/gallery/<View>-<variant>.qml; a view without a sample
 // is shown bare, as "<View> {}". A sample's root item gives the scene's size (1280 x 720
 // when it gives none) and may declare
@@ -22,7 +22,6 @@
 #include "platform/IconFonts.h"
 #include "platform/LottiePlayer.h"
 #include "platform/PictureImageProvider.h"
-#include "platform/QmlTypes.h"
 #include "platform/ScreenScaler.h"
 
 #include <QDeadlineTimer>
@@ -52,10 +51,10 @@ struct Sample {
     QUrl file;      // the sample file; empty for a bare view
 };
 
-// The views: every QML file under qrc:/components/, by name.
+// The views: every QML file under qrc:/Sarvek/components/, by name.
 inline QStringList viewNames() {
     QStringList names;
-    QDirIterator it(QStringLiteral(":/components"), {QStringLiteral("*.qml")}, QDir::Files);
+    QDirIterator it(QStringLiteral(":/Sarvek/components"), {QStringLiteral("*.qml")}, QDir::Files);
     while (it.hasNext())
         names << QFileInfo(it.next()).completeBaseName();
     names.sort();
@@ -115,7 +114,6 @@ private:
 inline void setUpProcess() {
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     WarningLog::instance().install();
-    qmltypes::registerAll();
     FontMap::install();
     IconFonts::load();
     if (!Utils::Commoncontroller())
@@ -173,7 +171,7 @@ inline Shot render(const Sample &sample, const QString &serverAddress, int timeo
 
         QQmlComponent component(&engine);
         if (sample.file.isEmpty()) {
-            component.setData("import QtQuick\nimport Sarvek 1.0\nimport \"qrc:/components\"\n" + sample.view.toUtf8()
+            component.setData("import QtQuick\nimport Sarvek 1.0\n" + sample.view.toUtf8()
                                   + " {}\n",
                               QUrl(QStringLiteral("qrc:/gallery/%1.qml").arg(sample.name)));
         } else {

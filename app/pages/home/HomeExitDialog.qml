@@ -1,14 +1,14 @@
 // The question Back asks on the home screen: only "yes" ends the program; "no", Back or a
 // tap beside the dialog close it and the home screen stays.
+pragma ComponentBehavior: Bound
 import QtQuick
 import Sarvek 1.0
-import "qrc:/components"
 
 CustomDialog {
     id: root
 
     // The home screen asking.
-    property QtObject homeState
+    property HomeState homeState
     readonly property string family: homeState ? homeState.exitFont : "Qaruvel"
 
     objectName: "homeExitDialog"

@@ -1,9 +1,11 @@
 // The home screen: the side menu of channels with the user panel, and a scrolling content
 // area with the carousel, the channel buttons and the rows of titles. HomeState holds every
 // value shown here and decides what each selection does.
+// Components a Loader makes read ids of this file: Qt 6.4's qmllint accepts that only under
+// "pragma ComponentBehavior: Bound", which Qt 6.4's Loader refuses to instantiate.
+// qmllint disable unqualified
 import QtQuick
 import Sarvek 1.0
-import "qrc:/components"
 
 BasePage {
     id: page

@@ -16,7 +16,6 @@
 #include "platform/FocusSystem.h"
 #include "platform/Navigator.h"
 #include "platform/PlatformInfo.h"
-#include "platform/QmlTypes.h"
 #include "platform/ScreenScaler.h"
 #include "platform/ScrollReveal.h"
 #include "platform/TimeService.h"
@@ -75,7 +74,6 @@ qsizetype jsonLengthPast(const QVariant &value, qsizetype limit) {
 bool isList(const QVariant &value) {
     return value.typeId() == QMetaType::QVariantList || value.typeId() == QMetaType::QStringList;
 }
-
 
 bool present(const QVariantMap &map, const QString &key) { return !map.value(key).isNull(); }
 
@@ -195,7 +193,7 @@ private:
 };
 
 const QUrl &HomeState::exitDialogUrl() {
-    static const QUrl url(QStringLiteral("qrc:/pages/home/HomeExitDialog.qml"));
+    static const QUrl url(QStringLiteral("qrc:/Sarvek/pages/home/HomeExitDialog.qml"));
     return url;
 }
 
@@ -798,10 +796,3 @@ QAbstractItemModel *HomeState::rowModel() const { return m_rowModel; }
 
 FocusHandle *HomeState::stripFocus() const { return Utils::focusNodeList().value(0, nullptr); }
 
-namespace {
-void registerHomeState() {
-    qmlRegisterUncreatableType<HomeState>("Sarvek", 1, 0, "HomeState", QStringLiteral("Made by the /home route"));
-}
-}  // namespace
-
-SARVEK_QML_REGISTRATION(registerHomeState);

@@ -1,8 +1,10 @@
 // The language chooser: a fan of current posters over a hint and the two language buttons.
 // LangguageState loads the posters, opens the fan and hands over to the home screen.
+// Components a Loader makes read ids of this file: Qt 6.4's qmllint accepts that only under
+// "pragma ComponentBehavior: Bound", which Qt 6.4's Loader refuses to instantiate.
+// qmllint disable unqualified
 import QtQuick
 import Sarvek 1.0
-import "qrc:/components"
 
 BasePage {
     id: page

@@ -6,7 +6,6 @@
 #include "Utils/Translator.h"
 #include "components/RecordListModel.h"
 #include "platform/Navigator.h"
-#include "platform/QmlTypes.h"
 #include "platform/TimeService.h"
 
 #include <QEasingCurve>
@@ -15,16 +14,9 @@
 
 namespace {
 
-void registerLangguageState() {
-    qmlRegisterUncreatableType<LangguageState>("Sarvek", 1, 0, "LangguageState",
-                                               QStringLiteral("Made by the /langguage route"));
-}
-
 // The front page's lists that hold current titles, most current first.
 const char *const kPosterSources[] = {"jin_yigi", "tawsiya", "kino", "kiska", "tiyatir"};
 }  // namespace
-
-SARVEK_QML_REGISTRATION(registerLangguageState);
 
 qreal LangguageState::posterRotation(int index, int count, qreal t) {
     return (index - count / 2) * kFanStepDegrees * t;

@@ -1,9 +1,11 @@
 // The splash screen: mountain art, the logo with its shimmer, a line of text, a fan of the
 // newest posters and the countdown badge. SplashState decides when each animation may start.
+// Components a Loader makes read ids of this file: Qt 6.4's qmllint accepts that only under
+// "pragma ComponentBehavior: Bound", which Qt 6.4's Loader refuses to instantiate.
+// qmllint disable unqualified
 import QtQuick
 import QtQuick.Shapes as Shapes
 import Sarvek 1.0
-import "qrc:/components"
 
 Item {
     id: page
@@ -23,7 +25,10 @@ Item {
     property bool shimmerShown: false
     property real spread: 0.0
 
-    NumberAnimation on bgZoom {
+    NumberAnimation {
+        target: page
+        property: "bgZoom"
+        running: true
         from: 1.0
         to: 1.08
         duration: 8000

@@ -3,7 +3,6 @@
 #include "Utils/Local.h"
 #include "Utils/Request.h"
 #include "Utils/Records.h"
-#include "platform/QmlTypes.h"
 #include "platform/TimeService.h"
 
 #include <QDebug>
@@ -14,10 +13,6 @@
 #include <cstdlib>
 
 namespace {
-
-void registerSplashState() {
-    qmlRegisterUncreatableType<SplashState>("Sarvek", 1, 0, "SplashState", QStringLiteral("Made by the first page"));
-}
 
 // A text field of a record, or nothing when it is absent, null or empty. Records handed back
 // from QML arrive as script values.
@@ -30,8 +25,6 @@ QString textField(const QVariant &entry, const QString &key) {
 }
 
 }  // namespace
-
-SARVEK_QML_REGISTRATION(registerSplashState);
 
 SplashState::SplashState(Navigator *navigator, QObject *parent)
     : PageState(parent), m_navigator(navigator), m_countdownTimer(makeTimer()) {
@@ -51,7 +44,7 @@ SplashState::~SplashState() = default;
 
 PageSpec SplashState::page(Navigator *navigator) {
     QPointer<Navigator> guarded(navigator);
-    return PageSpec{QUrl(QStringLiteral("qrc:/pages/splash/SplashPage.qml")),
+    return PageSpec{QUrl(QStringLiteral("qrc:/Sarvek/pages/splash/SplashPage.qml")),
                     [guarded](const QVariantMap &) -> QObject * { return new SplashState(guarded); }};
 }
 

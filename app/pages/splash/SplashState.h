@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QVariant>
 #include <QVariantList>
+#include <QtQml/qqmlregistration.h>
 
 class SplashState : public PageState {
     Q_OBJECT
