@@ -12,6 +12,11 @@
 
 namespace {
 
+bool isRgb32(QVideoFrameFormat::PixelFormat format)
+{
+    return format == QVideoFrameFormat::Format_BGRX8888 || format == QVideoFrameFormat::Format_BGRA8888;
+}
+
 // The root node: black over the whole item, the picture (software renderer) as its child.
 class SurfaceNode : public QSGNode {
 public:
