@@ -55,20 +55,22 @@ run_round() {
     || fail "$name: the home screen did not load its front page"
   sleep 2
   xdotool key --window "$id" Escape
-  # The question fades in over 150 ms; a loaded machine draws slowly.
-  sleep 2
+  # The question fades in over 150 ms; a loaded machine draws slowly, so look a few times.
+  sleep 1
   if [ "$round" = 1 ]; then
-    local shot="$OUT/$lang-question.png"
-    screenshot "$id" "$shot" "$name: no screenshot of the question"
-    if [ -f "$shot" ]; then
+    local shot="$OUT/$lang-question.png" focused=0
+    for _ in 1 2 3 4 5 6; do
+      screenshot "$id" "$shot" "$name: no screenshot of the question"
+      [ -f "$shot" ] || break
       # The dialog's focused button is orange, in the middle of the screen; nothing else there is.
-      local focused
       focused=$(colour_in "$shot" 40 20 30 40 '#FF6E40')
-      echo "$name: share of the focused button's colour in the dialog's area $focused ($shot)"
-      above "$focused" 0.01 || fail "$name: no focused button in the question"
-    fi
+      above "$focused" 0.01 && break
+      sleep 1.5
+    done
+    echo "$name: share of the focused button's colour in the dialog's area $focused ($shot)"
+    above "$focused" 0.01 || fail "$name: no focused button in the question"
   fi
-  # Held arrows and both sides first: the focus must stay on the question's two buttons.
+  # Arrows to every side first: the focus must stay on the question's two buttons.
   xdotool key --window "$id" --delay 150 Left Right Up Down "$toward_yes" "$toward_yes"
   sleep 0.3
   xdotool key --window "$id" Return
