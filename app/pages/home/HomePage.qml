@@ -58,6 +58,16 @@ BasePage {
                 id: content
                 width: flick.width
 
+                // The view keeps its first row in place when the carousel or the buttons come
+                // or go; the content's top stays in place instead, as in a plain scroll view.
+                property real laidOutHeight: 0
+                onHeightChanged: {
+                    const grown = height - laidOutHeight
+                    laidOutHeight = height
+                    if (grown !== 0 && !flick.dragging)
+                        flick.contentY -= grown
+                }
+
                 // The carousel.
                 Item {
                     id: carouselBox
