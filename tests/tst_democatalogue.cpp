@@ -7,6 +7,7 @@
 #include "Utils/Translator.h"
 #include "pages/home/HomeState.h"
 #include "platform/FontMap.h"
+#include "platform/IconFonts.h"
 #include "platform/ScreenScaler.h"
 
 #include <QQuickItem>
@@ -25,7 +26,10 @@ class DemoCatalogueTest : public QObject, private PageFixture {
     }
 
 private slots:
-    void initTestCase() { initSuite(); }
+    void initTestCase() {
+        initSuite();
+        IconFonts::load();   // the buttons' symbols take their real width beside the names
+    }
     void init() { initTest(); }
     void cleanup() {
         cleanupTest();
