@@ -458,7 +458,8 @@ private slots:
         view.resize(960, 540);
         QTRY_COMPARE(ScreenScaler::instance()->windowWidth(), 960.0);
         QVERIFY(testenv::settled(*m_server, QStringLiteral("tv/gethome")));
-        delete Startup::navigator();   // pages go before their window
+        delete Startup::navigator();   // pages go before their window,
+        QTest::qWait(100);              // which frees their textures at its next frame
     }
 };
 
