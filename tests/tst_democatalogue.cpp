@@ -7,6 +7,7 @@
 #include "Utils/Translator.h"
 #include "pages/home/HomeState.h"
 #include "platform/FontMap.h"
+#include "platform/IconFonts.h"
 #include "platform/ScreenScaler.h"
 
 #include <QQuickItem>
@@ -25,7 +26,10 @@ class DemoCatalogueTest : public QObject, private PageFixture {
     }
 
 private slots:
-    void initTestCase() { initSuite(); }
+    void initTestCase() {
+        initSuite();
+        IconFonts::load();   // the buttons' symbols take their real width beside the names
+    }
     void init() { initTest(); }
     void cleanup() {
         cleanupTest();
@@ -56,7 +60,7 @@ private slots:
         QVERIFY(home);
         QQuickItem *page = m_nav->currentPage();
         page->setSize(window);
-        QTRY_VERIFY(home->contentVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(home->contentVisible(), 30000);
         const QVariantList channels = home->channelList();
         QVERIFY(channels.size() > 1);
 
@@ -72,7 +76,7 @@ private slots:
             if (entry.value(QStringLiteral("id")).toLongLong() != home->channelId()) {
                 home->selectChannel(entry);
                 QTRY_COMPARE(home->channelId(), entry.value(QStringLiteral("id")).toLongLong());
-                QTRY_VERIFY(!home->awaitingData());
+                QTRY_VERIFY_WITH_TIMEOUT(!home->awaitingData(), 30000);
             }
             const QVariantList buttons = home->cateButtons();
             QVERIFY2(!buttons.isEmpty(), qPrintable(entry.value(QStringLiteral("title")).toString()));

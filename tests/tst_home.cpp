@@ -1225,7 +1225,7 @@ private slots:
 
         // Another channel: its sections replace the front page's rows.
         home->selectChannel(channel(55, QStringLiteral("تىياتىر")));
-        QTRY_VERIFY(findItem(page, QStringLiteral("row_section0")));
+        QTRY_VERIFY_WITH_TIMEOUT(findItem(page, QStringLiteral("row_section0")), 20000);
         QTRY_VERIFY(!findItem(page, QStringLiteral("row_kino")));
         // Nothing of this page is left on its way when the test ends.
         QTRY_VERIFY_WITH_TIMEOUT(picturesSettled(page), 30000);

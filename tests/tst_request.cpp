@@ -147,9 +147,10 @@ void TestRequest::cleanupTestCase() {
     m_server.reset();
 }
 
+// Generous: a 32 MB reply, read twice, takes long under the sanitizers on a busy machine.
 QVariant TestRequest::await(Utils::ApiCall *call) {
     QSignalSpy spy(call, &Utils::ApiCall::finished);
-    if (!spy.wait(20000)) {
+    if (!spy.wait(60000)) {
         qWarning("request did not finish");
         return QStringLiteral("<no reply>");
     }

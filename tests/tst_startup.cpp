@@ -284,6 +284,8 @@ private slots:
         };
         QTRY_COMPARE(nickName(), QStringLiteral("a"));
         QTRY_COMPARE_WITH_TIMEOUT(nickName(), QStringLiteral("b"), 5000);
+        // Pages go before their window, or their pictures' textures are never freed.
+        delete Startup::navigator();
     }
 
     // A refresh that lands before the first frame stands: the controller's ready step does not
@@ -310,6 +312,7 @@ private slots:
         QCOMPARE(nickName(), QStringLiteral("b"));
         QCOMPARE(parse(*Utils::local(QStringLiteral("Userinfo"))).value(QStringLiteral("nickName")).toString(),
                  QStringLiteral("b"));
+        delete Startup::navigator();
     }
 
     // What the user refresh's reply leaves behind.
@@ -478,6 +481,8 @@ private slots:
         view.resize(960, 540);
         QTRY_COMPARE(ScreenScaler::instance()->windowWidth(), 960.0);
         QVERIFY(testenv::settled(*m_server, QStringLiteral("tv/gethome")));
+        delete Startup::navigator();   // pages go before their window,
+        QTest::qWait(100);              // which frees their textures at its next frame
     }
 };
 

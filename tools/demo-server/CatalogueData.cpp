@@ -102,7 +102,7 @@ constexpr Channel kChannels[] = {
 
 // The front page's buttons; the other channels get one button per genre of their titles.
 constexpr CateButton kCateButtons[] = {
-    {"kanal", "C2185B", "FFFFFF", "نەق مەيدان", "直播", "kanal", "", false},
+    {"kanal", "C2185B", "FFFFFF", "جانلىق", "直播", "kanal", "", false},
     {"toplam", "5E35B1", "FFD54F", "توپلاملار", "合集", "qolpantoplam?type=toplam", "", false},
     {"qolpan", "00897B", "FFFFFF", "چولپانلار", "明星", "qolpantoplam?type=qolpan", "", true},
     {"kiska", "EF6C00", "FFFFFF", "قىسقا كىنو", "短剧", "shortfilms?topactiv=57", "", false},
