@@ -552,12 +552,18 @@ Row {
     CachedImage { objectName: "bad"; imageWidth: 100; imageHeight: 140; address: "ftp:\/\/x/y.png"
                   errorWidget: Component { ErrorIcon {} } }
     CachedImage { objectName: "missing"; imageWidth: 100; imageHeight: 140; address: "" }
+    CachedImage { objectName: "hidden"; visible: false; imageWidth: 100; imageHeight: 140
+                  address: "qrc:/assets/images/avatar.svg" }
 })");
         QVERIFY(scene.ready);
         auto status = [&](const char *name) { return scene.item(QString::fromLatin1(name))->property("status").toInt(); };
         QTRY_COMPARE(status("good"), int(CachedPicture::Status::Ready));
         QCOMPARE(status("bad"), int(CachedPicture::Status::Error));
         QCOMPARE(status("missing"), int(CachedPicture::Status::Error));
+        // A hidden picture is not loaded, and says it is not on its way, until it is shown.
+        QCOMPARE(status("hidden"), int(CachedPicture::Status::Null));
+        scene.item(QStringLiteral("hidden"))->setVisible(true);
+        QTRY_COMPARE(status("hidden"), int(CachedPicture::Status::Ready));
         QVERIFY(scene.item(QStringLiteral("bad"))->isAncestorOf(scene.item(QStringLiteral("errorIcon"))));
         auto *picture = qobject_cast<CachedPicture *>(scene.item(QStringLiteral("good"))->childItems().at(1));
         QVERIFY(picture);

@@ -200,10 +200,13 @@ void CachedPicture::reload()
         setStatus(Status::Error);
         return;
     }
-    if (m_status != Status::Ready || !m_keepShown)
-        setStatus(Status::Loading);
     // Hidden pictures (a page beneath another, a row scrolled away) are decoded when shown.
+    // Until then nothing is on its way: the status says Null, not Loading, so whoever waits
+    // for pictures to arrive does not wait on one that may never be shown (a signed-out
+    // user's avatar).
     m_waitingToBeShown = !isVisible();
+    if (m_status != Status::Ready || !m_keepShown)
+        setStatus(m_waitingToBeShown ? Status::Null : Status::Loading);
     if (m_waitingToBeShown)
         return;
     const QSize box = decodeBox();

@@ -28,6 +28,8 @@ class CachedPicture : public QQuickItem {
     Q_PROPERTY(QSize decodeSize READ decodeSize WRITE setDecodeSize NOTIFY decodeSizeChanged)
     Q_PROPERTY(Fit fit READ fit WRITE setFit NOTIFY fitChanged)
     Q_PROPERTY(qreal radius READ radius WRITE setRadius NOTIFY radiusChanged)
+    // Null until a load starts; a hidden item's load waits for it to be shown, so it stays
+    // Null (or keeps Ready with the picture it has) meanwhile.
     Q_PROPERTY(Status status READ status NOTIFY statusChanged)
     // The decoded picture's size; empty until Ready.
     Q_PROPERTY(QSize pictureSize READ pictureSize NOTIFY statusChanged)
