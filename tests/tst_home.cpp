@@ -1300,7 +1300,7 @@ private slots:
     }
 
     // A reply whose JSON text passes the bound is shown but not cached, and an older copy of
-    // that channel goes; one below it is cached as always.
+    // that channel stays as it was; one below it is cached as always.
     void oversizedReplyNotCached_data() {
         QTest::addColumn<int>("entries");
         QTest::addColumn<bool>("kept");
@@ -1320,9 +1320,11 @@ private slots:
         HomeState home;
         QTRY_COMPARE_WITH_TIMEOUT(home.swiperCount(), entries, 30000);
         QVERIFY(!home.awaitingData());
-        QCOMPARE(cached(9999).has_value(), kept);
-        if (kept)
-            QCOMPARE(cached(9999)->value("swiper").toList().size(), entries);
+        // Above the bound the older copy is still there, unchanged.
+        QVERIFY(cached(9999).has_value());
+        QCOMPARE(cached(9999)->value("swiper").toList().size(), kept ? entries : 0);
+        if (!kept)
+            QCOMPARE(Utils::local(QStringLiteral("home_cache_9999")), std::optional<QString>(R"({"swiper":[]})"));
     }
 
     // With nothing cached, a first load that fails or brings no record shows the no-network

@@ -329,10 +329,9 @@ void HomeState::GetHome() {
                 Utils::local(cacheKey(channel), QStringLiteral("get"), QString::fromUtf8(text));
             } else {
                 // The whole preference file is rewritten on every change: a reply this big
-                // would slow every later write. An older copy would contradict what is shown.
+                // would slow every later write. An older copy stays: nothing stored is lost.
                 qInfo("home: reply for channel %lld not cached: more than %lld bytes", qlonglong(channel),
                       qlonglong(kMaxCachedReply));
-                Utils::local(cacheKey(channel), QStringLiteral("remove"));
             }
         }
         if (self && self->isOpen())
