@@ -106,6 +106,7 @@ BasePage {
                                 model: 2
 
                                 Loader {
+                                    id: slideLayer
                                     required property int index
                                     property string address
                                     readonly property bool current: index === slides.front && slides.index >= 0
@@ -115,7 +116,7 @@ BasePage {
                                     Behavior on opacity { NumberAnimation { duration: 600 } }
                                     Component.onCompleted: if (index === slides.front) address = slides.picture
                                     sourceComponent: CachedImage {
-                                        address: parent ? parent.address : ""
+                                        address: slideLayer.address
                                         memCacheWidth: 1920
                                         fit: CachedPicture.Cover
                                         errorWidget: Component { Rectangle { color: Qt.rgba(0, 0, 0, 0.54) } }
