@@ -75,11 +75,14 @@ const char *kTilePageQml = R"(import QtQuick
 import Sarvek 1.0
 FocusScope {
     property var log: []
+    // A tile leaves the row the way tiles leave a list: its name leaves the model.
+    property var tiles: ["tile0", "tile1", "tile2"]
     Repeater {
-        model: 3
+        model: tiles
         CustomFocusWidget {
             required property int index
-            objectName: "tile" + index
+            required property string modelData
+            objectName: modelData
             x: 20 + index * 200; y: 20; width: 150; height: 100
             onSelect: log = log.concat([objectName])
         }
@@ -776,7 +779,11 @@ QtObject {
         QCOMPARE(focusedName(window), QStringLiteral("tile0"));
         // Again, and meanwhile the tile goes.
         QVERIFY(m_nav->push(QStringLiteral("/search")));
-        delete findItem(home, QStringLiteral("tile0"));
+        // Deleting a delegate behind its Repeater's back would leave the Repeater's record of
+        // it behind; the row drops it instead.
+        QPointer<QQuickItem> holder = findItem(home, QStringLiteral("tile0"));
+        home->setProperty("tiles", QStringList{QStringLiteral("tile1"), QStringLiteral("tile2")});
+        QTRY_VERIFY(!holder);
         QVERIFY(m_nav->back());
         QVERIFY(home->isAncestorOf(window.activeFocusItem()));
         QCOMPARE(focusedName(window), QStringLiteral("autoTile"));
