@@ -21,9 +21,14 @@ int appMain(const HostContext &host, const QStringList &arguments)
 
     if (!Startup::startFrame(host.engine, host.view, controller))
         return 1;
-    // The pages go with the view, while the engine their bindings run in is still there: the
-    // host ends the view first and the engine after it.
-    if (Navigator *navigator = Startup::navigator())
+    // The pages go with the view's root, while the window and its scene graph are still there
+    // (their textures go back to the window's render context, which frees them when it goes)
+    // and the engine their bindings run in too: the host ends the view first (its root before
+    // its window) and the engine after it. The view's end covers a view without a root.
+    if (Navigator *navigator = Startup::navigator()) {
+        if (QObject *root = host.view->rootObject())
+            QObject::connect(root, &QObject::destroyed, navigator, &Navigator::closeAll);
         QObject::connect(host.view, &QObject::destroyed, navigator, &Navigator::closeAll);
+    }
     return 0;
 }

@@ -15,8 +15,13 @@ fi
 nice cmake --build "$BUILD_DIR" -j"$JOBS"
 
 SUPP=$ROOT/scripts/sanitize
+# Libraries stay loaded until exit (see keep_loaded.c), so that leaks in them keep their names.
+KEEP_LOADED=$(cd "$BUILD_DIR" && pwd)/keep_loaded.so
+cc -shared -fPIC -O2 -o "$KEEP_LOADED" "$SUPP/keep_loaded.c"
+export LD_PRELOAD="$KEEP_LOADED${LD_PRELOAD:+:$LD_PRELOAD}"
 # Leaks are checked at every exit, against the suppressions.
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:check_initialization_order=1}
+# verify_asan_link_order=0: the preloaded keep_loaded.so comes before the ASan runtime.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:check_initialization_order=1:verify_asan_link_order=0}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$SUPP/lsan.supp:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1:suppressions=$SUPP/ubsan.supp}
 export QT_QPA_PLATFORM=offscreen

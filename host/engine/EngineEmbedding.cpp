@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QQmlEngine>
 #include <QQuickView>
+#include <QSGRendererInterface>
 
 #include <cstdio>
 
@@ -124,6 +125,20 @@ std::unique_ptr<ViewController> ViewController::create(QSize size, std::unique_p
 
 ViewController::~ViewController()
 {
+    if (m_view) {
+        // The scene goes first, while its window and scene graph are still there: the
+        // application ends its pages with the root (their items and pictures with them).
+        // (An empty source makes the view delete its root.)
+        m_view->setSource(QUrl());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // Pictures that nothing shows any more leave Qt's picture cache now, not at exit.
+        m_view->releaseResources();
+        // The software scene graph frees the textures of pictures gone since the last frame
+        // only when it syncs a frame; ending the window does not (Qt 6.4), so one last,
+        // empty frame lets them go.
+        if (m_view->rendererInterface()->graphicsApi() == QSGRendererInterface::Software)
+            m_view->grabWindow();
+    }
     m_view.reset();
     // What the view's items handed to deleteLater goes now, while its engine still exists.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
