@@ -6,6 +6,7 @@
 #include "Utils/Local.h"
 #include "Utils/Translator.h"
 #include "pages/home/HomeState.h"
+#include "platform/BlurredImageProvider.h"
 #include "platform/FontMap.h"
 #include "platform/IconFonts.h"
 #include "platform/ScreenScaler.h"
@@ -30,7 +31,11 @@ private slots:
         initSuite();
         IconFonts::load();   // the buttons' symbols take their real width beside the names
     }
-    void init() { initTest(); }
+    void init() {
+        initTest();
+        // The page's background is drawn blurred.
+        m_engine->addImageProvider(QString::fromLatin1(BlurredImageProvider::kId), new BlurredImageProvider);
+    }
     void cleanup() {
         cleanupTest();
         ScreenScaler::instance()->setWindowSize(1920, 1080);
@@ -80,11 +85,15 @@ private slots:
             }
             const QVariantList buttons = home->cateButtons();
             QVERIFY2(!buttons.isEmpty(), qPrintable(entry.value(QStringLiteral("title")).toString()));
-            QTRY_VERIFY(findItem(page, QStringLiteral("cateButton%1").arg(buttons.size() - 1)));
-            for (qsizetype i = 0; i < buttons.size(); ++i) {
+            QTRY_VERIFY(findItem(page, QStringLiteral("cateButton0")));
+            // The row makes only the buttons that fit: each is brought into view in turn.
+            QQuickItem *buttonRow = findItem(page, QStringLiteral("cateButtonRow"));
+            QVERIFY(buttonRow);
+            for (int i = 0; i < buttons.size(); ++i) {
                 const QString caption = buttons.at(i).toMap().value(QStringLiteral("caption")).toString();
-                QQuickItem *button = findItem(page, QStringLiteral("cateButton%1").arg(i));
-                QVERIFY(button);
+                QQuickItem *button = itemInView(buttonRow, i);
+                QVERIFY2(button, qPrintable(caption));
+                QCOMPARE(button->objectName(), QStringLiteral("cateButton%1").arg(i));
                 QVERIFY(button->width() > 0);
                 QList<QQuickItem *> texts;
                 captions(button, texts);

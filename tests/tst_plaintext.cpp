@@ -179,18 +179,40 @@ private slots:
         QQuickItem *page = m_nav->currentPage();
         QTRY_VERIFY(home->contentVisible());
         QTRY_VERIFY(findItem(page, QStringLiteral("channel%1").arg(home->sideMenu().size() - 1)));
-        QTRY_VERIFY(findItem(page, QStringLiteral("cateButton%1").arg(home->cateButtons().size() - 1)));
+        QTRY_VERIFY(findItem(page, QStringLiteral("cateButton0")));
         QVERIFY(home->rows().size() >= 3);
-        QTRY_VERIFY(findItem(page, QStringLiteral("row_") + home->rows().constLast().toMap().value("key").toString()));
+        QTRY_VERIFY(findItem(page, QStringLiteral("row_") + home->rows().constFirst().toMap().value("key").toString()));
         QTest::qWait(200);
         const QStringList shown = checkTexts(page, problems);
         for (const char *name : {"caption", "userName"})
             QVERIFY2(shown.contains(QLatin1String(name)), qPrintable(shown.join(", ")));
-        // Every channel of the side menu and every channel button carries the markup.
-        QVERIFY2(shown.size() >= home->sideMenu().size() + home->cateButtons().size() + 2 * home->rows().size(),
-                 qPrintable(shown.join(", ")));
+        // Every channel of the side menu carries the markup.
+        QVERIFY2(shown.size() >= home->sideMenu().size(), qPrintable(shown.join(", ")));
         // The user panel's name and the top bar's.
         QCOMPARE(shown.count(QStringLiteral("userName")), 2);
+        // Every channel button carries it too: the row makes only the buttons that fit, so
+        // each is brought into view in turn.
+        QQuickItem *buttonRow = findItem(page, QStringLiteral("cateButtonRow"));
+        QVERIFY(buttonRow);
+        QVERIFY(home->cateButtons().size() > 1);
+        for (int i = 0; i < home->cateButtons().size(); ++i) {
+            QQuickItem *button = itemInView(buttonRow, i);
+            QVERIFY2(button, qPrintable(QString::number(i)));
+            QCOMPARE(button->objectName(), QStringLiteral("cateButton%1").arg(i));
+            QCOMPARE(checkTexts(button, problems).size(), 1);
+        }
+        // So does every row's title and its tiles: the rows too are made only as they come
+        // into view.
+        QQuickItem *rowView = findItem(page, QStringLiteral("homeScroll"));
+        QVERIFY(rowView);
+        int rowTexts = 0;
+        for (int i = 0; i < home->rows().size(); ++i) {
+            const QString key = home->rows().at(i).toMap().value("key").toString();
+            QQuickItem *row = findItem(itemInView(rowView, i), QStringLiteral("row_") + key);
+            QVERIFY2(row, qPrintable(key));
+            rowTexts += checkTexts(row, problems).size();
+        }
+        QVERIFY2(rowTexts >= 2 * home->rows().size(), qPrintable(QString::number(rowTexts)));
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
 
         QTRY_VERIFY_WITH_TIMEOUT(picturesSettled(page), 30000);

@@ -365,10 +365,9 @@ Item {
                 font.family: "UKIJEkran"
                 font.pixelSize: 22 * klist.rpx
             }
-            Text {
+            ThemeText {
                 id: caption
                 objectName: "caption"
-                textFormat: Text.PlainText
                 y: parent.height - height
                 width: parent.width
                 text: rowState.caption(tileCell.cell, klist.languageCode)
@@ -433,10 +432,9 @@ Item {
                     errorWidget: errorIcon
                 }
             }
-            Text {
+            ThemeText {
                 id: caption
                 objectName: "caption"
-                textFormat: Text.PlainText
                 y: parent.height - height
                 width: parent.width
                 text: rowState.caption(collectionCell.cell, klist.languageCode)

@@ -82,10 +82,9 @@ Item {
         y: tile.height
         height: 18 * Theme.uh
     }
-    Text {
+    ThemeText {
         id: caption
         objectName: "moreCaption"
-        textFormat: Text.PlainText
         y: tile.height + gap.height
         width: parent.width
         text: more.moreText

@@ -80,6 +80,24 @@ QQuickItem *PageFixture::findItem(QQuickItem *root, const QString &name) {
     return nullptr;
 }
 
+QQuickItem *PageFixture::itemInView(QQuickItem *view, int index) {
+    if (!view)
+        return nullptr;
+    QQuickItem *item = nullptr;
+    if (!QMetaObject::invokeMethod(view, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, index)))
+        return nullptr;
+    if (item)
+        return item;
+    const int contain = 4;   // ListView.Contain
+    if (!QMetaObject::invokeMethod(view, "positionViewAtIndex", Q_ARG(int, index), Q_ARG(int, contain)))
+        return nullptr;
+    QTest::qWaitFor([&] {
+        QMetaObject::invokeMethod(view, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, index));
+        return item != nullptr;
+    }, 5000);
+    return item;
+}
+
 bool PageFixture::picturesSettled(QQuickItem *root) {
     if (!root)
         return true;

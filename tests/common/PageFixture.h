@@ -46,6 +46,9 @@ protected:
 
     // The first item under root (root included) with the given objectName.
     static QQuickItem *findItem(QQuickItem *root, const QString &name);
+    // The delegate a ListView (or other item view) shows for index, once it has brought that
+    // index into view; null if none came. Views make only the delegates that fit.
+    static QQuickItem *itemInView(QQuickItem *view, int index);
     // Whether no picture under root is still on its way.
     static bool picturesSettled(QQuickItem *root);
 };

@@ -336,6 +336,7 @@ BasePage {
 
                     ListView {
                         id: buttonRow
+                        objectName: "cateButtonRow"
                         anchors.left: parent.left
                         anchors.right: parent.right
                         anchors.leftMargin: page.menuWidth
@@ -356,7 +357,10 @@ BasePage {
                                 objectName: "cateButton" + index
                                 width: buttonRow.buttonWidth
                                 height: buttonRow.height
-                                onActiveFocusChanged: if (activeFocus) buttonRow.positionViewAtIndex(index, ListView.Contain)
+                                // Only a row wider than the view scrolls: right to left, Qt 6.4 moves a row
+                                // that fits off its content, and every button vanished.
+                                onActiveFocusChanged: if (activeFocus && buttonRow.contentWidth > buttonRow.width)
+                                                          buttonRow.positionViewAtIndex(index, ListView.Contain)
                                 horizontalMargin: 15 * page.uw
                                 borderRadius: 15 * page.ur
                                 unfocusedColors: SetColors { color: cateButton.modelData.groundColor }
