@@ -29,6 +29,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
@@ -1080,6 +1081,7 @@ private slots:
         BgImageManager::instance()->updateBgImage(QStringLiteral("https://%1/posters/1201.png").arg(m_server->hostAndPort()));
         m_engine->addImageProvider(QString::fromLatin1(BlurredImageProvider::kId), new BlurredImageProvider);
         QQuickWindow window;
+        const auto pagesFirst = qScopeGuard([&] { closePagesBefore(window); });
         auto *view = new NavigatorView(window.contentItem());
         view->setSize(QSizeF(1280, 720));
         view->setFocus(true);
@@ -1198,6 +1200,7 @@ private slots:
         QCOMPARE(page->objectName(), QStringLiteral("homePage"));
         // Drawn in a window: its views make the items of what is in sight.
         QQuickWindow window;
+        const auto pagesFirst = qScopeGuard([&] { closePagesBefore(window); });
         window.resize(1920, 1080);
         page->setParentItem(window.contentItem());
         window.show();
@@ -1242,6 +1245,7 @@ private slots:
         m_server->script(QStringLiteral("tv/gethome"), testenv::reply(hugeHomeReply(n)));
         m_engine->addImageProvider(QString::fromLatin1(BlurredImageProvider::kId), new BlurredImageProvider);
         QQuickWindow window;
+        const auto pagesFirst = qScopeGuard([&] { closePagesBefore(window); });
         window.resize(1920, 1080);
         // The loop's longest pause is a generous bound: a freeze lasts minutes.
 #if defined(__SANITIZE_ADDRESS__)

@@ -9,6 +9,8 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QQuickItem>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QTest>
 
 #include <algorithm>
@@ -58,6 +60,15 @@ void PageFixture::cleanupTest() {
     m_engine.reset();
     Utils::setPrefs(nullptr);
     m_store.reset();
+}
+
+void PageFixture::closePagesBefore(QQuickWindow &window) {
+    if (m_nav)
+        m_nav->closeAll();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    window.releaseResources();
+    if (window.rendererInterface()->graphicsApi() == QSGRendererInterface::Software)
+        window.grabWindow();
 }
 
 void PageFixture::cleanupSuite() {

@@ -17,6 +17,7 @@
 #include <memory>
 
 class QQuickItem;
+class QQuickWindow;
 
 class PageFixture {
 protected:
@@ -43,6 +44,12 @@ protected:
             PageSpec{m_pageUrl, [](const QVariantMap &arguments) -> QObject * { return new State(arguments); }});
         return opened ? qobject_cast<State *>(m_nav->stateAt(m_nav->depth() - 1)) : nullptr;
     }
+
+    // Ends the open pages while their window is still there, and lets its scene graph free
+    // their textures: Qt 6.4's software scene graph frees the textures of pictures gone since
+    // its last frame only when it syncs another one, not when the window goes. A test that
+    // shows pages in a window of its own calls this before the window goes (a scope guard).
+    void closePagesBefore(QQuickWindow &window);
 
     // The first item under root (root included) with the given objectName.
     static QQuickItem *findItem(QQuickItem *root, const QString &name);
