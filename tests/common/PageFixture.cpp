@@ -1,5 +1,6 @@
 #include "PageFixture.h"
 
+#include "QuickItems.h"
 #include "TestEnv.h"
 
 #include "Utils/Local.h"
@@ -68,17 +69,13 @@ void PageFixture::cleanupSuite() {
     m_server.reset();
 }
 
-QQuickItem *PageFixture::findItem(QQuickItem *root, const QString &name) {
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems()) {
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
+void PageFixture::addLanguageRows() {
+    QTest::addColumn<QString>("lang");
+    QTest::newRow("uyghur") << "ug";
+    QTest::newRow("chinese") << "zh";
 }
+
+QQuickItem *PageFixture::findItem(QQuickItem *root, const QString &name) { return testenv::findItem(root, name); }
 
 QQuickItem *PageFixture::itemInView(QQuickItem *view, int index) {
     if (!view)
