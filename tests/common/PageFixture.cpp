@@ -88,7 +88,8 @@ QQuickItem *PageFixture::itemInView(QQuickItem *view, int index) {
     const int contain = 4;   // ListView.Contain
     if (!QMetaObject::invokeMethod(view, "positionViewAtIndex", Q_ARG(int, index), Q_ARG(int, contain)))
         return nullptr;
-    QTest::qWaitFor([&] {
+    // A null answer after the wait is the caller's failure to report.
+    (void)QTest::qWaitFor([&] {
         QMetaObject::invokeMethod(view, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, index));
         return item != nullptr;
     }, 5000);
