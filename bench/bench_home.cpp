@@ -10,6 +10,7 @@
 // under xvfb-run.
 #include "ApiServer.h"
 #include "BenchCommon.h"
+#include "ServerHelpers.h"
 #include "TestEnv.h"
 
 #include "Startup.h"
@@ -22,9 +23,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QProcess>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -124,6 +122,31 @@ void report(const char *what, const std::vector<Sample> &samples) {
     std::printf("  rows already in the first frame: %d of %zu runs\n", rowsFirst, samples.size());
 }
 
+// Starts program with env, waits for settled() to say the moment has come (false: it never
+// came), reads the resident memory of the process then, and ends it.
+std::optional<qint64> residentKbOnceSettled(const QString &program, const QProcessEnvironment &env,
+                                            const std::function<bool()> &settled) {
+    QProcess process;
+    process.setProgram(program);
+    process.setProcessEnvironment(env);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start();
+    if (!process.waitForStarted(5000))
+        return std::nullopt;
+    std::optional<qint64> kb;
+    if (settled()) {
+        if (const qint64 now = bench::residentKb(process.processId()); now > 0)
+            kb = now;
+    }
+    process.terminate();
+    if (!process.waitForFinished(5000)) {
+        process.kill();
+        process.waitForFinished(2000);
+    }
+    return kb;
+}
+
 // Resident memory of sarvek_tv with "lang" stored, once the splash has handed over to the home
 // screen, the home screen has stored the front page and its posters have had time to load.
 std::optional<qint64> homeMemoryKb(const QString &program, const QProcessEnvironment &base) {
@@ -141,73 +164,28 @@ std::optional<qint64> homeMemoryKb(const QString &program, const QProcessEnviron
         prefs.write(R"({"lang":"ug"})");
     prefs.close();
 
-    QProcess process;
-    process.setProgram(program);
-    process.setProcessEnvironment(env);
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
-    process.start();
-    if (!process.waitForStarted(5000))
-        return std::nullopt;
-    QElapsedTimer clock;
-    clock.start();
     const auto frontPageStored = [&prefsPath] {
         QFile file(prefsPath);
         return file.open(QIODevice::ReadOnly) && file.readAll().contains("home_cache_9999");
     };
-    while (!frontPageStored() && clock.elapsed() < 30000)
-        QThread::msleep(100);
-    std::optional<qint64> kb;
-    if (frontPageStored()) {
+    return residentKbOnceSettled(program, env, [&] {
+        QElapsedTimer clock;
+        clock.start();
+        while (!frontPageStored() && clock.elapsed() < 30000)
+            QThread::msleep(100);
+        if (!frontPageStored())
+            return false;
         QThread::msleep(6000);
-        if (const qint64 now = bench::residentKb(process.processId()); now > 0)
-            kb = now;
-    }
-    process.terminate();
-    if (!process.waitForFinished(5000)) {
-        process.kill();
-        process.waitForFinished(2000);
-    }
-    return kb;
+        return true;
+    });
 }
 
 // Resident memory of the floor window 3 s after it started.
 std::optional<qint64> floorMemoryKb(const QString &program, const QProcessEnvironment &env) {
-    QProcess process;
-    process.setProgram(program);
-    process.setProcessEnvironment(env);
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
-    process.start();
-    if (!process.waitForStarted(5000))
-        return std::nullopt;
-    QThread::msleep(3000);
-    std::optional<qint64> kb;
-    if (const qint64 now = bench::residentKb(process.processId()); now > 0)
-        kb = now;
-    process.terminate();
-    if (!process.waitForFinished(5000)) {
-        process.kill();
-        process.waitForFinished(2000);
-    }
-    return kb;
-}
-
-// A front page with n entries in every list: carousel, channel buttons, channels, the
-// items of its rows, and n sections.
-QByteArray hugeHomeReply(int n) {
-    QJsonArray swiper, cates, channels, films, sections;
-    for (int i = 0; i < n; ++i) {
-        const QString number = QString::number(i);
-        swiper.append(QJsonObject{{"img", ""}, {"url", i}, {"Video_Name", "s" + number}});
-        cates.append(QJsonObject{{"title", "b" + number}, {"title_zh", "b" + number}, {"bgcolor", "203040"}});
-        channels.append(QJsonObject{{"id", 20000 + i}, {"title", "c" + number}, {"title_zh", "c" + number}});
-        films.append(QJsonObject{{"id", i}, {"img", ""}, {"title", "f" + number}});
-        sections.append(QJsonObject{{"id", i}, {"title", "r" + number}, {"list", QJsonArray{QJsonObject{{"id", i}}}}});
-    }
-    const QJsonObject data{{"swiper", swiper}, {"cates", cates}, {"qogtur", channels}, {"tawsiya", films},
-                           {"jin_yigi", films}, {"kino", films}, {"list", sections}};
-    return QJsonDocument(QJsonObject{{"code", 200}, {"data", data}}).toJson(QJsonDocument::Compact);
+    return residentKbOnceSettled(program, env, [] {
+        QThread::msleep(3000);
+        return true;
+    });
 }
 
 struct HugeSample {
@@ -296,7 +274,7 @@ int main(int argc, char *argv[]) {
     // 10 000 entries in every list of the reply.
     constexpr int kHugeEntries = 10000;
     apiserver::ScriptedReply huge;
-    huge.body = hugeHomeReply(kHugeEntries);
+    huge.body = testenv::hugeHomeReply(kHugeEntries);
     server->script(QStringLiteral("tv/gethome"), huge);
     std::vector<HugeSample> hugeRuns;
     for (int i = 0; i < std::min(runs, 3); ++i) {

@@ -56,6 +56,27 @@ QByteArray patterned(qsizetype size) {
     return data;
 }
 
+// content written to the file name in dir; its path, or an empty one when it could not be written.
+QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &content) {
+    QFile file(dir.filePath(name));
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+        return {};
+    return file.fileName();
+}
+
+// TLS that trusts the test authority only, as the application's own requests do.
+QSslConfiguration trustingTestCa() {
+    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+    ssl.addCaCertificates(testenv::credentials().caCertPath);
+    return ssl;
+}
+
+// Starts a TLS connection to the local server on port, trusting the test authority.
+void connectTrusting(QSslSocket &socket, quint16 port) {
+    socket.setSslConfiguration(trustingTestCa());
+    socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
+}
+
 ScriptedReply reply(int status, const QByteArray &body) {
     ScriptedReply r;
     r.status = status;
@@ -174,9 +195,7 @@ void TestApiServer::cleanup() {
 
 QNetworkRequest TestApiServer::request(const QString &pathAndQuery) const {
     QNetworkRequest req(QUrl(QStringLiteral("https://%1%2").arg(m_server->hostAndPort(), pathAndQuery)));
-    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-    ssl.addCaCertificates(testenv::credentials().caCertPath);
-    req.setSslConfiguration(ssl);
+    req.setSslConfiguration(trustingTestCa());
     return req;
 }
 
@@ -252,10 +271,7 @@ void TestApiServer::headersKeepTheClientsOrder() {
 void TestApiServer::rawHeaderLinesAndKeepAlive() {
     m_server->script(QStringLiteral("tv/raw"), reply(201, "made"));
     QSslSocket socket;
-    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-    ssl.addCaCertificates(testenv::credentials().caCertPath);
-    socket.setSslConfiguration(ssl);
-    socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), m_server->port());
+    connectTrusting(socket, m_server->port());
     QVERIFY2(socket.waitForEncrypted(10000), qPrintable(socket.errorString()));
 
     const QByteArray one = "POST /api.php/tv/raw HTTP/1.1\r\nhost: 127.0.0.1\r\nZ-Last: z\r\n"
@@ -371,8 +387,7 @@ void TestApiServer::unansweredRequestIsLogged() {
 
 void TestApiServer::fiftyConcurrentRequests() {
     m_server->script(QStringLiteral("tv/many"), reply(200, "ok"));
-    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-    ssl.addCaCertificates(testenv::credentials().caCertPath);
+    const QSslConfiguration ssl = trustingTestCa();
     std::vector<std::unique_ptr<QSslSocket>> sockets;
     QList<QByteArray> answers(50);
     for (int i = 0; i < 50; ++i) {
@@ -508,11 +523,9 @@ void TestApiServer::servedFileRanges() {
 
     QTemporaryDir dir;
     const QByteArray content = patterned(kServedSize);
-    QFile file(dir.filePath(QStringLiteral("clip.mp4")));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content);
-    file.close();
-    m_server->serveFile(QStringLiteral("/media/clip.mp4"), file.fileName(), "video/mp4");
+    const QString path = writeFile(dir, QStringLiteral("clip.mp4"), content);
+    QVERIFY(!path.isEmpty());
+    m_server->serveFile(QStringLiteral("/media/clip.mp4"), path, "video/mp4");
 
     QNetworkRequest req = request(QStringLiteral("/media/clip.mp4?t=1"));
     if (!range.isEmpty())
@@ -540,18 +553,13 @@ void TestApiServer::servedFileRanges() {
 void TestApiServer::servedFileKeepsTheConnection() {
     QTemporaryDir dir;
     const QByteArray content = patterned(kServedSize);
-    QFile file(dir.filePath(QStringLiteral("film.ts")));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content);
-    file.close();
-    m_server->serveFile(QStringLiteral("/media/film.ts"), file.fileName(), "video/mp2t");
+    const QString path = writeFile(dir, QStringLiteral("film.ts"), content);
+    QVERIFY(!path.isEmpty());
+    m_server->serveFile(QStringLiteral("/media/film.ts"), path, "video/mp2t");
     m_server->script(QStringLiteral("tv/after"), reply(200, "after"));
 
     QSslSocket socket;
-    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-    ssl.addCaCertificates(testenv::credentials().caCertPath);
-    socket.setSslConfiguration(ssl);
-    socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), m_server->port());
+    connectTrusting(socket, m_server->port());
     QVERIFY2(socket.waitForEncrypted(10000), qPrintable(socket.errorString()));
     // Three requests at once: the whole file, a range and an API call wait their turn in order.
     socket.write("GET /media/film.ts HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"

@@ -4,6 +4,7 @@
 // compilation preview, the user panel, Back, and replies of the wrong shape.
 #include "ApiServer.h"
 #include "PageFixture.h"
+#include "QuickItems.h"
 #include "ServerHelpers.h"
 
 #include "Utils/BgImageManager.h"
@@ -91,27 +92,6 @@ QVariantList recordsOf(const RecordListModel &model) {
     return records;
 }
 
-// A home reply holding n entries of every list: carousel, channel buttons, channels, the
-// films of two rows, and n sections of one film each (the rows of a channel).
-QByteArray hugeHomeReply(int n) {
-    QJsonArray swiper, cates, channels, films, sections;
-    for (int i = 0; i < n; ++i) {
-        const QString number = QString::number(i);
-        swiper.append(QJsonObject{{"img", ""}, {"url", i}, {"Video_Name", "s" + number}});
-        cates.append(QJsonObject{{"title", "b" + number}, {"title_zh", "b" + number}, {"bgcolor", "203040"},
-                                 {"pages", "/pages/category/category?qogtur=54"}});
-        channels.append(QJsonObject{{"id", 20000 + i}, {"title", "c" + number}, {"title_zh", "c" + number}});
-        films.append(QJsonObject{{"id", i}, {"img", ""}, {"title", "f" + number}, {"title_zh", "f" + number}});
-        sections.append(QJsonObject{{"id", i},
-                                    {"title", "r" + number},
-                                    {"title_zh", "r" + number},
-                                    {"list", QJsonArray{QJsonObject{{"id", i}, {"img", ""}, {"title", "x"}}}}});
-    }
-    const QJsonObject data{{"swiper", swiper}, {"cates", cates},  {"qogtur", channels}, {"tawsiya", films},
-                           {"kino", films},    {"list", sections}};
-    return QJsonDocument(QJsonObject{{"code", 200}, {"data", data}}).toJson(QJsonDocument::Compact);
-}
-
 // Items under root whose objectName starts with prefix.
 int countItems(QQuickItem *root, const QString &prefix) {
     if (!root)
@@ -163,6 +143,16 @@ private:
     HomeState *openHome() { return openPage<HomeState>(); }
 
     void signIn(const QVariant &user) { m_controller->assign(QStringLiteral("userInfo"), user); }
+
+    // The home screen is about to be drawn in lang: any QML warning fails the test.
+    void prepareToDraw(const QString &lang) {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("\\.qml")));
+        Utils::local(QStringLiteral("lang"), QStringLiteral("get"), lang);
+        Translator::instance()->setLocale(lang);
+        // The shared background may still name a picture of another test.
+        BgImageManager::instance()->updateBgImage(QStringLiteral("https://%1/posters/1201.png").arg(m_server->hostAndPort()));
+        m_engine->addImageProvider(QString::fromLatin1(BlurredImageProvider::kId), new BlurredImageProvider);
+    }
 
     std::optional<QVariantMap> cached(qint64 channel) const {
         const auto text = Utils::local(QStringLiteral("home_cache_%1").arg(channel));
@@ -1066,20 +1056,11 @@ private slots:
     // The exit question as a user meets it: Back on a focused tile opens it with its "no"
     // focused, the arrows stay on its two buttons, no key reaches the home screen beneath it,
     // and OK on "no" closes it with the focus back on the tile.
-    void exitQuestionHoldsTheFocus_data() {
-        QTest::addColumn<QString>("lang");
-        QTest::newRow("uyghur") << "ug";
-        QTest::newRow("chinese") << "zh";
-    }
+    void exitQuestionHoldsTheFocus_data() { addLanguageRows(); }
 
     void exitQuestionHoldsTheFocus() {
         QFETCH(QString, lang);
-        QTest::failOnWarning(QRegularExpression(QStringLiteral("\\.qml")));
-        Utils::local(QStringLiteral("lang"), QStringLiteral("get"), lang);
-        Translator::instance()->setLocale(lang);
-        // The shared background may still name a picture of another test.
-        BgImageManager::instance()->updateBgImage(QStringLiteral("https://%1/posters/1201.png").arg(m_server->hostAndPort()));
-        m_engine->addImageProvider(QString::fromLatin1(BlurredImageProvider::kId), new BlurredImageProvider);
+        prepareToDraw(lang);
         QQuickWindow window;
         const auto pagesFirst = qScopeGuard([&] { closePagesBefore(window); });
         auto *view = new NavigatorView(window.contentItem());
@@ -1099,12 +1080,6 @@ private slots:
         QQuickItem *tile = findItem(page, QStringLiteral("channel1"));
         tile->forceActiveFocus();
         const qint64 channel = home->channelId();
-        auto focusedName = [&window] {
-            QQuickItem *f = window.activeFocusItem();
-            while (f && f->objectName().isEmpty())
-                f = f->parentItem();
-            return f ? f->objectName() : QString();
-        };
         QSignalSpy exit(home, &HomeState::exitRequested);
         QSignalSpy routes(m_nav.get(), &Navigator::stackChanged);
 
@@ -1112,7 +1087,7 @@ private slots:
         QCOMPARE(m_nav->depth(), 2);
         QQuickItem *question = m_nav->currentPage();
         QCOMPARE(question->objectName(), QStringLiteral("homeExitDialog"));
-        QCOMPARE(focusedName(), QStringLiteral("cancel"));
+        QCOMPARE(testenv::focusedName(window), QStringLiteral("cancel"));
         QVERIFY(findItem(question, QStringLiteral("cancel"))->property("focused").toBool());
 
         // Arrows, held ones too, move only between the two buttons.
@@ -1120,7 +1095,7 @@ private slots:
         for (int key : {Qt::Key_Left, Qt::Key_Left, Qt::Key_Up, Qt::Key_Down, Qt::Key_Right, Qt::Key_Right,
                         Qt::Key_Right, Qt::Key_Down, Qt::Key_Up, Qt::Key_Left}) {
             QTest::keyClick(&window, Qt::Key(key));
-            const QString name = focusedName();
+            const QString name = testenv::focusedName(window);
             QVERIFY2(name == QLatin1String("cancel") || name == QLatin1String("confirm"), qPrintable(name));
             if (!seen.contains(name))
                 seen << name;
@@ -1139,14 +1114,14 @@ private slots:
         QVERIFY(question->isAncestorOf(window.activeFocusItem()));
 
         // OK on "no": the question closes, nothing behind it changed.
-        for (int i = 0; i < 2 && focusedName() != QLatin1String("cancel"); ++i)
+        for (int i = 0; i < 2 && testenv::focusedName(window) != QLatin1String("cancel"); ++i)
             QTest::keyClick(&window, Qt::Key_Right);
-        QCOMPARE(focusedName(), QStringLiteral("cancel"));
+        QCOMPARE(testenv::focusedName(window), QStringLiteral("cancel"));
         QTest::qWait(CustomFocusWidget::kActivationGuardMs);
         QTest::keyClick(&window, Qt::Key_Return);
         QCOMPARE(m_nav->depth(), 1);
         QCOMPARE(exit.count(), 0);
-        QCOMPARE(focusedName(), QStringLiteral("channel1"));
+        QCOMPARE(testenv::focusedName(window), QStringLiteral("channel1"));
         QCOMPARE(home->channelId(), channel);
         QCOMPARE(routes.count(), 2);
         QTRY_VERIFY_WITH_TIMEOUT(picturesSettled(page), 30000);
@@ -1179,20 +1154,11 @@ private slots:
     // ---- the page -----------------------------------------------------------------------
 
     // The route's page draws the state without a QML warning, both languages.
-    void pageShowsTheState_data() {
-        QTest::addColumn<QString>("lang");
-        QTest::newRow("uyghur") << "ug";
-        QTest::newRow("chinese") << "zh";
-    }
+    void pageShowsTheState_data() { addLanguageRows(); }
 
     void pageShowsTheState() {
         QFETCH(QString, lang);
-        QTest::failOnWarning(QRegularExpression(QStringLiteral("\\.qml")));
-        Utils::local(QStringLiteral("lang"), QStringLiteral("get"), lang);
-        Translator::instance()->setLocale(lang);
-        // The shared background may still name a picture of another test.
-        BgImageManager::instance()->updateBgImage(QStringLiteral("https://%1/posters/1201.png").arg(m_server->hostAndPort()));
-        m_engine->addImageProvider(QString::fromLatin1(BlurredImageProvider::kId), new BlurredImageProvider);
+        prepareToDraw(lang);
         QVERIFY(m_nav->push(QStringLiteral("/home")));
         auto *home = qobject_cast<HomeState *>(m_nav->stateAt(0));
         QVERIFY(home);
@@ -1242,7 +1208,7 @@ private slots:
     void hugeReplyStaysResponsive() {
         ManualClock clock;
         const int n = 10000;
-        m_server->script(QStringLiteral("tv/gethome"), testenv::reply(hugeHomeReply(n)));
+        m_server->script(QStringLiteral("tv/gethome"), testenv::reply(testenv::hugeHomeReply(n)));
         m_engine->addImageProvider(QString::fromLatin1(BlurredImageProvider::kId), new BlurredImageProvider);
         QQuickWindow window;
         const auto pagesFirst = qScopeGuard([&] { closePagesBefore(window); });
@@ -1315,7 +1281,7 @@ private slots:
     void oversizedReplyNotCached() {
         QFETCH(int, entries);
         QFETCH(bool, kept);
-        const QByteArray body = hugeHomeReply(entries);
+        const QByteArray body = testenv::hugeHomeReply(entries);
         QCOMPARE(body.size() > HomeState::kMaxCachedReply, !kept);
         Utils::local(QStringLiteral("home_cache_9999"), QStringLiteral("get"), QStringLiteral(R"({"swiper":[]})"));
         m_server->script(QStringLiteral("tv/gethome"), testenv::reply(body));

@@ -9,6 +9,7 @@
 #include "platform/Navigator.h"
 #include "platform/NavigatorView.h"
 #include "platform/PreferenceStore.h"
+#include "QuickItems.h"
 #include "TestEnv.h"
 
 #include <QQmlEngine>
@@ -120,22 +121,8 @@ import Sarvek 1.0
 )";
 }
 
-QQuickItem *findItem(QQuickItem *from, const QString &name) {
-    if (from->objectName() == name)
-        return from;
-    for (QQuickItem *child : from->childItems()) {
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
-QString focusedName(QQuickWindow &window) {
-    QQuickItem *f = window.activeFocusItem();
-    while (f && f->objectName().isEmpty())
-        f = f->parentItem();
-    return f ? f->objectName() : QString();
-}
+using testenv::findItem;
+using testenv::focusedName;
 
 }  // namespace
 
@@ -182,6 +169,19 @@ private:
         for (int i = 0; i < m_nav->depth(); ++i)
             names << describe(m_nav->routeAt(i));
         return names;
+    }
+
+    // The navigator's pages in window, a view filling it and holding the keys; null when the
+    // window never became active.
+    NavigatorView *showNavigator(QQuickWindow &window, QSize size) {
+        auto *view = new NavigatorView(window.contentItem());
+        view->setSize(size);
+        view->setFocus(true);
+        view->setNavigator(m_nav.get());
+        window.resize(size);
+        window.show();
+        window.requestActivate();
+        return QTest::qWaitForWindowActive(&window) ? view : nullptr;
     }
 
     static void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
@@ -588,14 +588,8 @@ QtObject {
     void viewShowsTheStack() {
         useTable({"/home", "/search"});
         QQuickWindow window;
-        auto *view = new NavigatorView(window.contentItem());
-        view->setSize(QSizeF(640, 360));
-        view->setFocus(true);
-        view->setNavigator(m_nav.get());
-        window.resize(640, 360);
-        window.show();
-        window.requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        auto *view = showNavigator(window, QSize(640, 360));
+        QVERIFY(view);
 
         QVERIFY(m_nav->push(QStringLiteral("/home")));
         QPointer<QQuickItem> home = m_nav->currentPage();
@@ -660,14 +654,8 @@ QtObject {
         const QUrl tilePage = writeQml(QStringLiteral("TilePage.qml"), kTilePageQml);
         const QUrl dialogUrl = writeQml(QStringLiteral("Dialog%1.qml").arg(QString::fromLatin1(root)), dialogQml(root));
         QQuickWindow window;
-        auto *view = new NavigatorView(window.contentItem());
-        view->setSize(QSizeF(800, 450));
-        view->setFocus(true);
-        view->setNavigator(m_nav.get());
-        window.resize(800, 450);
-        window.show();
-        window.requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        auto *view = showNavigator(window, QSize(800, 450));
+        QVERIFY(view);
         m_nav->definePage(QStringLiteral("/home"), PageSpec{tilePage, {}});
         QVERIFY(m_nav->push(QStringLiteral("/home")));
         QQuickItem *page = m_nav->currentPage();
@@ -722,14 +710,8 @@ QtObject {
         const QUrl tilePage = writeQml(QStringLiteral("TilePage.qml"), kTilePageQml);
         const QUrl buttons = writeQml(QStringLiteral("OverlayButtons.qml"), dialogQml("Item"));
         QQuickWindow window;
-        auto *view = new NavigatorView(window.contentItem());
-        view->setSize(QSizeF(800, 450));
-        view->setFocus(true);
-        view->setNavigator(m_nav.get());
-        window.resize(800, 450);
-        window.show();
-        window.requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        auto *view = showNavigator(window, QSize(800, 450));
+        QVERIFY(view);
         m_nav->definePage(QStringLiteral("/home"), PageSpec{tilePage, {}});
         QVERIFY(m_nav->push(QStringLiteral("/home")));
         QTest::keyClick(&window, Qt::Key_Up);
@@ -756,14 +738,8 @@ QtObject {
     void autofocusWhenTheHolderIsGone() {
         const QUrl tilePage = writeQml(QStringLiteral("TilePage.qml"), kTilePageQml);
         QQuickWindow window;
-        auto *view = new NavigatorView(window.contentItem());
-        view->setSize(QSizeF(800, 450));
-        view->setFocus(true);
-        view->setNavigator(m_nav.get());
-        window.resize(800, 450);
-        window.show();
-        window.requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        auto *view = showNavigator(window, QSize(800, 450));
+        QVERIFY(view);
         m_nav->definePage(QStringLiteral("/home"), PageSpec{tilePage, {}});
         m_nav->definePage(QStringLiteral("/search"), PageSpec{tilePage, {}});
         QVERIFY(m_nav->push(QStringLiteral("/home")));
@@ -825,14 +801,8 @@ QtObject {
 
     void focusObserverRecordsTheRouteLeft() {
         QQuickWindow window;
-        auto *view = new NavigatorView(window.contentItem());
-        view->setSize(QSizeF(320, 180));
-        view->setFocus(true);
-        view->setNavigator(m_nav.get());
-        window.resize(320, 180);
-        window.show();
-        window.requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        auto *view = showNavigator(window, QSize(320, 180));
+        QVERIFY(view);
         FocusNavigatorObserver *observer = Routes::install(*m_nav);
         m_nav->definePage(QStringLiteral("/home"), testPage());
         m_nav->definePage(QStringLiteral("/detail"), testPage());

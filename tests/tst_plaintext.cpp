@@ -141,11 +141,7 @@ private slots:
     void cleanup() { cleanupTest(); }
     void cleanupTestCase() { cleanupSuite(); }
 
-    void screens_data() {
-        QTest::addColumn<QString>("lang");
-        QTest::newRow("uyghur") << "ug";
-        QTest::newRow("chinese") << "zh";
-    }
+    void screens_data() { addLanguageRows(); }
     void screens() {
         QFETCH(QString, lang);
         QTest::failOnWarning(QRegularExpression(QStringLiteral("\\.qml")));

@@ -9,13 +9,27 @@
 #include "Utils/Records.h"
 #include "Utils/Request.h"
 #include "Utils/Settings.h"
+#include "platform/HttpClientFactory.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QMutex>
+#include <QScopeGuard>
+#include <QNetworkAccessManager>
+#include <QNetworkProxyFactory>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 using namespace apiserver;
 using Utils::FormBody;
@@ -80,6 +94,68 @@ quint16 closedPort() {
     return port;
 }
 
+// The extra CA file as a pipe: the trust store's build reads it, so it stays unbuilt until the
+// certificates are written, after holdMs, from another thread.
+class HeldCaFile {
+public:
+    HeldCaFile(const QString &path, QByteArray pem, int holdMs) : m_path(QFile::encodeName(path)) {
+        m_made = mkfifo(m_path.constData(), 0600) == 0;
+        if (!m_made)
+            return;
+        m_writer = std::thread([path = m_path, pem = std::move(pem), holdMs] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
+            // Opening a pipe for writing fails until someone reads it.
+            int fd = -1;
+            for (int i = 0; i < 1000 && fd < 0; ++i) {
+                fd = ::open(path.constData(), O_WRONLY | O_NONBLOCK);
+                if (fd < 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            if (fd < 0)
+                return;
+            fcntl(fd, F_SETFL, 0);
+            qsizetype written = 0;
+            while (written < pem.size()) {
+                const ssize_t n = ::write(fd, pem.constData() + written, size_t(pem.size() - written));
+                if (n <= 0)
+                    break;
+                written += n;
+            }
+            ::close(fd);
+        });
+    }
+    ~HeldCaFile() {
+        if (m_writer.joinable())
+            m_writer.join();
+    }
+    bool made() const { return m_made; }
+
+private:
+    QByteArray m_path;
+    bool m_made = false;
+    std::thread m_writer;
+};
+
+// Records the address of every request the client is given, in the order it is given them.
+class SendOrder : public QNetworkProxyFactory {
+public:
+    explicit SendOrder(std::shared_ptr<QStringList> paths) : m_paths(std::move(paths)) {}
+    QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery &query) override {
+        QMutexLocker lock(&m_mutex);
+        m_paths->append(query.url().path());
+        return {QNetworkProxy(QNetworkProxy::NoProxy)};
+    }
+
+private:
+    QMutex m_mutex;
+    std::shared_ptr<QStringList> m_paths;
+};
+
+QByteArray readFile(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 }  // namespace
 
 class TestRequest : public QObject {
@@ -109,6 +185,8 @@ private slots:
     void postThatNeverLeftIsSentAgain();
     void oversizedReplyIsAFailure();
     void untrustedCertificateIsRefused();
+    void requestsWaitForTrustStore_data();
+    void requestsWaitForTrustStore();
     void redirectChains_data();
     void redirectChains();
     void crossOriginRedirectDropsAuthorization();
@@ -463,6 +541,87 @@ void TestRequest::untrustedCertificateIsRefused() {
     testenv::useServer(m_server->hostAndPort(), testenv::credentials().caCertPath);
     QVERIFY(Utils::isOk(await(Utils::Krequest(QStringLiteral("tv/settings")))));
     QCOMPARE(m_server->requests().size(), 1);
+}
+
+void TestRequest::requestsWaitForTrustStore_data() {
+    QTest::addColumn<bool>("trusted");
+    QTest::newRow("store trusts the server") << true;
+    QTest::newRow("store trusts another CA only") << false;
+}
+
+// Start-up sends its first requests while the trust store is still being built: they wait for
+// it without holding up the event loop, then go out in order and verified.
+void TestRequest::requestsWaitForTrustStore() {
+    QFETCH(bool, trusted);
+    const QStringList paths = {QStringLiteral("q/first"), QStringLiteral("q/second"), QStringLiteral("q/third")};
+    for (const QString &path : paths)
+        m_server->script(path, reply(200, R"({"code":200})"));
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QByteArray pem = readFile(testenv::credentials().caCertPath);
+    if (!trusted)
+        pem = readFile(apiserver::ensureCredentials(dir.filePath(QStringLiteral("other"))).caCertPath);
+    QVERIFY(pem.startsWith("-----BEGIN CERTIFICATE-----"));
+
+    constexpr int kHoldMs = 600;
+    const QString caFile = dir.filePath(QStringLiteral("ca.pem"));
+    HeldCaFile held(caFile, pem, kHoldMs);
+    QVERIFY(held.made());
+    testenv::useServer(m_server->hostAndPort(), caFile);
+    MyHttpOverrides::install();
+
+    auto sent = std::make_shared<QStringList>();
+    Utils::globalHttpClient()->setProxyFactory(new SendOrder(sent));
+    const auto restoreProxy = qScopeGuard([] { Utils::globalHttpClient()->setProxy(QNetworkProxy()); });
+
+    // A GET, a POST, and a time-out shorter than the wait: it counts from the real send.
+    QObject screen;
+    QList<QVariant> replies(paths.size());
+    QElapsedTimer calls;
+    calls.start();
+    Utils::Krequest(&screen, paths[0], [&](const QVariant &r) { replies[0] = r; });
+    Utils::Krequest(&screen, paths[1], FormBody{{"id", 7}}, [&](const QVariant &r) { replies[1] = r; });
+    Utils::Krequest(&screen, paths[2], std::nullopt, [&](const QVariant &r) { replies[2] = r; }, 300);
+    const qint64 callMs = calls.elapsed();
+
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastTick = 0;
+    qint64 longestGap = 0;
+    QTimer ticker;
+    ticker.setInterval(10);
+    connect(&ticker, &QTimer::timeout, this, [&] {
+        longestGap = std::max(longestGap, clock.elapsed() - lastTick);
+        lastTick = clock.elapsed();
+    });
+    ticker.start();
+    QTest::qWait(kHoldMs / 2);
+    QVERIFY(!MyHttpOverrides::isReady());
+    QVERIFY(sent->isEmpty());
+    QCOMPARE(m_server->requests().size(), 0);
+    for (const QVariant &r : std::as_const(replies))
+        QVERIFY(!r.isValid());
+
+    QTRY_VERIFY_WITH_TIMEOUT(std::all_of(replies.cbegin(), replies.cend(), [](const QVariant &r) { return r.isValid(); }),
+                             20000);
+    ticker.stop();
+    // Generous bounds: the machine may be loaded, but a blocked thread would show the whole hold.
+    QVERIFY2(callMs < kHoldMs / 2, qPrintable(QStringLiteral("requests took %1 ms to make").arg(callMs)));
+    QVERIFY2(longestGap < kHoldMs / 2, qPrintable(QStringLiteral("event loop stalled %1 ms").arg(longestGap)));
+
+    QVERIFY(sent->size() >= paths.size());
+    for (int i = 0; i < paths.size(); ++i)
+        QCOMPARE(sent->at(i), QStringLiteral("/api.php/") + paths[i]);
+    for (const QVariant &r : std::as_const(replies)) {
+        if (trusted) {
+            QVERIFY(Utils::isOk(r));
+        } else {
+            QCOMPARE(Utils::replyCode(r), 500);
+            QVERIFY2(Utils::replyMsg(r).startsWith(kNetworkPrefix), qPrintable(Utils::replyMsg(r)));
+        }
+    }
+    QCOMPARE(m_server->requests().size(), trusted ? paths.size() : 0);
 }
 
 void TestRequest::redirectChains_data() {

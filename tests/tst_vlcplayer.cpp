@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QSignalSpy>
+#include <QScopeGuard>
 #include <QTest>
 #include <QVideoFrame>
 #include <QVideoSink>
@@ -232,32 +233,38 @@ private slots:
 
     // libVLC checks the server's certificate against the configured authority; without it
     // the same address fails.
+    void httpsNeedsTheConfiguredAuthority_data()
+    {
+        QTest::addColumn<bool>("authority");
+        QTest::newRow("no authority: fails") << false;
+        QTest::newRow("the configured authority: plays") << true;
+    }
     void httpsNeedsTheConfiguredAuthority()
     {
+        QFETCH(bool, authority);
         const QString caFile = AppSettings::current().caCertsFile;
         QVERIFY(!caFile.isEmpty());
-        testenv::useServer(m_server->hostAndPort(), QString());
+        // The tests after this one play with the authority again.
+        const auto restore = qScopeGuard([&] {
+            if (!authority) {
+                testenv::useServer(m_server->hostAndPort(), caFile);
+                registerBinding();
+            }
+        });
+        testenv::useServer(m_server->hostAndPort(), authority ? caFile : QString());
         registerBinding();
-        {
-            VlcPlayer player(6);
-            Recorder events(&player);
-            QVideoSink sink;
-            int frames = 0;
-            connect(&sink, &QVideoSink::videoFrameChanged, this, [&] { ++frames; });
-            player.setVideoSink(&sink);
-            QVERIFY(player.open(address(QStringLiteral("/media/colour.mp4"))));
-            QTRY_VERIFY_WITH_TIMEOUT(events.playback.contains(Playback::Error), 15000);
-            QCOMPARE(frames, 0);
-        }
-        testenv::useServer(m_server->hostAndPort(), caFile);
-        registerBinding();
-        VlcPlayer player(7);
+        VlcPlayer player(authority ? 7 : 6);
         Recorder events(&player);
         QVideoSink sink;
         int frames = 0;
         connect(&sink, &QVideoSink::videoFrameChanged, this, [&] { ++frames; });
         player.setVideoSink(&sink);
         QVERIFY(player.open(address(QStringLiteral("/media/colour.mp4"))));
+        if (!authority) {
+            QTRY_VERIFY_WITH_TIMEOUT(events.playback.contains(Playback::Error), 15000);
+            QCOMPARE(frames, 0);
+            return;
+        }
         QTRY_VERIFY_WITH_TIMEOUT(frames > 0, 10000);
         QVERIFY(!events.playback.contains(Playback::Error));
         // The authority was copied into a folder of ours, readable by us alone.

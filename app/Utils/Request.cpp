@@ -220,7 +220,38 @@ struct ApiCall::Private {
         send();
     }
 
+    // Requests waiting for the trust store, in the order they were sent.
+    static QList<QPointer<ApiCall>> &trustQueue() {
+        static QList<QPointer<ApiCall>> queue;
+        return queue;
+    }
+
+    // The trust store is built beside the first frame; a request made before it is ready waits
+    // in line instead of holding up the UI thread, goes out with the full configuration once it
+    // is, and its time-out counts from then. Nothing overtakes a request already in line.
     void send() {
+        if (!trustQueue().isEmpty() || !MyHttpOverrides::isReady()) {
+            trustQueue().append(q);
+            if (trustQueue().size() == 1)
+                MyHttpOverrides::whenReady(globalHttpClient(), &sendWaiting);
+            return;
+        }
+        transmit(MyHttpOverrides::sslConfiguration());
+    }
+
+    static void sendWaiting() {
+        QList<QPointer<ApiCall>> &queue = trustQueue();
+        while (!queue.isEmpty()) {
+            // The trust settings were reset meanwhile (tests): wait for the new store.
+            if (!MyHttpOverrides::isReady())
+                return MyHttpOverrides::whenReady(globalHttpClient(), &sendWaiting);
+            const QPointer<ApiCall> call = queue.takeFirst();
+            if (call)
+                call->d->transmit(MyHttpOverrides::sslConfiguration());
+        }
+    }
+
+    void transmit(const QSslConfiguration &tls) {
         timedOut = false;
         tooLarge = false;
         QNetworkRequest request(hopUrl);
@@ -229,7 +260,7 @@ struct ApiCall::Private {
                 continue;
             request.setRawHeader(name, value);
         }
-        request.setSslConfiguration(MyHttpOverrides::sslConfiguration());
+        request.setSslConfiguration(tls);
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
         request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
         request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);

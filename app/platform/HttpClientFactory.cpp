@@ -10,19 +10,46 @@
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QSslCertificate>
+#include <QWaitCondition>
+#include <chrono>
 #include <future>
+#include <list>
+#include <memory>
 #include <optional>
+#include <utility>
 
 namespace {
 
-// Clients are made on several threads (the picture cache has its own), so both are guarded.
+// Clients are made on several threads (the picture cache has its own), so all of this is guarded.
 QMutex g_mutex;
+QWaitCondition g_built;
 std::optional<QSslConfiguration> g_config;
-// The configuration being built in the background (install), until someone needs it.
-std::shared_future<QSslConfiguration> g_building;
+bool g_building = false;
 // Counts reset()s, so that a build started before one is not used after it.
 quint64 g_generation = 0;
+// The builds' threads, joined once done (and at exit); never dropped while one may still need
+// the lock, since dropping an unfinished one waits for it.
+std::list<std::future<void>> g_workers;
 QList<QPointer<QNetworkAccessManager>> g_clients;
+
+// One caller of whenReady. The relay lives on the context's thread and is what the answer is
+// posted to: unlike the context, it stays alive as long as an answer to it may be on its way.
+struct Waiter {
+    std::shared_ptr<QObject> relay;
+    QPointer<QObject> context;
+    std::function<void()> onReady;
+};
+QList<Waiter> g_waiters;
+
+// Posting only: the answer runs later on the waiter's own thread, so calling this with the lock
+// held keeps the waiters in the order they came.
+void dispatch(const Waiter &waiter) {
+    QObject *target = waiter.relay.get();
+    QMetaObject::invokeMethod(target, [waiter] {
+        if (waiter.context)
+            waiter.onReady();
+    }, Qt::QueuedConnection);
+}
 
 QList<QSslCertificate> readExtraCertificates(const QString &path) {
     if (path.isEmpty())
@@ -73,16 +100,40 @@ QSslConfiguration buildConfiguration(const QString &caFile) {
     return config;
 }
 
+void finishBuild(quint64 generation, const QSslConfiguration &config) {
+    QMutexLocker lock(&g_mutex);
+    // reset() dropped this build while it ran; the one it started in its place answers.
+    if (generation != g_generation)
+        return;
+    g_config = config;
+    g_building = false;
+    g_built.wakeAll();
+    for (const Waiter &waiter : std::exchange(g_waiters, {}))
+        dispatch(waiter);
+}
+
+// With the lock held.
+void startBuildLocked() {
+    if (g_config || g_building)
+        return;
+    g_building = true;
+    // A finished build's thread has returned already, so joining it here does not wait.
+    g_workers.remove_if([](const std::future<void> &worker) {
+        return worker.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    });
+    g_workers.push_back(std::async(std::launch::async,
+                                   [generation = g_generation, caFile = AppSettings::current().caCertsFile] {
+                                       finishBuild(generation, buildConfiguration(caFile));
+                                   }));
+}
+
 }  // namespace
 
 void MyHttpOverrides::install() {
     // Loading the TLS library and reading the roots takes a good part of the time to the first
-    // frame; it runs beside the UI thread, and the first request that needs it waits only for
-    // what is left of it.
+    // frame; it runs beside the UI thread, and requests made meanwhile wait for it (whenReady).
     QMutexLocker lock(&g_mutex);
-    if (g_config || g_building.valid())
-        return;
-    g_building = std::async(std::launch::async, &buildConfiguration, AppSettings::current().caCertsFile).share();
+    startBuildLocked();
 }
 
 QNetworkAccessManager *MyHttpOverrides::createHttpClient(QObject *parent) {
@@ -96,32 +147,46 @@ QNetworkAccessManager *MyHttpOverrides::createHttpClient(QObject *parent) {
 
 QSslConfiguration MyHttpOverrides::sslConfiguration() {
     QMutexLocker lock(&g_mutex);
-    if (!g_config) {
-        if (g_building.valid()) {
-            const std::shared_future<QSslConfiguration> building = g_building;
-            const quint64 generation = g_generation;
-            // Other threads asking meanwhile wait on the same build, not on this lock.
-            lock.unlock();
-            const QSslConfiguration built = building.get();
-            lock.relock();
-            // reset() may have dropped this build while it ran; then it is not used.
-            if (!g_config && generation == g_generation) {
-                g_config = built;
-                g_building = {};
-            }
-            if (g_config)
-                return *g_config;
-        }
-        g_config = buildConfiguration(AppSettings::current().caCertsFile);
+    // A reset() meanwhile drops the build waited for; the loop starts the next one.
+    while (!g_config) {
+        startBuildLocked();
+        g_built.wait(&g_mutex);
     }
     return *g_config;
+}
+
+bool MyHttpOverrides::isReady() {
+    QMutexLocker lock(&g_mutex);
+    return g_config.has_value();
+}
+
+void MyHttpOverrides::whenReady(QObject *context, std::function<void()> onReady) {
+    if (!context || !onReady)
+        return;
+    std::shared_ptr<QObject> relay(new QObject, [](QObject *object) {
+        if (object->thread() == QThread::currentThread())
+            delete object;
+        else
+            object->deleteLater();
+    });
+    relay->moveToThread(context->thread());
+    Waiter waiter{std::move(relay), context, std::move(onReady)};
+    QMutexLocker lock(&g_mutex);
+    if (g_config)
+        return dispatch(waiter);
+    g_waiters.append(std::move(waiter));
+    startBuildLocked();
 }
 
 void MyHttpOverrides::reset() {
     QMutexLocker lock(&g_mutex);
     ++g_generation;
     g_config.reset();
-    g_building = {};
+    g_building = false;
+    // Whoever waits is answered by a build that reads the settings as they are now.
+    if (!g_waiters.isEmpty())
+        startBuildLocked();
+    g_built.wakeAll();
     // Pooled connections were verified under the old trust; none may be reused under the new.
     for (const QPointer<QNetworkAccessManager> &client : std::as_const(g_clients)) {
         // A client may live on another thread (the picture cache has one of its own).

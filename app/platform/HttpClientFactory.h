@@ -5,17 +5,25 @@
 
 #include <QSslConfiguration>
 
+#include <functional>
+
 class QNetworkAccessManager;
 class QObject;
 
 class MyHttpOverrides {
 public:
-    // Installs the factory (start-up step 3); loads the extra CA certificates once.
+    // Installs the factory (start-up step 3); starts building the TLS configuration beside the
+    // calling thread (the extra CA certificates are read once).
     static void install();
     // A new client; it follows no redirects on its own (callers decide what a redirect may carry).
     static QNetworkAccessManager *createHttpClient(QObject *parent = nullptr);
-    // The TLS configuration every request must carry.
+    // The TLS configuration every request must carry; waits for the build when it is not done.
     static QSslConfiguration sslConfiguration();
+    // Whether sslConfiguration() answers without waiting.
+    static bool isReady();
+    // Calls onReady on context's thread once the configuration is built (starting the build if
+    // none runs), never from inside this call; dropped when context is gone by then.
+    static void whenReady(QObject *context, std::function<void()> onReady);
     // Drops the cached configuration so the next call reads the settings again (tests).
     static void reset();
 };

@@ -26,6 +26,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <sqlite3.h>
 
 #ifdef Q_OS_LINUX
@@ -188,10 +190,12 @@ public:
         connect(&m_flushTimer, &QTimer::timeout, this, [this] { flushUseTimes(); });
     }
 
-    void open(const QString &folder, QNetworkAccessManager *client, const QSslConfiguration &tls) {
+    void open(const QString &folder, QNetworkAccessManager *client) {
         close();
         replaceClient(client);
-        m_tls = tls;
+        // Taken from the factory when the first download needs it (the trust settings may
+        // have changed since the last open).
+        m_tls.reset();
         m_folder = folder;
         if (!QDir().mkpath(folder))
             return;
@@ -529,16 +533,69 @@ private:
             job.deliver({}, QStringLiteral("picture cache closed"));
             return;
         }
+        Download &download = m_downloads[address];
+        download.waiters.append(std::move(job));
+        if (!haveTrust()) {
+            m_waitingForTrust.append(address);
+            return;
+        }
+        transmit(address, download);
+    }
+
+    // The trust store is built beside the first frame. Downloads wait for it in line, here on the
+    // cache thread and without blocking it, so pictures already on disk are served meanwhile.
+    bool haveTrust() {
+        if (m_tls)
+            return true;
+        if (MyHttpOverrides::isReady()) {
+            m_tls = MyHttpOverrides::sslConfiguration();
+            return true;
+        }
+        if (!m_trustAsked) {
+            m_trustAsked = true;
+            MyHttpOverrides::whenReady(this, [this] {
+                m_trustAsked = false;
+                sendWaiting();
+            });
+        }
+        return false;
+    }
+
+    void sendWaiting() {
+        if (!haveTrust())
+            return;
+        const QStringList addresses = std::exchange(m_waitingForTrust, {});
+        for (const QString &address : addresses) {
+            const auto it = m_downloads.find(address);
+            if (it == m_downloads.end() || it->reply)
+                continue;
+            if (!m_client) {
+                dropWaiting(address);
+                continue;
+            }
+            transmit(address, *it);
+        }
+    }
+
+    void dropWaiting(const QString &address) {
+        const auto it = m_downloads.find(address);
+        if (it == m_downloads.end() || it->reply)
+            return;
+        const QList<Job> waiters = std::move(it->waiters);
+        m_downloads.erase(it);
+        for (const Job &job : waiters)
+            job.deliver({}, QStringLiteral("picture cache closed"));
+    }
+
+    void transmit(const QString &address, Download &download) {
         QNetworkRequest request{QUrl(address)};
-        request.setSslConfiguration(m_tls);
+        request.setSslConfiguration(*m_tls);
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
         request.setMaximumRedirectsAllowed(kMaxRedirects);
         request.setTransferTimeout(kTransferTimeoutMs);
         request.setRawHeader("Accept", "image/*");
         QNetworkReply *reply = m_client->get(request);
-        Download &download = m_downloads[address];
         download.reply = reply;
-        download.waiters.append(std::move(job));
         connect(reply, &QNetworkReply::readyRead, this, [this, address] { receive(address); });
         connect(reply, &QNetworkReply::finished, this, [this, address] { finish(address); });
     }
@@ -596,8 +653,12 @@ private:
         const QStringList addresses = m_downloads.keys();
         for (const QString &address : addresses) {
             const auto it = m_downloads.find(address);
-            if (it != m_downloads.end())
+            if (it == m_downloads.end())
+                continue;
+            if (it->reply)
                 it->reply->abort();
+            else
+                dropWaiting(address);
         }
     }
 
@@ -614,7 +675,10 @@ private:
     QThreadPool *m_pool;
     const std::atomic<qint64> *m_maxBytes;
     QNetworkAccessManager *m_client = nullptr;
-    QSslConfiguration m_tls;
+    std::optional<QSslConfiguration> m_tls;
+    // Downloads waiting for the trust store, in the order they were asked for.
+    QStringList m_waitingForTrust;
+    bool m_trustAsked = false;
     QString m_folder;
     sqlite3 *m_db = nullptr;
     bool m_open = false;
@@ -683,14 +747,14 @@ void PictureCache::runOnCacheThread(const std::function<void()> &work, bool wait
 }
 
 void PictureCache::startOpen(bool wait) {
-    // The client is made here, on the caller's thread, so the factory is only ever used from
-    // the thread that sets the program up; it then moves to the cache thread for good.
+    // The client is made here, on the caller's thread; it then moves to the cache thread for
+    // good. The trust store is taken there once the first download needs it, so opening the
+    // cache never waits for it.
     QNetworkAccessManager *client = MyHttpOverrides::createHttpClient(nullptr);
-    const QSslConfiguration tls = MyHttpOverrides::sslConfiguration();
     if (client)
         client->moveToThread(m_thread);
     const QString folder = folderPath();
-    runOnCacheThread([core = m_core, folder, client, tls] { core->open(folder, client, tls); }, wait);
+    runOnCacheThread([core = m_core, folder, client] { core->open(folder, client); }, wait);
 }
 
 void PictureCache::post(Job job) {

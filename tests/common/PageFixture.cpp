@@ -1,5 +1,6 @@
 #include "PageFixture.h"
 
+#include "QuickItems.h"
 #include "TestEnv.h"
 
 #include "Utils/Local.h"
@@ -79,17 +80,13 @@ void PageFixture::cleanupSuite() {
     m_server.reset();
 }
 
-QQuickItem *PageFixture::findItem(QQuickItem *root, const QString &name) {
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems()) {
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
+void PageFixture::addLanguageRows() {
+    QTest::addColumn<QString>("lang");
+    QTest::newRow("uyghur") << "ug";
+    QTest::newRow("chinese") << "zh";
 }
+
+QQuickItem *PageFixture::findItem(QQuickItem *root, const QString &name) { return testenv::findItem(root, name); }
 
 QQuickItem *PageFixture::itemInView(QQuickItem *view, int index) {
     if (!view)
@@ -102,7 +99,8 @@ QQuickItem *PageFixture::itemInView(QQuickItem *view, int index) {
     const int contain = 4;   // ListView.Contain
     if (!QMetaObject::invokeMethod(view, "positionViewAtIndex", Q_ARG(int, index), Q_ARG(int, contain)))
         return nullptr;
-    QTest::qWaitFor([&] {
+    // A null answer after the wait is the caller's failure to report.
+    (void)QTest::qWaitFor([&] {
         QMetaObject::invokeMethod(view, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, index));
         return item != nullptr;
     }, 5000);

@@ -58,4 +58,6 @@ protected:
     static QQuickItem *itemInView(QQuickItem *view, int index);
     // Whether no picture under root is still on its way.
     static bool picturesSettled(QQuickItem *root);
+    // A test's table of the two interface languages, as the column "lang".
+    static void addLanguageRows();
 };

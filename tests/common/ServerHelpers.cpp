@@ -1,5 +1,8 @@
 #include "ServerHelpers.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 
 namespace testenv {
@@ -17,6 +20,25 @@ bool settled(const apiserver::ApiServer &server, const QString &path) {
         return false;
     QTest::qWait(250);
     return true;
+}
+
+QByteArray hugeHomeReply(int n) {
+    QJsonArray swiper, cates, channels, films, sections;
+    for (int i = 0; i < n; ++i) {
+        const QString number = QString::number(i);
+        swiper.append(QJsonObject{{"img", ""}, {"url", i}, {"Video_Name", "s" + number}});
+        cates.append(QJsonObject{{"title", "b" + number}, {"title_zh", "b" + number}, {"bgcolor", "203040"},
+                                 {"pages", "/pages/category/category?qogtur=54"}});
+        channels.append(QJsonObject{{"id", 20000 + i}, {"title", "c" + number}, {"title_zh", "c" + number}});
+        films.append(QJsonObject{{"id", i}, {"img", ""}, {"title", "f" + number}, {"title_zh", "f" + number}});
+        sections.append(QJsonObject{{"id", i},
+                                    {"title", "r" + number},
+                                    {"title_zh", "r" + number},
+                                    {"list", QJsonArray{QJsonObject{{"id", i}, {"img", ""}, {"title", "x"}}}}});
+    }
+    const QJsonObject data{{"swiper", swiper}, {"cates", cates},  {"qogtur", channels}, {"tawsiya", films},
+                           {"kino", films},    {"list", sections}};
+    return QJsonDocument(QJsonObject{{"code", 200}, {"data", data}}).toJson(QJsonDocument::Compact);
 }
 
 }  // namespace testenv

@@ -15,4 +15,8 @@ apiserver::ScriptedReply reply(const QByteArray &body, int status = 200, int del
 // so that its reply has been handled. False when no such request came.
 bool settled(const apiserver::ApiServer &server, const QString &path);
 
+// A "tv/gethome" reply holding n entries of every list: carousel, channel buttons, channels,
+// the films of two rows, and n sections of one film each (the rows of a channel).
+QByteArray hugeHomeReply(int n);
+
 }  // namespace testenv

@@ -1,7 +1,7 @@
 # shellcheck shell=bash
 # Shared by the end-to-end scripts that drive sarvek_tv on a virtual X display; sourced, never
 # run. Globals it uses: APP (the sarvek_tv to start), SERVER (sarvek-demo-server), SEND_DELETE
-# (x11_send_delete), WORK (a scratch folder, removed at exit), APP_PID, SERVER_PID, failures.
+# (x11_send_delete), WORK (a scratch folder, removed at exit), APP_PID, SERVER_PID, WINDOW, failures.
 
 failures=0
 
@@ -105,6 +105,16 @@ stop_app() {
   APP_PID=
 }
 
+# Waits up to $3 s until the file $1 holds the pattern $2.
+wait_for_pattern() {
+  local tenths=$(($3 * 10))
+  for _ in $(seq "$tenths"); do
+    grep -q "$2" "$1" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 # The id of the window titled exactly "Sarvek TV", waiting up to 20 s for it.
 wait_for_window() {
   local id
@@ -127,6 +137,20 @@ wait_for_first_frame() {
     sleep 0.1
   done
   return 1
+}
+
+# open_app <home folder> <log> <name>: start_app, then its window into WINDOW and its first
+# frame awaited. Without a window the check fails, the application is stopped and this
+# returns 1.
+open_app() {
+  start_app "$1" "$2"
+  if ! WINDOW=$(wait_for_window); then
+    fail "$3: no window"
+    stop_app
+    return 1
+  fi
+  wait_for_first_frame "$WINDOW" || fail "$3: the window never showed a frame"
+  return 0
 }
 
 # Waits up to 20 s for process $1 to end and checks its exit code against $2.
@@ -182,6 +206,13 @@ spread_of() {
   else
     convert "$picture" -colorspace Gray -format '%[fx:standard_deviation]' info:
   fi
+}
+
+# colour_in <picture> <width> <height> <left> <top> <colour> <fuzz>: share (0 to 1) of the
+# pixels in a part of the picture, given in percent as for part_of, within fuzz of the colour.
+colour_in() {
+  convert "$1" -crop "$(part_of "$1" "$2" "$3" "$4" "$5")" +repage -fuzz "$7" -fill black +opaque "$6" \
+    -fill white -opaque "$6" -colorspace Gray -format '%[fx:mean]' info:
 }
 
 above() {  # above <value> <limit>

@@ -18,23 +18,6 @@ source "$(dirname "$0")/e2e_lib.sh"
 e2e_enter_display with-dbus xdotool xprop import convert identify -- "$@"
 e2e_init
 
-# Waits up to $3 s until the file $1 holds the pattern $2.
-wait_for_pattern() {
-  local tenths=$(($3 * 10))
-  for _ in $(seq "$tenths"); do
-    grep -q "$2" "$1" 2>/dev/null && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
-# Share (0 to 1) of the pixels in a part of a picture, given in percent as for part_of, that
-# have the colour $6.
-colour_in() {
-  convert "$1" -crop "$(part_of "$1" "$2" "$3" "$4" "$5")" +repage -fuzz 8% -fill black +opaque "$6" \
-    -fill white -opaque "$6" -colorspace Gray -format '%[fx:mean]' info:
-}
-
 # One round: start with the language $1 stored, wait for the home screen, open the question,
 # move to "yes" with the key $2 and confirm. The first round of a language is photographed.
 run_round() {
@@ -42,14 +25,8 @@ run_round() {
   local home="$WORK/$lang-$round" name="$lang round $round"
   mkdir -p "$home/data/sarvek-tv"
   printf '{"lang":"%s"}' "$lang" >"$home/data/sarvek-tv/preferences.json"
-  start_app "$home" "$OUT/$lang-$round.log"
-  local id
-  if ! id=$(wait_for_window); then
-    fail "$name: no window"
-    stop_app
-    return
-  fi
-  wait_for_first_frame "$id" || fail "$name: the window never showed a frame"
+  open_app "$home" "$OUT/$lang-$round.log" "$name" || return
+  local id=$WINDOW
   # The splash counts 6 s, then the home screen asks for the front page, stores and draws it.
   wait_for_pattern "$home/data/sarvek-tv/preferences.json" '"home_cache_9999"' 40 \
     || fail "$name: the home screen did not load its front page"
@@ -63,7 +40,7 @@ run_round() {
       screenshot "$id" "$shot" "$name: no screenshot of the question"
       [ -f "$shot" ] || break
       # The dialog's focused button is orange, in the middle of the screen; nothing else there is.
-      focused=$(colour_in "$shot" 40 20 30 40 '#FF6E40')
+      focused=$(colour_in "$shot" 40 20 30 40 '#FF6E40' 8%)
       above "$focused" 0.01 && break
       sleep 1.5
     done

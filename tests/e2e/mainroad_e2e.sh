@@ -19,23 +19,6 @@ source "$(dirname "$0")/e2e_lib.sh"
 e2e_enter_display with-dbus xdotool xprop import convert identify -- "$@"
 e2e_init
 
-# Waits up to $3 s until the file $1 holds the pattern $2.
-wait_for_pattern() {
-  local tenths=$(($3 * 10))
-  for _ in $(seq "$tenths"); do
-    grep -q "$2" "$1" 2>/dev/null && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
-# Share (0 to 1) of the pixels in a part of a picture, given in percent as for spread_of, that
-# have the menu's highlight colour.
-highlight_in() {
-  convert "$1" -crop "$(part_of "$@")" +repage -fuzz 12% -fill black +opaque '#FF6E40' \
-    -fill white -opaque '#FF6E40' -colorspace Gray -format '%[fx:mean]' info:
-}
-
 # Checks a photographed home screen: not blank, and the side menu on side $2 ("left" or
 # "right"). The menu takes a fifth of the width; its entry of the current channel, the first
 # one, is a bar of the highlight colour a little above the middle of the screen. On the other
@@ -44,8 +27,8 @@ check_home() {
   local shot=$1 side=$2 name=$3
   local whole left right
   whole=$(spread_of "$shot")
-  left=$(highlight_in "$shot" 18 8 1 38)
-  right=$(highlight_in "$shot" 18 8 81 38)
+  left=$(colour_in "$shot" 18 8 1 38 '#FF6E40' 12%)
+  right=$(colour_in "$shot" 18 8 81 38 '#FF6E40' 12%)
   echo "$name: grey-level spread $whole over the screen; highlight share $left at the left, $right at the right ($shot)"
   above "$whole" 0.05 || fail "$name: the screenshot is blank"
   local menu=$left other=$right
@@ -62,14 +45,11 @@ run_road() {
   local home="$WORK/$lang"
   local prefs="$home/data/sarvek-tv/preferences.json"
   start_server "$WORK/server-$lang"
-  start_app "$home" "$OUT/$lang-first.log"
-  local id
-  if ! id=$(wait_for_window); then
-    fail "$lang: no window"
+  if ! open_app "$home" "$OUT/$lang-first.log" "$lang"; then
     stop_server
     return
   fi
-  wait_for_first_frame "$id" || fail "$lang: the window never showed a frame"
+  local id=$WINDOW
   # The splash counts 6 s and fades the chooser in over 1 s; its posters come meanwhile.
   sleep 8.5
   screenshot "$id" "$OUT/$lang-chooser.png" "$lang: no screenshot of the chooser"
@@ -90,12 +70,8 @@ run_road() {
   # Again without a server: the stored language leads past the chooser, the stored front page
   # fills the home screen.
   stop_server
-  start_app "$home" "$OUT/$lang-cached.log"
-  if ! id=$(wait_for_window); then
-    fail "$lang: no window on the second start"
-    return
-  fi
-  wait_for_first_frame "$id" || fail "$lang: the second start never showed a frame"
+  open_app "$home" "$OUT/$lang-cached.log" "$lang (second start)" || return
+  id=$WINDOW
   sleep 9
   screenshot "$id" "$OUT/$lang-home-cached.png" "$lang: no screenshot of the cached home"
   [ -f "$OUT/$lang-home-cached.png" ] && check_home "$OUT/$lang-home-cached.png" "$side" "$lang cached home"

@@ -26,14 +26,8 @@ run_language() {
   if [ "$lang" != "-" ]; then
     printf '{"lang":"%s"}' "$lang" >"$home/data/sarvek-tv/preferences.json"
   fi
-  start_app "$home" "$OUT/splash-$name.log"
-  local id
-  if ! id=$(wait_for_window); then
-    fail "$name: no window"
-    stop_app
-    return
-  fi
-  wait_for_first_frame "$id" || fail "$name: the window never showed a frame"
+  open_app "$home" "$OUT/splash-$name.log" "$name" || return
+  local id=$WINDOW
   sleep "$wait"
   local shot="$OUT/splash-$name.png"
   rm -f "$shot"
