@@ -1,4 +1,5 @@
 #include "platform/HttpClientFactory.h"
+#include "platform/ThreadRelay.h"
 
 #include "Utils/Settings.h"
 
@@ -163,13 +164,7 @@ bool MyHttpOverrides::isReady() {
 void MyHttpOverrides::whenReady(QObject *context, std::function<void()> onReady) {
     if (!context || !onReady)
         return;
-    std::shared_ptr<QObject> relay(new QObject, [](QObject *object) {
-        if (object->thread() == QThread::currentThread())
-            delete object;
-        else
-            object->deleteLater();
-    });
-    relay->moveToThread(context->thread());
+    std::shared_ptr<QObject> relay = makeThreadRelay(context->thread());
     Waiter waiter{std::move(relay), context, std::move(onReady)};
     QMutexLocker lock(&g_mutex);
     if (g_config)

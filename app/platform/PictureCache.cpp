@@ -1,6 +1,7 @@
 #include "PictureCache.h"
 
 #include "HttpClientFactory.h"
+#include "ThreadRelay.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -769,18 +770,8 @@ void PictureCache::load(const QString &address, const QSize &decodeSize, QObject
         loadOnWorker(address, decodeSize, std::move(callback), std::move(isWanted), fit);
         return;
     }
-    // The answer is handed to a small relay in the context's thread; only there can it be
-    // known for sure whether the context still exists.
-    // The last reference may drop while Qt clears posted events at exit (the queued answer
-    // holds one) with its event-list lock held: a deleteLater then would wait on that lock
-    // for ever. On the relay's own thread it is deleted at once instead.
-    std::shared_ptr<QObject> relay(new QObject, [](QObject *object) {
-        if (object->thread() == QThread::currentThread())
-            delete object;
-        else
-            object->deleteLater();
-    });
-    relay->moveToThread(context->thread());
+    // The answer is handed to a small relay in the context's thread.
+    std::shared_ptr<QObject> relay = makeThreadRelay(context->thread());
     QPointer<QObject> guard(context);
     Job job;
     job.address = address;
