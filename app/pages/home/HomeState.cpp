@@ -607,8 +607,11 @@ void HomeState::rebuildCateButtons() {
         result.append(QVariantMap{
             {QStringLiteral("title"), Utils::toText(button.value(kTitle))},
             {QStringLiteral("caption"), Utils::toText(button.value(uyghur ? kTitle : kTitleZh))},
+            // The server may name a Uyghur font; otherwise the theme's calligraphy family.
             {QStringLiteral("fontFamily"),
-             uyghur ? (font.isEmpty() ? QStringLiteral("UKIJSlsTom") : font) : QStringLiteral("Microsoft")},
+             uyghur && !font.isEmpty()
+                 ? font
+                 : Theme::calligraphyFamilyFor(uyghur ? QStringLiteral("ug") : QStringLiteral("zh"))},
             {QStringLiteral("fontSize"), font == QLatin1String("Qaruvel") ? 44 : 62},
             {QStringLiteral("hasIcon"), !icons.isEmpty()},
             {QStringLiteral("icon"), icons.isEmpty() ? QString() : iconGlyph(icons)},
