@@ -121,22 +121,25 @@ void VlcPlayer::setVolume(double volume)
         vlc->setVolume(m_handle, std::clamp(volume, 0.0, 1.0));
 }
 
-QList<PlayerEngine::Track> VlcPlayer::audioTracks() const
+template <class BindingTracks>
+QList<PlayerEngine::Track> VlcPlayer::engineTracks(const BindingTracks &bindingTracks)
 {
     QList<Track> tracks;
-    if (auto *vlc = binding())
-        for (const auto &track : vlc->audioTracks(m_handle))
-            tracks.append({track.id, track.name});
+    for (const auto &track : bindingTracks)
+        tracks.append({track.id, track.name});
     return tracks;
+}
+
+QList<PlayerEngine::Track> VlcPlayer::audioTracks() const
+{
+    auto *vlc = binding();
+    return vlc ? engineTracks(vlc->audioTracks(m_handle)) : QList<Track>();
 }
 
 QList<PlayerEngine::Track> VlcPlayer::subtitleTracks() const
 {
-    QList<Track> tracks;
-    if (auto *vlc = binding())
-        for (const auto &track : vlc->subtitleTracks(m_handle))
-            tracks.append({track.id, track.name});
-    return tracks;
+    auto *vlc = binding();
+    return vlc ? engineTracks(vlc->subtitleTracks(m_handle)) : QList<Track>();
 }
 
 void VlcPlayer::setAudioTrack(int id)

@@ -45,6 +45,9 @@ protected:
     void releaseEngine() override;
 
 private:
+    // The binding's track list in the engine's terms.
+    template <class BindingTracks>
+    static QList<Track> engineTracks(const BindingTracks &bindingTracks);
     VlcBindingInterface *binding() const;
 
     QPointer<QObject> m_bindingObject;
