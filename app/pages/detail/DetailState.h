@@ -14,6 +14,7 @@
 #include <QAbstractListModel>
 #include <QHash>
 #include <QPointer>
+#include <QUrl>
 #include <QVariant>
 #include <QVariantList>
 #include <QVariantMap>
@@ -264,6 +265,8 @@ protected:
     virtual void releasePreview();
     // The preview's position in whole seconds, 0 without a preview.
     virtual qint64 previewPosition() const { return 0; }
+    // The component of the episode dialog (episodeDialogUrl()).
+    virtual QUrl episodeDialogComponent() const { return episodeDialogUrl(); }
 
 private:
     void request(int index, bool fromTile);
