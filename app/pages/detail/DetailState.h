@@ -23,7 +23,6 @@
 
 class DialogHandle;
 class FocusHandle;
-class PageHandle;
 class RecordListModel;
 
 // Episode tiles of a title for a view: the grid's cells (at most ten, the tenth the more tile
@@ -302,5 +301,4 @@ private:
     EpisodeListModel *m_allEpisodesModel;
     RecordListModel *m_relatedModel;
     QPointer<DialogHandle> m_episodeDialog;
-    QList<QPointer<PageHandle>> m_openedPages;
 };
