@@ -462,6 +462,39 @@ private slots:
         QCOMPARE(m_controller->qisimIndex(), current);
     }
 
+    // The rule on the demo catalogue's titles, for its member and non-member accounts.
+    void ruleOnDemoCatalogue_data() {
+        QTest::addColumn<int>("titleId");
+        QTest::addColumn<int>("uid");   // 0: signed out
+        QTest::addColumn<int>("episode");
+        QTest::addColumn<QString>("route");
+        QTest::newRow("paid series, non-member") << 1311 << 1002 << 2 << "/vip";
+        QTest::newRow("paid series, member") << 1311 << 1001 << 2 << "/windowsplayer";
+        QTest::newRow("paid series, free episode") << 1311 << 1002 << 1 << "/windowsplayer";
+        QTest::newRow("paid series with free minutes") << 1302 << 1002 << 5 << "/windowsplayer";
+        QTest::newRow("free series") << 1301 << 1002 << 5 << "/windowsplayer";
+        QTest::newRow("paid film, signed out") << 1209 << 0 << 0 << "/login";
+    }
+    void ruleOnDemoCatalogue() {
+        QFETCH(int, titleId);
+        QFETCH(int, uid);
+        QFETCH(int, episode);
+        QFETCH(QString, route);
+        buildRecordingRoutes();
+        if (uid)
+            signIn(uid);
+        auto *state = openTitle<ProbeDetail>(titleId);
+        QVERIFY(state);
+        QTRY_VERIFY(!state->isLoading());
+        QVERIFY(state->hasDetail());
+        // The view record named the title and its first episode.
+        QVERIFY(bodiesFor(kView).value(0).startsWith(QStringLiteral("data%5Bvid%5D=%1&data%5Bqisim%5D=1&data%5Bmid%5D=%2")
+                                                         .arg(titleId).arg(titleId * 1000 + 1).toLatin1()));
+        state->playEpisode(episode);
+        QCOMPARE(m_opened.size(), 1);
+        QCOMPARE(m_opened.first().first, route);
+    }
+
     // A route that opens nothing runs no after-step; opening again works.
     void pushThatOpensNothing() {
         signIn(5);
