@@ -221,11 +221,13 @@ void DetailState::loadDetailData() {
             return;
         }
         const QVariantMap detail = data.toMap();
+        // The view record leaves first, so that its round trip overlaps the page building the
+        // new body (the spinner waits for both); the server sees the same order of requests.
+        self->sendViewRecord(serial, detail);
         self->setDetail(detail);
         if (Controller *c = controller())
             c->set(kQisim, 0);
         self->setFavorite(Utils::toInt(detail.value(QStringLiteral("videolike"))) != 2);
-        self->sendViewRecord(serial, detail);
     });
 }
 
