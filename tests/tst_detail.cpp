@@ -187,6 +187,8 @@ private slots:
         QTest::newRow("no episodes, signed in") << QJsonValue(QJsonArray()) << true << head + "&data%5Buid%5D=5&uid=5";
         QTest::newRow("qisim missing, signed out") << QJsonValue(QJsonValue::Undefined) << false << head;
         QTest::newRow("qisim not a list") << QJsonValue("x") << false << head;
+        QTest::newRow("first episode without id") << QJsonValue(QJsonArray{QJsonObject{{"coin", 1}}}) << false << head;
+        QTest::newRow("first episode no record") << QJsonValue(QJsonArray{7, QJsonObject{{"id", 3}}}) << false << head;
     }
     void viewRecordBody() {
         QFETCH(QJsonValue, qisim);
