@@ -115,9 +115,13 @@ private slots:
         LoginState *state = openLogin(arguments);
         QVERIFY(state);
         QCOMPARE(state->loginType(), mode);
+        // WeChat mode: its one code request arrives (and no second one follows); phone mode
+        // sends nothing at all.
+        if (mode == "wechat")
+            QTRY_COMPARE_WITH_TIMEOUT(requests(QStringLiteral("tv/getopen")), 1, 10000);
         QTest::qWait(500);
         QCOMPARE(requests(QStringLiteral("tv/getopen")), mode == "wechat" ? 1 : 0);
-        QCOMPARE(m_toasts, mode == "wechat" ? QStringList{text("denglushijian")} : QStringList{});
+        QTRY_COMPARE(m_toasts, mode == "wechat" ? QStringList{text("denglushijian")} : QStringList{});
         if (mode == "wechat") {
             // An empty form, and one status request for the code.
             QCOMPARE(m_server->requestsFor(QStringLiteral("tv/getopen")).at(0).method, QByteArray("POST"));

@@ -65,10 +65,14 @@ qr_road() {
   screenshot "$WINDOW" "$OUT/$name-home.png" "$name: no screenshot of the home screen"
   open_login "$lang" wechat
   wait_for_pattern "$SERVER_DIR.log" "Sign-in QR code .* is waiting" 10 || fail "$name: no QR code was asked for"
-  sleep 2.5
-  screenshot "$WINDOW" "$OUT/$name-qr.png" "$name: no screenshot of the QR code"
-  local decoded
-  decoded=$(zbarimg -q --raw "$OUT/$name-qr.png" 2>/dev/null)
+  # The picture comes from the server and fades in: photograph until it reads (up to 15 s).
+  local decoded= try
+  for try in $(seq 15); do
+    sleep 1
+    screenshot "$WINDOW" "$OUT/$name-qr.png" "$name: no screenshot of the QR code"
+    decoded=$(zbarimg -q --raw "$OUT/$name-qr.png" 2>/dev/null)
+    [ -n "$decoded" ] && break
+  done
   echo "$name: the QR code on the screen reads $decoded"
   case "$decoded" in
     "https://$SARVEK_API_HOST/demo/confirm?scene="*) ;;
