@@ -6,6 +6,7 @@
 #include "pages/detail/TvDetailState.h"
 #include "pages/home/HomeState.h"
 #include "pages/langguage/LangguageState.h"
+#include "pages/login/LoginState.h"
 
 std::optional<QString> AuthMiddleware::redirect(const QString &) {
     // Judged like the start-up judges it: a damaged record or one without a real id is no user.
@@ -24,7 +25,7 @@ QList<RouteDefinition> routes() {
     // time the route opens.
     return {
         {.name = QStringLiteral("/home"), .page = page<HomeState>(QStringLiteral("qrc:/Sarvek/pages/home/HomePage.qml"))},
-        {.name = QStringLiteral("/login")},
+        {.name = QStringLiteral("/login"), .page = page<LoginState>(QStringLiteral("qrc:/Sarvek/pages/login/LoginPage.qml"))},
         {.name = QStringLiteral("/langguage"),
          .page = page<LangguageState>(QStringLiteral("qrc:/Sarvek/pages/langguage/LangguagePage.qml"))},
         {.name = QStringLiteral("/category")},
