@@ -105,6 +105,8 @@ Item {
             CustomFocusWidget {
                 id: expandButton
                 objectName: "expandButton"
+                // At the start of the line, the right in right-to-left layout.
+                anchors.left: parent.left
                 boxHeight: 55 * Theme.uh
                 horizontalPadding: 25 * Theme.uw
                 borderRadius: 30 * Theme.ur
