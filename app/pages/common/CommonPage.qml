@@ -1,5 +1,8 @@
 // Favourites, watch history or the latest short dramas as one paged grid of posters.
 // CommonState asks for the pages, the grid tells it how far it has been scrolled.
+// The grid's delegates read ids of this file: Qt 6.4's qmllint accepts that only under
+// "pragma ComponentBehavior: Bound", which the module's pages leave off (see HomePage.qml).
+// qmllint disable unqualified
 import QtQuick
 import Sarvek 1.0
 
