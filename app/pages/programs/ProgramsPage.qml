@@ -591,6 +591,8 @@ BasePage {
                 horizontalAlignment: Text.AlignHCenter
                 elide: Text.ElideRight
                 maximumLineCount: 1
+                // The title opens the card as its poster does.
+                TapHandler { onTapped: page.pageState.openContent(gridCard.index) }
             }
         }
 
