@@ -10,6 +10,7 @@
 #include "Utils/BgImageManager.h"
 #include "Utils/Lang.h"
 #include "Utils/Local.h"
+#include "Utils/Request.h"
 #include "Utils/Translator.h"
 #include "components/Collections.h"
 #include "pages/biz/BizState.h"
@@ -378,6 +379,23 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(favourites->pageNumber() == 3 && !favourites->loading(), 10000);
         QVERIFY(favourites->entries().size() > first);
         QCOMPARE(bodiesFor("member/GetUserLike"), (QList<QByteArray>{"page=1", "page=2"}));
+    }
+
+    // The demo's history of a signed-in user starts with what was watched last; its records
+    // carry their own "id" and the title as "vid".
+    void demoHistoryNewestFirst() {
+        signIn(4242);
+        for (int vid : {1203, 1301}) {
+            bool done = false;
+            Utils::Krequest(this, QStringLiteral("member/UserView"), Utils::FormBody{{"vid", vid}},
+                            [&done](const QVariant &) { done = true; });
+            QTRY_VERIFY(done);
+        }
+        auto *history = open<CommonState>(QStringLiteral("/common"), {{"type", "korgan"}});
+        QTRY_VERIFY_WITH_TIMEOUT(!history->loading(), 10000);
+        QCOMPARE(history->entries().size(), 15);
+        QCOMPARE(idsOf(history->entries(), "vid").mid(0, 2), (QList<qint64>{1301, 1203}));
+        QVERIFY(history->entries().first().toMap().value("id").toLongLong() != 1301);
     }
 
     // Paging: reply (titles, empty, failure, wrong shape) at page 1 and page 2 → the page asked
