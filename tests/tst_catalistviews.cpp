@@ -218,6 +218,9 @@ private slots:
         press(screen.window, Qt::Key_Down);
         QCOMPARE(focusedName(screen.window), QStringLiteral("chip0"));
         QCOMPARE(state->selectedIndex(), 0);
+        // The page scrolls to its top and the chip into view; the next move starts from where
+        // they stand.
+        QTest::qWait(600);
         // The next chip in reading order.
         press(screen.window, lang == QLatin1String("ug") ? Qt::Key_Left : Qt::Key_Right);
         QCOMPARE(focusedName(screen.window), QStringLiteral("chip1"));
