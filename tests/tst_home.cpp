@@ -391,8 +391,9 @@ private slots:
 
     // Routes whose screens are not built open nothing, and nothing fails.
     void unbuiltRoutesOpenNothing() {
-        // The sign-in screen exists; here it stands for a screen that does not.
-        m_nav->definePage(QStringLiteral("/login"), PageSpec{});
+        // Whichever screens are built by now: here none is.
+        for (const RouteDefinition &route : m_nav->routeTable())
+            m_nav->definePage(route.name, PageSpec{});
         HomeState home;
         QTRY_VERIFY(home.contentVisible());
         home.selectChannel(channel(57, QStringLiteral("قىسقا تىياتىر")));

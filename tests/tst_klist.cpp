@@ -357,7 +357,8 @@ private slots:
         QCOMPARE(more.count(), 1);
         QCOMPARE(navigator.depth(), 1);
 
-        // A route without its page yet opens nothing.
+        // A route without its page opens nothing.
+        navigator.definePage(QStringLiteral("/qolpantoplamitem"), PageSpec{});
         setUp(row, {QStringLiteral("toplam"), false, false, 3});
         QVERIFY(!row.select(0, navigator));
         QCOMPARE(navigator.depth(), 1);

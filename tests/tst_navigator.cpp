@@ -373,7 +373,7 @@ private slots:
         QTest::addColumn<QString>("route");
         QTest::addColumn<QString>("line");
         QTest::newRow("not in the table") << "/nowhere" << "No route /nowhere; nothing opened";
-        QTest::newRow("page not built yet") << "/programs" << "Route /programs has no page yet; nothing opened";
+        QTest::newRow("page not built yet") << "/dplayer" << "Route /dplayer has no page yet; nothing opened";
         QTest::newRow("guard target not built yet") << "/vip" << "Route /login has no page yet; nothing opened";
     }
     void routeWithoutPage() {
@@ -564,7 +564,7 @@ private slots:
         QCOMPARE(log.size(), 6);
 
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("is not built yet; nothing opened")));
-        QVERIFY(!m_nav->pushPage(m_nav->pageFor(QStringLiteral("/programs"))));
+        QVERIFY(!m_nav->pushPage(m_nav->pageFor(QStringLiteral("/dplayer"))));
         QCOMPARE(m_nav->depth(), 1);
     }
 

@@ -2,11 +2,16 @@
 
 #include "Utils/Local.h"
 #include "components/FocusNavigatorObserver.h"
+#include "pages/biz/BizState.h"
+#include "pages/common/CommonState.h"
 #include "pages/detail/DetailState.h"
 #include "pages/detail/TvDetailState.h"
 #include "pages/home/HomeState.h"
 #include "pages/langguage/LangguageState.h"
 #include "pages/login/LoginState.h"
+#include "pages/programs/ProgramsState.h"
+#include "pages/qolpan_toplam/QolpanToplamState.h"
+#include "pages/qolpan_toplam_item/QolpanToplamItemState.h"
 
 std::optional<QString> AuthMiddleware::redirect(const QString &) {
     // Judged like the start-up judges it: a damaged record or one without a real id is no user.
@@ -29,10 +34,12 @@ QList<RouteDefinition> routes() {
         {.name = QStringLiteral("/langguage"),
          .page = page<LangguageState>(QStringLiteral("qrc:/Sarvek/pages/langguage/LangguagePage.qml"))},
         {.name = QStringLiteral("/category")},
-        {.name = QStringLiteral("/common")},
-        {.name = QStringLiteral("/qolpantoplam")},
-        {.name = QStringLiteral("/qolpantoplamitem")},
-        {.name = QStringLiteral("/biz")},
+        {.name = QStringLiteral("/common"), .page = page<CommonState>(QStringLiteral("qrc:/Sarvek/pages/common/CommonPage.qml"))},
+        {.name = QStringLiteral("/qolpantoplam"),
+         .page = page<QolpanToplamState>(QStringLiteral("qrc:/Sarvek/pages/qolpan_toplam/QolpanToplamPage.qml"))},
+        {.name = QStringLiteral("/qolpantoplamitem"),
+         .page = page<QolpanToplamItemState>(QStringLiteral("qrc:/Sarvek/pages/qolpan_toplam_item/QolpanToplamItemPage.qml"))},
+        {.name = QStringLiteral("/biz"), .page = page<BizState>(QStringLiteral("qrc:/Sarvek/pages/biz/BizPage.qml"))},
         {.name = QStringLiteral("/search")},
         {.name = QStringLiteral("/kanal"), .page = {}, .televisionPage = PageSpec{}},
         {.name = QStringLiteral("/detail"),
@@ -45,7 +52,7 @@ QList<RouteDefinition> routes() {
         {.name = QStringLiteral("/shortplayer")},
         {.name = QStringLiteral("/windowsshortplayer")},
         {.name = QStringLiteral("/shortfilms")},
-        {.name = QStringLiteral("/programs")},
+        {.name = QStringLiteral("/programs"), .page = page<ProgramsState>(QStringLiteral("qrc:/Sarvek/pages/programs/ProgramsPage.qml"))},
         {.name = QStringLiteral("/vip"), .guard = auth},
         {.name = QStringLiteral("/member"), .guard = auth},
     };

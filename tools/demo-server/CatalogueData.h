@@ -51,7 +51,7 @@ struct Collection {
     int id;
     const char *title;
     const char *titleZh;
-    int titles[12];        // Title::id, 0 ends the list early
+    int titles[16];        // Title::id, 0 ends the list early
 };
 
 constexpr int kFrontPage = 9999;

@@ -1,6 +1,7 @@
 #include "DemoCatalogue.h"
 
 #include "CatalogueData.h"
+#include "DemoLists.h"
 #include "DemoMedia.h"
 #include "PosterArt.h"
 
@@ -149,8 +150,16 @@ std::optional<ScriptedReply> DemoCatalogue::answer(const ReceivedRequest &reques
         return settings();
     if (path == "tv/userUpdate")
         return userUpdate(request);
+    if (auto listed = path == "tv/gethome" ? lists::home(request, m_origin) : std::nullopt)
+        return listed;
     if (path == "tv/gethome")
         return home(request);
+    if (path == "index/toplam" || path == "index/qolpan")
+        return lists::collections(path == "index/qolpan", m_origin);
+    if (path == "member/GetUserLike")
+        return lists::userLikes(request, m_origin, m_favourites);
+    if (path == "member/GetUserView")
+        return lists::userViews(request, m_origin, m_views);
     if (path == "index/toplaminfo")
         return collectionInfo(request);
     if (path == "Movie/index")
