@@ -4,6 +4,7 @@
 #include "components/FocusNavigatorObserver.h"
 #include "pages/home/HomeState.h"
 #include "pages/langguage/LangguageState.h"
+#include "pages/windows_player/WindowsPlayerState.h"
 
 std::optional<QString> AuthMiddleware::redirect(const QString &) {
     // Judged like the start-up judges it: a damaged record or one without a real id is no user.
@@ -35,7 +36,8 @@ QList<RouteDefinition> routes() {
         {.name = QStringLiteral("/detail"), .page = {}, .televisionPage = PageSpec{}},
         {.name = QStringLiteral("/ruvikplayer")},
         {.name = QStringLiteral("/videoplay")},
-        {.name = QStringLiteral("/windowsplayer")},
+        {.name = QStringLiteral("/windowsplayer"),
+         .page = page<WindowsPlayerState>(QStringLiteral("qrc:/Sarvek/pages/windows_player/WindowsPlayerPage.qml"))},
         {.name = QStringLiteral("/dplayer")},
         {.name = QStringLiteral("/shortplayer")},
         {.name = QStringLiteral("/windowsshortplayer")},
