@@ -5,6 +5,7 @@
 #include "FakeEngine.h"
 #include "MediaClips.h"
 #include "PageFixture.h"
+#include "QuickItems.h"
 #include "ServerHelpers.h"
 #include "TestEnv.h"
 
@@ -13,11 +14,20 @@
 #include "VlcBindingLibrary.h"
 #include "Utils/Local.h"
 #include "Utils/LoadingService.h"
+#include "Utils/Request.h"
+#include "Utils/Translator.h"
+#include "platform/NavigatorView.h"
+#include "platform/ScreenScaler.h"
 #include "pages/windows_player/WindowsPlayerState.h"
 #include "platform/TimeService.h"
 #include "playback/VlcPlayer.h"
 
+#include <QDir>
+#include <QGuiApplication>
+#include <QStyleHints>
 #include <QJsonDocument>
+#include <QQuickWindow>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
@@ -529,6 +539,41 @@ private slots:
         QVERIFY(!player->showControls());
     }
 
+    // A pointer resting where the window appeared is no movement; a move shows the bars.
+    void pointerMovement()
+    {
+        WindowsPlayerState *player = open(title(1));
+        player->pointerMoved(10, 10);
+        player->pointerMoved(10, 10);
+        QVERIFY(!player->showControls());
+        player->pointerMoved(12, 10);
+        QVERIFY(player->showControls());
+        // A click counts once the double-click interval has passed; a double click does not.
+        player->pointerClicked();
+        advance(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+        QVERIFY(!player->showControls());
+        player->pointerClicked();
+        player->pointerDoubleClicked();
+        advance(1000);
+        QVERIFY(!player->showControls());
+        QVERIFY(player->isFullScreen());
+        // Drag: 0.5 s per pixel from where it began; the end shows the bars.
+        start(600'000);
+        player->dragStart(500);
+        player->dragUpdate(400);
+        QCOMPARE(seeks(engine()).last(), QStringLiteral("seek 550000"));
+        player->dragUpdate(-2000);
+        QCOMPARE(seeks(engine()).last(), QStringLiteral("seek 0"));
+        player->dragEnd();
+        QVERIFY(player->showControls());
+        // Wheel: up +0.05, down -0.05, clamped.
+        player->setVolume(0.03);
+        player->wheel(-120);
+        QCOMPARE(player->volume(), 0.0);
+        player->wheel(120);
+        QVERIFY(qAbs(player->volume() - 0.05) < 1e-9);
+    }
+
     // Popup timers: 300 ms for the episode popup, 2 s and 4 s for the volume popup.
     void popups()
     {
@@ -713,6 +758,131 @@ private slots:
             QCOMPARE(fake->calls.size(), calls + 1);
         QTRY_VERIFY(!player);
         QCOMPARE(m_engines.size(), 1);
+    }
+
+    // The page as a person sees it, in both languages, on real libVLC: the picture moves (two
+    // shots a second apart differ), Up shows the bars, the countdown of a paid episode shows,
+    // double click goes full screen and Back leaves it first. The pictures stay in
+    // <build>/e2e-player/ (SARVEK_PLAYER_SHOTS names another folder).
+    void screen_data() { addLanguageRows(); }
+    void screen()
+    {
+        QFETCH(QString, lang);
+        if (!testenv::haveFfmpeg())
+            QSKIP("ffmpeg is needed to make the clip");
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("\\.qml")));
+        m_clock.reset();
+        Utils::local("lang", "get", lang);
+        Translator::instance()->setLocale(lang);
+        QString shots = qEnvironmentVariable("SARVEK_PLAYER_SHOTS");
+        if (shots.isEmpty())
+            shots = qEnvironmentVariable("SARVEK_TEST_BIN", QDir::currentPath()) + QStringLiteral("/e2e-player");
+        QDir().mkpath(shots);
+        const QString clip = testenv::patternClip(QSize(640, 360), 10);
+        QVERIFY(!clip.isEmpty());
+        m_server->serveFile(QStringLiteral("/media/screen.mp4"), clip, "video/mp4");
+        const QString url = QStringLiteral("https://") + m_server->hostAndPort() + QStringLiteral("/media/screen.mp4");
+        PluginRegistrar registrar(QStringLiteral("VlcBindingLibrary"), nullptr, nullptr);
+        VlcBindingLibraryRegisterWithRegistrar(&registrar);
+        WindowsPlayerState::setEngineFactory({});
+        const auto restore = qScopeGuard([this] {
+            WindowsPlayerState::setEngineFactory([this](int id, QObject *parent) -> PlayerEngine * {
+                auto *engine = new FakeEngine(id, parent);
+                m_engines.append(engine);
+                return engine;
+            });
+        });
+
+        // A paid series with a free minute, as the catalogue serves it, its addresses on the clip.
+        QVariant reply;
+        Utils::Krequest(m_nav.get(), QStringLiteral("Movie/index"), Utils::FormBody{{"vid", 1302}, {"device", "web"}},
+                        [&reply](const QVariant &r) { reply = r; });
+        QTRY_VERIFY_WITH_TIMEOUT(reply.isValid(), 10000);
+        QVariantMap detail = Utils::replyData(reply).toMap();
+        QVariantList episodes = detail.value("qisim").toList();
+        QVERIFY(episodes.size() > 3);
+        for (QVariant &e : episodes) {
+            QVariantMap episode = e.toMap();
+            episode["url"] = url;
+            QVariantList qualities = episode["UrlHDRlist"].toList();
+            for (QVariant &q : qualities) {
+                QVariantMap quality = q.toMap();
+                quality["url"] = url;
+                q = quality;
+            }
+            episode["UrlHDRlist"] = qualities;
+            e = episode;
+        }
+        detail["qisim"] = episodes;
+        m_controller->setQisimIndex(2);
+
+        QQuickWindow window;
+        const auto pagesFirst = qScopeGuard([&] { closePagesBefore(window); });
+        auto *view = new NavigatorView(window.contentItem());
+        view->setSize(QSizeF(1280, 720));
+        view->setFocus(true);
+        view->setNavigator(m_nav.get());
+        window.resize(1280, 720);
+        ScreenScaler::instance()->setWindowSize(1280, 720);
+        window.show();
+        window.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(m_nav->pushPage(PageSpec{m_pageUrl, {}}));
+        QVERIFY(m_nav->push(QStringLiteral("/windowsplayer"), QVariantMap{{"detail", detail}}));
+        auto *player = qobject_cast<WindowsPlayerState *>(m_nav->stateAt(1));
+        QVERIFY(player);
+        QQuickItem *page = m_nav->currentPage();
+        QCOMPARE(page->objectName(), QStringLiteral("windowsPlayerPage"));
+        QTRY_VERIFY_WITH_TIMEOUT(player->isStarted() && player->positionMs() > 1500, 15000);
+        QQuickItem *surface = findItem(page, QStringLiteral("videoSurface"));
+        QVERIFY(surface);
+        QTRY_VERIFY_WITH_TIMEOUT(surface->property("hasFrame").toBool(), 5000);
+        QCOMPARE(player->freeTimeLeft() > 0, true);
+
+        QVERIFY(!player->showControls());
+        const QImage first = window.grabWindow();
+        QTest::qWait(1000);
+        const QImage second = window.grabWindow();
+        first.save(shots + QStringLiteral("/%1-playing-1.png").arg(lang));
+        second.save(shots + QStringLiteral("/%1-playing-2.png").arg(lang));
+        int differing = 0;
+        for (int y = 0; y < first.height(); y += 4)
+            for (int x = 0; x < first.width(); x += 4)
+                differing += first.pixel(x, y) != second.pixel(x, y);
+        QVERIFY2(differing > 100, qPrintable(QStringLiteral("%1 sampled pixels differ").arg(differing)));
+
+        // Up shows the bars with the focus on play/pause.
+        QTest::keyClick(&window, Qt::Key_Up);
+        QTRY_VERIFY(player->showControls());
+        QTest::qWait(400);
+        window.grabWindow().save(shots + QStringLiteral("/%1-bar.png").arg(lang));
+        QTRY_COMPARE(testenv::focusedName(window), QStringLiteral("playPauseButton"));
+        // Hovering the quality button opens its popup.
+        player->hoverPopupButton(WindowsPlayerState::HdPopup, true);
+        player->hoverPopupButton(WindowsPlayerState::EpisodePopup, true);
+        QTest::qWait(400);
+        window.grabWindow().save(shots + QStringLiteral("/%1-popups.png").arg(lang));
+        QVERIFY(findItem(page, QStringLiteral("hdPopup"))->isVisible());
+        QVERIFY(findItem(page, QStringLiteral("episodeCell31")) || findItem(page, QStringLiteral("episodeCell0")));
+
+        // OK on the focused play/pause pauses; the title bar says which episode.
+        QTest::keyClick(&window, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(!player->isPlaying(), 5000);
+        QVERIFY(player->title().contains(lang == "zh" ? QStringLiteral("第3集") : QStringLiteral("3-قىسىم")));
+        player->hoverPopupButton(WindowsPlayerState::HdPopup, false);
+        player->hoverPopupButton(WindowsPlayerState::EpisodePopup, false);
+
+        // Full screen by double click; Back leaves it first, then asks for a second Back.
+        QTRY_VERIFY(!player->showEpisodePopup() && !player->showHdPopup());
+        QTest::mouseDClick(&window, Qt::LeftButton, Qt::NoModifier, QPoint(1000, 300));
+        QTRY_VERIFY(player->isFullScreen());
+        QTest::keyClick(&window, Qt::Key_Escape);
+        QTRY_VERIFY(!player->isFullScreen());
+        QCOMPARE(m_nav->depth(), 2);
+        QTest::keyClick(&window, Qt::Key_Escape);
+        QCOMPARE(m_nav->depth(), 2);
+        QTest::keyClick(&window, Qt::Key_Escape);
+        QTRY_COMPARE(m_nav->depth(), 1);
     }
 
     // Real libVLC on a small clip from the local HTTPS server: the picture comes, the start seek

@@ -122,7 +122,7 @@ BasePage {
                 onWheel: (event) => page.pageState.wheel(event.angleDelta.y)
             }
             HoverHandler {
-                onPointChanged: page.pageState.pointerMoved()
+                onPointChanged: page.pageState.pointerMoved(point.position.x, point.position.y)
             }
         }
 

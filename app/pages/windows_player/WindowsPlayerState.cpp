@@ -826,9 +826,13 @@ void WindowsPlayerState::setShowSeekOverlay(bool on, qreal fraction)
 
 // ---- pointer --------------------------------------------------------------------------------
 
-void WindowsPlayerState::pointerMoved()
+void WindowsPlayerState::pointerMoved(qreal x, qreal y)
 {
-    if (!m_showControls)
+    // A window that appears under a resting pointer reports where it is: that is no movement.
+    const QPointF at(x, y);
+    const bool moved = m_pointer && *m_pointer != at;
+    m_pointer = at;
+    if (moved && !m_showControls)
         showControlBar();
 }
 

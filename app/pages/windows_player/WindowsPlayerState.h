@@ -14,6 +14,7 @@
 #include "playback/PlaybackRules.h"
 #include "playback/PlayerEngine.h"
 
+#include <QPointF>
 #include <QPointer>
 #include <QSizeF>
 #include <QVariantList>
@@ -21,6 +22,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
+#include <optional>
 
 class DialogHandle;
 class FocusHandle;
@@ -206,7 +208,8 @@ public:
     Q_INVOKABLE void titleBack();
 
     // Pointer layer.
-    Q_INVOKABLE void pointerMoved();
+    // The pointer is at (x, y) over the player; only a move from where it was counts.
+    Q_INVOKABLE void pointerMoved(qreal x, qreal y);
     Q_INVOKABLE void pointerClicked();
     Q_INVOKABLE void pointerDoubleClicked();
     Q_INVOKABLE void wheel(int angleDeltaY);
@@ -347,6 +350,7 @@ private:
     qreal m_dragStartX = 0;
     qint64 m_dragStartSecond = 0;
     bool m_isDragging = false;
+    std::optional<QPointF> m_pointer;
     bool m_isSliderDragging = false;
     qreal m_sliderDragValue = 0;
     bool m_awaitingVip = false;
