@@ -837,19 +837,22 @@ private slots:
         QQuickItem *surface = findItem(page, QStringLiteral("videoSurface"));
         QVERIFY(surface);
         QTRY_VERIFY_WITH_TIMEOUT(surface->property("hasFrame").toBool(), 5000);
-        QCOMPARE(player->freeTimeLeft() > 0, true);
+        QTRY_VERIFY(player->freeTimeLeft() > 0);
 
         QVERIFY(!player->showControls());
         const QImage first = window.grabWindow();
+        const qint64 firstMs = player->positionMs();
         QTest::qWait(1000);
         const QImage second = window.grabWindow();
+        const qint64 secondMs = player->positionMs();
         first.save(shots + QStringLiteral("/%1-playing-1.png").arg(lang));
         second.save(shots + QStringLiteral("/%1-playing-2.png").arg(lang));
         int differing = 0;
         for (int y = 0; y < first.height(); y += 4)
             for (int x = 0; x < first.width(); x += 4)
                 differing += first.pixel(x, y) != second.pixel(x, y);
-        QVERIFY2(differing > 100, qPrintable(QStringLiteral("%1 sampled pixels differ").arg(differing)));
+        QVERIFY2(differing > 100, qPrintable(QStringLiteral("%1 sampled pixels differ between %2 ms and %3 ms")
+                                                 .arg(differing).arg(firstMs).arg(secondMs)));
 
         // Up shows the bars with the focus on play/pause.
         QTest::keyClick(&window, Qt::Key_Up);
