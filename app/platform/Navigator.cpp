@@ -77,6 +77,8 @@ Navigator::~Navigator() {
     for (Entry &entry : m_stack) {
         if (entry.dialog)
             entry.dialog->m_open = false;
+        if (entry.page)
+            entry.page->m_open = false;
     }
 }
 
@@ -93,6 +95,10 @@ void Navigator::tearDown(bool notify) {
     for (Entry &entry : stack) {
         if (entry.dialog)
             entry.dialog->m_open = false;
+        if (entry.page) {
+            entry.page->m_open = false;
+            entry.page->deleteLater();
+        }
     }
     for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
         if (it->item)
@@ -213,7 +219,9 @@ std::optional<Navigator::Entry> Navigator::makeEntry(const PageSpec &spec, std::
     auto *item = qobject_cast<QQuickItem *>(object);
     if (object && item) {
         QVariantMap initial = extraProperties;
-        if (declares(item, "pageState"))
+        // A dialog shown with a pageState of its own (a page's dialog bound to that page's
+        // state) keeps it.
+        if (declares(item, "pageState") && (state || !initial.contains(QStringLiteral("pageState"))))
             initial.insert(QStringLiteral("pageState"), QVariant::fromValue(state));
         if (declares(item, "routeArguments"))
             initial.insert(QStringLiteral("routeArguments"), route->arguments);
@@ -301,6 +309,11 @@ void Navigator::dispose(Entry &entry, const QVariant &dialogResult, int keepMs) 
         emit dialog->closed(dialogResult);
         dialog->deleteLater();
     }
+    if (PageHandle *page = entry.page) {
+        page->m_open = false;
+        emit page->closed();
+        page->deleteLater();
+    }
 }
 
 bool Navigator::push(const QString &name, const QVariantMap &arguments) {
@@ -311,6 +324,21 @@ bool Navigator::push(const QString &name, const QVariantMap &arguments) {
         return false;
     open(std::move(*entry));
     return true;
+}
+
+PageHandle *Navigator::pushRoute(const QString &name, const QVariantMap &arguments) {
+    if (isCurrentName(name))
+        return nullptr;
+    std::optional<Entry> entry = makeNamedEntry(name, arguments);
+    if (!entry)
+        return nullptr;
+    auto *handle = new PageHandle(this, entry->route->name.value_or(name));
+    QQmlEngine::setObjectOwnership(handle, QQmlEngine::CppOwnership);
+    handle->m_item = entry->item;
+    handle->m_state = entry->state;
+    entry->page = handle;
+    open(std::move(*entry));
+    return handle;
 }
 
 bool Navigator::replace(const QString &name, const QVariantMap &arguments) {
@@ -409,6 +437,8 @@ void Navigator::removeBackInterceptor(int id) {
 // ---- dialogs and overlays ----------------------------------------------------------------
 
 DialogHandle::DialogHandle(Navigator *navigator) : QObject(navigator), m_navigator(navigator) {}
+
+PageHandle::PageHandle(Navigator *navigator, const QString &routeName) : QObject(navigator), m_routeName(routeName) {}
 
 void DialogHandle::close(const QVariant &result) {
     if (m_open && m_navigator)
