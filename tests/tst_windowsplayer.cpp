@@ -417,8 +417,17 @@ private slots:
     }
 
     // "/vip" opens nothing yet: the title is reloaded at once; a member by the fresh record plays.
+    void reloadAfterMembership_data()
+    {
+        QTest::addColumn<bool>("vipPage");
+        QTest::newRow("/vip opens nothing yet") << false;
+        QTest::newRow("/vip opens and closes") << true;
+    }
     void reloadAfterMembership()
     {
+        QFETCH(bool, vipPage);
+        if (vipPage)
+            m_nav->definePage(QStringLiteral("/vip"), PageSpec{m_pageUrl, {}});
         storeUser(1001, 0);
         m_controller->assign("userInfo", QVariantMap{{"id", 1001}});
         WindowsPlayerState *player = open(title(1, 1, 0, 0));
@@ -426,7 +435,13 @@ private slots:
         advance(1000);
         QVERIFY(player->freeTimeBlocked());
         engine()->emitPlayback(PlayerEngine::Playback::Paused);
+        m_nav->back();  // the dialog's button closes it, then tells the player
         player->dialogChosen("vip", "vip");
+        if (vipPage) {
+            QCOMPARE(m_nav->currentRouteName(), QStringLiteral("/vip"));
+            QVERIFY(!player->isReloading());
+            m_nav->back();
+        }
         QVERIFY(player->isReloading());
         QTRY_VERIFY(!player->isReloading());
         QVERIFY(!player->freeTimeBlocked());

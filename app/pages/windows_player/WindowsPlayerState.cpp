@@ -126,13 +126,6 @@ WindowsPlayerState::WindowsPlayerState(const QVariantMap &arguments, QObject *pa
 
     if (Navigator *nav = navigator())
         nav->addBackInterceptor([this] { return handleBack(); }, this);
-    // Back from "/vip" (or the sign-in page its guard opened instead): reload the title.
-    connect(this, &PageState::shown, this, [this] {
-        if (!m_awaitingVip)
-            return;
-        m_awaitingVip = false;
-        reloadDetail();
-    });
     // The window returns to normal when the player closes in full screen; the engine goes now,
     // not when the page's item is deleted.
     connect(this, &PageState::closed, this, [this] {
@@ -684,8 +677,9 @@ void WindowsPlayerState::openVip()
     Navigator *nav = navigator();
     if (!nav || !isOpen())
         return;
-    if (nav->push(QStringLiteral("/vip"))) {
-        m_awaitingVip = true;
+    // Back from "/vip" (or from the sign-in page its guard opened instead): reload the title.
+    if (PageHandle *vip = nav->pushRoute(QStringLiteral("/vip"))) {
+        connect(vip, &PageHandle::closed, guard(), [this] { reloadDetail(); });
         return;
     }
     // Nothing opened: the title is reloaded at once, as if the page had closed.

@@ -353,7 +353,6 @@ private:
     std::optional<QPointF> m_pointer;
     bool m_isSliderDragging = false;
     qreal m_sliderDragValue = 0;
-    bool m_awaitingVip = false;
     QPointer<DialogHandle> m_vipDialog;
     QPointer<DialogHandle> m_brokenDialog;
 
