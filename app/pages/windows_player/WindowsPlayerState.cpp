@@ -538,9 +538,12 @@ void WindowsPlayerState::switchEpisode(int index)
     if (index < 0 || index >= episodeCount())
         return;
     const QVariantMap episode = playback::episodeAt(m_detail, index);
-    m_currentHdName = playback::firstQualityName(episode);
+    const QString url = playback::episodeAddress(episode);
+    // An episode without an address keeps the quality of the one still shown.
+    if (!url.trimmed().isEmpty())
+        m_currentHdName = playback::firstQualityName(episode);
     m_isInitializing = false;
-    init(playback::episodeAddress(episode), playback::resumePosition(episode.value(QStringLiteral("id"))), index);
+    init(url, playback::resumePosition(episode.value(QStringLiteral("id"))), index);
     emit qualityChanged();
 }
 
