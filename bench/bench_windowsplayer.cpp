@@ -265,8 +265,8 @@ int main(int argc, char *argv[])
     const double reference = std::max(0.001, cvlc.cpu + cvlc.serverCpu);
     std::printf("clip: 1920x1080, %d s, %d frames; platform %s, %s frames\n", seconds, expected,
                 qPrintable(QGuiApplication::platformName()), VlcPlayer::softwareRendering() ? "RGB" : "planar");
-    std::printf("CPU, engine into a sink (server included):  %.2f s, ratio to cvlc %.2f (goal <= 1.5)\n", sink.cpu,
-                sink.cpu / reference);
+    std::printf("CPU, engine into a sink (server included):  %.2f s, ratio to cvlc %.2f (goal <= 1.5), %d frames\n",
+                sink.cpu, sink.cpu / reference, sink.frames);
     std::printf("CPU, the player page drawn in its window:   %.2f s, ratio to cvlc %.2f (drawing included)\n", page.cpu,
                 page.cpu / reference);
     std::printf("CPU, cvlc --vout dummy + server:            %.2f s (cvlc %.2f, server %.2f)\n", reference, cvlc.cpu,
