@@ -793,7 +793,7 @@ private slots:
         if (shots.isEmpty())
             shots = qEnvironmentVariable("SARVEK_TEST_BIN", QDir::currentPath()) + QStringLiteral("/e2e-player");
         QDir().mkpath(shots);
-        const QString clip = testenv::patternClip(QSize(640, 360), 10);
+        const QString clip = testenv::patternClip(QSize(640, 360), 40);
         QVERIFY(!clip.isEmpty());
         m_server->serveFile(QStringLiteral("/media/screen.mp4"), clip, "video/mp4");
         const QString url = QStringLiteral("https://") + m_server->hostAndPort() + QStringLiteral("/media/screen.mp4");
