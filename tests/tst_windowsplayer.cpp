@@ -775,6 +775,65 @@ private slots:
         QCOMPARE(m_engines.size(), 1);
     }
 
+    // The three dialogs as a person sees them, in both languages (pictures in <build>/e2e-player/):
+    // the membership dialog with its first button focused, the end dialog, the broken address.
+    void dialogsDrawn_data() { addLanguageRows(); }
+    void dialogsDrawn()
+    {
+        QFETCH(QString, lang);
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("\\.qml")));
+        Utils::local("lang", "get", lang);
+        Translator::instance()->setLocale(lang);
+        const QString shots = qEnvironmentVariable("SARVEK_TEST_BIN", QDir::currentPath()) + QStringLiteral("/e2e-player");
+        QDir().mkpath(shots);
+        QQuickWindow window;
+        const auto pagesFirst = qScopeGuard([&] { closePagesBefore(window); });
+        auto *view = new NavigatorView(window.contentItem());
+        view->setSize(QSizeF(1280, 720));
+        view->setFocus(true);
+        view->setNavigator(m_nav.get());
+        window.resize(1280, 720);
+        ScreenScaler::instance()->setWindowSize(1280, 720);
+        window.show();
+        window.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(m_nav->pushPage(PageSpec{m_pageUrl, {}}));
+        storeUser(1002, 0);
+        const auto shoot = [&](const QString &name, const QString &objectName) {
+            QTRY_COMPARE(m_nav->currentPage()->objectName(), objectName);
+            QTest::qWait(300);
+            window.grabWindow().save(shots + QStringLiteral("/%1-dialog-%2.png").arg(lang, name));
+        };
+        QVERIFY(m_nav->push(QStringLiteral("/windowsplayer"), QVariantMap{{"detail", title(1, 1, 0, 0)}}));
+        start(0);
+        advance(1000);
+        shoot("vip", "windowsPlayerDialog_vip");
+        QCOMPARE(testenv::focusedName(window), QStringLiteral("dialogButton_vip"));
+        // A tap beside it leaves it open.
+        QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, QPoint(40, 40));
+        QCOMPARE(m_nav->currentPage()->objectName(), QStringLiteral("windowsPlayerDialog_vip"));
+        // Its Back button leaves the player.
+        // The second button lies after the first in reading order.
+        QTest::keyClick(&window, lang == QLatin1String("zh") ? Qt::Key_Right : Qt::Key_Left);
+        QCOMPARE(testenv::focusedName(window), QStringLiteral("dialogButton_back"));
+        QTest::keyClick(&window, Qt::Key_Return);
+        QTRY_COMPARE(m_nav->depth(), 1);
+
+        QVERIFY(m_nav->push(QStringLiteral("/windowsplayer"), QVariantMap{{"detail", title(1)}}));
+        start(0, 60'000);
+        engine()->emitPlayback(PlayerEngine::Playback::Completed);
+        shoot("end", "windowsPlayerDialog_end");
+        QTest::keyClick(&window, Qt::Key_Return);
+        advance(100);
+        QTRY_COMPARE(m_nav->depth(), 1);
+
+        QVERIFY(m_nav->push(QStringLiteral("/windowsplayer"), QVariantMap{{"detail", title(1)}}));
+        engine()->emitPlayback(PlayerEngine::Playback::Error);
+        shoot("broken", "windowsPlayerDialog_broken");
+        QTest::keyClick(&window, Qt::Key_Return);
+        QTRY_COMPARE(m_nav->depth(), 1);
+    }
+
     // The page as a person sees it, in both languages, on real libVLC: the picture moves (two
     // shots a second apart differ), Up shows the bars, the countdown of a paid episode shows,
     // double click goes full screen and Back leaves it first. The pictures stay in
