@@ -12,6 +12,7 @@
 #include "pages/programs/ProgramsState.h"
 #include "pages/qolpan_toplam/QolpanToplamState.h"
 #include "pages/qolpan_toplam_item/QolpanToplamItemState.h"
+#include "pages/windows_player/WindowsPlayerState.h"
 
 std::optional<QString> AuthMiddleware::redirect(const QString &) {
     // Judged like the start-up judges it: a damaged record or one without a real id is no user.
@@ -47,7 +48,8 @@ QList<RouteDefinition> routes() {
          .televisionPage = page<TvDetailState>(QStringLiteral("qrc:/Sarvek/pages/detail/TvDetailPage.qml"))},
         {.name = QStringLiteral("/ruvikplayer")},
         {.name = QStringLiteral("/videoplay")},
-        {.name = QStringLiteral("/windowsplayer")},
+        {.name = QStringLiteral("/windowsplayer"),
+         .page = page<WindowsPlayerState>(QStringLiteral("qrc:/Sarvek/pages/windows_player/WindowsPlayerPage.qml"))},
         {.name = QStringLiteral("/dplayer")},
         {.name = QStringLiteral("/shortplayer")},
         {.name = QStringLiteral("/windowsshortplayer")},

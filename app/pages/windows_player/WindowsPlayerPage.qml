@@ -1,0 +1,828 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import QtQml.Models
+import Sarvek 1.0
+
+// The long-form desktop player: the picture, the title bar, the free-time badge, the stall hint,
+// the control bar, the four popups and the key-seek strip, in that order from the bottom, over a
+// pointer layer that takes clicks, double clicks, drags, the wheel and the right button.
+// WindowsPlayerState decides everything; this file lays it out.
+BasePage {
+    id: page
+
+    required property WindowsPlayerState pageState
+    required property var routeArguments
+
+    readonly property real uw: Theme.uw
+    readonly property real uh: Theme.uh
+    readonly property real urpx: Theme.urpx
+    readonly property color accent: "#FF6E40"
+    // Icons come from Material Icons (any set with these meanings serves).
+    readonly property string icons: "Material Icons"
+    readonly property var texts: pageState ? pageState.texts : ({})
+
+    objectName: "windowsPlayerPage"
+    scroll: false
+    ispaddig: false
+    color: SetColors { color: "#DE000000" }
+
+    LayoutMirroring.enabled: Translator.rightToLeft
+    LayoutMirroring.childrenInherit: true
+
+    Keys.onPressed: (event) => { event.accepted = page.pageState.handleKey(event.key, event.isAutoRepeat) }
+    Component.onCompleted: {
+        pageState.screenFocus.item = page
+        pageState.screenFocus.requestFocus()
+    }
+
+    // A control of the bar: an icon without a box; keyboard focus is not drawn on it.
+    component BarIcon: CustomFocusWidget {
+        id: barIcon
+        property string glyph
+        property real iconSize: 56 * page.urpx
+        property int popup: -1
+        borderRadius: 8
+        padding: 4 * page.uw
+        onUpKey: page.pageState.upOnBar()
+        onHoveredChanged: if (popup >= 0) page.pageState.hoverPopupButton(popup, hovered)
+
+        Text {
+            textFormat: Text.PlainText
+            text: barIcon.glyph
+            color: "white"
+            font.family: page.icons
+            font.pixelSize: barIcon.iconSize
+        }
+    }
+
+    Item {
+        id: stage
+        objectName: "playerStage"
+        width: Theme.windowWidth
+        height: Theme.windowHeight
+
+        // ---- 1: the picture ---------------------------------------------------------------
+        Rectangle {
+            anchors.fill: parent
+            color: "black"
+
+            VlcVideoSurface {
+                id: surface
+                objectName: "videoSurface"
+                readonly property size box: page.pageState.aspectBox(page.pageState.targetRatio, stage.width, stage.height)
+                anchors.centerIn: parent
+                width: box.width
+                height: box.height
+                fit: "fill"
+                engine: page.pageState.engine
+                visible: page.pageState.started
+            }
+
+            Loading {
+                anchors.centerIn: parent
+                size: 80 * page.uw
+                color: "#D3D3D3"
+                visible: !page.pageState.started
+            }
+        }
+
+        // ---- the pointer layer ----------------------------------------------------------
+        Item {
+            id: gestures
+            objectName: "gestureLayer"
+            anchors.fill: parent
+
+            TapHandler {
+                acceptedButtons: Qt.LeftButton | Qt.RightButton
+                onSingleTapped: (eventPoint, button) => {
+                    if (button === Qt.RightButton)
+                        speedMenu.popup(eventPoint.position.x, eventPoint.position.y)
+                    else
+                        page.pageState.pointerClicked()
+                }
+                onDoubleTapped: (eventPoint, button) => {
+                    if (button === Qt.LeftButton)
+                        page.pageState.pointerDoubleClicked()
+                }
+            }
+            DragHandler {
+                target: null
+                yAxis.enabled: false
+                onActiveChanged: {
+                    if (active)
+                        page.pageState.dragStart(centroid.pressPosition.x)
+                    else
+                        page.pageState.dragEnd()
+                }
+                onTranslationChanged: if (active) page.pageState.dragUpdate(centroid.pressPosition.x + translation.x)
+            }
+            WheelHandler {
+                onWheel: (event) => page.pageState.wheel(event.angleDelta.y)
+            }
+            HoverHandler {
+                onPointChanged: page.pageState.pointerMoved(point.position.x, point.position.y)
+            }
+        }
+
+        // ---- 2: the title bar -------------------------------------------------------------
+        Item {
+            id: titleBar
+            objectName: "titleBar"
+            width: parent.width
+            height: 80 * page.uh
+            y: page.pageState.showControls ? 0 : -80 * page.uh
+            opacity: page.pageState.showControls ? 1 : 0
+            Behavior on y { NumberAnimation { duration: 300; easing.type: Easing.InOutQuad } }
+            Behavior on opacity { NumberAnimation { duration: 250 } }
+
+            Rectangle {
+                anchors.fill: parent
+                gradient: Gradient {
+                    GradientStop { position: 0; color: "#DE000000" }
+                    GradientStop { position: 1; color: "transparent" }
+                }
+            }
+            RowLayout {
+                anchors.fill: parent
+                anchors.leftMargin: 30 * page.uw
+                anchors.rightMargin: 30 * page.uw
+
+                Text {
+                    objectName: "playerTitle"
+                    Layout.fillWidth: true
+                    textFormat: Text.PlainText
+                    horizontalAlignment: Text.AlignHCenter
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    text: page.pageState.title
+                    color: "white"
+                    style: Text.Raised
+                    styleColor: "#80000000"
+                    font.family: "UKIJEkran"
+                    font.pixelSize: 36 * page.urpx
+                }
+                Rectangle {
+                    objectName: "titleBack"
+                    radius: 8
+                    color: "#26FFFFFF"
+                    implicitWidth: backRow.implicitWidth + 24 * page.uw
+                    implicitHeight: backRow.implicitHeight + 10 * page.uh
+
+                    Row {
+                        id: backRow
+                        anchors.centerIn: parent
+                        spacing: 4
+                        Text {
+                            textFormat: Text.PlainText
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: page.texts.back || ""
+                            color: "white"
+                            font.family: "UKIJEkran"
+                            font.pixelSize: 28 * page.urpx
+                        }
+                        Text {
+                            textFormat: Text.PlainText
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: Translator.rightToLeft ? "\ue5cb" : "\ue5cc"
+                            color: "white"
+                            font.family: page.icons
+                            font.pixelSize: 32 * page.urpx
+                        }
+                    }
+                    MouseArea {
+                        anchors.fill: parent
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: page.pageState.titleBack()
+                    }
+                }
+            }
+        }
+
+        // ---- 3: the free-time badge ---------------------------------------------------------
+        Rectangle {
+            objectName: "freeTimeBadge"
+            visible: page.pageState.freeTimeLeft >= 0
+            LayoutMirroring.enabled: false
+            anchors.right: parent.right
+            anchors.rightMargin: 80 * page.uw
+            y: 100 * page.uh
+            radius: 10
+            color: "#A6000000"
+            width: badgeRow.implicitWidth + 30 * page.uw
+            height: badgeRow.implicitHeight + 16 * page.uh
+
+            Row {
+                id: badgeRow
+                anchors.centerIn: parent
+                layoutDirection: Qt.RightToLeft
+                spacing: 8
+                Text {
+                    textFormat: Text.PlainText
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "\ue8b5"
+                    color: page.pageState.freeTimeUrgent ? "#FF4444" : "white"
+                    font.family: page.icons
+                    font.pixelSize: 38 * page.urpx
+                }
+                Text {
+                    objectName: "freeTimeText"
+                    textFormat: Text.PlainText
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: page.pageState.freeTimeText
+                    color: page.pageState.freeTimeUrgent ? "#FF4444" : "white"
+                    font.family: "UKIJEkran"
+                    font.pixelSize: 42 * page.urpx
+                }
+            }
+        }
+
+        // ---- 4: the stall hint ----------------------------------------------------------
+        Rectangle {
+            objectName: "stuckHint"
+            anchors.centerIn: parent
+            radius: 12
+            color: "#B3000000"
+            width: hintText.implicitWidth + 60 * page.uw
+            height: hintText.implicitHeight + 40 * page.uh
+            opacity: page.pageState.showStuckHint ? 1 : 0
+            Behavior on opacity { NumberAnimation { duration: 600 } }
+
+            Text {
+                id: hintText
+                anchors.centerIn: parent
+                textFormat: Text.PlainText
+                text: page.texts.stuckHint || ""
+                color: "white"
+                font.family: "UKIJEkran"
+                font.pixelSize: 40 * page.urpx
+            }
+        }
+
+        // ---- 5: the control bar ---------------------------------------------------------
+        Rectangle {
+            id: controlBar
+            objectName: "controlBar"
+            LayoutMirroring.enabled: false
+            LayoutMirroring.childrenInherit: true
+            x: 20 * page.uw
+            width: parent.width - 40 * page.uw
+            height: 110 * page.uh
+            y: parent.height - height - 10 * page.uh + (page.pageState.showControls ? 0 : 120 * page.uh + 10 * page.uh)
+            opacity: page.pageState.showControls ? 1 : 0
+            Behavior on y { NumberAnimation { duration: 300; easing.type: Easing.InOutQuad } }
+            Behavior on opacity { NumberAnimation { duration: 250 } }
+            radius: 12
+            color: "#B3000000"
+
+            RowLayout {
+                anchors.fill: parent
+                anchors.leftMargin: 16 * page.uw
+                anchors.rightMargin: 16 * page.uw
+                spacing: 8 * page.uw
+
+                BarIcon {
+                    objectName: page.pageState.multiEpisode ? "episodeButton" : "infoButton"
+                    glyph: page.pageState.multiEpisode ? "\ue896" : "\ue88f"
+                    popup: page.pageState.multiEpisode ? WindowsPlayerState.EpisodePopup : WindowsPlayerState.InfoPopup
+                    onSelect: page.pageState.selectPopupButton(popup)
+                }
+                BarIcon {
+                    objectName: "previousButton"
+                    visible: page.pageState.multiEpisode
+                    focusNode: page.pageState.previousFocus
+                    glyph: "\ue045"
+                    onSelect: page.pageState.previousEpisode()
+                }
+                BarIcon {
+                    objectName: "playPauseButton"
+                    focusNode: page.pageState.playPauseFocus
+                    glyph: page.pageState.playing ? "\ue034" : "\ue037"
+                    onSelect: {
+                        page.pageState.togglePlay()
+                        page.pageState.resetAutoHide()
+                    }
+                }
+                BarIcon {
+                    objectName: "nextButton"
+                    visible: page.pageState.multiEpisode
+                    focusNode: page.pageState.nextFocus
+                    glyph: "\ue044"
+                    onSelect: page.pageState.nextEpisode()
+                }
+                Text {
+                    objectName: "positionText"
+                    Layout.leftMargin: 16 * page.uw
+                    textFormat: Text.PlainText
+                    text: page.pageState.positionText
+                    color: "white"
+                    font.pixelSize: 26 * page.urpx
+                }
+                Slider {
+                    id: seekSlider
+                    objectName: "seekSlider"
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 12 * page.uw
+                    Layout.rightMargin: 12 * page.uw
+                    from: 0
+                    to: 1
+                    value: page.pageState.sliderValue
+                    onPressedChanged: pressed ? page.pageState.sliderPressed(value) : page.pageState.sliderReleased(value)
+                    onMoved: page.pageState.sliderMoved(value)
+                    background: Rectangle {
+                        x: seekSlider.leftPadding
+                        y: seekSlider.topPadding + seekSlider.availableHeight / 2 - height / 2
+                        width: seekSlider.availableWidth
+                        height: 4
+                        radius: 2
+                        color: "#33FFFFFF"
+                        Rectangle {
+                            width: seekSlider.visualPosition * parent.width
+                            height: parent.height
+                            radius: 2
+                            color: page.accent
+                        }
+                    }
+                    handle: Rectangle {
+                        x: seekSlider.leftPadding + seekSlider.visualPosition * (seekSlider.availableWidth - width)
+                        y: seekSlider.topPadding + seekSlider.availableHeight / 2 - height / 2
+                        implicitWidth: 16
+                        implicitHeight: 16
+                        radius: 8
+                        color: "white"
+                    }
+                }
+                Text {
+                    objectName: "durationText"
+                    textFormat: Text.PlainText
+                    text: page.pageState.durationText
+                    color: "white"
+                    font.pixelSize: 26 * page.urpx
+                }
+                BarIcon {
+                    objectName: "volumeButton"
+                    focusNode: page.pageState.volumeFocus
+                    popup: WindowsPlayerState.VolumePopup
+                    glyph: page.pageState.volume <= 0 ? "\ue04f" : page.pageState.volume < 0.5 ? "\ue04d" : "\ue050"
+                    onSelect: page.pageState.selectPopupButton(popup)
+                }
+                BarIcon {
+                    objectName: "fullScreenButton"
+                    glyph: page.pageState.fullScreen ? "\ue5d1" : "\ue5d0"
+                    iconSize: 40 * page.urpx
+                    onSelect: {
+                        page.pageState.toggleFullScreen()
+                        page.pageState.resetAutoHide()
+                    }
+                }
+                BarIcon {
+                    objectName: "aspectButton"
+                    glyph: page.pageState.aspectIndex === 0 ? "\ue85b" : page.pageState.aspectIndex === 1 ? "\ue3c2" : "\ue3bc"
+                    onSelect: page.pageState.cycleAspect()
+                }
+                CustomFocusWidget {
+                    id: qualityButton
+                    objectName: "qualityButton"
+                    focusNode: page.pageState.qualityFocus
+                    borderRadius: 8
+                    horizontalPadding: 14 * page.uw
+                    verticalPadding: 6 * page.uh
+                    focusedColors: SetColors { color: "#26FFFFFF" }
+                    focusBorderColor: "#3DFFFFFF"
+                    borderWidth: 2
+                    onSelect: page.pageState.selectPopupButton(WindowsPlayerState.HdPopup)
+                    onUpKey: page.pageState.upOnBar()
+                    onHoveredChanged: page.pageState.hoverPopupButton(WindowsPlayerState.HdPopup, hovered)
+
+                    Text {
+                        textFormat: Text.PlainText
+                        text: page.pageState.hdButtonText
+                        color: "white"
+                        font.family: "UKIJEkran"
+                        font.pixelSize: 26 * page.urpx
+                    }
+                }
+            }
+        }
+
+        // ---- 6: the volume popup ----------------------------------------------------------
+        Rectangle {
+            objectName: "volumePopup"
+            LayoutMirroring.enabled: false
+            visible: page.pageState.showControls && page.pageState.showVolumePopup
+            width: 50 * page.uw
+            height: 200 * page.uh
+            x: parent.width - 280 * page.uw - width
+            y: parent.height - 100 * page.uh - height
+            color: "#CC000000"
+            radius: 6
+
+            HoverHandler { onHoveredChanged: page.pageState.hoverPopup(WindowsPlayerState.VolumePopup, hovered) }
+
+            ColumnLayout {
+                anchors.fill: parent
+                anchors.topMargin: 8 * page.uh
+                anchors.bottomMargin: 8 * page.uh
+                spacing: 8 * page.uh
+
+                Text {
+                    objectName: "volumePercent"
+                    Layout.alignment: Qt.AlignHCenter
+                    textFormat: Text.PlainText
+                    text: String(page.pageState.volumePercent)
+                    color: "white"
+                    font.pixelSize: 22 * page.urpx
+                }
+                Slider {
+                    id: volumeSlider
+                    objectName: "volumeSlider"
+                    Layout.alignment: Qt.AlignHCenter
+                    Layout.fillHeight: true
+                    orientation: Qt.Vertical
+                    from: 0
+                    to: 1
+                    value: page.pageState.volume
+                    onMoved: {
+                        page.pageState.setVolume(value)
+                        page.pageState.resetAutoHide()
+                    }
+                    background: Rectangle {
+                        x: volumeSlider.leftPadding + volumeSlider.availableWidth / 2 - width / 2
+                        y: volumeSlider.topPadding
+                        width: 4 * page.uh
+                        height: volumeSlider.availableHeight
+                        radius: 2
+                        color: "#33FFFFFF"
+                        Rectangle {
+                            anchors.bottom: parent.bottom
+                            width: parent.width
+                            height: (1 - volumeSlider.visualPosition) * parent.height
+                            radius: 2
+                            color: page.accent
+                        }
+                    }
+                    handle: Rectangle {
+                        x: volumeSlider.leftPadding + volumeSlider.availableWidth / 2 - width / 2
+                        y: volumeSlider.topPadding + volumeSlider.visualPosition * (volumeSlider.availableHeight - height)
+                        implicitWidth: 14 * page.uw
+                        implicitHeight: 14 * page.uw
+                        radius: width / 2
+                        color: page.accent
+                    }
+                }
+                Text {
+                    objectName: "speaker"
+                    Layout.alignment: Qt.AlignHCenter
+                    textFormat: Text.PlainText
+                    text: page.pageState.volume > 0 ? "\ue050" : "\ue04f"
+                    color: "#B3FFFFFF"
+                    font.family: page.icons
+                    font.pixelSize: 32 * page.urpx
+                    TapHandler { onTapped: page.pageState.toggleMute() }
+                }
+            }
+        }
+
+        // ---- 7: the information popup (fewer than two episodes) ---------------------------
+        Rectangle {
+            objectName: "infoPopup"
+            LayoutMirroring.enabled: false
+            LayoutMirroring.childrenInherit: true
+            visible: page.pageState.showControls && !page.pageState.multiEpisode
+            width: 0.4 * parent.width
+            height: parent.height
+            x: page.pageState.showMovieInfoPopup ? 0 : -0.45 * parent.width
+            Behavior on x { NumberAnimation { duration: 250; easing.type: Easing.InOutQuad } }
+            color: "#E6000000"
+
+            HoverHandler { onHoveredChanged: page.pageState.hoverPopup(WindowsPlayerState.InfoPopup, hovered) }
+
+            ColumnLayout {
+                anchors.fill: parent
+                anchors.margins: 24 * page.uw
+                spacing: 12 * page.uh
+
+                PopupHeader {
+                    Layout.fillWidth: true
+                    playerState: page.pageState
+                    withNotes: false
+                }
+                Rectangle { Layout.fillWidth: true; height: 1; color: "#26FFFFFF" }
+                Flickable {
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    clip: true
+                    contentHeight: notes.implicitHeight
+                    Text {
+                        id: notes
+                        width: parent.width
+                        textFormat: Text.PlainText
+                        horizontalAlignment: Text.AlignRight
+                        wrapMode: Text.WrapAnywhere
+                        lineHeight: 1.6
+                        text: page.pageState.infoNotes
+                        color: "#99FFFFFF"
+                        font.family: "UKIJEkran"
+                        font.pixelSize: 22 * page.urpx
+                    }
+                }
+            }
+        }
+
+        // ---- 8: the quality popup ----------------------------------------------------------
+        Rectangle {
+            objectName: "hdPopup"
+            LayoutMirroring.enabled: false
+            LayoutMirroring.childrenInherit: true
+            visible: page.pageState.showControls && page.pageState.showHdPopup && page.pageState.qualities.length > 0
+            width: 260 * page.uw
+            height: hdColumn.implicitHeight + 8 * page.uh
+            x: parent.width - 20 * page.uw - width
+            y: parent.height - 100 * page.uh - height
+            color: "#D9000000"
+            radius: 6
+
+            HoverHandler { onHoveredChanged: page.pageState.hoverPopup(WindowsPlayerState.HdPopup, hovered) }
+
+            Column {
+                id: hdColumn
+                width: parent.width
+
+                Row {
+                    layoutDirection: Qt.RightToLeft
+                    anchors.right: parent.right
+                    anchors.rightMargin: 16 * page.uw
+                    height: 60 * page.uh
+                    spacing: 8
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        textFormat: Text.PlainText
+                        text: "\ue02c"
+                        color: "#B3FFFFFF"
+                        font.family: page.icons
+                        font.pixelSize: 32 * page.urpx
+                    }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        textFormat: Text.PlainText
+                        text: page.texts.quality || ""
+                        color: "white"
+                        font.family: "UKIJEkran"
+                        font.pixelSize: 28 * page.urpx
+                    }
+                }
+                Rectangle { width: parent.width; height: 1; color: "#26FFFFFF" }
+                Repeater {
+                    model: page.pageState.qualities
+                    Item {
+                        id: hdRow
+                        required property var modelData
+                        required property int index
+                        objectName: "hdRow" + index
+                        width: hdColumn.width
+                        height: 56 * page.uh
+
+                        Rectangle {
+                            anchors.fill: parent
+                            color: hdRow.modelData.current ? "#1AFFFFFF" : "transparent"
+                        }
+                        Text {
+                            anchors.right: parent.right
+                            anchors.rightMargin: 16 * page.uw
+                            anchors.verticalCenter: parent.verticalCenter
+                            textFormat: Text.PlainText
+                            text: hdRow.modelData.name
+                            color: hdRow.modelData.current ? page.accent : "white"
+                            font.family: "UKIJEkran"
+                            font.pixelSize: 26 * page.urpx
+                        }
+                        Row {
+                            anchors.left: parent.left
+                            anchors.leftMargin: 16 * page.uw
+                            anchors.verticalCenter: parent.verticalCenter
+                            spacing: 6
+                            Text {
+                                anchors.verticalCenter: parent.verticalCenter
+                                textFormat: Text.PlainText
+                                text: hdRow.modelData.subtitle
+                                color: hdRow.modelData.current ? page.accent : "#B3FFFFFF"
+                                font.pixelSize: 22 * page.urpx
+                            }
+                            Rectangle {
+                                anchors.verticalCenter: parent.verticalCenter
+                                visible: hdRow.modelData.vip
+                                color: "#4CAF50"
+                                radius: 3
+                                width: vipText.implicitWidth + 8
+                                height: vipText.implicitHeight + 2
+                                Text {
+                                    id: vipText
+                                    anchors.centerIn: parent
+                                    textFormat: Text.PlainText
+                                    text: "VIP"
+                                    color: "white"
+                                    font.bold: true
+                                    font.pixelSize: 18 * page.urpx
+                                }
+                            }
+                        }
+                        Rectangle {
+                            visible: hdRow.index < page.pageState.qualities.length - 1
+                            anchors.bottom: parent.bottom
+                            x: 16 * page.uw
+                            width: parent.width - 32 * page.uw
+                            height: 1
+                            color: "#1AFFFFFF"
+                        }
+                        MouseArea {
+                            anchors.fill: parent
+                            cursorShape: Qt.PointingHandCursor
+                            onClicked: page.pageState.chooseQuality(hdRow.index)
+                        }
+                    }
+                }
+            }
+        }
+
+        // ---- 9: the episode popup (two or more episodes) ----------------------------------
+        Rectangle {
+            objectName: "episodePopup"
+            LayoutMirroring.enabled: false
+            LayoutMirroring.childrenInherit: true
+            visible: page.pageState.showControls && page.pageState.multiEpisode
+            width: 0.55 * parent.width
+            height: parent.height
+            x: page.pageState.showEpisodePopup ? 0 : -0.65 * parent.width
+            Behavior on x { NumberAnimation { duration: 250; easing.type: Easing.InOutQuad } }
+            color: "#E6000000"
+
+            HoverHandler { onHoveredChanged: page.pageState.hoverPopup(WindowsPlayerState.EpisodePopup, hovered) }
+
+            ColumnLayout {
+                anchors.fill: parent
+                anchors.margins: 24 * page.uw
+                spacing: 12 * page.uh
+
+                PopupHeader {
+                    Layout.fillWidth: true
+                    playerState: page.pageState
+                    withNotes: true
+                }
+                Rectangle { Layout.fillWidth: true; height: 1; color: "#26FFFFFF" }
+                Text {
+                    Layout.alignment: Qt.AlignRight
+                    textFormat: Text.PlainText
+                    text: page.texts.episodes || ""
+                    color: "white"
+                    font.bold: true
+                    font.family: "UKIJEkran"
+                    font.pixelSize: 30 * page.urpx
+                }
+                GridView {
+                    id: episodeGrid
+                    objectName: "episodeGrid"
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    clip: true
+                    reuseItems: true
+                    layoutDirection: Qt.RightToLeft
+                    cellWidth: width / 8
+                    cellHeight: (cellWidth - 10 * page.uw) / 3 + 10 * page.uh
+                    model: page.pageState.episodeCount
+
+                    delegate: Item {
+                        id: cell
+                        required property int index
+                        objectName: "episodeCell" + index
+                        width: episodeGrid.cellWidth
+                        height: episodeGrid.cellHeight
+                        readonly property bool current: index === page.pageState.currentIndex
+
+                        Rectangle {
+                            anchors.fill: parent
+                            anchors.rightMargin: 10 * page.uw
+                            anchors.bottomMargin: 10 * page.uh
+                            radius: 6
+                            color: cell.current ? page.accent : "#1AFFFFFF"
+                            Text {
+                                anchors.fill: parent
+                                anchors.margins: 4
+                                horizontalAlignment: Text.AlignHCenter
+                                verticalAlignment: Text.AlignVCenter
+                                fontSizeMode: Text.Fit
+                                minimumPixelSize: 8
+                                textFormat: Text.PlainText
+                                text: page.pageState.episodeLabel(cell.index)
+                                color: "white"
+                                font.bold: cell.current
+                                font.family: "UKIJEkran"
+                                font.pixelSize: 22 * page.urpx
+                            }
+                            MouseArea {
+                                anchors.fill: parent
+                                cursorShape: Qt.PointingHandCursor
+                                onClicked: page.pageState.chooseEpisode(cell.index)
+                            }
+                        }
+                    }
+                }
+            }
+        }
+
+        // ---- 10: the key-seek strip ---------------------------------------------------------
+        Rectangle {
+            objectName: "seekStrip"
+            LayoutMirroring.enabled: false
+            LayoutMirroring.childrenInherit: true
+            visible: !page.pageState.showControls && page.pageState.showSeekOverlay
+            x: 35 * page.uw
+            width: parent.width - 70 * page.uw
+            height: 60 * page.uh
+            y: parent.height - 18 * page.uh - height
+            radius: 10
+            color: "#8A000000"
+
+            RowLayout {
+                anchors.fill: parent
+                anchors.leftMargin: 20 * page.uw
+                anchors.rightMargin: 20 * page.uw
+                spacing: 16 * page.uw
+                Text {
+                    objectName: "seekStripText"
+                    textFormat: Text.PlainText
+                    text: page.pageState.seekStripText
+                    color: "white"
+                    font.pixelSize: 24 * page.urpx
+                }
+                Rectangle {
+                    Layout.fillWidth: true
+                    height: 3
+                    color: "#4DFF6E40"
+                    Rectangle {
+                        width: page.pageState.seekStripShare * parent.width
+                        height: parent.height
+                        color: page.accent
+                    }
+                    Rectangle {
+                        x: page.pageState.seekStripShare * parent.width - width / 2
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 12
+                        height: 12
+                        radius: 6
+                        color: page.accent
+                    }
+                }
+                Text {
+                    textFormat: Text.PlainText
+                    text: page.pageState.durationText
+                    color: "white"
+                    font.pixelSize: 24 * page.urpx
+                }
+            }
+        }
+
+        // ---- the speed menu (right button) -------------------------------------------------
+        Menu {
+            id: speedMenu
+            objectName: "speedMenu"
+            background: Rectangle {
+                implicitWidth: 240 * page.uw
+                color: "#CC000000"
+            }
+            Instantiator {
+                model: page.pageState.speedEntries
+                onObjectAdded: (index, object) => speedMenu.insertItem(index, object)
+                onObjectRemoved: (index, object) => speedMenu.removeItem(object)
+                MenuItem {
+                    id: speedItem
+                    required property var modelData
+                    objectName: "speed_" + modelData.rate
+                    height: 48
+                    onTriggered: page.pageState.setSpeed(modelData.rate)
+                    background: Item {}
+                    contentItem: Row {
+                        spacing: 8
+                        Text {
+                            visible: speedItem.modelData.checked
+                            anchors.verticalCenter: parent.verticalCenter
+                            textFormat: Text.PlainText
+                            text: "\ue5ca"
+                            color: page.accent
+                            font.family: page.icons
+                            font.pixelSize: 18
+                        }
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            textFormat: Text.PlainText
+                            text: speedItem.modelData.label
+                            color: "white"
+                            font.family: "UKIJEkran"
+                            font.pixelSize: 24 * page.urpx
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

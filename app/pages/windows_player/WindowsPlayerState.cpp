@@ -1,0 +1,1175 @@
+#include "pages/windows_player/WindowsPlayerState.h"
+
+#include "PluginRegistry.h"
+#include "WindowControlInterface.h"
+#include "Utils/Controller.h"
+#include "Utils/LoadingService.h"
+#include "Utils/Local.h"
+#include "Utils/Records.h"
+#include "Utils/Request.h"
+#include "Utils/Routes.h"
+#include "platform/FocusHandle.h"
+#include "platform/FocusSystem.h"
+#include "platform/Navigator.h"
+#include "platform/TimeService.h"
+#include "playback/VlcPlayer.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QStyleHints>
+
+#include <cmath>
+
+namespace {
+
+int g_engineCounter = 0;
+
+WindowsPlayerState::EngineFactory &engineFactory()
+{
+    static WindowsPlayerState::EngineFactory factory;
+    return factory;
+}
+
+QString text(const QVariantMap &record, const char *key) { return Utils::toText(record.value(QLatin1String(key))); }
+
+struct AspectMode {
+    const char *label;
+    const char *labelZh;
+    double ratio;  // 0: the picture's own; -1: fill the window
+};
+constexpr AspectMode kAspectModes[] = {
+    {"ئەسلى نىسپەت", "原始比例", 0},
+    {"تولدۇرۇش", "填充", -1.0},
+    {"16:9", "16:9", 16.0 / 9.0},
+};
+
+struct SpeedEntry {
+    double rate;
+    const char *label;
+    const char *labelZh;
+};
+constexpr SpeedEntry kSpeeds[] = {
+    {0.75, "0.75x ئاستا", "0.75x 慢"},
+    {1.0, "1.0x نۇرمال", "1.0x 正常"},
+    {1.5, "1.5x تىز", "1.5x 快"},
+    {2.0, "2.0x بەك تىز", "2.0x 最快"},
+};
+
+}  // namespace
+
+void WindowsPlayerState::setEngineFactory(EngineFactory factory) { engineFactory() = std::move(factory); }
+
+int WindowsPlayerState::engineCounter() { return g_engineCounter; }
+
+const QUrl &WindowsPlayerState::dialogUrl()
+{
+    static const QUrl url(QStringLiteral("qrc:/Sarvek/pages/windows_player/WindowsPlayerDialog.qml"));
+    return url;
+}
+
+const QUrl &WindowsPlayerState::loginDialogUrl()
+{
+    static const QUrl url(QStringLiteral("qrc:/Sarvek/pages/login/LoginDialog.qml"));
+    return url;
+}
+
+WindowsPlayerState::WindowsPlayerState(const QVariantMap &arguments, QObject *parent)
+    : PageState(parent),
+      m_args(arguments),
+      m_episodes(0, [](int index) {
+          if (Controller *controller = Utils::Commoncontroller())
+              controller->setQisimIndex(index);
+      }),
+      m_positionCheckTimer(makeTimer()),
+      m_stallTimer(makeTimer(true)),
+      m_seekDebounceTimer(makeTimer(true)),
+      m_seekOverlayTimer(makeTimer(true)),
+      m_clickTimer(makeTimer(true)),
+      m_episodePopupTimer(makeTimer(true)),
+      m_infoPopupTimer(makeTimer(true)),
+      m_hdPopupTimer(makeTimer(true)),
+      m_volumePopupTimer(makeTimer(true)),
+      m_screenFocus(new FocusHandle(this)),
+      m_previousFocus(new FocusHandle(this)),
+      m_playPauseFocus(new FocusHandle(this)),
+      m_nextFocus(new FocusHandle(this)),
+      m_volumeFocus(new FocusHandle(this)),
+      m_qualityFocus(new FocusHandle(this))
+{
+    connect(m_positionCheckTimer, &ServiceTimer::timeout, this, &WindowsPlayerState::tick);
+    connect(m_stallTimer, &ServiceTimer::timeout, this, &WindowsPlayerState::onStall);
+    connect(m_seekDebounceTimer, &ServiceTimer::timeout, this, [this] {
+        if (!isOpen() || m_durationMs / 1000 <= 0)
+            return;
+        const qint64 length = m_durationMs / 1000;
+        const qint64 target = std::clamp<qint64>(m_positionMs / 1000 + m_pendingSeekSeconds, 0, length);
+        m_pendingSeekSeconds = 0;
+        setShowSeekOverlay(true, double(target) / double(length));
+        if (m_player)
+            m_player->seek(target * 1000);
+        m_seekOverlayTimer->start(kSeekOverlayMs);
+    });
+    connect(m_seekOverlayTimer, &ServiceTimer::timeout, this, [this] { setShowSeekOverlay(false, -1.0); });
+    connect(m_clickTimer, &ServiceTimer::timeout, this, [this] {
+        if (m_showVolumePopup)
+            setPopup(VolumePopup, false);
+        else if (m_showControls)
+            setShowControls(false);
+        else
+            showControlBar();
+    });
+    for (Popup popup : {EpisodePopup, InfoPopup, HdPopup, VolumePopup})
+        connect(popupTimer(popup), &ServiceTimer::timeout, this, [this, popup] { setPopup(popup, false); });
+
+    if (Navigator *nav = navigator())
+        nav->addBackInterceptor([this] { return handleBack(); }, this);
+    // The window returns to normal when the player closes in full screen; the engine goes now,
+    // not when the page's item is deleted.
+    connect(this, &PageState::closed, this, [this] {
+        if (m_isFullScreen)
+            setWindowFullScreen(false);
+        releaseEngine();
+    });
+
+    // Start-up: the title, the episode (clamped into the list), its first quality, the start.
+    m_detail = m_args.value(PlayArgs::detail).toMap();
+    Controller *controller = Utils::Commoncontroller();
+    const int stored = controller ? controller->qisimIndex() : 0;
+    const int index = playback::clampEpisodeIndex(m_detail, stored);
+    m_episodes.reset(index);
+    m_playingIndex = index;
+    const QVariantMap episode = playingEpisode();
+    m_currentHdName = playback::firstQualityName(episode);
+    const qint64 preview = Utils::toInt(m_args.value(PlayArgs::previewPos));
+    const qint64 start = preview > 0 ? preview : playback::resumePosition(episode.value(QStringLiteral("id")));
+    init(playback::episodeAddress(episode), start, index);
+}
+
+WindowsPlayerState::~WindowsPlayerState()
+{
+    if (m_isFullScreen && isOpen())
+        setWindowFullScreen(false);
+    releaseEngine();
+    for (FocusHandle *handle :
+         {m_screenFocus, m_previousFocus, m_playPauseFocus, m_nextFocus, m_volumeFocus, m_qualityFocus})
+        handle->dispose();
+}
+
+// ---- texts ----------------------------------------------------------------------------------
+
+bool WindowsPlayerState::isZh() const { return Utils::local(QStringLiteral("lang")).value_or(QString()) == QLatin1String("zh"); }
+
+QString WindowsPlayerState::pick(const char *ug, const char *zh) const
+{
+    return QString::fromUtf8(isZh() ? zh : ug);
+}
+
+QVariantMap WindowsPlayerState::texts() const
+{
+    return {
+        {QStringLiteral("back"), pick("قايتىش", "返回")},
+        {QStringLiteral("stuckHint"), pick("فىلىم قىتىۋالدىمۇ؟ سەل ساقلاڭ ياكى سۈزۈكلۈك ئالماشتۇرۇپ سىناڭ",
+                                         "播放卡顿？请稍候或尝试切换清晰度")},
+        {QStringLiteral("episodes"), pick("قىسىملىرى", "选集")},
+        {QStringLiteral("quality"), pick("سۈزۈكلۈكى", "清晰度")},
+        {QStringLiteral("remind"), pick("ئەسكەرتىش", "提醒")},
+        {QStringLiteral("endMessage"), pick("فىلىم ئاخىرلاشتى", "电影结束了")},
+        {QStringLiteral("endButton"), pick("قايتىش", "好吧")},
+        {QStringLiteral("vipMessage"), pick("ھەقسىز سىناق كۈرۈش ۋاقتى توشتى، ئالى ئەزا بولۇپ داۋاملىق كۈرۈڭ",
+                                          "免费试看时间已到，请开通VIP继续观看")},
+        {QStringLiteral("vipButton"), pick("ئالى ئەزا", "开通VIP")},
+        {QStringLiteral("brokenMessage"), pick("بۇ فىلىمنىڭ ئادرېسىدا مەسىلە بار، باشقا فىلىم تاللاڭ",
+                                             "该影片地址有问题，请选择其他影片")},
+    };
+}
+
+QString WindowsPlayerState::title() const
+{
+    QString name = text(m_detail, "name");
+    if (episodeCount() >= 2) {
+        const int n = currentIndex() + 1;
+        name += isZh() ? QStringLiteral(" 第%1集").arg(n) : QStringLiteral(" %1-قىسىم").arg(n);
+    }
+    return name;
+}
+
+QString WindowsPlayerState::episodeLabel(int index) const
+{
+    return QString::number(index + 1) + (isZh() ? QStringLiteral("-集") : QStringLiteral("-قىسىم"));
+}
+
+QString WindowsPlayerState::formatDuration(qint64 ms)
+{
+    const qint64 total = std::max<qint64>(0, ms) / 1000;
+    const qint64 h = total / 3600, m = total / 60 % 60, s = total % 60;
+    const QString ms2 = QStringLiteral("%1:%2").arg(m, 2, 10, QLatin1Char('0')).arg(s, 2, 10, QLatin1Char('0'));
+    return h > 0 ? QString::number(h) + QLatin1Char(':') + ms2 : ms2;
+}
+
+QSizeF WindowsPlayerState::aspectBox(qreal targetRatio, qreal windowWidth, qreal windowHeight)
+{
+    if (targetRatio <= 0 || windowWidth <= 0 || windowHeight <= 0)
+        return QSizeF(std::max<qreal>(0, windowWidth), std::max<qreal>(0, windowHeight));
+    const qreal windowRatio = windowWidth / windowHeight;
+    if (std::abs(targetRatio - windowRatio) < 0.01)
+        return QSizeF(windowWidth, windowHeight);
+    if (windowRatio <= targetRatio)
+        return QSizeF(windowWidth, windowWidth / targetRatio);
+    return QSizeF(windowHeight * targetRatio, windowHeight);
+}
+
+QString WindowsPlayerState::positionText() const
+{
+    const qint64 length = m_durationMs / 1000;
+    if (m_isSliderDragging && length >= 1)
+        return formatDuration(std::llround(std::clamp(m_sliderDragValue, 0.0, 1.0) * double(length)) * 1000);
+    return formatDuration(m_positionMs);
+}
+
+qreal WindowsPlayerState::sliderValue() const
+{
+    if (m_isSliderDragging)
+        return std::clamp(m_sliderDragValue, 0.0, 1.0);
+    const qint64 length = m_durationMs / 1000;
+    return length >= 1 ? std::clamp(double(m_positionMs / 1000) / double(length), 0.0, 1.0) : 0.0;
+}
+
+qreal WindowsPlayerState::targetRatio() const
+{
+    const double ratio = kAspectModes[m_aspectIndex].ratio;
+    return ratio == 0 ? m_videoAspectRatio : ratio;
+}
+
+QString WindowsPlayerState::freeTimeText() const
+{
+    if (m_freeTimeLeft < 0)
+        return {};
+    return pick("سىناق كۈرۈش ۋاقتىڭىز: ", "试看剩余: ") + playback::formatCountdown(m_freeTimeLeft);
+}
+
+qreal WindowsPlayerState::seekStripShare() const
+{
+    if (m_seekPreviewFraction >= 0)
+        return std::clamp(m_seekPreviewFraction, 0.0, 1.0);
+    const qint64 length = m_durationMs / 1000;
+    return length >= 1 ? std::clamp(double(m_positionMs / 1000) / double(length), 0.0, 1.0) : 0.0;
+}
+
+QString WindowsPlayerState::seekStripText() const
+{
+    if (m_seekPreviewFraction >= 0)
+        return formatDuration(std::llround(m_seekPreviewFraction * double(m_durationMs / 1000)) * 1000);
+    return formatDuration(m_positionMs);
+}
+
+int WindowsPlayerState::volumePercent() const { return int(std::lround(std::clamp(m_volume, 0.0, 1.0) * 100)); }
+
+QString WindowsPlayerState::hdButtonText() const
+{
+    return m_currentHdName.isEmpty() ? pick("HD", "清晰度") : m_currentHdName;
+}
+
+QVariantList WindowsPlayerState::qualities() const
+{
+    const QVariantMap episode = playingEpisode();
+    const QVariantList list = Utils::recordList(episode.value(QStringLiteral("UrlHDRlist")));
+    const bool paid = playback::isPaidEpisode(episode);
+    QVariantList rows;
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const QVariantMap entry = list.at(i).toMap();
+        const QString name = text(entry, "name");
+        rows.append(QVariantMap{
+            {QStringLiteral("name"), name},
+            {QStringLiteral("subtitle"), text(entry, "HDRtitle")},
+            {QStringLiteral("vip"), paid && i > 0},
+            {QStringLiteral("current"), name == m_currentHdName || (i == 0 && m_currentHdName.isEmpty())},
+        });
+    }
+    return rows;
+}
+
+QVariantList WindowsPlayerState::speedEntries() const
+{
+    QVariantList entries;
+    for (const SpeedEntry &entry : kSpeeds)
+        entries.append(QVariantMap{{QStringLiteral("rate"), entry.rate},
+                                   {QStringLiteral("label"), pick(entry.label, entry.labelZh)},
+                                   {QStringLiteral("checked"), qFuzzyCompare(entry.rate, m_speed)}});
+    return entries;
+}
+
+QString WindowsPlayerState::posterUrl() const { return text(m_detail, "img"); }
+
+QString WindowsPlayerState::infoTitle() const
+{
+    const QString own = text(m_detail, isZh() ? "title_zh" : "title");
+    return own.isEmpty() ? text(m_detail, "name") : own;
+}
+
+QString WindowsPlayerState::infoCategory() const
+{
+    const char *key = isZh() ? "title_zh" : "title";
+    return text(m_detail.value(QStringLiteral("cate")).toMap(), key) + QStringLiteral(" / ")
+           + text(m_detail.value(QStringLiteral("rayun")).toMap(), key);
+}
+
+QString WindowsPlayerState::infoNotes() const { return text(m_detail, isZh() ? "notes_zh" : "notes"); }
+
+// ---- opening an episode ---------------------------------------------------------------------
+
+void WindowsPlayerState::init(const QString &url, qint64 startSeconds, int index)
+{
+    if (m_isInitializing)
+        return;
+    // A title without the episode or without an address text: say so, and make no engine.
+    if (url.trimmed().isEmpty() || playback::episodeAt(m_detail, index).isEmpty()) {
+        if (m_player)
+            m_player->pause();
+        showBrokenUrlDialog();
+        return;
+    }
+    m_isInitializing = true;
+    m_isSwitchingHd = false;
+    m_lastTickSecond = -1;
+    m_stallTimer->stop();
+    m_gate.reset();
+    m_positionCheckTimer->stop();
+    m_completionHandled = false;
+    m_engineFailed = false;
+    const bool wasStarted = m_isStarted;
+    m_isStarted = false;
+    m_positionMs = 0;
+    m_durationMs = 0;
+    setPlaying(false);
+    setFreeTimeLeft(-1);
+    setStuckHint(false);
+
+    releaseEngine();
+    const int id = ++g_engineCounter;
+    const quint64 generation = m_generation.advance();
+    const EngineFactory &factory = engineFactory();
+    PlayerEngine *engine = factory ? factory(id, this) : new VlcPlayer(id, this);
+    m_player = engine;
+    m_playingIndex = index;
+    m_episodes.begin(index, generation);
+    connect(engine, &PlayerEngine::positionChanged, this,
+            [this, generation](qint64 p, qint64 d) { onPosition(generation, p, d); });
+    connect(engine, &PlayerEngine::playbackChanged, this,
+            [this, generation](PlayerEngine::Playback playback) { onPlayback(generation, playback); });
+    connect(engine, &PlayerEngine::videoSizeChanged, this,
+            [this, generation](int w, int h) { onVideoSize(generation, w, h); });
+    m_settingsApplied = false;
+    applyEngineSettings();
+    emit engineChanged();
+    if (wasStarted)
+        emit startedChanged();
+    emit secondChanged();
+    emit progressChanged();
+    emit qualityChanged();
+    engine->open(url);
+    if (startSeconds > 0) {
+        m_generation.later(guard(), kStartSeekDelayMs, [this, startSeconds] {
+            if (!m_completionHandled && m_player)
+                m_player->seek(startSeconds * 1000);
+        });
+    }
+}
+
+void WindowsPlayerState::releaseEngine()
+{
+    PlayerEngine *old = m_player;
+    if (!old)
+        return;
+    m_player = nullptr;
+    disconnect(old, nullptr, this, nullptr);
+    // libVLC lets go of the media in the background; the object goes once the surface lets go.
+    old->release();
+    old->deleteLater();
+}
+
+void WindowsPlayerState::applyEngineSettings()
+{
+    if (!m_player)
+        return;
+    m_player->setVolume(m_volume);
+    m_player->setRate(m_speed);
+}
+
+void WindowsPlayerState::onPosition(quint64 generation, qint64 positionMs, qint64 lengthMs)
+{
+    if (!isOpen() || !m_generation.isCurrent(generation))
+        return;
+    const bool newSecond = positionMs / 1000 != m_positionMs / 1000 || lengthMs / 1000 != m_durationMs / 1000;
+    m_positionMs = positionMs;
+    m_durationMs = lengthMs;
+    if (lengthMs > 0 && !m_isStarted)
+        markStarted(generation);
+    if (newSecond) {
+        emit secondChanged();
+        emit progressChanged();
+    }
+}
+
+void WindowsPlayerState::onVideoSize(quint64 generation, int width, int height)
+{
+    if (!isOpen() || !m_generation.isCurrent(generation) || width <= 0 || height <= 0)
+        return;
+    m_videoAspectRatio = double(width) / double(height);
+    emit aspectChanged();
+    if (!m_isStarted)
+        markStarted(generation);
+}
+
+void WindowsPlayerState::markStarted(quint64 generation)
+{
+    m_isStarted = true;
+    m_isInitializing = false;
+    startPositionCheckTimer();
+    if (m_episodes.started(generation))
+        emit titleChanged();
+    emit startedChanged();
+}
+
+void WindowsPlayerState::onPlayback(quint64 generation, PlayerEngine::Playback playback)
+{
+    if (!isOpen() || !m_generation.isCurrent(generation))
+        return;
+    if (playback == PlayerEngine::Playback::Error) {
+        // The open failed or the stream broke: the old episode stays the current one, no other
+        // engine is made, and the user is told.
+        m_isInitializing = false;
+        m_engineFailed = true;
+        m_episodes.failed(generation);
+        m_positionCheckTimer->stop();
+        setPlaying(false);
+        showBrokenUrlDialog();
+        return;
+    }
+    const bool playing = playback == PlayerEngine::Playback::Playing;
+    if (playing && !m_settingsApplied) {
+        // Some outputs take volume and rate only once audio runs; the user's choice holds.
+        m_settingsApplied = true;
+        applyEngineSettings();
+    }
+    setPlaying(playing);
+    if (playing && m_playHideCheckPending) {
+        m_playHideCheckPending = false;
+        resetAutoHide();
+    }
+    if (playback == PlayerEngine::Playback::Completed && !m_completionHandled && m_isStarted && !m_isSwitchingHd) {
+        m_completionHandled = true;
+        onVideoCompleted();
+    }
+}
+
+void WindowsPlayerState::setPlaying(bool playing)
+{
+    if (m_isPlaying == playing)
+        return;
+    m_isPlaying = playing;
+    emit playingChanged();
+}
+
+// ---- tick, resume, stall, end ---------------------------------------------------------------
+
+void WindowsPlayerState::startPositionCheckTimer()
+{
+    m_positionCheckTimer->stop();
+    m_positionCheckTimer->start(kTickMs);
+}
+
+void WindowsPlayerState::tick()
+{
+    if (!isOpen()) {
+        m_positionCheckTimer->stop();
+        return;
+    }
+    if (!m_isStarted)
+        return;
+    const qint64 s = m_positionMs / 1000;
+    const qint64 length = m_durationMs / 1000;
+    playback::saveResume(playingEpisode().value(QStringLiteral("id")), s, length);
+    checkFreeTimeByPosition();
+    updateFreeTimeCountdown(s);
+
+    if (m_lastTickSecond < 0 || s != m_lastTickSecond || !m_isPlaying) {
+        m_stallTimer->stop();
+        setStuckHint(false);
+    } else if (!m_stallTimer->isActive() && !m_showStuckHint) {
+        m_stuckSecond = s;
+        m_stallTimer->start(kStallMs);
+    }
+    m_lastTickSecond = s;
+}
+
+void WindowsPlayerState::onStall()
+{
+    if (!isOpen())
+        return;
+    const qint64 k = m_stuckSecond;
+    if (m_positionMs / 1000 != k || !m_isPlaying || !m_player)
+        return;
+    m_player->seek((k > 1 ? k - 1 : k) * 1000);
+    m_generation.later(guard(), kStallHintDelayMs, [this, k] {
+        if (m_positionMs / 1000 != k || !m_isPlaying)
+            return;
+        setStuckHint(true);
+        EngineGeneration::later(m_generation, m_generation.current(), guard(), kStallHintMs,
+                                [this] { setStuckHint(false); });
+    });
+}
+
+void WindowsPlayerState::onVideoCompleted()
+{
+    const int next = m_episodes.baseIndex() + 1;
+    if (next < episodeCount()) {
+        switchEpisode(next);
+        LoadingService::toast(pick("كىيىنكى قىسىمغا يۆتكەلدى", "已转移到下一集"));
+        return;
+    }
+    showCompletedDialog();
+}
+
+void WindowsPlayerState::switchEpisode(int index)
+{
+    if (index < 0 || index >= episodeCount())
+        return;
+    const QVariantMap episode = playback::episodeAt(m_detail, index);
+    const QString url = playback::episodeAddress(episode);
+    // An episode without an address keeps the quality of the one still shown.
+    if (!url.trimmed().isEmpty())
+        m_currentHdName = playback::firstQualityName(episode);
+    m_isInitializing = false;
+    init(url, playback::resumePosition(episode.value(QStringLiteral("id"))), index);
+    emit qualityChanged();
+}
+
+// ---- free time ------------------------------------------------------------------------------
+
+void WindowsPlayerState::updateFreeTimeCountdown(qint64 seconds)
+{
+    const QVariantMap episode = playingEpisode();
+    setFreeTimeLeft(playback::freeTimeLeft(playback::isPaidEpisode(episode),
+                                           playback::isMember(m_detail.value(QStringLiteral("user"))),
+                                           playback::freeMinutes(m_detail), seconds));
+}
+
+void WindowsPlayerState::checkFreeTimeByPosition()
+{
+    const bool fired = m_gate.check(playback::isPaidEpisode(playingEpisode()),
+                                    playback::isMember(m_detail.value(QStringLiteral("user"))),
+                                    playback::freeMinutes(m_detail), m_positionMs);
+    if (!fired)
+        return;
+    if (m_isPlaying && m_player)
+        m_player->pause();
+    if (isRealUser())
+        afterLoginCheck();
+    else
+        showLoginThenCheck();
+}
+
+bool WindowsPlayerState::isRealUser() const
+{
+    return Utils::signedInUser(Utils::local(QStringLiteral("Userinfo"))).has_value();
+}
+
+void WindowsPlayerState::afterLoginCheck()
+{
+    if (!isOpen())
+        return;
+    if (playback::mayPlayFreely(m_detail, m_playingIndex)) {
+        m_gate.reset();
+        if (!m_isPlaying && m_player)
+            m_player->play();
+        return;
+    }
+    showVipDialog();
+}
+
+DialogHandle *WindowsPlayerState::openDialog(const QString &kind, bool modal)
+{
+    Navigator *nav = navigator();
+    if (!nav || !isOpen())
+        return nullptr;
+    DialogHandle *handle = nav->showDialog(PageSpec{dialogUrl(), {}}, modal,
+                                           {{QStringLiteral("playerState"), QVariant::fromValue<QObject *>(this)},
+                                            {QStringLiteral("kind"), kind}});
+    if (handle)
+        emit dialogOpened(kind);
+    return handle;
+}
+
+void WindowsPlayerState::showVipDialog()
+{
+    if (m_vipDialog && m_vipDialog->isOpen())
+        return;
+    m_vipDialog = openDialog(QStringLiteral("vip"), true);
+}
+
+void WindowsPlayerState::showLoginThenCheck()
+{
+    Navigator *nav = navigator();
+    if (!nav || !isOpen())
+        return;
+    DialogHandle *login = nullptr;
+    if (QFile::exists(QLatin1Char(':') + loginDialogUrl().path()))
+        login = nav->showDialog(PageSpec{loginDialogUrl(), {}}, true);
+    if (!login) {
+        // No sign-in page to show: as if it closed without a sign-in.
+        QMetaObject::invokeMethod(guard(), [this] { showVipDialog(); }, Qt::QueuedConnection);
+        return;
+    }
+    emit dialogOpened(QStringLiteral("login"));
+    connect(login, &DialogHandle::closed, guard(), [this] {
+        // Signed in: reload and judge again. Otherwise the membership dialog, whose Back leaves.
+        if (isRealUser())
+            reloadDetail();
+        else
+            showVipDialog();
+    });
+}
+
+void WindowsPlayerState::reloadDetail()
+{
+    if (m_isReloading || !isOpen())
+        return;
+    m_isReloading = true;
+    const QVariant id = m_detail.value(QStringLiteral("id"));
+    Utils::Krequest(guard(), QStringLiteral("Movie/index"),
+                    Utils::FormBody{{QStringLiteral("vid"), id}, {QStringLiteral("device"), QStringLiteral("web")}},
+                    [this](const Utils::ApiReply &reply) {
+                        m_isReloading = false;
+                        const QVariant data = Utils::replyData(reply);
+                        if (!Utils::isOk(reply) || data.typeId() != QMetaType::QVariantMap)
+                            return;
+                        const QVariantMap detail = data.toMap();
+                        setDetail(detail);
+                        const QVariant user = detail.value(QStringLiteral("user"));
+                        if (user.typeId() == QMetaType::QVariantMap
+                            && Utils::toInt(user.toMap().value(QStringLiteral("id"))) > 0) {
+                            if (Controller *controller = Utils::Commoncontroller())
+                                controller->set(QStringLiteral("userInfo"), user);
+                            Utils::local(QStringLiteral("Userinfo"), QStringLiteral("get"),
+                                         QString::fromUtf8(QJsonDocument::fromVariant(user).toJson(QJsonDocument::Compact)));
+                        }
+                        if (m_gate.isBlocked())
+                            afterLoginCheck();
+                    });
+}
+
+void WindowsPlayerState::setDetail(const QVariantMap &detail)
+{
+    m_detail = detail;
+    // The new record may hold fewer episodes.
+    const int count = std::max(1, episodeCount());
+    if (m_playingIndex >= count)
+        m_playingIndex = 0;
+    if (currentIndex() >= count || currentIndex() < 0)
+        m_episodes.reset(playback::clampEpisodeIndex(m_detail, currentIndex()));
+    emit detailChanged();
+    emit titleChanged();
+    emit qualityChanged();
+}
+
+void WindowsPlayerState::openVip()
+{
+    Navigator *nav = navigator();
+    if (!nav || !isOpen())
+        return;
+    // Back from "/vip" (or from the sign-in page its guard opened instead): reload the title.
+    if (PageHandle *vip = nav->pushRoute(QStringLiteral("/vip"))) {
+        connect(vip, &PageHandle::closed, guard(), [this] { reloadDetail(); });
+        return;
+    }
+    // Nothing opened: the title is reloaded at once, as if the page had closed.
+    reloadDetail();
+}
+
+// ---- dialogs --------------------------------------------------------------------------------
+
+void WindowsPlayerState::showCompletedDialog() { openDialog(QStringLiteral("end"), false); }
+
+void WindowsPlayerState::showBrokenUrlDialog()
+{
+    if (m_brokenDialog && m_brokenDialog->isOpen())
+        return;
+    m_brokenDialog = openDialog(QStringLiteral("broken"), true);
+}
+
+void WindowsPlayerState::dialogChosen(const QString &dialogKind, const QString &choice)
+{
+    if (!isOpen())
+        return;
+    if (dialogKind == QLatin1String("end")) {
+        singleShot(kEndLeaveDelayMs, [this] { leave(); });
+    } else if (dialogKind == QLatin1String("vip")) {
+        if (choice == QLatin1String("vip"))
+            openVip();
+        else
+            leave();
+    } else if (dialogKind == QLatin1String("broken")) {
+        leave();
+    }
+}
+
+void WindowsPlayerState::leave()
+{
+    if (!isOpen())
+        return;
+    // After the dialog that asked has gone.
+    QMetaObject::invokeMethod(guard(), [this] {
+        if (isOnTop())
+            if (Navigator *nav = navigator())
+                nav->back();
+    }, Qt::QueuedConnection);
+}
+
+// ---- keys and Back --------------------------------------------------------------------------
+
+bool WindowsPlayerState::handleKey(int qtKey, bool autoRepeat)
+{
+    if (m_showControls)
+        return false;
+    const RemoteKey key = FocusSystem::remoteKey(qtKey);
+    if (key == RemoteKey::Right || key == RemoteKey::Left) {
+        accumulateSeek(key == RemoteKey::Right ? kKeySeekStep : -kKeySeekStep);
+        return true;
+    }
+    if (autoRepeat)
+        return false;
+    switch (key) {
+    case RemoteKey::Menu:
+    case RemoteKey::Up:
+        showControlBar();
+        return true;
+    case RemoteKey::Select:
+    case RemoteKey::Enter:
+    case RemoteKey::GameA:
+        togglePlay();
+        showControlBar();
+        return true;
+    case RemoteKey::VolumeUp:
+        adjustVolume(0.1);
+        return true;
+    case RemoteKey::VolumeDown:
+        adjustVolume(-0.1);
+        return true;
+    default:
+        break;
+    }
+    if (qtKey == Qt::Key_Space) {
+        togglePlay();
+        showControlBar();
+        return true;
+    }
+    return false;
+}
+
+bool WindowsPlayerState::handleBack()
+{
+    if (!isOnTop()) {
+        // The membership dialog closes only through its buttons.
+        return m_vipDialog && m_vipDialog->isOpen() && isOpen();
+    }
+    if (m_isFullScreen) {
+        toggleFullScreen();
+        return true;
+    }
+    if (!m_backPressedOnce && m_isStarted) {
+        LoadingService::toast(pick("يەنە بىر قېتىم بېسىپ چېكىنىڭ", "再按一次返回"));
+        m_backPressedOnce = true;
+        singleShot(kBackWindowMs, [this] { m_backPressedOnce = false; });
+        return true;
+    }
+    return false;
+}
+
+void WindowsPlayerState::titleBack()
+{
+    if (m_isFullScreen) {
+        toggleFullScreen();
+        return;
+    }
+    if (isOnTop())
+        if (Navigator *nav = navigator())
+            nav->back();
+}
+
+void WindowsPlayerState::accumulateSeek(int seconds)
+{
+    const qint64 length = m_durationMs / 1000;
+    if (length <= 0)
+        return;
+    m_pendingSeekSeconds += seconds;
+    const qint64 target = std::clamp<qint64>(m_positionMs / 1000 + m_pendingSeekSeconds, 0, length);
+    setShowSeekOverlay(true, double(target) / double(length));
+    m_seekOverlayTimer->stop();
+    m_seekDebounceTimer->stop();
+    m_seekDebounceTimer->start(kSeekDebounceMs);
+}
+
+void WindowsPlayerState::adjustVolume(qreal delta) { setVolume(std::clamp(m_volume + delta, 0.0, 1.0)); }
+
+void WindowsPlayerState::setShowSeekOverlay(bool on, qreal fraction)
+{
+    m_showSeekOverlay = on;
+    m_seekPreviewFraction = fraction;
+    emit seekOverlayChanged();
+}
+
+// ---- pointer --------------------------------------------------------------------------------
+
+void WindowsPlayerState::pointerMoved(qreal x, qreal y)
+{
+    // A window that appears under a resting pointer reports where it is: that is no movement.
+    const QPointF at(x, y);
+    const bool moved = m_pointer && *m_pointer != at;
+    m_pointer = at;
+    if (moved && !m_showControls)
+        showControlBar();
+}
+
+void WindowsPlayerState::pointerClicked()
+{
+    // A click counts once the double-click interval has passed without a second one.
+    m_clickTimer->start(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+}
+
+void WindowsPlayerState::pointerDoubleClicked()
+{
+    m_clickTimer->stop();
+    toggleFullScreen();
+}
+
+void WindowsPlayerState::wheel(int angleDeltaY)
+{
+    if (angleDeltaY > 0)
+        adjustVolume(0.05);
+    else if (angleDeltaY < 0)
+        adjustVolume(-0.05);
+}
+
+void WindowsPlayerState::dragStart(qreal x)
+{
+    m_dragStartX = x;
+    m_dragStartSecond = m_positionMs / 1000;
+    m_isDragging = true;
+}
+
+void WindowsPlayerState::dragUpdate(qreal x)
+{
+    const qint64 length = m_durationMs / 1000;
+    if (!m_isDragging || length <= 0 || !m_player)
+        return;
+    const qint64 target = std::clamp<qint64>(m_dragStartSecond + std::llround((x - m_dragStartX) * 0.5), 0, length);
+    m_player->seek(target * 1000);
+}
+
+void WindowsPlayerState::dragEnd()
+{
+    m_isDragging = false;
+    showControlBar();
+}
+
+void WindowsPlayerState::setSpeed(qreal rate)
+{
+    if (rate <= 0)
+        return;
+    m_speed = rate;
+    if (m_player)
+        m_player->setRate(rate);
+    emit speedChanged();
+}
+
+// ---- the bar --------------------------------------------------------------------------------
+
+void WindowsPlayerState::togglePlay()
+{
+    if (!m_player)
+        return;
+    if (m_isPlaying) {
+        m_player->pause();
+    } else {
+        m_player->play();
+        // The hide check waits for the engine to report that it plays.
+        m_playHideCheckPending = true;
+    }
+}
+
+void WindowsPlayerState::previousEpisode()
+{
+    const int base = m_episodes.baseIndex();
+    if (base > 0)
+        switchEpisode(base - 1);
+    resetAutoHide();
+}
+
+void WindowsPlayerState::nextEpisode()
+{
+    const int base = m_episodes.baseIndex();
+    if (base < episodeCount() - 1)
+        switchEpisode(base + 1);
+    resetAutoHide();
+}
+
+void WindowsPlayerState::toggleFullScreen()
+{
+    m_isFullScreen = !m_isFullScreen;
+    setWindowFullScreen(m_isFullScreen);
+    emit fullScreenChanged();
+}
+
+void WindowsPlayerState::setWindowFullScreen(bool on)
+{
+    auto *control = PluginRegistry::instance().plugin<WindowControlInterface>(QStringLiteral("WindowControlLibrary"));
+    if (control && control->ensureInitialized()) {
+        control->setFullScreen(on);
+        return;
+    }
+    // Without the plug-in (tests, a bare view): the page's own window.
+    QQuickItem *item = page();
+    QQuickWindow *window = item ? item->window() : nullptr;
+    if (!window)
+        return;
+    if (on)
+        window->showFullScreen();
+    else
+        window->showNormal();
+}
+
+void WindowsPlayerState::cycleAspect()
+{
+    m_aspectIndex = (m_aspectIndex + 1) % 3;
+    emit aspectChanged();
+    const AspectMode &mode = kAspectModes[m_aspectIndex];
+    LoadingService::toast(pick(mode.label, mode.labelZh));
+    resetAutoHide();
+}
+
+bool WindowsPlayerState::popupFlag(Popup popup) const
+{
+    switch (popup) {
+    case EpisodePopup: return m_showEpisodePopup;
+    case InfoPopup: return m_showMovieInfoPopup;
+    case HdPopup: return m_showHdPopup;
+    case VolumePopup: return m_showVolumePopup;
+    }
+    return false;
+}
+
+ServiceTimer *WindowsPlayerState::popupTimer(Popup popup) const
+{
+    switch (popup) {
+    case EpisodePopup: return m_episodePopupTimer;
+    case InfoPopup: return m_infoPopupTimer;
+    case HdPopup: return m_hdPopupTimer;
+    case VolumePopup: return m_volumePopupTimer;
+    }
+    return m_episodePopupTimer;
+}
+
+void WindowsPlayerState::setPopup(Popup popup, bool on)
+{
+    bool *flag = popup == EpisodePopup ? &m_showEpisodePopup
+                 : popup == InfoPopup  ? &m_showMovieInfoPopup
+                 : popup == HdPopup    ? &m_showHdPopup
+                                       : &m_showVolumePopup;
+    if (*flag == on)
+        return;
+    *flag = on;
+    emit popupsChanged();
+}
+
+void WindowsPlayerState::startPopupTimer(Popup popup, int ms)
+{
+    ServiceTimer *timer = popupTimer(popup);
+    timer->stop();
+    timer->start(ms);
+}
+
+void WindowsPlayerState::selectPopupButton(Popup popup)
+{
+    const bool on = !popupFlag(popup);
+    setPopup(popup, on);
+    if (popup == VolumePopup && on)
+        startPopupTimer(VolumePopup, kVolumePopupOpenMs);
+    resetAutoHide();
+}
+
+void WindowsPlayerState::hoverPopupButton(Popup popup, bool entered)
+{
+    if (entered) {
+        popupTimer(popup)->stop();
+        setPopup(popup, true);
+    } else {
+        startPopupTimer(popup, popup == VolumePopup ? kVolumePopupCloseMs : kPopupCloseMs);
+    }
+}
+
+void WindowsPlayerState::hoverPopup(Popup popup, bool entered)
+{
+    if (entered)
+        popupTimer(popup)->stop();
+    else
+        startPopupTimer(popup, popup == VolumePopup ? kVolumePopupCloseMs : kPopupCloseMs);
+}
+
+void WindowsPlayerState::sliderPressed(qreal value)
+{
+    m_isSliderDragging = true;
+    m_sliderDragValue = value;
+    emit progressChanged();
+    resetAutoHide();
+}
+
+void WindowsPlayerState::sliderMoved(qreal value)
+{
+    if (!m_isSliderDragging)
+        return;
+    m_sliderDragValue = value;
+    emit progressChanged();
+    resetAutoHide();
+}
+
+void WindowsPlayerState::sliderReleased(qreal value)
+{
+    const qint64 length = m_durationMs / 1000;
+    m_sliderDragValue = value;
+    if (length >= 1 && m_player)
+        m_player->seek(std::llround(std::clamp(value, 0.0, 1.0) * double(length)) * 1000);
+    resetAutoHide();
+    singleShot(kSliderSettleMs, [this] {
+        m_isSliderDragging = false;
+        emit progressChanged();
+    });
+}
+
+void WindowsPlayerState::upOnBar() { resetAutoHide(); }
+
+void WindowsPlayerState::setShowControls(bool on)
+{
+    if (m_showControls == on)
+        return;
+    m_showControls = on;
+    emit controlsChanged();
+}
+
+void WindowsPlayerState::showControlBar()
+{
+    setShowControls(true);
+    resetAutoHide();
+    QMetaObject::invokeMethod(guard(), [this] {
+        if (m_showControls)
+            m_playPauseFocus->requestFocus();
+    }, Qt::QueuedConnection);
+}
+
+void WindowsPlayerState::resetAutoHide()
+{
+    m_autoHideDeadline = TimeService::monotonicMs() + kAutoHideDeadlineMs;
+    if (!m_isPlaying)
+        return;
+    singleShot(kAutoHideMs, [this] {
+        if (!m_isPlaying || m_autoHideDeadline >= TimeService::monotonicMs())
+            return;
+        setShowControls(false);
+        for (Popup popup : {VolumePopup, HdPopup, InfoPopup, EpisodePopup})
+            setPopup(popup, false);
+    });
+}
+
+// ---- popups ---------------------------------------------------------------------------------
+
+void WindowsPlayerState::chooseEpisode(int index)
+{
+    if (index < 0 || index >= episodeCount())
+        return;
+    const QVariantMap episode = playback::episodeAt(m_detail, index);
+    if (playback::offersTrial(m_detail) || !playback::isPaidEpisode(episode)
+        || playback::isMember(m_detail.value(QStringLiteral("user")))) {
+        setPopup(EpisodePopup, false);
+        switchEpisode(index);
+        return;
+    }
+    openVip();
+}
+
+void WindowsPlayerState::chooseQuality(int row)
+{
+    const QVariantList list = Utils::recordList(playingEpisode().value(QStringLiteral("UrlHDRlist")));
+    if (row < 0 || row >= list.size())
+        return;
+    const QVariantMap entry = list.at(row).toMap();
+    const QString url = text(entry, "url");
+    // A row without an address has nothing to switch to.
+    if (url.trimmed().isEmpty())
+        return;
+    m_currentHdName = text(entry, "name");
+    emit qualityChanged();
+    switchHd(url, m_positionMs / 1000);
+    setPopup(HdPopup, false);
+    LoadingService::toast(pick("تەڭشەلدى", "设置成功"));
+}
+
+void WindowsPlayerState::switchHd(const QString &url, qint64 seconds)
+{
+    if (!m_player)
+        return;
+    m_isSwitchingHd = true;
+    m_completionHandled = false;
+    const bool wasStarted = m_isStarted;
+    m_isStarted = false;
+    m_gate.reset();
+    m_lastTickSecond = -1;
+    m_stallTimer->stop();
+    m_positionCheckTimer->stop();
+    m_settingsApplied = false;
+    m_player->open(url);
+    if (wasStarted)
+        emit startedChanged();
+    const quint64 generation = m_generation.current();
+    m_generation.later(guard(), kHdSeekDelayMs, [this, seconds, generation] {
+        if (seconds > 0 && m_player)
+            m_player->seek(seconds * 1000);
+        EngineGeneration::later(m_generation, generation, guard(), kHdRestartDelayMs, [this] {
+            m_isSwitchingHd = false;
+            if (!m_isStarted) {
+                m_isStarted = true;
+                emit startedChanged();
+            }
+            startPositionCheckTimer();
+        });
+    });
+}
+
+void WindowsPlayerState::setVolume(qreal volume)
+{
+    m_volume = std::clamp(volume, 0.0, 1.0);
+    if (m_player)
+        m_player->setVolume(m_volume);
+    emit volumeChanged();
+}
+
+void WindowsPlayerState::toggleMute() { setVolume(m_volume > 0 ? 0.0 : 1.0); }
+
+// ---- small setters --------------------------------------------------------------------------
+
+void WindowsPlayerState::setFreeTimeLeft(int left)
+{
+    if (m_freeTimeLeft == left)
+        return;
+    m_freeTimeLeft = left;
+    emit freeTimeChanged();
+}
+
+void WindowsPlayerState::setStuckHint(bool on)
+{
+    if (m_showStuckHint == on)
+        return;
+    m_showStuckHint = on;
+    emit stuckHintChanged();
+}

@@ -1,0 +1,375 @@
+// The long-form desktop player behind "/windowsplayer": one episode of a title at a time, each
+// start on a new engine; resume positions, the free-time countdown and its gate, the next
+// episode, the key and pointer rules, the control bar with its auto-hide and the four popups.
+// WindowsPlayerPage.qml draws what this holds and calls its invokables; every rule lives here.
+//
+// Delayed steps (the start seek, the quality switch's steps, the stall hint) are bound to the
+// engine generation that scheduled them and to the screen's guard, so a step never lands on a
+// later engine and nothing runs once the screen closed.
+#pragma once
+
+#include "platform/PageState.h"
+#include "playback/EngineGeneration.h"
+#include "playback/EpisodeSwitch.h"
+#include "playback/PlaybackRules.h"
+#include "playback/PlayerEngine.h"
+
+#include <QPointF>
+#include <QPointer>
+#include <QSizeF>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <optional>
+
+class DialogHandle;
+class FocusHandle;
+class ServiceTimer;
+
+class WindowsPlayerState : public PageState {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the /windowsplayer route")
+
+    Q_PROPERTY(QVariantMap detail READ detail NOTIFY detailChanged)
+    Q_PROPERTY(bool zh READ isZh NOTIFY detailChanged)
+    // Texts that do not change while the screen is open, by key (see texts()).
+    Q_PROPERTY(QVariantMap texts READ texts NOTIFY detailChanged)
+    // "name", followed by the episode number for titles of two or more episodes.
+    Q_PROPERTY(QString title READ title NOTIFY titleChanged)
+
+    // The engine of the current episode (a new one per episode start).
+    Q_PROPERTY(PlayerEngine *engine READ engine NOTIFY engineChanged)
+    Q_PROPERTY(int engineId READ engineId NOTIFY engineChanged)
+    Q_PROPERTY(bool started READ isStarted NOTIFY startedChanged)
+    Q_PROPERTY(bool playing READ isPlaying NOTIFY playingChanged)
+    // Notified once per new whole second of position or length.
+    Q_PROPERTY(qint64 positionMs READ positionMs NOTIFY secondChanged)
+    Q_PROPERTY(qint64 durationMs READ durationMs NOTIFY secondChanged)
+    Q_PROPERTY(QString positionText READ positionText NOTIFY progressChanged)
+    Q_PROPERTY(QString durationText READ durationText NOTIFY secondChanged)
+    Q_PROPERTY(qreal sliderValue READ sliderValue NOTIFY progressChanged)
+
+    // Picture: the ratio the video layer shows (-1: fill the window).
+    Q_PROPERTY(int aspectIndex READ aspectIndex NOTIFY aspectChanged)
+    Q_PROPERTY(qreal targetRatio READ targetRatio NOTIFY aspectChanged)
+    Q_PROPERTY(bool fullScreen READ isFullScreen NOTIFY fullScreenChanged)
+
+    // Overlays.
+    Q_PROPERTY(int freeTimeLeft READ freeTimeLeft NOTIFY freeTimeChanged)
+    Q_PROPERTY(QString freeTimeText READ freeTimeText NOTIFY freeTimeChanged)
+    Q_PROPERTY(bool freeTimeUrgent READ freeTimeUrgent NOTIFY freeTimeChanged)
+    Q_PROPERTY(bool showStuckHint READ showStuckHint NOTIFY stuckHintChanged)
+    Q_PROPERTY(bool showSeekOverlay READ showSeekOverlay NOTIFY seekOverlayChanged)
+    Q_PROPERTY(qreal seekStripShare READ seekStripShare NOTIFY seekOverlayChanged)
+    Q_PROPERTY(QString seekStripText READ seekStripText NOTIFY seekOverlayChanged)
+
+    // The bars and the popups.
+    Q_PROPERTY(bool showControls READ showControls NOTIFY controlsChanged)
+    Q_PROPERTY(bool showEpisodePopup READ showEpisodePopup NOTIFY popupsChanged)
+    Q_PROPERTY(bool showMovieInfoPopup READ showMovieInfoPopup NOTIFY popupsChanged)
+    Q_PROPERTY(bool showHdPopup READ showHdPopup NOTIFY popupsChanged)
+    Q_PROPERTY(bool showVolumePopup READ showVolumePopup NOTIFY popupsChanged)
+    Q_PROPERTY(bool multiEpisode READ multiEpisode NOTIFY detailChanged)
+    Q_PROPERTY(int episodeCount READ episodeCount NOTIFY detailChanged)
+    // The episode shown as current (it changes once a new episode's engine has started).
+    Q_PROPERTY(int currentIndex READ currentIndex NOTIFY titleChanged)
+    Q_PROPERTY(qreal volume READ volume NOTIFY volumeChanged)
+    Q_PROPERTY(int volumePercent READ volumePercent NOTIFY volumeChanged)
+    Q_PROPERTY(qreal speed READ speed NOTIFY speedChanged)
+    Q_PROPERTY(QString hdButtonText READ hdButtonText NOTIFY qualityChanged)
+    // Rows of the quality popup: name, subtitle, vip, current.
+    Q_PROPERTY(QVariantList qualities READ qualities NOTIFY qualityChanged)
+    // Entries of the speed menu: rate, label, checked.
+    Q_PROPERTY(QVariantList speedEntries READ speedEntries NOTIFY speedChanged)
+    // The summary of the episode and information popups.
+    Q_PROPERTY(QString posterUrl READ posterUrl NOTIFY detailChanged)
+    Q_PROPERTY(QString infoTitle READ infoTitle NOTIFY detailChanged)
+    Q_PROPERTY(QString infoCategory READ infoCategory NOTIFY detailChanged)
+    Q_PROPERTY(QString infoNotes READ infoNotes NOTIFY detailChanged)
+
+    // The screen's key handle, and the bar's previous, play/pause, next, volume and quality.
+    Q_PROPERTY(FocusHandle *screenFocus READ screenFocus CONSTANT)
+    Q_PROPERTY(FocusHandle *previousFocus READ previousFocus CONSTANT)
+    Q_PROPERTY(FocusHandle *playPauseFocus READ playPauseFocus CONSTANT)
+    Q_PROPERTY(FocusHandle *nextFocus READ nextFocus CONSTANT)
+    Q_PROPERTY(FocusHandle *volumeFocus READ volumeFocus CONSTANT)
+    Q_PROPERTY(FocusHandle *qualityFocus READ qualityFocus CONSTANT)
+
+public:
+    // Timings of the rules.
+    static constexpr int kStartSeekDelayMs = 800;
+    static constexpr int kTickMs = 1000;
+    static constexpr int kStallMs = 5000;
+    static constexpr int kStallHintDelayMs = 3000;
+    static constexpr int kStallHintMs = 5000;
+    static constexpr int kEndLeaveDelayMs = 70;
+    static constexpr int kBackWindowMs = 4000;
+    static constexpr int kKeySeekStep = 15;
+    static constexpr int kSeekDebounceMs = 300;
+    static constexpr int kSeekOverlayMs = 2000;
+    static constexpr int kAutoHideMs = 6000;
+    static constexpr int kAutoHideDeadlineMs = 5500;
+    static constexpr int kSliderSettleMs = 500;
+    static constexpr int kHdSeekDelayMs = 1500;
+    static constexpr int kHdRestartDelayMs = 500;
+    static constexpr int kPopupCloseMs = 300;
+    static constexpr int kVolumePopupCloseMs = 2000;
+    static constexpr int kVolumePopupOpenMs = 4000;
+
+    enum Popup { EpisodePopup, InfoPopup, HdPopup, VolumePopup };
+    Q_ENUM(Popup)
+
+    // How engines are made; tests give a fake. The default makes a VlcPlayer.
+    using EngineFactory = std::function<PlayerEngine *(int engineId, QObject *parent)>;
+    static void setEngineFactory(EngineFactory factory);
+    // The class's engine counter: the id of the last engine any player screen made.
+    static int engineCounter();
+
+    // The dialogs this screen opens.
+    static const QUrl &dialogUrl();
+    static const QUrl &loginDialogUrl();
+
+    explicit WindowsPlayerState(const QVariantMap &arguments = {}, QObject *parent = nullptr);
+    ~WindowsPlayerState() override;
+
+    // The time format of the bar and the seek strip: 05:07, 1:00:00.
+    Q_INVOKABLE static QString formatDuration(qint64 ms);
+    // The size of the picture's box in a window for a target ratio (-1 fills the window; any
+    // other ratio is fitted inside it, letterboxed).
+    Q_INVOKABLE static QSizeF aspectBox(qreal targetRatio, qreal windowWidth, qreal windowHeight);
+
+    QVariantMap detail() const { return m_detail; }
+    bool isZh() const;
+    QVariantMap texts() const;
+    QString title() const;
+    PlayerEngine *engine() const { return m_player; }
+    int engineId() const { return m_player ? m_player->engineId() : 0; }
+    bool isStarted() const { return m_isStarted; }
+    bool isPlaying() const { return m_isPlaying; }
+    qint64 positionMs() const { return m_positionMs; }
+    qint64 durationMs() const { return m_durationMs; }
+    QString positionText() const;
+    QString durationText() const { return formatDuration(m_durationMs); }
+    qreal sliderValue() const;
+    int aspectIndex() const { return m_aspectIndex; }
+    qreal targetRatio() const;
+    qreal videoAspectRatio() const { return m_videoAspectRatio; }
+    bool isFullScreen() const { return m_isFullScreen; }
+    int freeTimeLeft() const { return m_freeTimeLeft; }
+    QString freeTimeText() const;
+    bool freeTimeUrgent() const { return playback::countdownUrgent(m_freeTimeLeft); }
+    bool showStuckHint() const { return m_showStuckHint; }
+    bool showSeekOverlay() const { return m_showSeekOverlay; }
+    qreal seekPreviewFraction() const { return m_seekPreviewFraction; }
+    int pendingSeekSeconds() const { return m_pendingSeekSeconds; }
+    qreal seekStripShare() const;
+    QString seekStripText() const;
+    bool showControls() const { return m_showControls; }
+    bool showEpisodePopup() const { return m_showEpisodePopup; }
+    bool showMovieInfoPopup() const { return m_showMovieInfoPopup; }
+    bool showHdPopup() const { return m_showHdPopup; }
+    bool showVolumePopup() const { return m_showVolumePopup; }
+    bool multiEpisode() const { return episodeCount() > 1; }
+    int episodeCount() const { return playback::episodeCount(m_detail); }
+    int currentIndex() const { return m_episodes.committedIndex(); }
+    // The episode the current engine plays (the committed one once it has started).
+    int playingIndex() const { return m_playingIndex; }
+    qreal volume() const { return m_volume; }
+    int volumePercent() const;
+    qreal speed() const { return m_speed; }
+    QString currentHdName() const { return m_currentHdName; }
+    QString hdButtonText() const;
+    QVariantList qualities() const;
+    QVariantList speedEntries() const;
+    QString posterUrl() const;
+    QString infoTitle() const;
+    QString infoCategory() const;
+    QString infoNotes() const;
+    bool isReloading() const { return m_isReloading; }
+    bool freeTimeBlocked() const { return m_gate.isBlocked(); }
+    bool backPressedOnce() const { return m_backPressedOnce; }
+    bool isSwitchingHd() const { return m_isSwitchingHd; }
+
+    FocusHandle *screenFocus() const { return m_screenFocus; }
+    FocusHandle *previousFocus() const { return m_previousFocus; }
+    FocusHandle *playPauseFocus() const { return m_playPauseFocus; }
+    FocusHandle *nextFocus() const { return m_nextFocus; }
+    FocusHandle *volumeFocus() const { return m_volumeFocus; }
+    FocusHandle *qualityFocus() const { return m_qualityFocus; }
+
+    // The screen's key callback (a Qt key code); true when the key was taken.
+    Q_INVOKABLE bool handleKey(int qtKey, bool autoRepeat);
+    // The Back request; true keeps the page.
+    bool handleBack();
+    // The title bar's Back: leaves full screen, else closes the page at once.
+    Q_INVOKABLE void titleBack();
+
+    // Pointer layer.
+    // The pointer is at (x, y) over the player; only a move from where it was counts.
+    Q_INVOKABLE void pointerMoved(qreal x, qreal y);
+    Q_INVOKABLE void pointerClicked();
+    Q_INVOKABLE void pointerDoubleClicked();
+    Q_INVOKABLE void wheel(int angleDeltaY);
+    Q_INVOKABLE void dragStart(qreal x);
+    Q_INVOKABLE void dragUpdate(qreal x);
+    Q_INVOKABLE void dragEnd();
+    Q_INVOKABLE void setSpeed(qreal rate);
+
+    // The control bar.
+    Q_INVOKABLE void togglePlay();
+    Q_INVOKABLE void previousEpisode();
+    Q_INVOKABLE void nextEpisode();
+    Q_INVOKABLE void toggleFullScreen();
+    Q_INVOKABLE void cycleAspect();
+    Q_INVOKABLE void selectPopupButton(Popup popup);
+    Q_INVOKABLE void hoverPopupButton(Popup popup, bool entered);
+    Q_INVOKABLE void hoverPopup(Popup popup, bool entered);
+    Q_INVOKABLE void sliderPressed(qreal value);
+    Q_INVOKABLE void sliderMoved(qreal value);
+    Q_INVOKABLE void sliderReleased(qreal value);
+    Q_INVOKABLE void upOnBar();
+    Q_INVOKABLE void showControlBar();
+    Q_INVOKABLE void resetAutoHide();
+
+    // The popups.
+    Q_INVOKABLE void chooseEpisode(int index);
+    Q_INVOKABLE void chooseQuality(int row);
+    Q_INVOKABLE void setVolume(qreal volume);
+    Q_INVOKABLE void toggleMute();
+    Q_INVOKABLE QString episodeLabel(int index) const;
+
+    // Dialog buttons: the end dialog's, the membership dialog's two, the broken address's.
+    Q_INVOKABLE void dialogChosen(const QString &dialogKind, const QString &choice);
+
+    // Rules the page runs; public for tests.
+    void switchEpisode(int index);
+    void switchHd(const QString &url, qint64 seconds);
+    void accumulateSeek(int seconds);
+    void adjustVolume(qreal delta);
+
+signals:
+    void detailChanged();
+    void titleChanged();
+    void engineChanged();
+    void startedChanged();
+    void playingChanged();
+    void secondChanged();
+    void progressChanged();
+    void aspectChanged();
+    void fullScreenChanged();
+    void freeTimeChanged();
+    void stuckHintChanged();
+    void seekOverlayChanged();
+    void controlsChanged();
+    void popupsChanged();
+    void volumeChanged();
+    void speedChanged();
+    void qualityChanged();
+    // A dialog of this screen opened ("end", "vip", "broken", "login").
+    void dialogOpened(const QString &kind);
+
+private:
+    void init(const QString &url, qint64 startSeconds, int index);
+    void releaseEngine();
+    void onPosition(quint64 generation, qint64 positionMs, qint64 lengthMs);
+    void onVideoSize(quint64 generation, int width, int height);
+    void onPlayback(quint64 generation, PlayerEngine::Playback playback);
+    void markStarted(quint64 generation);
+    void applyEngineSettings();
+    void startPositionCheckTimer();
+    void tick();
+    void onStall();
+    void onVideoCompleted();
+    void updateFreeTimeCountdown(qint64 seconds);
+    void checkFreeTimeByPosition();
+    bool isRealUser() const;
+    void afterLoginCheck();
+    void showVipDialog();
+    void showLoginThenCheck();
+    void reloadDetail();
+    void openVip();
+    void showCompletedDialog();
+    void showBrokenUrlDialog();
+    DialogHandle *openDialog(const QString &kind, bool modal);
+    void leave();
+    void setDetail(const QVariantMap &detail);
+    void setShowControls(bool on);
+    void setPopup(Popup popup, bool on);
+    bool popupFlag(Popup popup) const;
+    ServiceTimer *popupTimer(Popup popup) const;
+    void startPopupTimer(Popup popup, int ms);
+    void setShowSeekOverlay(bool on, qreal fraction);
+    void setFreeTimeLeft(int left);
+    void setStuckHint(bool on);
+    void setWindowFullScreen(bool on);
+    void setPlaying(bool playing);
+    QVariantMap playingEpisode() const { return playback::episodeAt(m_detail, m_playingIndex); }
+    QString pick(const char *ug, const char *zh) const;
+
+    QVariantMap m_args;
+    QVariantMap m_detail;
+    QPointer<PlayerEngine> m_player;
+    EngineGeneration m_generation;
+    EpisodeSwitch m_episodes;
+    int m_playingIndex = 0;
+    qint64 m_positionMs = 0;
+    qint64 m_durationMs = 0;
+    bool m_isPlaying = false;
+    bool m_isStarted = false;
+    bool m_completionHandled = false;
+    bool m_isInitializing = false;
+    bool m_isSwitchingHd = false;
+    bool m_settingsApplied = false;
+    bool m_playHideCheckPending = false;
+    bool m_engineFailed = false;
+    qreal m_videoAspectRatio = 16.0 / 9.0;
+    int m_aspectIndex = 0;
+    bool m_isFullScreen = false;
+    playback::FreeTimeGate m_gate;
+    bool m_isReloading = false;
+    int m_freeTimeLeft = -1;
+    bool m_showStuckHint = false;
+    qint64 m_lastTickSecond = -1;
+    qint64 m_stuckSecond = 0;
+    bool m_backPressedOnce = false;
+    bool m_showControls = false;
+    bool m_showEpisodePopup = false;
+    bool m_showMovieInfoPopup = false;
+    bool m_showHdPopup = false;
+    bool m_showVolumePopup = false;
+    qint64 m_autoHideDeadline = 0;
+    qreal m_volume = 1.0;
+    qreal m_speed = 1.0;
+    QString m_currentHdName;
+    int m_pendingSeekSeconds = 0;
+    qreal m_seekPreviewFraction = -1.0;
+    bool m_showSeekOverlay = false;
+    qreal m_dragStartX = 0;
+    qint64 m_dragStartSecond = 0;
+    bool m_isDragging = false;
+    std::optional<QPointF> m_pointer;
+    bool m_isSliderDragging = false;
+    qreal m_sliderDragValue = 0;
+    QPointer<DialogHandle> m_vipDialog;
+    QPointer<DialogHandle> m_brokenDialog;
+
+    ServiceTimer *m_positionCheckTimer;
+    ServiceTimer *m_stallTimer;
+    ServiceTimer *m_seekDebounceTimer;
+    ServiceTimer *m_seekOverlayTimer;
+    ServiceTimer *m_clickTimer;
+    ServiceTimer *m_episodePopupTimer;
+    ServiceTimer *m_infoPopupTimer;
+    ServiceTimer *m_hdPopupTimer;
+    ServiceTimer *m_volumePopupTimer;
+
+    FocusHandle *m_screenFocus;
+    FocusHandle *m_previousFocus;
+    FocusHandle *m_playPauseFocus;
+    FocusHandle *m_nextFocus;
+    FocusHandle *m_volumeFocus;
+    FocusHandle *m_qualityFocus;
+};

@@ -1,0 +1,283 @@
+// The long-form player page playing a 1080p clip (60 s by default, SARVEK_BENCH_SECONDS to change)
+// in a window, next to `cvlc --vout dummy` on the same clip in the same run:
+//  - CPU time of the whole page (engine, frames into the sink, drawing), and apart from it the
+//    engine alone into a sink, against cvlc (goal: at most 1.5 x for the engine into the sink);
+//  - open -> first frame in the page's sink, against cvlc's "Received first picture";
+//  - frames: decoded frames handed to the page's sink against the clip's frame count (goal:
+//    none lost before the sink), and frames the window drew against those handed (goal: under
+//    1 % undrawn).
+// Under Xvfb (DISPLAY set, QT_QPA_PLATFORM=xcb) the drawing is OpenGL through llvmpipe; without
+// it the offscreen platform draws with the software renderer. Both players read the clip over
+// HTTPS from the local test server inside this process.
+#include "ApiServer.h"
+#include "MediaClips.h"
+#include "ServerHelpers.h"
+#include "TestEnv.h"
+
+#include "PluginRegistry.h"
+#include "VlcBindingLibrary.h"
+#include "Utils/Controller.h"
+#include "Utils/Local.h"
+#include "Utils/Routes.h"
+#include "pages/windows_player/WindowsPlayerState.h"
+#include "platform/Navigator.h"
+#include "platform/NavigatorView.h"
+#include "platform/PreferenceStore.h"
+#include "platform/ScreenScaler.h"
+#include "playback/VlcPlayer.h"
+#include "playback/VlcVideoSurface.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVideoSink>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+
+namespace {
+
+double cpuSeconds(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+void registerBinding()
+{
+    PluginRegistrar registrar(QStringLiteral("VlcBindingLibrary"), nullptr, nullptr);
+    VlcBindingLibraryRegisterWithRegistrar(&registrar);
+}
+
+QQuickItem *findItem(QQuickItem *root, const QString &name)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem *child : root->childItems())
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    return nullptr;
+}
+
+struct PageRun {
+    double cpu = 0;
+    qint64 firstFrameMs = -1;
+    int handed = 0;
+    int drawn = 0;
+    bool completed = false;
+};
+
+PageRun playPage(const QString &url, int seconds)
+{
+    PageRun run;
+    registerBinding();
+    QQmlEngine engine;
+    Navigator nav(&engine);
+    Navigator::setInstance(&nav);
+    nav.setRoutes(Routes::routes());
+    QQuickWindow window;
+    auto *view = new NavigatorView(window.contentItem());
+    view->setSize(QSizeF(1280, 720));
+    view->setNavigator(&nav);
+    window.resize(1280, 720);
+    ScreenScaler::instance()->setWindowSize(1280, 720);
+    window.show();
+    (void)QTest::qWaitForWindowExposed(&window);
+
+    const QVariantMap detail{{QStringLiteral("id"), 1},
+                             {QStringLiteral("name"), QStringLiteral("1080p")},
+                             {QStringLiteral("qisim"), QVariantList{QVariantMap{{QStringLiteral("id"), 1},
+                                                                                {QStringLiteral("url"), url}}}}};
+    QElapsedTimer clock;
+    const double cpuBefore = cpuSeconds(RUSAGE_SELF);
+    clock.start();
+    nav.push(QStringLiteral("/windowsplayer"), QVariantMap{{QStringLiteral("detail"), detail}});
+    auto *state = qobject_cast<WindowsPlayerState *>(nav.stateAt(0));
+    auto *surface = qobject_cast<VlcVideoSurface *>(findItem(nav.currentPage(), QStringLiteral("videoSurface")));
+    if (!state || !surface)
+        return run;
+    // The render thread reads and clears what the UI thread sets.
+    std::atomic<bool> fresh = false;
+    std::atomic<int> drawn = 0;
+    QObject::connect(surface, &VlcVideoSurface::frameShown, surface, [&] {
+        if (run.firstFrameMs < 0)
+            run.firstFrameMs = clock.elapsed();
+        ++run.handed;
+        fresh = true;
+    });
+    // A frame counts as drawn when a frame of the window was rendered after it came.
+    QObject::connect(&window, &QQuickWindow::afterRendering, &window, [&] {
+        if (fresh.exchange(false))
+            ++drawn;
+    }, Qt::DirectConnection);
+    QObject::connect(state, &WindowsPlayerState::playingChanged, state, [&] {
+        if (state->engine() && state->engine()->playback() == PlayerEngine::Playback::Completed)
+            run.completed = true;
+    });
+    // The end dialog opens when the clip is through.
+    QObject::connect(state, &WindowsPlayerState::dialogOpened, state, [&] { run.completed = true; });
+    (void)QTest::qWaitFor([&] { return run.completed; }, (seconds + 30) * 1000);
+    run.cpu = cpuSeconds(RUSAGE_SELF) - cpuBefore;
+    run.drawn = drawn;
+    nav.closeAll();
+    PluginRegistry::instance().clear();
+    return run;
+}
+
+struct SinkRun {
+    double cpu = 0;
+    int frames = 0;
+};
+
+SinkRun playIntoSink(const QString &url, int seconds)
+{
+    SinkRun run;
+    registerBinding();
+    QVideoSink sink;
+    bool done = false;
+    const double cpuBefore = cpuSeconds(RUSAGE_SELF);
+    {
+        VlcPlayer player(1);
+        QObject::connect(&sink, &QVideoSink::videoFrameChanged, &sink, [&] { ++run.frames; });
+        QObject::connect(&player, &PlayerEngine::playbackChanged, &player, [&](PlayerEngine::Playback state) {
+            done = state == PlayerEngine::Playback::Completed || state == PlayerEngine::Playback::Error;
+        });
+        player.setVideoSink(&sink);
+        player.open(url);
+        (void)QTest::qWaitFor([&] { return done; }, (seconds + 30) * 1000);
+        player.release();
+    }
+    PluginRegistry::instance().clear();
+    run.cpu = cpuSeconds(RUSAGE_SELF) - cpuBefore;
+    return run;
+}
+
+QStringList cvlcArguments(const QString &trustDir, const QString &url, bool verbose)
+{
+    QStringList args;
+    if (geteuid() == 0)
+        args << QStringLiteral("-u") << QStringLiteral("nobody") << QStringLiteral("--") << QStringLiteral("cvlc");
+    args << QStringList{QStringLiteral("--intf"), QStringLiteral("dummy"), QStringLiteral("--vout"), QStringLiteral("dummy"),
+                     QStringLiteral("--aout"), QStringLiteral("alsa"), QStringLiteral("--alsa-audio-device"),
+                     QStringLiteral("null"), QStringLiteral("--avcodec-hw"), QStringLiteral("none"),
+                     QStringLiteral("--no-video-title-show"), QStringLiteral("--play-and-exit"),
+                     QStringLiteral("--gnutls-dir-trust"), trustDir};
+    if (verbose)
+        args << QStringLiteral("-vv");
+    args << url;
+    return args;
+}
+
+QString cvlcProgram() { return geteuid() == 0 ? QStringLiteral("runuser") : QStringLiteral("cvlc"); }
+
+// CPU of cvlc and of this process (the server) while cvlc plays the clip, and its first picture.
+struct CvlcRun {
+    double cpu = 0;
+    double serverCpu = 0;
+    qint64 firstPictureMs = -1;
+};
+
+CvlcRun playCvlc(const QString &trustDir, const QString &url, int seconds)
+{
+    CvlcRun run;
+    const double childBefore = cpuSeconds(RUSAGE_CHILDREN);
+    const double selfBefore = cpuSeconds(RUSAGE_SELF);
+    QProcess cvlc;
+    cvlc.setProcessChannelMode(QProcess::MergedChannels);
+    QByteArray pending;
+    QElapsedTimer clock;
+    QObject::connect(&cvlc, &QProcess::readyRead, &cvlc, [&] {
+        pending += cvlc.readAll();
+        if (run.firstPictureMs < 0 && pending.contains("Received first picture"))
+            run.firstPictureMs = clock.elapsed();
+        if (pending.size() > 1 << 20)
+            pending = pending.right(1 << 10);
+    });
+    clock.start();
+    cvlc.start(cvlcProgram(), cvlcArguments(trustDir, url, true));
+    (void)QTest::qWaitFor([&] { return cvlc.state() == QProcess::NotRunning; }, (seconds + 30) * 1000);
+    if (cvlc.state() != QProcess::NotRunning) {
+        cvlc.kill();
+        cvlc.waitForFinished();
+    }
+    run.cpu = cpuSeconds(RUSAGE_CHILDREN) - childBefore;
+    run.serverCpu = cpuSeconds(RUSAGE_SELF) - selfBefore;
+    return run;
+}
+
+}  // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("DISPLAY") ? "offscreen" : "xcb");
+    if (qEnvironmentVariableIsEmpty("SARVEK_VLC_AOUT"))
+        qputenv("SARVEK_VLC_AOUT", "alsa:null");
+    QGuiApplication app(argc, argv);
+    const int seconds = qEnvironmentVariableIsSet("SARVEK_BENCH_SECONDS")
+                            ? std::max(5, qEnvironmentVariableIntValue("SARVEK_BENCH_SECONDS"))
+                            : 60;
+    testenv::isolateXdg();
+    if (!testenv::haveFfmpeg() || QStandardPaths::findExecutable(QStringLiteral("cvlc")).isEmpty()) {
+        std::printf("bench_windowsplayer: needs ffmpeg and cvlc (vlc-bin)\n");
+        return 77;
+    }
+    QTemporaryDir dir;
+    PreferenceStore *store = PreferenceStore::open(dir.filePath(QStringLiteral("prefs.json")), &app);
+    Utils::setPrefs(store);
+    Controller controller;
+    Utils::setCommoncontroller(&controller);
+
+    std::printf("making a %d s 1080p clip...\n", seconds);
+    std::fflush(stdout);
+    const QString clip = testenv::patternClip(QSize(1920, 1080), seconds);
+    if (clip.isEmpty())
+        return 1;
+    auto server = testenv::startServer();
+    if (!server)
+        return 1;
+    server->serveFile(QStringLiteral("/media/1080p.mp4"), clip, "video/mp4");
+    const QString url = QStringLiteral("https://%1/media/1080p.mp4").arg(server->hostAndPort());
+    QTemporaryDir trust;
+    QFile::copy(testenv::credentials().caCertPath, trust.filePath(QStringLiteral("ca.pem")));
+    QFile::setPermissions(trust.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
+                                            | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup);
+    QFile::setPermissions(trust.filePath(QStringLiteral("ca.pem")), QFile::ReadOwner | QFile::ReadOther | QFile::ReadGroup);
+
+    const PageRun page = playPage(url, seconds);
+    const SinkRun sink = playIntoSink(url, seconds);
+    const CvlcRun cvlc = playCvlc(trust.path(), url, seconds);
+
+    const int expected = seconds * 25;
+    const double reference = std::max(0.001, cvlc.cpu + cvlc.serverCpu);
+    std::printf("clip: 1920x1080, %d s, %d frames; platform %s, %s frames\n", seconds, expected,
+                qPrintable(QGuiApplication::platformName()), VlcPlayer::softwareRendering() ? "RGB" : "planar");
+    std::printf("CPU, engine into a sink (server included):  %.2f s, ratio to cvlc %.2f (goal <= 1.5), %d frames\n",
+                sink.cpu, sink.cpu / reference, sink.frames);
+    std::printf("CPU, the player page drawn in its window:   %.2f s, ratio to cvlc %.2f (drawing included)\n", page.cpu,
+                page.cpu / reference);
+    std::printf("CPU, cvlc --vout dummy + server:            %.2f s (cvlc %.2f, server %.2f)\n", reference, cvlc.cpu,
+                cvlc.serverCpu);
+    std::printf("open -> first frame in the page's sink: %lld ms; cvlc first picture %lld ms", page.firstFrameMs,
+                cvlc.firstPictureMs);
+    if (cvlc.firstPictureMs > 0 && page.firstFrameMs > 0)
+        std::printf(", ratio %.2f (goal <= 1.2)", double(page.firstFrameMs) / double(cvlc.firstPictureMs));
+    std::printf("\nframes: %d of %d handed to the page's sink (%.1f %% lost before it), %d drawn (%.1f %% undrawn)%s\n",
+                page.handed, expected, 100.0 * std::max(0, expected - page.handed) / expected, page.drawn,
+                page.handed ? 100.0 * std::max(0, page.handed - page.drawn) / page.handed : 0.0,
+                page.completed ? "" : " (the page did not finish)");
+    return 0;
+}

@@ -1,0 +1,1013 @@
+// The long-form desktop player's state against fake engines on the time service's manual clock
+// (the rules as tables: resume records, start positions, engine generations, the free-time gate,
+// keys, Back, episode ends, closing with delayed steps pending), and against real libVLC on a
+// small clip from the local HTTPS server (it starts, seeks to its start and moves on at the end).
+#include "FakeEngine.h"
+#include "MediaClips.h"
+#include "PageFixture.h"
+#include "QuickItems.h"
+#include "ServerHelpers.h"
+#include "TestEnv.h"
+
+#include "PluginRegistry.h"
+#include "VlcBindingInterface.h"
+#include "VlcBindingLibrary.h"
+#include "Utils/Local.h"
+#include "Utils/LoadingService.h"
+#include "Utils/Request.h"
+#include "Utils/Translator.h"
+#include "platform/NavigatorView.h"
+#include "platform/ScreenScaler.h"
+#include "pages/windows_player/WindowsPlayerState.h"
+#include "platform/TimeService.h"
+#include "playback/VlcPlayer.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QStyleHints>
+#include <QJsonDocument>
+#include <QQuickWindow>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVideoFrame>
+#include <QVideoSink>
+
+namespace {
+
+QVariantMap json(const QByteArray &text) { return QJsonDocument::fromJson(text).toVariant().toMap(); }
+
+// A title of n episodes with ids 501.., each with three qualities; coin and free minutes given.
+QVariantMap title(int episodes, int coin = 0, int freeMinutes = 0, int endTime = -1)
+{
+    QVariantList list;
+    for (int i = 0; i < episodes; ++i) {
+        QVariantList qualities;
+        for (const char *q : {"720P", "1080P", "360P"})
+            qualities.append(QVariantMap{{"name", q}, {"HDRtitle", "t"},
+                                         {"url", QStringLiteral("https://media.test/e%1/%2.mp4").arg(i + 1).arg(q)}});
+        list.append(QVariantMap{{"id", 501 + i}, {"url", QStringLiteral("https://media.test/e%1.mp4").arg(i + 1)},
+                                {"coin", coin}, {"UrlHDRlist", qualities}});
+    }
+    QVariantMap detail{{"id", 1201}, {"name", "Film"}, {"qisim", list}, {"VideoFreeTime", freeMinutes}};
+    if (endTime >= 0)
+        detail.insert("user", QVariantMap{{"id", 1002}, {"end_time", endTime}});
+    return detail;
+}
+
+}  // namespace
+
+class TestWindowsPlayer : public QObject, public PageFixture {
+    Q_OBJECT
+
+    QList<QPointer<FakeEngine>> m_engines;
+    std::unique_ptr<ManualClock> m_clock;
+
+    WindowsPlayerState *open(const QVariantMap &detail, QVariant previewPos = {})
+    {
+        QVariantMap args{{"detail", detail}};
+        if (previewPos.isValid())
+            args.insert("previewPos", previewPos);
+        const bool opened = m_nav->pushPage(
+            PageSpec{m_pageUrl, [args](const QVariantMap &) -> QObject * { return new WindowsPlayerState(args); }});
+        return opened ? qobject_cast<WindowsPlayerState *>(m_nav->stateAt(m_nav->depth() - 1)) : nullptr;
+    }
+    FakeEngine *engine() const { return m_engines.isEmpty() ? nullptr : m_engines.last().data(); }
+    // The engine reports a length and a position: the episode has started.
+    void start(qint64 positionMs = 0, qint64 lengthMs = 3600'000)
+    {
+        engine()->emitPlayback(PlayerEngine::Playback::Playing);
+        engine()->emitPosition(positionMs, lengthMs);
+    }
+    void advance(qint64 ms)
+    {
+        for (qint64 done = 0; done < ms; done += 100)
+            m_clock->advance(std::min<qint64>(100, ms - done));
+        QCoreApplication::processEvents();
+    }
+    static QStringList seeks(FakeEngine *engine)
+    {
+        QStringList out;
+        for (const QString &call : engine->calls)
+            if (call.startsWith("seek"))
+                out << call;
+        return out;
+    }
+    void storeUser(qint64 id, int endTime)
+    {
+        Utils::local("Userinfo", "get", QString::fromUtf8(QJsonDocument::fromVariant(QVariantMap{
+                                             {"id", id}, {"end_time", endTime}}).toJson(QJsonDocument::Compact)));
+        Utils::resetUserinfoSnapshot();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        initSuite();
+        WindowsPlayerState::setEngineFactory([this](int id, QObject *parent) -> PlayerEngine * {
+            auto *engine = new FakeEngine(id, parent);
+            m_engines.append(engine);
+            return engine;
+        });
+    }
+    void init()
+    {
+        initTest();
+        m_engines.clear();
+        m_clock = std::make_unique<ManualClock>();
+        m_controller->setQisimIndex(0);
+        Utils::resetUserinfoSnapshot();
+    }
+    void cleanup()
+    {
+        cleanupTest();
+        m_clock.reset();
+    }
+    void cleanupTestCase()
+    {
+        WindowsPlayerState::setEngineFactory({});
+        PluginRegistry::instance().clear();
+        cleanupSuite();
+    }
+
+    void formatDuration_data()
+    {
+        QTest::addColumn<qint64>("seconds");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("0") << qint64(0) << "00:00";
+        QTest::newRow("307") << qint64(307) << "05:07";
+        QTest::newRow("3599") << qint64(3599) << "59:59";
+        QTest::newRow("3600") << qint64(3600) << "1:00:00";
+        QTest::newRow("36000") << qint64(36000) << "10:00:00";
+    }
+    void formatDuration()
+    {
+        QFETCH(qint64, seconds);
+        QFETCH(QString, text);
+        QCOMPARE(WindowsPlayerState::formatDuration(seconds * 1000 + 999), text);
+    }
+
+    // Modes 0 and 2 keep the picture's ratio inside the window; mode 1 fills it.
+    void aspectBox_data()
+    {
+        QTest::addColumn<qreal>("ratio");
+        QTest::addColumn<QSizeF>("box");
+        QTest::newRow("fill") << -1.0 << QSizeF(1600, 900);
+        QTest::newRow("4:3 in 16:9") << 4.0 / 3.0 << QSizeF(1200, 900);
+        QTest::newRow("16:9 fills") << 16.0 / 9.0 << QSizeF(1600, 900);
+        QTest::newRow("within 0.01") << 1.78 << QSizeF(1600, 900);
+        QTest::newRow("scope 2.39") << 2.39 << QSizeF(1600, 1600 / 2.39);
+    }
+    void aspectBox()
+    {
+        QFETCH(qreal, ratio);
+        QFETCH(QSizeF, box);
+        const QSizeF got = WindowsPlayerState::aspectBox(ratio, 1600, 900);
+        QVERIFY2(qAbs(got.width() - box.width()) < 0.5 && qAbs(got.height() - box.height()) < 0.5,
+                 qPrintable(QStringLiteral("%1x%2").arg(got.width()).arg(got.height())));
+    }
+
+    // The index is clamped, the first quality opens, the title follows the committed episode.
+    void opening_data()
+    {
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<int>("episodes");
+        QTest::addColumn<int>("index");
+        QTest::newRow("-1 of 3") << -1 << 3 << 0;
+        QTest::newRow("3 of 3") << 3 << 3 << 0;
+        QTest::newRow("2 of 3") << 2 << 3 << 2;
+        QTest::newRow("1 of 1") << 1 << 1 << 0;
+    }
+    void opening()
+    {
+        QFETCH(int, stored);
+        QFETCH(int, episodes);
+        QFETCH(int, index);
+        m_controller->setQisimIndex(stored);
+        const int before = WindowsPlayerState::engineCounter();
+        WindowsPlayerState *player = open(title(episodes));
+        QVERIFY(player);
+        QCOMPARE(m_controller->qisimIndex(), index);
+        QCOMPARE(m_engines.size(), 1);
+        QCOMPARE(engine()->engineId(), before + 1);
+        QCOMPARE(engine()->url, QStringLiteral("https://media.test/e%1/720P.mp4").arg(index + 1));
+        QCOMPARE(player->hdButtonText(), QStringLiteral("720P"));
+        QCOMPARE(player->title(), episodes > 1 ? QStringLiteral("Film %1-قىسىم").arg(index + 1) : QStringLiteral("Film"));
+        QVERIFY(!player->isStarted());
+        engine()->emitVideoSize(640, 480);
+        QVERIFY(player->isStarted());
+        QCOMPARE(player->targetRatio(), 640.0 / 480.0);
+    }
+
+    // Resume records: length × position → "mv"+id or nothing, for every user.
+    void resumeRecords_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("60 of 3600") << 3600 << 60 << true;
+        QTest::newRow("30 never") << 3600 << 30 << false;
+        QTest::newRow("61 not a multiple") << 3600 << 61 << false;
+        QTest::newRow("3540 of 3600") << 3540 + 60 << 3540 << true;
+        QTest::newRow("3570 of 3600") << 3600 << 3570 << false;
+        QTest::newRow("60 of 90") << 90 << 60 << false;
+    }
+    void resumeRecords()
+    {
+        QFETCH(int, length);
+        QFETCH(int, position);
+        QFETCH(bool, saved);
+        m_controller->setQisimIndex(1);
+        WindowsPlayerState *player = open(title(2));
+        QVERIFY(player);
+        start(position * 1000 + 400, length * 1000);
+        advance(1000);
+        const std::optional<QString> record = Utils::local("mv502");
+        QCOMPARE(record.has_value(), saved);
+        if (saved)
+            QCOMPARE(json(record->toUtf8()).value("pos").toInt(), position);
+        QVERIFY(!Utils::local("mv501"));
+    }
+
+    // Paused at 120 s the same record is written at every tick.
+    void pausedWritesEachTick()
+    {
+        WindowsPlayerState *player = open(title(1));
+        start(120'000);
+        engine()->emitPlayback(PlayerEngine::Playback::Paused);
+        advance(1000);
+        Utils::local("mv501", "remove");
+        advance(1000);
+        QCOMPARE(json(Utils::local("mv501").value_or("").toUtf8()).value("pos").toInt(), 120);
+        QVERIFY(!player->isPlaying());
+    }
+
+    // Start positions: "previewPos", else the stored record for members only.
+    void startPositions_data()
+    {
+        QTest::addColumn<int>("endTime");   // of the stored user; -1: none stored
+        QTest::addColumn<QVariant>("preview");
+        QTest::addColumn<int>("recordPos");  // -1: no record
+        QTest::addColumn<QString>("seek");   // empty: no seek
+        QTest::newRow("member resumes") << 30 << QVariant() << 240 << "seek 240000";
+        QTest::newRow("member, previewPos 0") << 30 << QVariant(0) << 240 << "seek 240000";
+        QTest::newRow("non-member starts at 0") << 0 << QVariant() << 240 << QString();
+        QTest::newRow("guest starts at 0") << -1 << QVariant() << 240 << QString();
+        QTest::newRow("previewPos for a guest") << -1 << QVariant(125) << -1 << "seek 125000";
+        QTest::newRow("previewPos wins") << 30 << QVariant("125") << 240 << "seek 125000";
+        QTest::newRow("member without record") << 30 << QVariant() << -1 << QString();
+        QTest::newRow("negative previewPos") << 30 << QVariant(-5) << -1 << QString();
+    }
+    void startPositions()
+    {
+        QFETCH(int, endTime);
+        QFETCH(QVariant, preview);
+        QFETCH(int, recordPos);
+        QFETCH(QString, seek);
+        if (endTime >= 0)
+            storeUser(1001, endTime);
+        if (recordPos >= 0)
+            Utils::local("mv501", "get", QStringLiteral("{\"pos\":%1}").arg(recordPos));
+        open(title(1), preview);
+        advance(799);
+        QVERIFY(seeks(engine()).isEmpty());
+        advance(10);
+        QCOMPARE(seeks(engine()), seek.isEmpty() ? QStringList() : QStringList{seek});
+    }
+
+    // The end reported within 800 ms skips the start seek.
+    void endBeforeStartSeek()
+    {
+        open(title(1), 125);
+        start(0, 5000);
+        engine()->emitPlayback(PlayerEngine::Playback::Completed);
+        advance(1000);
+        QVERIFY(seeks(engine()).isEmpty());
+    }
+
+    // Delayed steps land only on the engine that scheduled them.
+    void generations_data()
+    {
+        QTest::addColumn<bool>("qualityFirst");
+        QTest::addColumn<int>("afterMs");
+        QTest::newRow("next inside 800 ms") << false << 300;
+        QTest::newRow("quality, then next inside 1.5 s") << true << 1000;
+        QTest::newRow("quality, then next between seek and restart") << true << 1700;
+    }
+    void generations()
+    {
+        QFETCH(bool, qualityFirst);
+        QFETCH(int, afterMs);
+        WindowsPlayerState *player = open(title(3), 125);
+        start(200'000);
+        FakeEngine *first = engine();
+        if (qualityFirst) {
+            advance(900);  // the start seek ran
+            player->chooseQuality(1);
+            QCOMPARE(first->url, QStringLiteral("https://media.test/e1/1080P.mp4"));
+            QVERIFY(player->isSwitchingHd());
+        }
+        advance(afterMs);
+        player->nextEpisode();
+        QCOMPARE(m_engines.size(), 2);
+        QVERIFY(first->isReleased());
+        QCOMPARE(first->calls.last(), QStringLiteral("release"));
+        advance(3000);
+        QVERIFY(seeks(engine()).isEmpty());
+        QVERIFY(!player->isSwitchingHd());
+        // Next counts from the episode being opened; the index moves once it has started.
+        QCOMPARE(m_controller->qisimIndex(), 0);
+        engine()->emitPosition(0, 60'000);
+        QCOMPARE(m_controller->qisimIndex(), 1);
+        QCOMPARE(engine()->engineId(), first->engineId() + 1);
+    }
+
+    // The quality switch: completion ignored while it runs, seek after 1.5 s, tick again 0.5 s later.
+    void qualitySwitch()
+    {
+        WindowsPlayerState *player = open(title(2, 1));
+        start(42'700);
+        QVERIFY(player->qualities().at(1).toMap().value("vip").toBool());
+        QVERIFY(!player->qualities().at(0).toMap().value("vip").toBool());
+        player->chooseQuality(2);
+        QCOMPARE(player->hdButtonText(), QStringLiteral("360P"));
+        QCOMPARE(LoadingService::instance()->message(), QStringLiteral("تەڭشەلدى"));
+        engine()->emitPlayback(PlayerEngine::Playback::Completed);
+        QCOMPARE(m_engines.size(), 1);
+        advance(1500);
+        QCOMPARE(seeks(engine()), QStringList{"seek 42000"});
+        QVERIFY(!player->isStarted());
+        advance(500);
+        QVERIFY(player->isStarted());
+        QVERIFY(!player->isSwitchingHd());
+        // A row without an address does nothing.
+        QVariantMap detail = title(1);
+        QVariantMap episode = detail["qisim"].toList().first().toMap();
+        episode["UrlHDRlist"] = QVariantList{QVariantMap{{"name", "A"}, {"url", "https://x.test/a.mp4"}}, QVariantMap{{"name", "B"}}};
+        detail["qisim"] = QVariantList{episode};
+        m_nav->back();
+        WindowsPlayerState *other = open(detail);
+        const int calls = int(engine()->calls.size());
+        other->chooseQuality(1);
+        QCOMPARE(engine()->calls.size(), calls);
+        QCOMPARE(other->hdButtonText(), QStringLiteral("A"));
+    }
+
+    // The gate: F, coin, the title's end_time and the stored user decide countdown and stop.
+    void gate_data()
+    {
+        QTest::addColumn<int>("freeMinutes");
+        QTest::addColumn<int>("coin");
+        QTest::addColumn<int>("endTime");
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<int>("positionS");
+        QTest::addColumn<int>("countdown");
+        QTest::addColumn<QString>("dialog");  // empty: playback goes on
+        QTest::newRow("F 5 at 0") << 5 << 1 << 0 << true << 0 << 300 << QString();
+        QTest::newRow("F 5 at 270 red") << 5 << 1 << 0 << true << 270 << 30 << QString();
+        QTest::newRow("F 5 at 300 stops") << 5 << 1 << 0 << true << 300 << -1 << "vip";
+        QTest::newRow("F 0 stops at once") << 0 << 1 << 0 << true << 0 << -1 << "vip";
+        QTest::newRow("beyond F") << 1 << 1 << 0 << true << 900 << -1 << "vip";
+        QTest::newRow("free episode") << 0 << 0 << 0 << true << 900 << -1 << QString();
+        QTest::newRow("member by the title") << 0 << 1 << 30 << false << 900 << -1 << QString();
+        QTest::newRow("guest: sign-in, else membership") << 1 << 1 << 0 << false << 60 << -1 << "vip";
+    }
+    void gate()
+    {
+        QFETCH(int, freeMinutes);
+        QFETCH(int, coin);
+        QFETCH(int, endTime);
+        QFETCH(bool, signedIn);
+        QFETCH(int, positionS);
+        QFETCH(int, countdown);
+        QFETCH(QString, dialog);
+        if (signedIn)
+            storeUser(1002, 0);
+        WindowsPlayerState *player = open(title(1, coin, freeMinutes, endTime));
+        QSignalSpy dialogs(player, &WindowsPlayerState::dialogOpened);
+        start(positionS * 1000 + 200);
+        advance(1000);
+        QCOMPARE(player->freeTimeLeft(), countdown);
+        if (countdown >= 0)
+            QCOMPARE(player->freeTimeUrgent(), countdown <= 30);
+        QCoreApplication::processEvents();
+        QCOMPARE(player->freeTimeBlocked(), !dialog.isEmpty());
+        QCOMPARE(engine()->calls.contains("pause"), !dialog.isEmpty());
+        QCOMPARE(dialogs.isEmpty() ? QString() : dialogs.last().first().toString(), dialog);
+        // The gate fires once per episode.
+        advance(2000);
+        QCOMPARE(engine()->calls.count("pause"), dialog.isEmpty() ? 0 : 1);
+    }
+
+    // The membership dialog's Back leaves; Back while it is open keeps it.
+    void vipDialogLeaves()
+    {
+        storeUser(1002, 0);
+        m_nav->pushPage(PageSpec{m_pageUrl, {}});
+        WindowsPlayerState *player = open(title(1, 1, 0, 0));
+        start(0);
+        advance(1000);
+        QCOMPARE(m_nav->depth(), 3);
+        m_nav->systemBack();
+        QCOMPARE(m_nav->depth(), 3);
+        m_nav->back();  // the dialog's button closes it, then tells the player
+        player->dialogChosen("vip", "back");
+        QTRY_COMPARE(m_nav->depth(), 1);
+    }
+
+    // "/vip" opens nothing yet: the title is reloaded at once; a member by the fresh record plays.
+    void reloadAfterMembership_data()
+    {
+        QTest::addColumn<bool>("vipPage");
+        QTest::newRow("/vip opens nothing yet") << false;
+        QTest::newRow("/vip opens and closes") << true;
+    }
+    void reloadAfterMembership()
+    {
+        QFETCH(bool, vipPage);
+        if (vipPage)
+            m_nav->definePage(QStringLiteral("/vip"), PageSpec{m_pageUrl, {}});
+        storeUser(1001, 0);
+        m_controller->assign("userInfo", QVariantMap{{"id", 1001}});
+        WindowsPlayerState *player = open(title(1, 1, 0, 0));
+        start(0);
+        advance(1000);
+        QVERIFY(player->freeTimeBlocked());
+        engine()->emitPlayback(PlayerEngine::Playback::Paused);
+        m_nav->back();  // the dialog's button closes it, then tells the player
+        player->dialogChosen("vip", "vip");
+        if (vipPage) {
+            QCOMPARE(m_nav->currentRouteName(), QStringLiteral("/vip"));
+            QVERIFY(!player->isReloading());
+            m_nav->back();
+        }
+        QVERIFY(player->isReloading());
+        QTRY_VERIFY(!player->isReloading());
+        QVERIFY(!player->freeTimeBlocked());
+        QCOMPARE(engine()->calls.last(), QStringLiteral("play"));
+        QCOMPARE(json(Utils::local("Userinfo").value_or("").toUtf8()).value("id").toInt(), 1001);
+        QCOMPARE(m_controller->get("userInfo").toMap().value("end_time").toInt(), 30);
+        QCOMPARE(player->detail().value("id").toInt(), 1201);
+    }
+
+    // Keys with the bar hidden or shown.
+    void keys_data()
+    {
+        QTest::addColumn<bool>("barShown");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("presses");
+        QTest::addColumn<bool>("handled");
+        QTest::addColumn<QString>("seek");
+        QTest::addColumn<qreal>("volume");
+        QTest::addColumn<bool>("barAfter");
+        QTest::newRow("Right ×4") << false << int(Qt::Key_Right) << 4 << true << "seek 160000" << 1.0 << false;
+        QTest::newRow("Left at 100") << false << int(Qt::Key_Left) << 1 << true << "seek 85000" << 1.0 << false;
+        QTest::newRow("Left ×8 clamps") << false << int(Qt::Key_Left) << 8 << true << "seek 0" << 1.0 << false;
+        QTest::newRow("Up shows the bar") << false << int(Qt::Key_Up) << 1 << true << QString() << 1.0 << true;
+        QTest::newRow("Menu shows the bar") << false << int(Qt::Key_Menu) << 1 << true << QString() << 1.0 << true;
+        QTest::newRow("Enter pauses") << false << int(Qt::Key_Return) << 1 << true << QString() << 1.0 << true;
+        QTest::newRow("Space pauses") << false << int(Qt::Key_Space) << 1 << true << QString() << 1.0 << true;
+        QTest::newRow("VolumeDown") << false << int(Qt::Key_VolumeDown) << 3 << true << QString() << 0.7 << false;
+        QTest::newRow("VolumeUp at 1") << false << int(Qt::Key_VolumeUp) << 1 << true << QString() << 1.0 << false;
+        QTest::newRow("Down ignored") << false << int(Qt::Key_Down) << 1 << false << QString() << 1.0 << false;
+        QTest::newRow("Escape ignored") << false << int(Qt::Key_Escape) << 1 << false << QString() << 1.0 << false;
+        QTest::newRow("bar shown: Right ignored") << true << int(Qt::Key_Right) << 1 << false << QString() << 1.0 << true;
+        QTest::newRow("bar shown: Enter ignored") << true << int(Qt::Key_Return) << 1 << false << QString() << 1.0 << true;
+    }
+    void keys()
+    {
+        QFETCH(bool, barShown);
+        QFETCH(int, key);
+        QFETCH(int, presses);
+        QFETCH(bool, handled);
+        QFETCH(QString, seek);
+        QFETCH(qreal, volume);
+        QFETCH(bool, barAfter);
+        WindowsPlayerState *player = open(title(1));
+        start(100'000);
+        if (barShown)
+            player->showControlBar();
+        for (int i = 0; i < presses; ++i)
+            QCOMPARE(player->handleKey(key, i > 0 && key != Qt::Key_VolumeDown), handled);
+        if (key == Qt::Key_Right && presses == 4) {
+            QVERIFY(player->showSeekOverlay());
+            QCOMPARE(player->seekStripText(), QStringLiteral("02:40"));
+        }
+        advance(299);
+        QVERIFY(seeks(engine()).isEmpty());
+        advance(1);
+        QCOMPARE(seeks(engine()), seek.isEmpty() ? QStringList() : QStringList{seek});
+        QVERIFY(qAbs(player->volume() - volume) < 1e-9);
+        QCOMPARE(player->showControls(), barAfter);
+        if (key == Qt::Key_Return || key == Qt::Key_Space)
+            QCOMPARE(engine()->calls.contains("pause"), !barShown);
+        if (!seek.isEmpty()) {
+            advance(2000);
+            QVERIFY(!player->showSeekOverlay());
+            QCOMPARE(player->seekPreviewFraction(), -1.0);
+        }
+    }
+
+    // Back: one leaves before the start; after it a second within 4 s; full screen first.
+    void back()
+    {
+        m_nav->pushPage(PageSpec{m_pageUrl, {}});
+        WindowsPlayerState *player = open(title(1));
+        QVERIFY(!player->handleBack());
+        start(1000);
+        QVERIFY(player->handleBack());
+        QCOMPARE(LoadingService::instance()->message(), QStringLiteral("يەنە بىر قېتىم بېسىپ چېكىنىڭ"));
+        advance(4000);
+        QVERIFY(!player->backPressedOnce());
+        QVERIFY(player->handleBack());
+        QVERIFY(!player->handleBack());
+        player->toggleFullScreen();
+        QVERIFY(player->handleBack());
+        QVERIFY(!player->isFullScreen());
+    }
+
+    // Auto-hide: 6 s after the last showing while playing; never while paused; popups go with it.
+    void autoHide()
+    {
+        WindowsPlayerState *player = open(title(3));
+        start(1000);
+        player->showControlBar();
+        player->hoverPopupButton(WindowsPlayerState::EpisodePopup, true);
+        advance(3000);
+        player->resetAutoHide();
+        advance(3000);
+        QVERIFY(player->showControls());
+        advance(3000);
+        QVERIFY(!player->showControls());
+        QVERIFY(!player->showEpisodePopup());
+        engine()->emitPlayback(PlayerEngine::Playback::Paused);
+        player->showControlBar();
+        advance(10000);
+        QVERIFY(player->showControls());
+        // Play from the bar: the check waits for the engine's playing report.
+        player->togglePlay();
+        advance(7000);
+        QVERIFY(player->showControls());
+        engine()->emitPlayback(PlayerEngine::Playback::Playing);
+        advance(6000);
+        QVERIFY(!player->showControls());
+    }
+
+    // A pointer resting where the window appeared is no movement; a move shows the bars.
+    void pointerMovement()
+    {
+        WindowsPlayerState *player = open(title(1));
+        player->pointerMoved(10, 10);
+        player->pointerMoved(10, 10);
+        QVERIFY(!player->showControls());
+        player->pointerMoved(12, 10);
+        QVERIFY(player->showControls());
+        // A click counts once the double-click interval has passed; a double click does not.
+        player->pointerClicked();
+        advance(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+        QVERIFY(!player->showControls());
+        player->pointerClicked();
+        player->pointerDoubleClicked();
+        advance(1000);
+        QVERIFY(!player->showControls());
+        QVERIFY(player->isFullScreen());
+        // Drag: 0.5 s per pixel from where it began; the end shows the bars.
+        start(600'000);
+        player->dragStart(500);
+        player->dragUpdate(400);
+        QCOMPARE(seeks(engine()).last(), QStringLiteral("seek 550000"));
+        player->dragUpdate(-2000);
+        QCOMPARE(seeks(engine()).last(), QStringLiteral("seek 0"));
+        player->dragEnd();
+        QVERIFY(player->showControls());
+        // Wheel: up +0.05, down -0.05, clamped.
+        player->setVolume(0.03);
+        player->wheel(-120);
+        QCOMPARE(player->volume(), 0.0);
+        player->wheel(120);
+        QVERIFY(qAbs(player->volume() - 0.05) < 1e-9);
+    }
+
+    // Popup timers: 300 ms for the episode popup, 2 s and 4 s for the volume popup.
+    void popups()
+    {
+        WindowsPlayerState *player = open(title(3));
+        start(1000);
+        player->showControlBar();
+        player->hoverPopupButton(WindowsPlayerState::EpisodePopup, true);
+        QVERIFY(player->showEpisodePopup());
+        player->hoverPopupButton(WindowsPlayerState::EpisodePopup, false);
+        advance(200);
+        player->hoverPopup(WindowsPlayerState::EpisodePopup, true);
+        advance(1000);
+        QVERIFY(player->showEpisodePopup());
+        player->hoverPopup(WindowsPlayerState::EpisodePopup, false);
+        advance(300);
+        QVERIFY(!player->showEpisodePopup());
+        player->selectPopupButton(WindowsPlayerState::VolumePopup);
+        QVERIFY(player->showVolumePopup());
+        advance(3900);
+        QVERIFY(player->showVolumePopup());
+        advance(100);
+        QVERIFY(!player->showVolumePopup());
+        player->setVolume(0.37);
+        QCOMPARE(player->volumePercent(), 37);
+        player->toggleMute();
+        QCOMPARE(player->volume(), 0.0);
+        player->toggleMute();
+        QCOMPARE(player->volume(), 1.0);
+        QCOMPARE(engine()->volume, 1.0);
+        // The speed menu checks the rate in use; a new engine takes volume and rate over.
+        player->setSpeed(1.5);
+        player->setVolume(0.4);
+        const QVariantList entries = player->speedEntries();
+        QVERIFY(entries.at(2).toMap().value("checked").toBool());
+        QCOMPARE(entries.at(2).toMap().value("label").toString(), QStringLiteral("1.5x تىز"));
+        player->chooseEpisode(2);
+        QCOMPARE(engine()->rate, 1.5);
+        QCOMPARE(engine()->volume, 0.4);
+    }
+
+    // A locked episode of a title without free time opens "/vip" instead (nothing opens yet:
+    // the title reloads), and does not change the episode.
+    void lockedEpisodeCell()
+    {
+        QVariantMap detail = title(3, 0, 0, 0);
+        QVariantList list = detail["qisim"].toList();
+        QVariantMap third = list[2].toMap();
+        third["coin"] = "1";
+        list[2] = third;
+        detail["qisim"] = list;
+        WindowsPlayerState *player = open(detail);
+        start(1000);
+        player->chooseEpisode(2);
+        QCOMPARE(m_engines.size(), 1);
+        QVERIFY(player->isReloading());
+        player->chooseEpisode(1);
+        QCOMPARE(m_engines.size(), 2);
+    }
+
+    // Episode ends: the next one with the toast; after the last the end dialog, which leaves 70 ms
+    // after its button.
+    void episodeEnds()
+    {
+        m_nav->pushPage(PageSpec{m_pageUrl, {}});
+        m_controller->setQisimIndex(1);
+        WindowsPlayerState *player = open(title(3));
+        QSignalSpy dialogs(player, &WindowsPlayerState::dialogOpened);
+        start(0, 60'000);
+        engine()->emitPlayback(PlayerEngine::Playback::Completed);
+        QCOMPARE(m_engines.size(), 2);
+        QCOMPARE(engine()->url, QStringLiteral("https://media.test/e3/720P.mp4"));
+        QCOMPARE(LoadingService::instance()->message(), QStringLiteral("كىيىنكى قىسىمغا يۆتكەلدى"));
+        start(0, 60'000);
+        QCOMPARE(m_controller->qisimIndex(), 2);
+        engine()->emitPlayback(PlayerEngine::Playback::Completed);
+        engine()->emitPlayback(PlayerEngine::Playback::Completed);
+        QCOMPARE(m_engines.size(), 2);
+        QCOMPARE(dialogs.size(), 1);
+        QCOMPARE(dialogs.first().first().toString(), QStringLiteral("end"));
+        QCOMPARE(m_nav->depth(), 3);
+        m_nav->back();  // the dialog's button closes it
+        player->dialogChosen("end", "ok");
+        advance(69);
+        QCOMPARE(m_nav->depth(), 2);
+        advance(1);
+        QTRY_COMPARE(m_nav->depth(), 1);
+    }
+
+    // An engine that fails, or an episode without an address: the broken-address dialog, no
+    // further engine, and the old index kept.
+    void brokenAddress()
+    {
+        WindowsPlayerState *player = open(title(3));
+        QSignalSpy dialogs(player, &WindowsPlayerState::dialogOpened);
+        start(0);
+        player->nextEpisode();
+        engine()->emitPlayback(PlayerEngine::Playback::Error);
+        QCOMPARE(dialogs.size(), 1);
+        QCOMPARE(dialogs.first().first().toString(), QStringLiteral("broken"));
+        QCOMPARE(m_controller->qisimIndex(), 0);
+        QCOMPARE(m_engines.size(), 2);
+        m_nav->back();
+        QVariantMap detail{{"name", "x"}, {"qisim", QVariantList{QVariantMap{{"id", 9}, {"url", "  "}}}}};
+        m_nav->back();
+        QVERIFY(open(detail));
+        QCoreApplication::processEvents();
+        QCOMPARE(m_engines.size(), 2);
+        WindowsPlayerState *none = nullptr;
+        m_nav->back();
+        none = open(QVariantMap{{"name", "no episodes"}});
+        QVERIFY(none);
+        QCOMPARE(m_engines.size(), 2);
+        QVERIFY(none->title() == QStringLiteral("no episodes"));
+    }
+
+    // Stall: the same second while playing for 5 s seeks one back; the hint shows 3 s later.
+    void stall()
+    {
+        WindowsPlayerState *player = open(title(1));
+        start(100'300);
+        advance(1000);
+        advance(1000);
+        advance(5000);
+        QCOMPARE(seeks(engine()), QStringList{"seek 99000"});
+        advance(3000);
+        QVERIFY(player->showStuckHint());
+        engine()->emitPosition(101'000, 3600'000);
+        advance(1000);
+        QVERIFY(!player->showStuckHint());
+    }
+
+    // Closing with every kind of delayed step pending: nothing runs afterwards.
+    void closeWithStepsPending_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::newRow("start seek") << "startSeek";
+        QTest::newRow("quality steps") << "quality";
+        QTest::newRow("stall hint") << "stall";
+        QTest::newRow("key seek") << "keySeek";
+        QTest::newRow("auto-hide and Back flag") << "hide";
+        QTest::newRow("slider settle") << "slider";
+        QTest::newRow("click and popup timers") << "click";
+        QTest::newRow("reload in flight") << "reload";
+    }
+    void closeWithStepsPending()
+    {
+        QFETCH(QString, step);
+        m_nav->pushPage(PageSpec{m_pageUrl, {}});
+        QPointer<WindowsPlayerState> player = open(title(2, 1, 5, 0), 125);
+        start(100'300);
+        if (step == "quality")
+            player->chooseQuality(1);
+        if (step == "stall") {
+            advance(7000);
+            QVERIFY(!seeks(engine()).isEmpty());
+        }
+        if (step == "keySeek")
+            player->handleKey(Qt::Key_Right, false);
+        if (step == "hide") {
+            player->showControlBar();
+            player->handleBack();
+        }
+        if (step == "slider") {
+            player->sliderPressed(0.5);
+            player->sliderReleased(0.5);
+        }
+        if (step == "click") {
+            player->pointerClicked();
+            player->hoverPopupButton(WindowsPlayerState::HdPopup, false);
+        }
+        if (step == "reload")
+            player->dialogChosen("vip", "vip");
+        QPointer<FakeEngine> fake = engine();
+        const int calls = int(fake->calls.size());
+        m_nav->back();
+        QTRY_VERIFY(!fake || fake->isReleased());
+        if (fake)
+            QCOMPARE(fake->calls.size(), calls + 1);
+        advance(12000);
+        QTest::qWait(step == "reload" ? 1500 : 10);
+        if (fake)
+            QCOMPARE(fake->calls.size(), calls + 1);
+        QTRY_VERIFY(!player);
+        QCOMPARE(m_engines.size(), 1);
+    }
+
+    // The three dialogs as a person sees them, in both languages (pictures in <build>/e2e-player/):
+    // the membership dialog with its first button focused, the end dialog, the broken address.
+    void dialogsDrawn_data() { addLanguageRows(); }
+    void dialogsDrawn()
+    {
+        QFETCH(QString, lang);
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("\\.qml")));
+        Utils::local("lang", "get", lang);
+        Translator::instance()->setLocale(lang);
+        const QString shots = qEnvironmentVariable("SARVEK_TEST_BIN", QDir::currentPath()) + QStringLiteral("/e2e-player");
+        QDir().mkpath(shots);
+        QQuickWindow window;
+        const auto pagesFirst = qScopeGuard([&] { closePagesBefore(window); });
+        auto *view = new NavigatorView(window.contentItem());
+        view->setSize(QSizeF(1280, 720));
+        view->setFocus(true);
+        view->setNavigator(m_nav.get());
+        window.resize(1280, 720);
+        ScreenScaler::instance()->setWindowSize(1280, 720);
+        window.show();
+        window.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(m_nav->pushPage(PageSpec{m_pageUrl, {}}));
+        storeUser(1002, 0);
+        const auto shoot = [&](const QString &name, const QString &objectName) {
+            QTRY_COMPARE(m_nav->currentPage()->objectName(), objectName);
+            QTest::qWait(300);
+            window.grabWindow().save(shots + QStringLiteral("/%1-dialog-%2.png").arg(lang, name));
+        };
+        QVERIFY(m_nav->push(QStringLiteral("/windowsplayer"), QVariantMap{{"detail", title(1, 1, 0, 0)}}));
+        start(0);
+        advance(1000);
+        shoot("vip", "windowsPlayerDialog_vip");
+        QCOMPARE(testenv::focusedName(window), QStringLiteral("dialogButton_vip"));
+        // A tap beside it leaves it open.
+        QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, QPoint(40, 40));
+        QCOMPARE(m_nav->currentPage()->objectName(), QStringLiteral("windowsPlayerDialog_vip"));
+        // Its Back button leaves the player.
+        // The second button lies after the first in reading order.
+        QTest::keyClick(&window, lang == QLatin1String("zh") ? Qt::Key_Right : Qt::Key_Left);
+        QCOMPARE(testenv::focusedName(window), QStringLiteral("dialogButton_back"));
+        QTest::keyClick(&window, Qt::Key_Return);
+        QTRY_COMPARE(m_nav->depth(), 1);
+
+        QVERIFY(m_nav->push(QStringLiteral("/windowsplayer"), QVariantMap{{"detail", title(1)}}));
+        start(0, 60'000);
+        engine()->emitPlayback(PlayerEngine::Playback::Completed);
+        shoot("end", "windowsPlayerDialog_end");
+        QTest::keyClick(&window, Qt::Key_Return);
+        advance(100);
+        QTRY_COMPARE(m_nav->depth(), 1);
+
+        QVERIFY(m_nav->push(QStringLiteral("/windowsplayer"), QVariantMap{{"detail", title(1)}}));
+        engine()->emitPlayback(PlayerEngine::Playback::Error);
+        shoot("broken", "windowsPlayerDialog_broken");
+        QTest::keyClick(&window, Qt::Key_Return);
+        QTRY_COMPARE(m_nav->depth(), 1);
+    }
+
+    // The page as a person sees it, in both languages, on real libVLC: the picture moves (two
+    // shots a second apart differ), Up shows the bars, the countdown of a paid episode shows,
+    // double click goes full screen and Back leaves it first. The pictures stay in
+    // <build>/e2e-player/ (SARVEK_PLAYER_SHOTS names another folder).
+    void screen_data() { addLanguageRows(); }
+    void screen()
+    {
+        QFETCH(QString, lang);
+        if (!testenv::haveFfmpeg())
+            QSKIP("ffmpeg is needed to make the clip");
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("\\.qml")));
+        m_clock.reset();
+        Utils::local("lang", "get", lang);
+        Translator::instance()->setLocale(lang);
+        QString shots = qEnvironmentVariable("SARVEK_PLAYER_SHOTS");
+        if (shots.isEmpty())
+            shots = qEnvironmentVariable("SARVEK_TEST_BIN", QDir::currentPath()) + QStringLiteral("/e2e-player");
+        QDir().mkpath(shots);
+        const QString clip = testenv::patternClip(QSize(640, 360), 40);
+        QVERIFY(!clip.isEmpty());
+        m_server->serveFile(QStringLiteral("/media/screen.mp4"), clip, "video/mp4");
+        const QString url = QStringLiteral("https://") + m_server->hostAndPort() + QStringLiteral("/media/screen.mp4");
+        PluginRegistrar registrar(QStringLiteral("VlcBindingLibrary"), nullptr, nullptr);
+        VlcBindingLibraryRegisterWithRegistrar(&registrar);
+        WindowsPlayerState::setEngineFactory({});
+        const auto restore = qScopeGuard([this] {
+            WindowsPlayerState::setEngineFactory([this](int id, QObject *parent) -> PlayerEngine * {
+                auto *engine = new FakeEngine(id, parent);
+                m_engines.append(engine);
+                return engine;
+            });
+        });
+
+        // A paid series with a free minute, as the catalogue serves it, its addresses on the clip.
+        QVariant reply;
+        Utils::Krequest(m_nav.get(), QStringLiteral("Movie/index"), Utils::FormBody{{"vid", 1302}, {"device", "web"}},
+                        [&reply](const QVariant &r) { reply = r; });
+        QTRY_VERIFY_WITH_TIMEOUT(reply.isValid(), 10000);
+        QVariantMap detail = Utils::replyData(reply).toMap();
+        QVariantList episodes = detail.value("qisim").toList();
+        QVERIFY(episodes.size() > 3);
+        for (QVariant &e : episodes) {
+            QVariantMap episode = e.toMap();
+            episode["url"] = url;
+            QVariantList qualities = episode["UrlHDRlist"].toList();
+            for (QVariant &q : qualities) {
+                QVariantMap quality = q.toMap();
+                quality["url"] = url;
+                q = quality;
+            }
+            episode["UrlHDRlist"] = qualities;
+            e = episode;
+        }
+        detail["qisim"] = episodes;
+        m_controller->setQisimIndex(2);
+
+        QQuickWindow window;
+        const auto pagesFirst = qScopeGuard([&] { closePagesBefore(window); });
+        auto *view = new NavigatorView(window.contentItem());
+        view->setSize(QSizeF(1280, 720));
+        view->setFocus(true);
+        view->setNavigator(m_nav.get());
+        window.resize(1280, 720);
+        ScreenScaler::instance()->setWindowSize(1280, 720);
+        window.show();
+        window.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(m_nav->pushPage(PageSpec{m_pageUrl, {}}));
+        QVERIFY(m_nav->push(QStringLiteral("/windowsplayer"), QVariantMap{{"detail", detail}}));
+        auto *player = qobject_cast<WindowsPlayerState *>(m_nav->stateAt(1));
+        QVERIFY(player);
+        QQuickItem *page = m_nav->currentPage();
+        QCOMPARE(page->objectName(), QStringLiteral("windowsPlayerPage"));
+        QTRY_VERIFY_WITH_TIMEOUT(player->isStarted() && player->positionMs() > 1500, 15000);
+        QQuickItem *surface = findItem(page, QStringLiteral("videoSurface"));
+        QVERIFY(surface);
+        QTRY_VERIFY_WITH_TIMEOUT(surface->property("hasFrame").toBool(), 5000);
+        QTRY_VERIFY(player->freeTimeLeft() > 0);
+
+        QVERIFY(!player->showControls());
+        const QImage first = window.grabWindow();
+        const qint64 firstMs = player->positionMs();
+        QTest::qWait(1000);
+        const QImage second = window.grabWindow();
+        const qint64 secondMs = player->positionMs();
+        first.save(shots + QStringLiteral("/%1-playing-1.png").arg(lang));
+        second.save(shots + QStringLiteral("/%1-playing-2.png").arg(lang));
+        int differing = 0;
+        for (int y = 0; y < first.height(); y += 4)
+            for (int x = 0; x < first.width(); x += 4)
+                differing += first.pixel(x, y) != second.pixel(x, y);
+        QVERIFY2(differing > 100, qPrintable(QStringLiteral("%1 sampled pixels differ between %2 ms and %3 ms")
+                                                 .arg(differing).arg(firstMs).arg(secondMs)));
+
+        // Up shows the bars with the focus on play/pause.
+        QTest::keyClick(&window, Qt::Key_Up);
+        QTRY_VERIFY(player->showControls());
+        QTest::qWait(400);
+        window.grabWindow().save(shots + QStringLiteral("/%1-bar.png").arg(lang));
+        QTRY_COMPARE(testenv::focusedName(window), QStringLiteral("playPauseButton"));
+        // Hovering the quality button opens its popup.
+        player->hoverPopupButton(WindowsPlayerState::HdPopup, true);
+        player->hoverPopupButton(WindowsPlayerState::EpisodePopup, true);
+        QTest::qWait(400);
+        window.grabWindow().save(shots + QStringLiteral("/%1-popups.png").arg(lang));
+        QVERIFY(findItem(page, QStringLiteral("hdPopup"))->isVisible());
+        QVERIFY(findItem(page, QStringLiteral("episodeCell31")) || findItem(page, QStringLiteral("episodeCell0")));
+
+        // OK on the focused play/pause pauses; the title bar says which episode.
+        QTest::keyClick(&window, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(!player->isPlaying(), 5000);
+        QVERIFY(player->title().contains(lang == "zh" ? QStringLiteral("第3集") : QStringLiteral("3-قىسىم")));
+        player->hoverPopupButton(WindowsPlayerState::HdPopup, false);
+        player->hoverPopupButton(WindowsPlayerState::EpisodePopup, false);
+
+        // Full screen by double click; Back leaves it first, then asks for a second Back.
+        QTRY_VERIFY(!player->showEpisodePopup() && !player->showHdPopup());
+        QTest::mouseDClick(&window, Qt::LeftButton, Qt::NoModifier, QPoint(1000, 300));
+        QTRY_VERIFY(player->isFullScreen());
+        QTest::keyClick(&window, Qt::Key_Escape);
+        QTRY_VERIFY(!player->isFullScreen());
+        QCOMPARE(m_nav->depth(), 2);
+        QTest::keyClick(&window, Qt::Key_Escape);
+        QCOMPARE(m_nav->depth(), 2);
+        QTest::keyClick(&window, Qt::Key_Escape);
+        QTRY_COMPARE(m_nav->depth(), 1);
+    }
+
+    // Real libVLC on a small clip from the local HTTPS server: the picture comes, the start seek
+    // lands near its target, the end moves on to the next episode on a new engine.
+    void realEngine()
+    {
+        if (!testenv::haveFfmpeg())
+            QSKIP("ffmpeg is needed to make the clip");
+        m_clock.reset();
+        const QString clip = testenv::patternClip(QSize(320, 240), 6);
+        QVERIFY(!clip.isEmpty());
+        m_server->serveFile(QStringLiteral("/media/player.mp4"), clip, "video/mp4");
+        PluginRegistrar registrar(QStringLiteral("VlcBindingLibrary"), nullptr, nullptr);
+        VlcBindingLibraryRegisterWithRegistrar(&registrar);
+        WindowsPlayerState::setEngineFactory({});
+        const auto restore = qScopeGuard([this] {
+            WindowsPlayerState::setEngineFactory([this](int id, QObject *parent) -> PlayerEngine * {
+                auto *engine = new FakeEngine(id, parent);
+                m_engines.append(engine);
+                return engine;
+            });
+        });
+        const QString url = QStringLiteral("https://") + m_server->hostAndPort() + QStringLiteral("/media/player.mp4");
+        QVariantList episodes;
+        for (int i = 0; i < 2; ++i)
+            episodes.append(QVariantMap{{"id", 801 + i}, {"url", url}, {"coin", 0}});
+        WindowsPlayerState *player = open(QVariantMap{{"id", 1}, {"name", "Clip"}, {"qisim", episodes}}, 3);
+        QVERIFY(player);
+        QVERIFY(qobject_cast<VlcPlayer *>(player->engine()));
+        // Frames into a sink, as the page's video surface takes them.
+        QVideoSink sink;
+        player->engine()->setVideoSink(&sink);
+        QSignalSpy frames(&sink, &QVideoSink::videoFrameChanged);
+        const int firstId = player->engineId();
+        QTRY_VERIFY_WITH_TIMEOUT(player->isStarted(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(player->isPlaying(), 10000);
+        QCOMPARE(player->durationMs() / 1000, 6);
+        QTRY_VERIFY_WITH_TIMEOUT(!frames.isEmpty(), 5000);
+        QCOMPARE(sink.videoFrame().size(), QSize(320, 240));
+        QCOMPARE(player->targetRatio(), 320.0 / 240.0);
+        // The start seek (3 s, 800 ms after the open) lands near its target.
+        QTRY_VERIFY_WITH_TIMEOUT(player->positionMs() >= 3000, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(player->engineId(), firstId + 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_controller->qisimIndex(), 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(player->isPlaying(), 10000);
+        m_nav->closeAll();
+    }
+};
+
+QTEST_MAIN(TestWindowsPlayer)
+#include "tst_windowsplayer.moc"
