@@ -20,6 +20,11 @@ void LoadingService::toast(const QString &message, std::optional<int> durationMs
     instance()->showFor(message, durationMs.value_or(kDefaultDurationMs));
 }
 
+void LoadingService::toastError(const QString &message, std::optional<int> durationMs)
+{
+    instance()->showFor(message, durationMs.value_or(kDefaultDurationMs), true);
+}
+
 void LoadingService::show(const QString &message, const QVariant &durationMs)
 {
     bool ok = false;
@@ -36,9 +41,10 @@ void LoadingService::hide()
     emit toastChanged();
 }
 
-void LoadingService::showFor(const QString &message, int durationMs)
+void LoadingService::showFor(const QString &message, int durationMs, bool error)
 {
     m_message = message;
+    m_error = error;
     m_duration = durationMs > 0 ? durationMs : kDefaultDurationMs;
     m_visible = true;
     ++m_generation;

@@ -144,6 +144,10 @@ void NavigatorView::sync() {
             layer.item->setParentItem(this);
             if (layer.dialog) {
                 shown.scrim = makeScrim(layer.modal, layer.handle);
+                // A dialog may ask for a barrier of its own shade.
+                const QVariant barrier = layer.item->property("barrierColor");
+                if (shown.scrim && barrier.isValid())
+                    shown.scrim->setProperty("color", barrier);
                 auto replace = [this, item = QPointer<QQuickItem>(layer.item)] {
                     if (Shown *s = find(item))
                         place(*s);
