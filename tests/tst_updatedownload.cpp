@@ -2,6 +2,7 @@
 // failures, the private file, the hand-over on the desktop and with an installer, and that the
 // download's end only ever closes its own dialog.
 #include "PageFixture.h"
+#include "ServerHelpers.h"
 #include "TestEnv.h"
 
 #include "Utils/DownloadService.h"
@@ -63,8 +64,10 @@ int childProcesses() {
     const QDir tasks(QStringLiteral("/proc/self/task"));
     for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile children(tasks.filePath(task) + QStringLiteral("/children"));
-        if (children.open(QIODevice::ReadOnly))
-            count += children.readAll().split(' ').count([](const QByteArray &b) { return !b.trimmed().isEmpty(); });
+        if (!children.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &pid : children.readAll().split(' '))
+            count += pid.trimmed().isEmpty() ? 0 : 1;
     }
     return count;
 }
@@ -114,8 +117,7 @@ class TestUpdateDownload : public QObject, public PageFixture {
         const QJsonObject settings{{"tv_virsion", "1.0.5"},
                                    {"tv_dowurl", url},
                                    {"tv_dowtext", QJsonArray{"a", "b"}}};
-        Utils::local(QStringLiteral("Setting"), QStringLiteral("set"),
-                     QString::fromUtf8(QJsonDocument(settings).toJson(QJsonDocument::Compact)));
+        Utils::prefs()->set(QStringLiteral("Setting"), QString::fromUtf8(QJsonDocument(settings).toJson(QJsonDocument::Compact)));
     }
 
     VersionModalState *openOffer() {
@@ -191,7 +193,7 @@ private slots:
         else if (setup == "chunked")
             served.chunked = true;
         else if (setup == "404" || setup == "500")
-            served = ScriptedReply{setup.toInt(), "{}"};
+            served = testenv::reply("{}", setup.toInt());
         else if (setup == "cut")
             served.cutAfterBytes = body.size() / 2;
         else if (setup == "wronglength")
@@ -346,7 +348,7 @@ private slots:
         if (!installer.isEmpty()) {
             HostChannel::setHandler(QString::fromLatin1(HostChannel::kInstallChannel),
                                     [&calls, installer](const QString &method, const QVariant &args, HostChannel::Reply reply) {
-                                        calls.append(QVariantList{method, args});
+                                        calls.append(QVariant(QVariantList{method, args}));
                                         reply(installer == "ok" ? HostChannel::success()
                                                                 : HostChannel::failure(QStringLiteral("refused")));
                                     });
@@ -423,8 +425,7 @@ private slots:
     // dialog with the failure toast and sends nothing.
     void badAddresses() {
         const QJsonObject settings{{"tv_virsion", "1.0.5"}, {"tv_dowurl", 5}, {"tv_dowtext", QJsonArray{"a"}}};
-        Utils::local(QStringLiteral("Setting"), QStringLiteral("set"),
-                     QString::fromUtf8(QJsonDocument(settings).toJson(QJsonDocument::Compact)));
+        Utils::prefs()->set(QStringLiteral("Setting"), QString::fromUtf8(QJsonDocument(settings).toJson(QJsonDocument::Compact)));
         VersionModalState *offer = openOffer();
         QVERIFY(offer);
         offer->update();

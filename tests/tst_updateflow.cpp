@@ -95,7 +95,9 @@ private slots:
         QVERIFY(bar && bar->isVisible());
         shoot(view, QStringLiteral("flow-%1-2-progress").arg(lang));
 
-        QTRY_VERIFY_WITH_TIMEOUT(LoadingService::instance()->message().startsWith(Utils::kApkPathPrefix), 15000);
+        const QString expected = Utils::kApkPathPrefix + tmp.path() + QStringLiteral("/TOVRIM_update-");
+        QTRY_VERIFY_WITH_TIMEOUT(LoadingService::instance()->isVisible()
+                                     && LoadingService::instance()->message().startsWith(expected), 15000);
         QCOMPARE(navigator->depth(), below);
         const QString path = LoadingService::instance()->message().mid(Utils::kApkPathPrefix.size());
         QVERIFY(path.startsWith(tmp.path() + QStringLiteral("/TOVRIM_update-")));

@@ -35,6 +35,8 @@ Item {
 }
 )";
 
+const char *kSettingTemplate = R"({"tv_virsion":"%1","tv_dowtext":["a","b"],"tv_dowurl":"https://x.test/a.apk"})";
+
 }  // namespace
 
 class TestVersionCheck : public QObject, public PageFixture {
@@ -44,7 +46,7 @@ class TestVersionCheck : public QObject, public PageFixture {
 
     void store(const std::optional<QString> &setting) {
         if (setting)
-            Utils::local(QStringLiteral("Setting"), QStringLiteral("set"), *setting);
+            Utils::prefs()->set(QStringLiteral("Setting"), *setting);
         else
             Utils::local(QStringLiteral("Setting"), QStringLiteral("remove"));
     }
@@ -63,7 +65,7 @@ class TestVersionCheck : public QObject, public PageFixture {
     };
     std::unique_ptr<Shown> showDialog(const QString &lang, const QStringList &lines, QSize size = QSize(1280, 720)) {
         auto shown = std::make_unique<Shown>();
-        Utils::local(QStringLiteral("lang"), QStringLiteral("set"), lang);
+        Utils::prefs()->set(QStringLiteral("lang"), lang);
         ScreenScaler::instance()->setWindowSize(size.width(), size.height());
         shown->view = std::make_unique<QQuickView>(m_engine.get(), nullptr);
         shown->view->setInitialProperties({{"rtl", lang != QLatin1String("zh")}});
@@ -75,6 +77,9 @@ class TestVersionCheck : public QObject, public PageFixture {
         shown->view->show();
         shown->view->requestActivate();
         if (!QTest::qWaitForWindowActive(shown->view.get()))
+            return nullptr;
+        // A page under the dialog, as in the application.
+        if (!m_nav->pushPage(PageSpec{m_pageUrl, {}}))
             return nullptr;
         Shown *raw = shown.get();
         DialogHandle *handle = ModalHelper::showVersionModal(
@@ -146,7 +151,7 @@ private slots:
         QTest::addColumn<QVariant>("setting");   // text, or null for none stored
         QTest::addColumn<bool>("opens");
         const auto with = [](const QString &version) {
-            return QVariant(QStringLiteral(R"({"tv_virsion":"%1","tv_dowtext":["a","b"],"tv_dowurl":"https://x.test/a.apk"})").arg(version));
+            return QVariant(QString::fromUtf8(kSettingTemplate).arg(version));
         };
         QTest::newRow("1.0.3") << with("1.0.3") << false;
         QTest::newRow("1.0.4") << with("1.0.4") << false;
@@ -258,7 +263,7 @@ private slots:
         QTest::keyClick(shown->view.get(), Qt::Key_Return);
         QCOMPARE(shown->updates, 1);
         QCOMPARE(shown->laters, 0);
-        QCOMPARE(m_nav->depth(), 1);   // neither button closes the dialog by itself
+        QCOMPARE(m_nav->depth(), 2);   // neither button closes the dialog by itself
 
         // The barrier: black at 70 %, and a tap on it changes nothing.
         QQuickItem *view = findItem(shown->view->rootObject(), QStringLiteral("navigatorView"));
@@ -272,11 +277,19 @@ private slots:
         QVERIFY(barrierFound);
         QTest::mouseClick(shown->view.get(), Qt::LeftButton, {}, QPoint(8, 8));
         QTest::qWait(50);
-        QCOMPARE(m_nav->depth(), 1);
+        QCOMPARE(m_nav->depth(), 2);
+        QCOMPARE(testenv::focusedName(*shown->view), QStringLiteral("versionModalUpdate"));
+        // The other button runs later.
+        QTest::keyClick(shown->view.get(), Qt::Key_Right);
+        QTest::keyClick(shown->view.get(), Qt::Key_Left);
+        QTest::mouseClick(shown->view.get(), Qt::LeftButton, {},
+                          item(*shown, "versionModalLater")->mapToScene(QPointF(20, 20)).toPoint());
+        QTRY_COMPARE(shown->laters, 1);
+        QCOMPARE(m_nav->depth(), 2);
         shoot(*shown, QStringLiteral("dialog-ug"));
 
         QTest::keyClick(shown->view.get(), Qt::Key_Escape);
-        QTRY_COMPARE(m_nav->depth(), 0);
+        QTRY_COMPARE(m_nav->depth(), 1);
         QTRY_VERIFY(!EventBus::hasListener(QStringLiteral("updateProgress")));
     }
 
@@ -294,7 +307,11 @@ private slots:
         QVERIFY(list->property("clip").toBool());
         QVERIFY(list->property("contentHeight").toReal() > list->height());
         QVERIFY(item(*shown, "versionModalBox")->height() <= 0.7 * 720 + 0.5);
-        QTest::mouseDrag(shown->view.get(), Qt::LeftButton, QPoint(640, 500), QPoint(640, 250));
+        // A drag over the list moves nothing.
+        QTest::mousePress(shown->view.get(), Qt::LeftButton, {}, QPoint(640, 420));
+        for (int y = 400; y >= 200; y -= 20)
+            QTest::mouseMove(shown->view.get(), QPoint(640, y), 5);
+        QTest::mouseRelease(shown->view.get(), Qt::LeftButton, {}, QPoint(640, 200));
         QCOMPARE(list->property("contentY").toReal(), 0.0);
         shoot(*shown, QStringLiteral("long-ug"));
     }

@@ -129,10 +129,12 @@ void DownloadService::send() {
         alive();
         drain(kSliceBytes);
     });
-    connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64 total) {
-        if (reply != m_reply || m_status != 200 || total <= 0 || !m_progress)
+    connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64) {
+        // Only against an announced length: the client's last report names the received size
+        // as the total even when the server gave none.
+        if (reply != m_reply || m_status != 200 || m_announced <= 0 || !m_progress || !m_pendingFailure.isEmpty())
             return;
-        m_progress(double(received) / double(total));
+        m_progress(double(qMin(received, m_announced)) / double(m_announced));
     });
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
         if (reply == m_reply)
@@ -150,14 +152,21 @@ void DownloadService::onMetaData() {
         return;   // handled when it finishes; its body is not ours
     if (m_status != 200) {
         const QString reason = m_reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-        return fail(QStringLiteral("HTTP %1 %2").arg(m_status).arg(reason).trimmed());
+        return failSoon(QStringLiteral("HTTP %1 %2").arg(m_status).arg(reason).trimmed());
     }
     bool ok = false;
     const qint64 length = m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
     m_announced = ok ? length : -1;
     if (m_announced > kMaxBytes)
-        return fail(QStringLiteral("package of %1 bytes is larger than %2 bytes").arg(m_announced).arg(kMaxBytes));
+        return failSoon(QStringLiteral("package of %1 bytes is larger than %2 bytes").arg(m_announced).arg(kMaxBytes));
     parseDigests();
+}
+
+void DownloadService::failSoon(const QString &clientMessage) {
+    // Not from inside the client's own signal: aborting there makes it report its error twice.
+    // Whatever comes first, this or the client's end, reports the failure.
+    m_pendingFailure = clientMessage;
+    QTimer::singleShot(0, this, [this] { fail(m_pendingFailure); });
 }
 
 void DownloadService::parseDigests() {
@@ -223,7 +232,7 @@ void DownloadService::drain(qint64 limit) {
             break;
         taken += bytes.size();
         // A redirect's or an error's body is not the package.
-        if (m_status == 200 && !consume(bytes))
+        if (m_status == 200 && m_pendingFailure.isEmpty() && !consume(bytes))
             return;
     }
     if (m_reply && !m_done && m_reply->bytesAvailable() > 0)
@@ -270,10 +279,14 @@ void DownloadService::onFinished() {
         reply->deleteLater();
         return redirect(location);
     }
+    if (!m_pendingFailure.isEmpty())
+        return fail(m_pendingFailure);
     if (reply->error() != QNetworkReply::NoError) {
         const QString message = reply->errorString();
         return fail(message.isEmpty() ? QStringLiteral("network error %1").arg(int(reply->error())) : message);
     }
+    if (!m_pendingFailure.isEmpty())
+        return fail(m_pendingFailure);
     if (m_status != 200)
         return fail(QStringLiteral("HTTP %1").arg(m_status));
     drain(-1);

@@ -91,6 +91,7 @@ private:
     bool consume(const QByteArray &bytes);
     void succeed();
     void fail(const QString &clientMessage, bool clientFailure = true);
+    void failSoon(const QString &clientMessage);
     void abortReply();
     void parseDigests();
 

@@ -286,8 +286,6 @@ FocusScope {
                                     color: button.focused ? "white" : Qt.rgba(0, 0, 0, 0.87)
                                     font.family: modal.pageState.headerFamily
                                     font.pixelSize: 30 * Theme.urpx
-                                    lineHeightMode: Text.ProportionalHeight
-                                    lineHeight: (button.focused ? 2.2 : 2.8) * Theme.uh
                                 }
                             }
                         }

@@ -543,7 +543,9 @@ bool ApiServer::Impl::sendPaced(const std::shared_ptr<Connection> &conn, const R
     for (const auto &h : reply.extraHeaders)
         head += h.first + ": " + h.second + "\r\n";
     const bool cut = reply.cutAfterBytes >= 0;
-    if (cut || close)
+    if (hasToken(headerValue(reply.extraHeaders, "Connection"), "close"))
+        close = true;
+    else if (cut || close)
         head += "Connection: close\r\n";
     head += "\r\n";
     conn->socket->write(head);
@@ -554,7 +556,7 @@ bool ApiServer::Impl::sendPaced(const std::shared_ptr<Connection> &conn, const R
     // Pieces of about 20 ms each over the trickle time, at least 1 KiB.
     qsizetype pieces = 1;
     if (reply.trickleMs > 0)
-        pieces = qBound<qsizetype>(1, qMin<qsizetype>(body.size() / 1024, reply.trickleMs / 20), 100000);
+        pieces = qBound(qsizetype(1), qMin(body.size() / 1024, qsizetype(reply.trickleMs / 20)), qsizetype(100000));
     const qsizetype pieceBytes = pieces > 0 ? (body.size() + pieces - 1) / pieces : body.size();
     const int intervalMs = pieces > 1 ? reply.trickleMs / int(pieces) : 0;
     const bool chunked = reply.chunked;

@@ -1,6 +1,7 @@
 // Paints assets/images/gxnew.png, the picture over the update dialog's orange header: light
 // rings and sparks on transparency, and on the right an emblem of an arrow rising out of a
-// box. The corners stay transparent, so the header's rounded corners show through. Run it
+// box. Everything stays inside the header's outline (top corners rounded), so the picture
+// never covers the dialog's corners. Run it
 // once when the art changes:
 //
 //   c++ -std=c++20 -fPIC make_update_art.cpp -o /tmp/make_update_art $(pkg-config --cflags --libs Qt6Gui)
@@ -27,12 +28,23 @@ int main(int argc, char *argv[]) {
     image.fill(Qt::transparent);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
+    // The header's outline: top corners of 30 (design units) rounded, so nothing shows outside it.
+    QPainterPath outline;
+    constexpr qreal R = 60;
+    outline.moveTo(0, H);
+    outline.lineTo(0, R);
+    outline.arcTo(QRectF(0, 0, 2 * R, 2 * R), 180, -90);
+    outline.lineTo(W - R, 0);
+    outline.arcTo(QRectF(W - 2 * R, 0, 2 * R, 2 * R), 90, -90);
+    outline.lineTo(W, H);
+    outline.closeSubpath();
+    p.setClipPath(outline);
 
     // Soft light from the upper right.
     QRadialGradient glow(QPointF(W * 0.82, H * 0.2), W * 0.45);
     glow.setColorAt(0, QColor(255, 255, 255, 70));
     glow.setColorAt(1, QColor(255, 255, 255, 0));
-    p.fillRect(QRectF(60, 0, W - 120, H), glow);
+    p.fillRect(QRectF(0, 0, W, H), glow);
 
     // Rings that cross the header.
     p.setBrush(Qt::NoBrush);
