@@ -3,7 +3,7 @@
 // the longest hold-up of the UI thread's event loop, and how much the resident memory grows.
 // Prints measurements only.
 //
-//   bench_update_download [runs=3] [megabytes=200]
+//   bench_update_download [runs=3] [megabytes=200] [nodigest]
 #include "ApiServer.h"
 #include "BenchCommon.h"
 #include "TestEnv.h"
@@ -100,6 +100,8 @@ int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
     const qint64 megabytes = argc > 2 ? std::max(1, atoi(argv[2])) : 200;
+    // "nodigest": the same without the digest header, to tell the transfer from the check.
+    const bool digest = !(argc > 3 && QByteArray(argv[3]) == "nodigest");
     testenv::isolateXdg();
     QTemporaryDir dir;
     qputenv("TMPDIR", dir.path().toUtf8());
@@ -128,9 +130,27 @@ int main(int argc, char *argv[]) {
     auto server = testenv::startServer();
     if (!server)
         return 1;
-    server->serveFile(QStringLiteral("/bench/package.apk"), packagePath, "application/octet-stream",
-                      {{"Repr-Digest", "sha-256=:" + sha.result().toBase64() + ':'}});
+    apiserver::HeaderList headers;
+    if (digest)
+        headers.append({"Repr-Digest", "sha-256=:" + sha.result().toBase64() + ':'});
+    server->serveFile(QStringLiteral("/bench/package.apk"), packagePath, "application/octet-stream", headers);
     const QString url = QStringLiteral("https://%1/bench/package.apk").arg(server->hostAndPort());
+
+    // The floor: the longest gap of the same ticker while the loop has nothing else to do.
+    qint64 idleStallMs = 0;
+    {
+        QEventLoop loop;
+        QElapsedTimer sinceTick;
+        QTimer ticker;
+        ticker.setTimerType(Qt::PreciseTimer);
+        ticker.setInterval(1);
+        QObject::connect(&ticker, &QTimer::timeout, [&] { idleStallMs = std::max(idleStallMs, sinceTick.restart()); });
+        sinceTick.start();
+        ticker.start();
+        QTimer::singleShot(2000, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    std::printf("idle event loop, 2 s: longest gap between 1 ms ticks %lld ms\n", (long long)idleStallMs);
 
     std::vector<qint64> ours, stalls, growth, theirs;
     for (int i = 0; i < runs; ++i) {
@@ -155,8 +175,8 @@ int main(int argc, char *argv[]) {
         }
     }
     const qint64 oursMs = *bench::median(ours);
-    std::printf("median DownloadService (sha-256 on): %.0f MB/s; worst UI stall %lld ms; worst RSS growth %lld KiB\n",
-                mbPerSecond(bytes, oursMs), (long long)*std::max_element(stalls.begin(), stalls.end()),
+    std::printf("median DownloadService (%s): %.0f MB/s; worst UI stall %lld ms; worst RSS growth %lld KiB\n",
+                digest ? "sha-256 on" : "no digest", mbPerSecond(bytes, oursMs), (long long)*std::max_element(stalls.begin(), stalls.end()),
                 (long long)*std::max_element(growth.begin(), growth.end()));
     if (!theirs.empty()) {
         const qint64 curlMs = *bench::median(theirs);

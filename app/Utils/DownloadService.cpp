@@ -13,6 +13,8 @@
 #include <QNetworkRequest>
 #include <QTemporaryFile>
 
+#include <openssl/evp.h>
+
 namespace {
 
 const QString kFailedPrefix = QStringLiteral("下载失败: ");
@@ -37,6 +39,32 @@ std::optional<QCryptographicHash::Algorithm> algorithmNamed(QByteArray name) {
 }
 
 }  // namespace
+
+class DownloadService::Hash {
+public:
+    explicit Hash(QCryptographicHash::Algorithm algorithm) : m_ctx(EVP_MD_CTX_new()) {
+        EVP_DigestInit_ex(m_ctx, algorithm == QCryptographicHash::Sha512 ? EVP_sha512() : EVP_sha256(), nullptr);
+    }
+    ~Hash() { EVP_MD_CTX_free(m_ctx); }
+    Hash(const Hash &) = delete;
+    Hash &operator=(const Hash &) = delete;
+
+    void addData(const QByteArray &bytes) { EVP_DigestUpdate(m_ctx, bytes.constData(), size_t(bytes.size())); }
+    // Ends the computation at its first call; later calls give the same bytes.
+    QByteArray result() {
+        if (m_result.isEmpty()) {
+            unsigned char out[EVP_MAX_MD_SIZE];
+            unsigned int length = 0;
+            EVP_DigestFinal_ex(m_ctx, out, &length);
+            m_result = QByteArray(reinterpret_cast<const char *>(out), int(length));
+        }
+        return m_result;
+    }
+
+private:
+    EVP_MD_CTX *m_ctx;
+    QByteArray m_result;
+};
 
 DownloadService::DownloadService(QObject *parent) : QObject(parent) {
     m_client = MyHttpOverrides::createHttpClient(this);
@@ -113,7 +141,7 @@ void DownloadService::send() {
 
     QNetworkReply *reply = m_client->get(request);
     m_reply = reply;
-    reply->setReadBufferSize(kSliceBytes * 4);
+    reply->setReadBufferSize(kSliceBytes * 16);
     const auto alive = [this] { m_idle.start(m_idleTimeoutMs); };
     connect(reply, &QNetworkReply::socketStartedConnecting, this, alive);
     connect(reply, &QNetworkReply::encrypted, this, alive);
@@ -205,9 +233,9 @@ void DownloadService::parseDigests() {
     }
     for (const Expected &e : std::as_const(m_expected)) {
         if (e.algorithm == QCryptographicHash::Sha256 && !m_sha256)
-            m_sha256 = std::make_unique<QCryptographicHash>(QCryptographicHash::Sha256);
+            m_sha256 = std::make_unique<Hash>(QCryptographicHash::Sha256);
         if (e.algorithm == QCryptographicHash::Sha512 && !m_sha512)
-            m_sha512 = std::make_unique<QCryptographicHash>(QCryptographicHash::Sha512);
+            m_sha512 = std::make_unique<Hash>(QCryptographicHash::Sha512);
     }
 }
 
@@ -297,7 +325,7 @@ void DownloadService::onFinished() {
     if (m_announced >= 0 && m_received != m_announced)
         return fail(QStringLiteral("received %1 of the announced %2 bytes").arg(m_received).arg(m_announced));
     for (const Expected &e : std::as_const(m_expected)) {
-        QCryptographicHash *hash = e.algorithm == QCryptographicHash::Sha256 ? m_sha256.get() : m_sha512.get();
+        Hash *hash = e.algorithm == QCryptographicHash::Sha256 ? m_sha256.get() : m_sha512.get();
         if (!hash || hash->result() != e.digest)
             return fail(QStringLiteral("%1 does not match the received bytes").arg(e.header));
     }

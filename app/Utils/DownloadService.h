@@ -80,6 +80,8 @@ private:
         QByteArray digest;
         QString header;
     };
+    // A digest computed as the bytes arrive (OpenSSL's, several times faster than Qt's own).
+    class Hash;
 
     void start(const QUrl &url);
     void send();
@@ -113,6 +115,6 @@ private:
     bool m_drainScheduled = false;
     QString m_pendingFailure;   // set when the reply is aborted on purpose
     QList<Expected> m_expected;
-    std::unique_ptr<QCryptographicHash> m_sha256;
-    std::unique_ptr<QCryptographicHash> m_sha512;
+    std::unique_ptr<Hash> m_sha256;
+    std::unique_ptr<Hash> m_sha512;
 };
