@@ -32,6 +32,13 @@ void LoadingService::show(const QString &message, const QVariant &durationMs)
     showFor(message, ok ? ms : kDefaultDurationMs);
 }
 
+void LoadingService::showError(const QString &message, const QVariant &durationMs)
+{
+    bool ok = false;
+    const int ms = durationMs.isNull() ? 0 : durationMs.toInt(&ok);
+    showFor(message, ok ? ms : kDefaultDurationMs, true);
+}
+
 void LoadingService::hide()
 {
     m_hideTimer.stop();

@@ -49,6 +49,8 @@ public:
 
     // For QML: a null, non-numeric or non-positive duration means the default.
     Q_INVOKABLE void show(const QString &message, const QVariant &durationMs = QVariant());
+    // The error variant, for QML.
+    Q_INVOKABLE void showError(const QString &message, const QVariant &durationMs = QVariant());
     Q_INVOKABLE void hide();
 
     QString message() const { return m_message; }

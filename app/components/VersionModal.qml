@@ -97,7 +97,8 @@ FocusScope {
                     anchors.fill: parent
                     source: "qrc:/assets/images/gxnew.png"
                     fillMode: Image.Stretch
-                    sourceSize: Qt.size(width, height)
+                    sourceSize.width: width
+                    sourceSize.height: height
                     LayoutMirroring.enabled: false
                 }
 

@@ -25,6 +25,31 @@ VersionModalState::VersionModalState(const QString &title, const QString &versio
     });
 }
 
+VersionModalState::VersionModalState(QObject *parent) : VersionModalState({}, {}, {}, {}, {}, parent) {}
+
+void VersionModalState::setTitle(const QString &title) {
+    if (title == m_title)
+        return;
+    m_title = title;
+    emit inputsChanged();
+}
+
+void VersionModalState::setVersion(const QString &version) {
+    if (version == m_version)
+        return;
+    m_version = version;
+    emit inputsChanged();
+}
+
+void VersionModalState::setLines(const QStringList &lines) {
+    if (lines == m_lines)
+        return;
+    m_lines = lines;
+    drawBadgeColors();
+    emit inputsChanged();
+    emit progressChanged();
+}
+
 double VersionModalState::progressValue() const {
     bool ok = false;
     const double p = m_progress.toDouble(&ok);

@@ -20,10 +20,11 @@ class Navigator;
 class VersionModalState : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    QML_UNCREATABLE("Made by ModalHelper::showVersionModal")
-    Q_PROPERTY(QString title READ title CONSTANT)
-    Q_PROPERTY(QString version READ version CONSTANT)
-    Q_PROPERTY(QStringList lines READ lines CONSTANT)
+    // ModalHelper::showVersionModal makes it with its actions; the view gallery makes one in QML
+    // with the inputs only.
+    Q_PROPERTY(QString title READ title WRITE setTitle NOTIFY inputsChanged)
+    Q_PROPERTY(QString version READ version WRITE setVersion NOTIFY inputsChanged)
+    Q_PROPERTY(QStringList lines READ lines WRITE setLines NOTIFY inputsChanged)
     // Fonts by the stored "lang": "Microsoft" for "zh"; otherwise "Qaruvel" (header, buttons)
     // and "UKIJEkran" (change log, percentage).
     Q_PROPERTY(QString headerFamily READ headerFamily CONSTANT)
@@ -38,10 +39,14 @@ public:
 
     VersionModalState(const QString &title, const QString &version, const QStringList &lines,
                       std::function<void()> later, std::function<void()> update, QObject *parent = nullptr);
+    explicit VersionModalState(QObject *parent = nullptr);
 
     QString title() const { return m_title; }
     QString version() const { return m_version; }
     QStringList lines() const { return m_lines; }
+    void setTitle(const QString &title);
+    void setVersion(const QString &version);
+    void setLines(const QStringList &lines);
     QString headerFamily() const { return m_headerFamily; }
     QString bodyFamily() const { return m_bodyFamily; }
     QString progress() const { return m_progress; }
@@ -53,13 +58,14 @@ public:
     int entryMs() const { return kEntryMs; }
 
     // What an "updateProgress" event does.
-    void setProgressFraction(double fraction);
+    Q_INVOKABLE void setProgressFraction(double fraction);
 
     Q_INVOKABLE void later();
     Q_INVOKABLE void update();
 
 signals:
     void progressChanged();
+    void inputsChanged();
 
 private:
     void drawBadgeColors();
