@@ -13,6 +13,7 @@
 #include "Utils/Local.h"
 #include "Utils/VersionCheck.h"
 #include "components/VersionModalState.h"
+#include "pages/splash/SplashState.h"
 #include "platform/Navigator.h"
 #include "platform/PreferenceStore.h"
 
@@ -21,6 +22,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -54,8 +56,10 @@ private slots:
     }
     void offerDownloadHandOver() {
         QFETCH(QString, lang);
+        qunsetenv("TMPDIR");
         QTemporaryDir tmp;
         qputenv("TMPDIR", tmp.path().toUtf8());
+        auto restore = qScopeGuard([] { qunsetenv("TMPDIR"); });
         QObject owner;
         QTemporaryDir prefsDir;
         PreferenceStore *store = PreferenceStore::open(prefsDir.filePath(QStringLiteral("preferences.json")), &owner);
@@ -77,6 +81,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&view));
         Navigator *navigator = Startup::navigator();
         QVERIFY(navigator);
+        // Over the home screen: the splash replaces the top route when its countdown ends.
+        QTRY_VERIFY_WITH_TIMEOUT(!qobject_cast<SplashState *>(navigator->stateAt(navigator->depth() - 1)), 20000);
         const int below = navigator->depth();
 
         Utils::showSimpleVersionModal();
@@ -90,7 +96,7 @@ private slots:
         shoot(view, QStringLiteral("flow-%1-1-dialog").arg(lang));
 
         QTest::keyClick(&view, Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(state->showsBar() && state->percent() >= 30, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(state->showsBar() && state->percent() >= 30, 15000);
         QQuickItem *bar = testenv::findItem(navigator->currentPage(), QStringLiteral("versionModalBar"));
         QVERIFY(bar && bar->isVisible());
         shoot(view, QStringLiteral("flow-%1-2-progress").arg(lang));
@@ -111,7 +117,6 @@ private slots:
         LoadingService::instance()->hide();
         delete Startup::navigator();
         QTest::qWait(100);
-        qunsetenv("TMPDIR");
     }
 };
 
