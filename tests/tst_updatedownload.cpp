@@ -1,6 +1,7 @@
 // The update download against the local HTTPS server: real transfers, their checks and their
 // failures, the private file, the hand-over on the desktop and with an installer, and that the
 // download's end only ever closes its own dialog.
+#include "DemoUpdate.h"
 #include "PageFixture.h"
 #include "ServerHelpers.h"
 #include "TestEnv.h"
@@ -9,12 +10,14 @@
 #include "Utils/EventBus.h"
 #include "Utils/LoadingService.h"
 #include "Utils/Local.h"
+#include "Utils/Request.h"
 #include "Utils/VersionCheck.h"
 #include "components/VersionModalState.h"
 #include "platform/HostChannel.h"
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -281,6 +284,30 @@ private slots:
         } else {
             QCOMPARE(out.events, QList<double>());
         }
+    }
+
+    // The demo server's own offer: 1.0.5 in "tv/settings", and its package served with its
+    // length and digest over about 3 s, so the bar can be watched.
+    void demoPackage() {
+        QVariant settings;
+        Utils::Krequest(this, QStringLiteral("tv/settings"), [&settings](const QVariant &reply) { settings = reply; });
+        QTRY_VERIFY(settings.isValid());
+        const QVariantMap info = Utils::replyData(settings).toMap();
+        QCOMPARE(info.value("tv_virsion").toString(), QStringLiteral("1.0.5"));
+        QCOMPARE(info.value("tv_dowtext").toList().size(), 3);
+        const QString url = info.value("tv_dowurl").toString();
+        QCOMPARE(url, origin() + QLatin1String(update::kPackagePath));
+        QElapsedTimer clock;
+        clock.start();
+        const Outcome out = download(url);
+        QVERIFY(out.ok);
+        QVERIFY2(clock.elapsed() >= 2500, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(out.events.size() >= 20);
+        QFile file(out.path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), update::package());
+        QCOMPARE(update::package().size(), update::kPackageBytes);
+        QVERIFY(!(QFileInfo(out.path).permissions() & (QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther)));
     }
 
     // A file or a link planted at the guessable name stays as it was.
