@@ -616,7 +616,7 @@ void TestApiServer::demoSettingsAndUser() {
     const QJsonObject s = QJsonDocument::fromJson(settings.body).object();
     QCOMPARE(s.value(QStringLiteral("code")).toInt(), 200);
     const QJsonObject info = s.value(QStringLiteral("data")).toObject();
-    QCOMPARE(info.value(QStringLiteral("tv_virsion")).toString(), QStringLiteral("1.0.4"));
+    QCOMPARE(info.value(QStringLiteral("tv_virsion")).toString(), QStringLiteral("1.0.5"));
     const QUrl background(info.value(QStringLiteral("tv_bgimg")).toString());
     QCOMPARE(background.port(), int(m_server->port()));
     QCOMPARE(fetch(background.path()).status, 200);

@@ -167,7 +167,7 @@ private slots:
         QVERIFY(m_server->requestsFor(QStringLiteral("tv/userUpdate")).isEmpty());
 
         const QVariantMap info = (*m_controller)[QStringLiteral("SettingInfo")].toMap();
-        QCOMPARE(info.value(QStringLiteral("tv_virsion")).toString(), QStringLiteral("1.0.4"));
+        QCOMPARE(info.value(QStringLiteral("tv_virsion")).toString(), QStringLiteral("1.0.5"));
         QCOMPARE(parse(*Utils::local(QStringLiteral("Setting"))), info);
         QCOMPARE(Utils::local(QStringLiteral("tv_bg")).value_or(QString()), info.value(QStringLiteral("tv_bgimg")).toString());
         QVERIFY(!Utils::local(QStringLiteral("Userinfo")));

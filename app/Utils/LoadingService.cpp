@@ -20,11 +20,23 @@ void LoadingService::toast(const QString &message, std::optional<int> durationMs
     instance()->showFor(message, durationMs.value_or(kDefaultDurationMs));
 }
 
+void LoadingService::toastError(const QString &message, std::optional<int> durationMs)
+{
+    instance()->showFor(message, durationMs.value_or(kDefaultDurationMs), true);
+}
+
 void LoadingService::show(const QString &message, const QVariant &durationMs)
 {
     bool ok = false;
     const int ms = durationMs.isNull() ? 0 : durationMs.toInt(&ok);
     showFor(message, ok ? ms : kDefaultDurationMs);
+}
+
+void LoadingService::showError(const QString &message, const QVariant &durationMs)
+{
+    bool ok = false;
+    const int ms = durationMs.isNull() ? 0 : durationMs.toInt(&ok);
+    showFor(message, ok ? ms : kDefaultDurationMs, true);
 }
 
 void LoadingService::hide()
@@ -36,9 +48,10 @@ void LoadingService::hide()
     emit toastChanged();
 }
 
-void LoadingService::showFor(const QString &message, int durationMs)
+void LoadingService::showFor(const QString &message, int durationMs, bool error)
 {
     m_message = message;
+    m_error = error;
     m_duration = durationMs > 0 ? durationMs : kDefaultDurationMs;
     m_visible = true;
     ++m_generation;

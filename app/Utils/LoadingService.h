@@ -22,6 +22,8 @@ class LoadingService : public QObject {
     Q_PROPERTY(int duration READ duration NOTIFY toastChanged)
     // Grows with every toast, so the overlay can restart its animation for a repeated text.
     Q_PROPERTY(int generation READ generation NOTIFY toastChanged)
+    // The error variant: the same toast with an error mark before the text.
+    Q_PROPERTY(bool error READ isError NOTIFY toastChanged)
 
     Q_PROPERTY(bool dark READ dark CONSTANT)
     Q_PROPERTY(int textSize READ textSize CONSTANT)
@@ -42,15 +44,20 @@ public:
     // accepted for callers' sake and has no effect.
     static void toast(const QString &message, std::optional<int> durationMs = std::nullopt,
                       std::optional<qreal> fontsize = std::nullopt);
+    // The error variant of toast(): the same box with an error mark.
+    static void toastError(const QString &message, std::optional<int> durationMs = std::nullopt);
 
     // For QML: a null, non-numeric or non-positive duration means the default.
     Q_INVOKABLE void show(const QString &message, const QVariant &durationMs = QVariant());
+    // The error variant, for QML.
+    Q_INVOKABLE void showError(const QString &message, const QVariant &durationMs = QVariant());
     Q_INVOKABLE void hide();
 
     QString message() const { return m_message; }
     bool isVisible() const { return m_visible; }
     int duration() const { return m_duration; }
     int generation() const { return m_generation; }
+    bool isError() const { return m_error; }
     bool dark() const { return kDark; }
     int textSize() const { return kTextSize; }
     int cornerRadius() const { return kCornerRadius; }
@@ -61,11 +68,12 @@ signals:
 
 private:
     explicit LoadingService(QObject *parent = nullptr);
-    void showFor(const QString &message, int durationMs);
+    void showFor(const QString &message, int durationMs, bool error = false);
 
     QTimer m_hideTimer;
     QString m_message;
     bool m_visible = false;
     int m_duration = kDefaultDurationMs;
     int m_generation = 0;
+    bool m_error = false;
 };

@@ -21,8 +21,11 @@ Item {
         id: box
         objectName: "toastBox"
         anchors.centerIn: parent
-        width: message.width + 40
-        height: message.implicitHeight + 30
+        // The error variant puts a round mark before the text, in reading order.
+        readonly property real markSize: LoadingService.error ? Math.round(LoadingService.indicatorSize * Theme.usp) : 0
+        readonly property real markGap: LoadingService.error ? 16 : 0
+        width: message.width + markSize + markGap + 40
+        height: Math.max(message.implicitHeight, markSize) + 30
         radius: LoadingService.cornerRadius
         color: LoadingService.dark ? "#E6000000" : "#F2FFFFFF"
         opacity: LoadingService.visible ? 1 : 0
@@ -32,13 +35,36 @@ Item {
             NumberAnimation { duration: 200 }
         }
 
+        Rectangle {
+            id: mark
+            objectName: "toastErrorMark"
+            visible: LoadingService.error
+            anchors.left: parent.left
+            anchors.leftMargin: 20
+            anchors.verticalCenter: parent.verticalCenter
+            width: box.markSize
+            height: box.markSize
+            radius: width / 2
+            color: "#E53935"
+
+            Text {
+                anchors.centerIn: parent
+                text: "!"
+                color: "white"
+                font.bold: true
+                font.pixelSize: Math.round(parent.height * 0.7)
+            }
+        }
+
         Text {
             id: message
             objectName: "toastText"
             textFormat: Text.PlainText
-            anchors.centerIn: parent
+            anchors.verticalCenter: parent.verticalCenter
+            anchors.right: parent.right
+            anchors.rightMargin: 20
             // As wide as the text on one line, at most 80 % of the screen; longer texts wrap.
-            width: Math.ceil(Math.min(natural.advanceWidth + 1, Math.max(0, overlay.width * 0.8 - 40)))
+            width: Math.ceil(Math.min(natural.advanceWidth + 1, Math.max(0, overlay.width * 0.8 - 40 - box.markSize - box.markGap)))
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             text: LoadingService.message

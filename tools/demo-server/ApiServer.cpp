@@ -21,6 +21,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <chrono>
 #include <optional>
 #include <unordered_map>
@@ -136,6 +138,7 @@ struct Script {
 struct ServedFile {
     QString filePath;
     QByteArray contentType;
+    HeaderList extraHeaders;
 };
 
 // The part of a file a "Range" header asks for.
@@ -280,6 +283,9 @@ struct ApiServer::Impl {
     bool pumpFile(Connection &conn);
     void send(Connection &conn, const ReceivedRequest &request, const ScriptedReply &reply,
               bool close);
+    // A reply whose body is chunked, trickled or cut short. True while it is still going out.
+    bool sendPaced(const std::shared_ptr<Connection> &conn, const ReceivedRequest &request,
+                   const ScriptedReply &reply, bool close);
 };
 
 bool ApiServer::Impl::listenInThread(quint16 wanted) {
@@ -522,6 +528,82 @@ void ApiServer::Impl::send(Connection &conn, const ReceivedRequest &request,
     }
 }
 
+bool ApiServer::Impl::sendPaced(const std::shared_ptr<Connection> &conn, const ReceivedRequest &request,
+                                const ScriptedReply &reply, bool close) {
+    if (!conn->socket)
+        return false;
+    const int status = reply.status;
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) + "\r\n";
+    if (!reply.contentType.isEmpty() && !hasHeader(reply.extraHeaders, "Content-Type"))
+        head += "Content-Type: " + reply.contentType + "\r\n";
+    if (reply.chunked)
+        head += "Transfer-Encoding: chunked\r\n";
+    else if (!hasHeader(reply.extraHeaders, "Content-Length"))
+        head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+    for (const auto &h : reply.extraHeaders)
+        head += h.first + ": " + h.second + "\r\n";
+    const bool cut = reply.cutAfterBytes >= 0;
+    if (hasToken(headerValue(reply.extraHeaders, "Connection"), "close"))
+        close = true;
+    else if (cut || close)
+        head += "Connection: close\r\n";
+    head += "\r\n";
+    conn->socket->write(head);
+
+    QByteArray body = request.method == "HEAD" ? QByteArray() : reply.body;
+    if (cut)
+        body.truncate(reply.cutAfterBytes);
+    // Pieces of about 20 ms each over the trickle time, at least 1 KiB.
+    qsizetype pieces = 1;
+    if (reply.trickleMs > 0)
+        pieces = qBound(qsizetype(1), qMin(body.size() / 1024, qsizetype(reply.trickleMs / 20)), qsizetype(100000));
+    const qsizetype pieceBytes = pieces > 0 ? (body.size() + pieces - 1) / pieces : body.size();
+    const int intervalMs = pieces > 1 ? reply.trickleMs / int(pieces) : 0;
+    const bool chunked = reply.chunked;
+    const bool closeAfter = cut || close;
+
+    struct Pump {
+        QByteArray body;
+        qsizetype at = 0;
+        bool later = false;   // running from a timer: the connection's loop is not running
+    };
+    auto pump = std::make_shared<Pump>(Pump{body, 0, false});
+    auto step = std::make_shared<std::function<void()>>();
+    // The timers hold the step; it holds itself only weakly, so it goes after its last piece.
+    std::weak_ptr<std::function<void()>> self = step;
+    *step = [this, conn, pump, pieceBytes, intervalMs, chunked, cut, closeAfter, self] {
+        QSslSocket *socket = conn->socket;
+        if (!socket)
+            return;
+        if (pump->at < pump->body.size()) {
+            const QByteArray piece = pump->body.mid(pump->at, qMax<qsizetype>(1, pieceBytes));
+            pump->at += piece.size();
+            if (chunked)
+                socket->write(QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n");
+            else
+                socket->write(piece);
+        }
+        if (pump->at < pump->body.size()) {
+            pump->later = true;
+            QTimer::singleShot(intervalMs, socket, [next = self.lock()] { (*next)(); });
+            return;
+        }
+        if (chunked && !cut)
+            socket->write("0\r\n\r\n");
+        conn->busy = false;
+        if (closeAfter) {
+            conn->closing = true;
+            socket->disconnectFromHost();
+            return;
+        }
+        if (pump->later)
+            process(conn);
+    };
+    conn->busy = true;
+    (*step)();
+    return conn->busy;
+}
+
 // Answers a request for a served file: the header now, the body in pieces as the socket drains.
 // True while the body is still going out (the connection is busy until then).
 bool ApiServer::Impl::startFile(const std::shared_ptr<Connection> &conn,
@@ -563,6 +645,8 @@ bool ApiServer::Impl::startFile(const std::shared_ptr<Connection> &conn,
     out += "Content-Length: " + QByteArray::number(length) + "\r\n";
     out += "Accept-Ranges: bytes\r\n";
     out += "Last-Modified: " + lastModified + "\r\n";
+    for (const auto &h : served.extraHeaders)
+        out += h.first + ": " + h.second + "\r\n";
     if (status == 206)
         out += "Content-Range: bytes " + QByteArray::number(range.first) + '-'
                + QByteArray::number(range.last) + '/' + QByteArray::number(size) + "\r\n";
@@ -667,15 +751,24 @@ void ApiServer::Impl::process(const std::shared_ptr<Connection> &conn) {
             timer->start();
             return;
         }
+        const bool paced = reply.chunked || reply.trickleMs > 0 || reply.cutAfterBytes >= 0;
         if (reply.delayMs > 0) {
             conn->busy = true;
             QTimer::singleShot(reply.delayMs, conn->socket.data(),
-                               [this, conn, request, reply, keepAlive] {
+                               [this, conn, request, reply, keepAlive, paced] {
                                    conn->busy = false;
-                                   send(*conn, request, reply, !keepAlive);
+                                   if (paced && sendPaced(conn, request, reply, !keepAlive))
+                                       return;
+                                   if (!paced)
+                                       send(*conn, request, reply, !keepAlive);
                                    process(conn);
                                });
             return;
+        }
+        if (paced) {
+            if (sendPaced(conn, request, reply, !keepAlive))
+                return;
+            continue;
         }
         send(*conn, request, reply, !keepAlive);
     }
@@ -743,9 +836,9 @@ void ApiServer::scriptSequence(const QString &path, const QList<ScriptedReply> &
 }
 
 void ApiServer::serveFile(const QString &urlPath, const QString &filePath,
-                          const QByteArray &contentType) {
+                          const QByteArray &contentType, const HeaderList &extraHeaders) {
     QMutexLocker lock(&d->mutex);
-    d->files.insert(urlPath, ServedFile{filePath, contentType});
+    d->files.insert(urlPath, ServedFile{filePath, contentType, extraHeaders});
 }
 
 void ApiServer::stopServingFile(const QString &urlPath) {

@@ -28,6 +28,10 @@ struct ScriptedReply {
     // Long poll: while set, the server asks it about every 100 ms (in its own thread) and sends
     // what it returns; after delayMs without an answer it sends this reply itself.
     std::function<std::optional<ScriptedReply>()> holdUntil;
+    // How the body goes out (all off: at once, with its Content-Length):
+    bool chunked = false;          // "Transfer-Encoding: chunked", no length
+    int trickleMs = 0;             // spread the body over this long, in small pieces
+    qint64 cutAfterBytes = -1;     // send only this many body bytes, then close the connection
 };
 
 // One request as it arrived: the header lines in the order the client sent them.
@@ -76,7 +80,9 @@ public:
     // bytes=a-b", "a-", "-n"; 206 with Content-Range, 416 when nothing of the file is asked
     // for). The file is opened per request, so it may be replaced on disk in between. A
     // scripted reply for the same path wins; clearScripts() leaves served files in place.
-    void serveFile(const QString &urlPath, const QString &filePath, const QByteArray &contentType);
+    // extraHeaders go out with every answer for it (e.g. a Repr-Digest of the whole file).
+    void serveFile(const QString &urlPath, const QString &filePath, const QByteArray &contentType,
+                   const HeaderList &extraHeaders = {});
     void stopServingFile(const QString &urlPath);
 
     // Serves the sample catalogue (settings, user, home, posters ...).

@@ -3,6 +3,7 @@
 #include "CatalogueData.h"
 #include "DemoLists.h"
 #include "DemoMedia.h"
+#include "DemoUpdate.h"
 #include "PosterArt.h"
 
 #include <algorithm>
@@ -168,6 +169,8 @@ std::optional<ScriptedReply> DemoCatalogue::answer(const ReceivedRequest &reques
         return viewRecord(request);
     if (path == "show/UserLike")
         return favourite(request);
+    if (path == update::kPackagePath)
+        return update::packageReply();
     if (path.startsWith('/'))
         return picture(QString::fromUtf8(path));
     return std::nullopt;
@@ -176,11 +179,9 @@ std::optional<ScriptedReply> DemoCatalogue::answer(const ReceivedRequest &reques
 ScriptedReply DemoCatalogue::settings() const {
     const QJsonObject info{
         {QStringLiteral("tv_bgimg"), m_origin + QStringLiteral("/pictures/background.png")},
-        {QStringLiteral("tv_virsion"), QStringLiteral("1.0.4")},
-        {QStringLiteral("tv_dowurl"), m_origin + QStringLiteral("/downloads/sarvek-tv-1.0.4.apk")},
-        {QStringLiteral("tv_dowtext"),
-         QJsonArray{text("1.0.4 نەشرى"), text("باش بەتتىكى كىنولار تېخىمۇ تېز ئېچىلىدۇ"),
-                    text("بەزى خاتالىقلار تۈزىتىلدى")}},
+        {QStringLiteral("tv_virsion"), QLatin1String(update::kVersion)},
+        {QStringLiteral("tv_dowurl"), m_origin + QLatin1String(update::kPackagePath)},
+        {QStringLiteral("tv_dowtext"), update::changeLog()},
         {QStringLiteral("biz"),
          text("سارۋېك TV — ئۆيىڭىزدىكى كىنوخانا. بۇ يەردە كىنو، تېلېۋىزىيە تىياتىرى، قىسقا "
               "تىياتىر ۋە كارتونلارنى ئۇيغۇرچە ۋە خەنزۇچە كۆرەلەيسىز.")},

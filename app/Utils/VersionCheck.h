@@ -1,0 +1,46 @@
+// The version check on demand (the member centre's update tile), the update offer and the
+// hand-over of a downloaded package.
+//
+// showSimpleVersionModal() reads the stored settings ("Setting") at each call; when their
+// "tv_virsion" is strictly newer than the built-in version and "tv_dowtext" is a list, it
+// shows the update dialog. Its "كېيىن" closes the dialog; its "يېڭىلاش" starts one checked
+// download of "tv_dowurl" (DownloadService), whose progress the dialog shows. Every other case
+// stops silently. Nothing runs the check at start-up.
+#pragma once
+
+#include <QColor>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class DialogHandle;
+
+namespace Utils {
+
+// The title of the update dialog, the same in both languages.
+extern const QString kUpdateTitle;
+// Texts of the hand-over.
+extern const QString kInstallStarted;
+extern const QString kApkPathPrefix;
+extern const QString kApkMissingPrefix;
+extern const QString kInstallFailed;
+
+void showSimpleVersionModal();
+
+// Shows the update dialog over the current navigator; nothing (null) without one. The handle
+// is what the actions close it through.
+DialogHandle *showVersionUpdateModal(const QStringList &lines, std::function<void()> later,
+                                     std::function<void()> update, const QString &version);
+
+// Hands path to the installer channel ("installApk" {"filePath": path}). Closes dialog first
+// when it is still open (never any other route). When the channel fails, a file at path is
+// offered to the FileOpener, which on the desktop declines packages: the toast then shows
+// "APK يولى: " + path and the path is logged once. A missing file gives the error toast
+// "APK ھۆججىتى تېپىلمىدى: " + path. Never fails to its caller.
+void _installApk(const QString &path, QPointer<DialogHandle> dialog = {});
+
+// A fully opaque colour: hue 0-360, saturation 0.5-1, lightness 0.2-0.6, drawn at random.
+QColor getRandomOpaqueColor();
+
+}  // namespace Utils

@@ -1,0 +1,124 @@
+// The update offer in the application's own frame against the demo server: the start-up
+// stores the server's settings (1.0.5), the check opens the dialog, "يېڭىلاش" downloads the
+// demo package with its progress bar, and the checked file's place shows in the toast.
+// With SARVEK_SHOT_DIR set, the three moments are photographed there (run it under xvfb-run
+// with QT_QPA_PLATFORM=xcb to see them as a screen would).
+#include "ApiServer.h"
+#include "DemoUpdate.h"
+#include "QuickItems.h"
+#include "TestEnv.h"
+
+#include "Startup.h"
+#include "Utils/LoadingService.h"
+#include "Utils/Local.h"
+#include "Utils/VersionCheck.h"
+#include "components/VersionModalState.h"
+#include "pages/splash/SplashState.h"
+#include "platform/Navigator.h"
+#include "platform/PreferenceStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace apiserver;
+
+class TestUpdateFlow : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ApiServer> m_server;
+
+    static void shoot(QQuickView &view, const QString &name) {
+        const QString dir = qEnvironmentVariable("SARVEK_SHOT_DIR");
+        if (dir.isEmpty())
+            return;
+        QDir().mkpath(dir);
+        view.grabWindow().save(QDir(dir).filePath(name + QStringLiteral(".png")));
+    }
+
+private slots:
+    void initTestCase() {
+        testenv::isolateXdg();
+        m_server = testenv::startServer();
+        QVERIFY(m_server);
+        m_server->enableDemoCatalogue();
+    }
+
+    void offerDownloadHandOver_data() {
+        QTest::addColumn<QString>("lang");
+        QTest::newRow("ug") << "ug";
+        QTest::newRow("zh") << "zh";
+    }
+    void offerDownloadHandOver() {
+        QFETCH(QString, lang);
+        qunsetenv("TMPDIR");
+        QTemporaryDir tmp;
+        qputenv("TMPDIR", tmp.path().toUtf8());
+        auto restore = qScopeGuard([] { qunsetenv("TMPDIR"); });
+        QObject owner;
+        QTemporaryDir prefsDir;
+        PreferenceStore *store = PreferenceStore::open(prefsDir.filePath(QStringLiteral("preferences.json")), &owner);
+        store->set(QStringLiteral("lang"), lang);
+        Utils::resetUserinfoSnapshot();
+        Startup::Options options;
+        options.store = store;
+        options.owner = &owner;
+        Controller *controller = Startup::prepare(options);
+        QTRY_VERIFY(Utils::local(QStringLiteral("Setting")).has_value());
+
+        QQmlEngine engine;
+        QQuickView view(&engine, nullptr);
+        view.setResizeMode(QQuickView::SizeRootObjectToView);
+        view.resize(1280, 720);
+        QVERIFY(Startup::startFrame(&engine, &view, controller));
+        view.show();
+        view.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        Navigator *navigator = Startup::navigator();
+        QVERIFY(navigator);
+        // Over the home screen: the splash replaces the top route when its countdown ends.
+        QTRY_VERIFY_WITH_TIMEOUT(!qobject_cast<SplashState *>(navigator->stateAt(navigator->depth() - 1)), 20000);
+        const int below = navigator->depth();
+
+        Utils::showSimpleVersionModal();
+        QCOMPARE(navigator->depth(), below + 1);
+        auto *state = qobject_cast<VersionModalState *>(navigator->stateAt(navigator->depth() - 1));
+        QVERIFY(state);
+        QCOMPARE(state->version(), QStringLiteral("1.0.5"));
+        QCOMPARE(state->lines().size(), 3);
+        QTRY_COMPARE(testenv::focusedName(view), QStringLiteral("versionModalUpdate"));
+        QTest::qWait(400);
+        shoot(view, QStringLiteral("flow-%1-1-dialog").arg(lang));
+
+        QTest::keyClick(&view, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(state->showsBar() && state->percent() >= 30, 15000);
+        QQuickItem *bar = testenv::findItem(navigator->currentPage(), QStringLiteral("versionModalBar"));
+        QVERIFY(bar && bar->isVisible());
+        shoot(view, QStringLiteral("flow-%1-2-progress").arg(lang));
+
+        const QString expected = Utils::kApkPathPrefix + tmp.path() + QStringLiteral("/TOVRIM_update-");
+        QTRY_VERIFY_WITH_TIMEOUT(LoadingService::instance()->isVisible()
+                                     && LoadingService::instance()->message().startsWith(expected), 15000);
+        QCOMPARE(navigator->depth(), below);
+        const QString path = LoadingService::instance()->message().mid(Utils::kApkPathPrefix.size());
+        QVERIFY(path.startsWith(tmp.path() + QStringLiteral("/TOVRIM_update-")));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), update::package());
+        QCOMPARE(file.permissions() & (QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther), QFile::Permissions());
+        QTest::qWait(300);
+        shoot(view, QStringLiteral("flow-%1-3-toast").arg(lang));
+
+        LoadingService::instance()->hide();
+        delete Startup::navigator();
+        QTest::qWait(100);
+    }
+};
+
+QTEST_MAIN(TestUpdateFlow)
+#include "tst_updateflow.moc"
