@@ -10,6 +10,7 @@
 #include "Utils/BgImageManager.h"
 #include "Utils/Controller.h"
 #include "Utils/Local.h"
+#include "Utils/Routes.h"
 #include "Utils/Translator.h"
 #include "components/CustomFocusWidget.h"
 #include "components/RecordListModel.h"
@@ -391,6 +392,12 @@ private slots:
 
     // Routes whose screens are not built open nothing, and nothing fails.
     void unbuiltRoutesOpenNothing() {
+        QList<RouteDefinition> unbuilt = Routes::routes();
+        for (RouteDefinition &route : unbuilt) {
+            route.page = {};
+            route.televisionPage.reset();
+        }
+        m_nav->setRoutes(unbuilt);
         HomeState home;
         QTRY_VERIFY(home.contentVisible());
         home.selectChannel(channel(57, QStringLiteral("قىسقا تىياتىر")));

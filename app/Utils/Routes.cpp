@@ -2,8 +2,11 @@
 
 #include "Utils/Local.h"
 #include "components/FocusNavigatorObserver.h"
+#include "pages/category/CategorysState.h"
 #include "pages/home/HomeState.h"
 #include "pages/langguage/LangguageState.h"
+#include "pages/search/SearchState.h"
+#include "pages/short_films/ShortFilmsState.h"
 
 std::optional<QString> AuthMiddleware::redirect(const QString &) {
     // Judged like the start-up judges it: a damaged record or one without a real id is no user.
@@ -25,12 +28,13 @@ QList<RouteDefinition> routes() {
         {.name = QStringLiteral("/login")},
         {.name = QStringLiteral("/langguage"),
          .page = page<LangguageState>(QStringLiteral("qrc:/Sarvek/pages/langguage/LangguagePage.qml"))},
-        {.name = QStringLiteral("/category")},
+        {.name = QStringLiteral("/category"),
+         .page = page<CategorysState>(QStringLiteral("qrc:/Sarvek/pages/category/CategorysPage.qml"))},
         {.name = QStringLiteral("/common")},
         {.name = QStringLiteral("/qolpantoplam")},
         {.name = QStringLiteral("/qolpantoplamitem")},
         {.name = QStringLiteral("/biz")},
-        {.name = QStringLiteral("/search")},
+        {.name = QStringLiteral("/search"), .page = page<SearchState>(QStringLiteral("qrc:/Sarvek/pages/search/SearchPage.qml"))},
         {.name = QStringLiteral("/kanal"), .page = {}, .televisionPage = PageSpec{}},
         {.name = QStringLiteral("/detail"), .page = {}, .televisionPage = PageSpec{}},
         {.name = QStringLiteral("/ruvikplayer")},
@@ -39,7 +43,8 @@ QList<RouteDefinition> routes() {
         {.name = QStringLiteral("/dplayer")},
         {.name = QStringLiteral("/shortplayer")},
         {.name = QStringLiteral("/windowsshortplayer")},
-        {.name = QStringLiteral("/shortfilms")},
+        {.name = QStringLiteral("/shortfilms"),
+         .page = page<ShortFilmsState>(QStringLiteral("qrc:/Sarvek/pages/short_films/ShortFilmsPage.qml"))},
         {.name = QStringLiteral("/programs")},
         {.name = QStringLiteral("/vip"), .guard = auth},
         {.name = QStringLiteral("/member"), .guard = auth},
