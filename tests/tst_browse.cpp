@@ -147,6 +147,8 @@ private slots:
         QTest::newRow("no arguments") << QVariantMap() << all << false;
         QTest::newRow("qogtur as text") << QVariantMap{{"qogtur", "54"}}
                                         << QByteArray("page=1&qogid=54&turid=0&rayunid=0&yil_id=0&vip=0") << false;
+        QTest::newRow("channel button link") << QVariantMap{{"qogtur", "54"}, {"tur", "3"}}
+                                             << QByteArray("page=1&qogid=54&turid=3&rayunid=0&yil_id=0&vip=0") << false;
         QTest::newRow("short dramas") << QVariantMap{{"qogtur", 55}, {"tur", 3}, {"isKiska", true}}
                                       << QByteArray("page=1&qogid=55&turid=3&rayunid=0&yil_id=0&vip=0") << true;
         QTest::newRow("isKiska as text") << QVariantMap{{"isKiska", "true"}} << all << false;
@@ -163,6 +165,9 @@ private slots:
         QFETCH(bool, shortDrama);
         m_server->script(QStringLiteral("tv/KinoCateList"), testenv::reply(kFilterLists));
         CategorysState state(arguments);
+        // The view reports a scroll position whenever the rows change its layout: that must not
+        // ask for titles before the route's ids are in.
+        connect(&state, &CategorysState::filterRowsChanged, &state, [&state] { state.scrolled(0, 0); });
         QCOMPARE(state.shortDrama(), shortDrama);
         QCOMPARE(state.aspectRatio(), shortDrama ? 0.65 : 0.68);
         QVERIFY(requestsSettle(QStringLiteral("tv/KinoCate"), 1));

@@ -28,23 +28,29 @@ BasePage {
     GridView {
         id: grid
         objectName: "resultGrid"
-        width: parent.width
+        // The cells carry the gap after them: the last column's gap lies outside the content.
+        x: Translator.rightToLeft ? -page.columnGap : 0
+        width: parent.width + page.columnGap + 0.5
         height: parent.height
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         keyNavigationEnabled: false
         cacheBuffer: 0
         model: page.pageState.results
-        cellWidth: (width + page.columnGap) / 5
+        cellWidth: (width - 0.5) / 5
         cellHeight: (cellWidth - page.columnGap) / page.pageState.aspectRatio + page.rowGap
 
         onContentYChanged: page.pageState.scrolled(contentY - originY, Math.max(0, contentHeight - height))
-        onContentHeightChanged: page.pageState.scrolled(contentY - originY, Math.max(0, contentHeight - height))
 
         header: Item {
             width: grid.width
             height: page.pageState.filterRows.length === 0 ? 0.8 * Theme.windowHeight
                                                            : rowsColumn.height + 20 * Theme.uh
+
+          Item {
+            x: Translator.rightToLeft ? page.columnGap : 0
+            width: parent.width - page.columnGap - 0.5
+            height: parent.height
 
             Loading {
                 objectName: "filterLoading"
@@ -104,6 +110,7 @@ BasePage {
                     }
                 }
             }
+          }
         }
 
         delegate: Item {

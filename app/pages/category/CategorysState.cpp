@@ -114,7 +114,6 @@ void CategorysState::getCategory() {
             rows.append(QVariantMap{{QStringLiteral("type"), QLatin1String(type)}, {QStringLiteral("items"), items}});
         }
         m_rawRows = rows;
-        m_listsArrived = true;
         rebuildRowLabels();
 
         // The route's ids, once the rows are there; keys it does not know are skipped.
@@ -126,6 +125,8 @@ void CategorysState::getCategory() {
                 m_selected[i] = *id;
         }
         emit selectionChanged();
+        // Only now: a scroll while the rows were being drawn must not ask before the ids are in.
+        m_listsArrived = true;
         loadPage(1, false);
     });
 }

@@ -257,6 +257,8 @@ BasePage {
             anchors.left: keyboard.right
             anchors.leftMargin: page.pageState.television ? 30 * Theme.uw : 0
             anchors.right: parent.right
+            // The cells carry the gap after them: the last column's gap lies outside the content.
+            anchors.rightMargin: -page.columnGap - 0.5
             anchors.top: parent.top
             anchors.topMargin: page.pageState.television ? 0 : fieldRow.height + 20 * Theme.uh
             anchors.bottom: parent.bottom
@@ -265,7 +267,7 @@ BasePage {
             boundsBehavior: Flickable.StopAtBounds
             keyNavigationEnabled: false
             model: page.pageState.results
-            cellWidth: (width + page.columnGap) / page.pageState.columns
+            cellWidth: (width - 0.5) / page.pageState.columns
             cellHeight: (cellWidth - page.columnGap) / 0.6 + page.rowGap
 
             onContentYChanged: page.pageState.scrolled(contentY - originY, Math.max(0, contentHeight - height))

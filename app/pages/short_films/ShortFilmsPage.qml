@@ -58,19 +58,21 @@ BasePage {
             id: grid
             objectName: "shortGrid"
             visible: page.pageState.hasData
-            x: page.sidePadding
+            // The cells carry the gap after them: the last column's gap lies outside the content.
+            x: Translator.rightToLeft ? page.sidePadding - page.columnGap : page.sidePadding
             y: 100 * Theme.uh
-            width: parent.width - 2 * page.sidePadding
+            width: parent.width - 2 * page.sidePadding + page.columnGap + 0.5
             height: parent.height - y
             clip: true
             boundsBehavior: Flickable.StopAtBounds
             keyNavigationEnabled: false
             model: page.pageState.gridItems
-            cellWidth: (width + page.columnGap) / 6
+            cellWidth: (width - 0.5) / 6
             cellHeight: (cellWidth - page.columnGap) / 0.65 + page.rowGap
 
             header: Column {
-                width: grid.width
+                x: Translator.rightToLeft ? page.columnGap : 0
+                width: grid.width - page.columnGap - 0.5
 
                 Item { width: 1; height: 10 * Theme.uh }
 
@@ -385,7 +387,8 @@ BasePage {
             }
 
             footer: Item {
-                width: grid.width
+                x: Translator.rightToLeft ? page.columnGap : 0
+                width: grid.width - page.columnGap - 0.5
                 height: grid.count === 0 ? 0.4 * Theme.windowHeight : 40 * Theme.uh
 
                 Text {
