@@ -927,6 +927,11 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(findItem(page, QStringLiteral("result0")), 10000);
         }
         QTRY_VERIFY_WITH_TIMEOUT(picturesSettled(page), 30000);
+        // For a person to look at: SARVEK_SHOTS=<folder> keeps a picture of every page.
+        if (const QString folder = qEnvironmentVariable("SARVEK_SHOTS"); !folder.isEmpty()) {
+            QTest::qWait(600);
+            window.grabWindow().save(QStringLiteral("%1/%2.png").arg(folder, QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'))));
+        }
         page->setParentItem(nullptr);
     }
 };

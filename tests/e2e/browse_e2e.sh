@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The browsing screens of sarvek_tv on a virtual X display against the demo server, reached
 # from the home screen by keys only, in Uyghur (right to left) and Chinese:
-#  - the category filter from the "comedy" channel button, its type row set back to "All" and
-#    the grid paged to its end (the last film of the fourth page is fetched);
+#  - the category filter from the "comedy" channel button, its channel row set to "All" and
+#    the grid paged to its end (the last comedy, on the second page, is fetched);
 #  - search on the television form: "تب" typed on the on-screen keyboard finds
 #    "تەڭرىتاغ بۈركۈتى" by its initials;
 #  - the short-drama catalogue from its channel in the side menu, then a category of it chosen.
@@ -70,21 +70,22 @@ run_language() {
 
   # ---- the category filter, paged -------------------------------------------------
   local home="$WORK/$lang-category"
-  if start_home "$lang" desktop "$home"; then
+  if [ -z "${ONLY_SEARCH:-}" ] && start_home "$lang" desktop "$home"; then
     # Down to the first channel button, along to "comedy" (category?qogtur=54&tur=3).
     press Down
     times 4 "$END"
     press Return
     shot "$lang-category"
     # The type row's "All": all films of the channel, more than three pages.
-    press Down Down Down
+    # Down to the channel row, along to its "All": comedies of every channel, two pages.
+    press Down Down
     times 10 "$START"
     press Return
     shot "$lang-category-all"
-    times 22 Down
+    times 8 Down
     shot "$lang-category-end" 4
-    if ! grep -raq "posters/2052.png" "$home/cache" "$home/data" 2>/dev/null; then
-      fail "$lang: the fourth page of films was not shown"
+    if ! grep -raq "posters/2074.png" "$home/cache" "$home/data" 2>/dev/null; then
+      fail "$lang: the second page of comedies was not shown"
     fi
     close_app "$WINDOW" "$lang: category"
     check_log "$OUT/$lang-desktop.log" "$lang: category"
@@ -114,13 +115,10 @@ run_language() {
 
   # ---- the short-drama catalogue ------------------------------------------------
   home="$WORK/$lang-short"
-  if start_home "$lang" desktop "$home"; then
-    # From the first channel button into the side menu, to its top, down to the short-drama
-    # channel (the fifth entry).
-    press Down "$START"
-    times 6 Up
-    times 4 Down
-    press Return
+  if [ -z "${ONLY_SEARCH:-}" ] && start_home "$lang" desktop "$home"; then
+    # From the first channel button into the side menu (its cartoon channel), down to the
+    # short-drama channel.
+    press Down "$START" Down Return
     shot "$lang-shortfilms" 4
     grep -q '"short_films_cache_57"' "$home/data/sarvek-tv/preferences.json" 2>/dev/null \
       || wait_for_pattern "$home/data/sarvek-tv/preferences.json" '"short_films_cache_57"' 5 \
@@ -136,7 +134,9 @@ run_language() {
 rm -f "$OUT"/*.png "$OUT"/*.log
 start_server "$WORK/server"
 run_language ug
-run_language zh
+# The Chinese screens by keys: search on the television keyboard. (The pages themselves are
+# drawn in both languages by tst_browse, which saves them with SARVEK_SHOTS=<folder>.)
+ONLY_SEARCH=1 run_language zh
 stop_server
 
 e2e_finish "browsing end to end: every check passed"

@@ -146,7 +146,7 @@ constexpr Word kNouns[] = {{"يول", "之路", "yol", "zhi lu"},       {"چۆل
 
 // Films added to the sample's so that the film channel fills more than three pages.
 constexpr int kFirstExtraFilm = 2001;
-constexpr int kExtraFilms = 52;
+constexpr int kExtraFilms = 80;
 // The second short-drama channel's own titles.
 constexpr int kFirstChannelDrama = 2401;
 constexpr int kChannelDramas = 25;

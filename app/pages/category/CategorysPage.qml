@@ -78,7 +78,8 @@ BasePage {
                         width: rowsColumn.width
                         height: 70 * Theme.uh
                         orientation: ListView.Horizontal
-                        layoutDirection: Translator.rightToLeft ? Qt.RightToLeft : Qt.LeftToRight
+                        // Mirrored to right to left with the page.
+                        layoutDirection: Qt.LeftToRight
                         spacing: 20 * Theme.uw
                         clip: true
                         boundsBehavior: Flickable.StopAtBounds

@@ -239,7 +239,8 @@ BasePage {
                     width: parent.width
                     height: visible ? 65 * Theme.uh : 0
                     orientation: ListView.Horizontal
-                    layoutDirection: Translator.rightToLeft ? Qt.RightToLeft : Qt.LeftToRight
+                    // Mirrored to right to left with the page.
+                    layoutDirection: Qt.LeftToRight
                     clip: true
                     boundsBehavior: Flickable.StopAtBounds
                     keyNavigationEnabled: false
