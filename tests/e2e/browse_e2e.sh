@@ -82,7 +82,9 @@ run_language() {
     times 10 "$START"
     press Return
     shot "$lang-category-all"
-    times 8 Down
+    # From the row's first chip straight down the chip rows into the grid, to its end.
+    times 3 "$START"
+    times 12 Down
     shot "$lang-category-end" 4
     if ! grep -raq "posters/2074.png" "$home/cache" "$home/data" 2>/dev/null; then
       fail "$lang: the second page of comedies was not shown"

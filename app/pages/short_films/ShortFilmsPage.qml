@@ -74,6 +74,16 @@ BasePage {
                 x: Translator.rightToLeft ? page.columnGap : 0
                 width: grid.width - page.columnGap - 0.5
 
+                // The view keeps its first cell in place when the carousel and the buttons
+                // come; the page's top stays in place instead.
+                property real laidOutHeight: 0
+                onHeightChanged: {
+                    const grown = height - laidOutHeight
+                    laidOutHeight = height
+                    if (grown !== 0 && !grid.dragging)
+                        grid.contentY -= grown
+                }
+
                 Item { width: 1; height: 10 * Theme.uh }
 
                 // ---- the card carousel --------------------------------------------------
