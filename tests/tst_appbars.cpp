@@ -183,7 +183,12 @@ private slots:
         QVERIFY(TopBar::run(QStringLiteral("korgan"), nav));
         QCOMPARE(nav.currentRoute()->arguments, (QVariantMap{{"type", "korgan"}}));
         QCOMPARE(nav.depth(), 2);
-        QVERIFY(!TopBar::run(QStringLiteral("search"), nav));   // not built yet: nothing opens
+        // Search opens without arguments.
+        nav.definePage(QStringLiteral("/search"), PageSpec{m_pageUrl, {}});
+        QVERIFY(TopBar::run(QStringLiteral("search"), nav));
+        QCOMPARE(nav.currentRouteName(), QStringLiteral("/search"));
+        QCOMPARE(nav.currentRoute()->arguments, QVariantMap{});
+        QVERIFY(TopBar::run(QStringLiteral("back"), nav));
         QCOMPARE(nav.depth(), 2);
         // The member centre is guarded: without a stored user the sign-in page opens.
         QVERIFY(TopBar::run(QStringLiteral("member"), nav));

@@ -10,6 +10,7 @@
 #include "Utils/BgImageManager.h"
 #include "Utils/Controller.h"
 #include "Utils/Local.h"
+#include "Utils/Routes.h"
 #include "Utils/Translator.h"
 #include "components/CustomFocusWidget.h"
 #include "components/RecordListModel.h"

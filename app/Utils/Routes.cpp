@@ -3,6 +3,7 @@
 #include "Utils/Local.h"
 #include "components/FocusNavigatorObserver.h"
 #include "pages/biz/BizState.h"
+#include "pages/category/CategorysState.h"
 #include "pages/common/CommonState.h"
 #include "pages/detail/DetailState.h"
 #include "pages/detail/TvDetailState.h"
@@ -12,6 +13,8 @@
 #include "pages/programs/ProgramsState.h"
 #include "pages/qolpan_toplam/QolpanToplamState.h"
 #include "pages/qolpan_toplam_item/QolpanToplamItemState.h"
+#include "pages/search/SearchState.h"
+#include "pages/short_films/ShortFilmsState.h"
 #include "pages/windows_player/WindowsPlayerState.h"
 
 std::optional<QString> AuthMiddleware::redirect(const QString &) {
@@ -34,14 +37,15 @@ QList<RouteDefinition> routes() {
         {.name = QStringLiteral("/login"), .page = page<LoginState>(QStringLiteral("qrc:/Sarvek/pages/login/LoginPage.qml"))},
         {.name = QStringLiteral("/langguage"),
          .page = page<LangguageState>(QStringLiteral("qrc:/Sarvek/pages/langguage/LangguagePage.qml"))},
-        {.name = QStringLiteral("/category")},
+        {.name = QStringLiteral("/category"),
+         .page = page<CategorysState>(QStringLiteral("qrc:/Sarvek/pages/category/CategorysPage.qml"))},
         {.name = QStringLiteral("/common"), .page = page<CommonState>(QStringLiteral("qrc:/Sarvek/pages/common/CommonPage.qml"))},
         {.name = QStringLiteral("/qolpantoplam"),
          .page = page<QolpanToplamState>(QStringLiteral("qrc:/Sarvek/pages/qolpan_toplam/QolpanToplamPage.qml"))},
         {.name = QStringLiteral("/qolpantoplamitem"),
          .page = page<QolpanToplamItemState>(QStringLiteral("qrc:/Sarvek/pages/qolpan_toplam_item/QolpanToplamItemPage.qml"))},
         {.name = QStringLiteral("/biz"), .page = page<BizState>(QStringLiteral("qrc:/Sarvek/pages/biz/BizPage.qml"))},
-        {.name = QStringLiteral("/search")},
+        {.name = QStringLiteral("/search"), .page = page<SearchState>(QStringLiteral("qrc:/Sarvek/pages/search/SearchPage.qml"))},
         {.name = QStringLiteral("/kanal"), .page = {}, .televisionPage = PageSpec{}},
         {.name = QStringLiteral("/detail"),
          .page = page<DetailState>(QStringLiteral("qrc:/Sarvek/pages/detail/DetailPage.qml")),
@@ -53,7 +57,8 @@ QList<RouteDefinition> routes() {
         {.name = QStringLiteral("/dplayer")},
         {.name = QStringLiteral("/shortplayer")},
         {.name = QStringLiteral("/windowsshortplayer")},
-        {.name = QStringLiteral("/shortfilms")},
+        {.name = QStringLiteral("/shortfilms"),
+         .page = page<ShortFilmsState>(QStringLiteral("qrc:/Sarvek/pages/short_films/ShortFilmsPage.qml"))},
         {.name = QStringLiteral("/programs"), .page = page<ProgramsState>(QStringLiteral("qrc:/Sarvek/pages/programs/ProgramsPage.qml"))},
         {.name = QStringLiteral("/vip"), .guard = auth},
         {.name = QStringLiteral("/member"), .guard = auth},

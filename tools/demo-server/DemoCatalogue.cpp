@@ -1,6 +1,7 @@
 #include "DemoCatalogue.h"
 
 #include "CatalogueData.h"
+#include "DemoBrowse.h"
 #include "DemoLists.h"
 #include "DemoMedia.h"
 #include "DemoUpdate.h"
@@ -163,6 +164,8 @@ std::optional<ScriptedReply> DemoCatalogue::answer(const ReceivedRequest &reques
         return lists::userViews(request, m_origin, m_views);
     if (path == "index/toplaminfo")
         return collectionInfo(request);
+    if (path == "tv/KinoCateList" || path == "tv/KinoCate" || path == "Index/sereachInfo")
+        return browse::answer(request, m_origin);
     if (path == "Movie/index")
         return titleDetail(request);
     if (path == "member/UserView")
@@ -354,6 +357,8 @@ ScriptedReply DemoCatalogue::favourite(const ReceivedRequest &request) {
 }
 
 ScriptedReply DemoCatalogue::home(const ReceivedRequest &request) const {
+    if (auto shortDramas = browse::shortDramaHome(request, m_origin))
+        return *shortDramas;
     const auto fields = formFields(request);
     const int page = intField(fields, QStringLiteral("page"), 1);
     const int channelId = intField(fields, QStringLiteral("topactiv"), data::kFrontPage);
