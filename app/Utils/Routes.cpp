@@ -2,6 +2,8 @@
 
 #include "Utils/Local.h"
 #include "components/FocusNavigatorObserver.h"
+#include "pages/detail/DetailState.h"
+#include "pages/detail/TvDetailState.h"
 #include "pages/home/HomeState.h"
 #include "pages/langguage/LangguageState.h"
 
@@ -32,7 +34,9 @@ QList<RouteDefinition> routes() {
         {.name = QStringLiteral("/biz")},
         {.name = QStringLiteral("/search")},
         {.name = QStringLiteral("/kanal"), .page = {}, .televisionPage = PageSpec{}},
-        {.name = QStringLiteral("/detail"), .page = {}, .televisionPage = PageSpec{}},
+        {.name = QStringLiteral("/detail"),
+         .page = page<DetailState>(QStringLiteral("qrc:/Sarvek/pages/detail/DetailPage.qml")),
+         .televisionPage = page<TvDetailState>(QStringLiteral("qrc:/Sarvek/pages/detail/TvDetailPage.qml"))},
         {.name = QStringLiteral("/ruvikplayer")},
         {.name = QStringLiteral("/videoplay")},
         {.name = QStringLiteral("/windowsplayer")},

@@ -77,6 +77,8 @@ Navigator::~Navigator() {
     for (Entry &entry : m_stack) {
         if (entry.dialog)
             entry.dialog->m_open = false;
+        if (entry.page)
+            entry.page->m_open = false;
     }
 }
 
@@ -93,6 +95,10 @@ void Navigator::tearDown(bool notify) {
     for (Entry &entry : stack) {
         if (entry.dialog)
             entry.dialog->m_open = false;
+        if (entry.page) {
+            entry.page->m_open = false;
+            entry.page->deleteLater();
+        }
     }
     for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
         if (it->item)
@@ -301,6 +307,11 @@ void Navigator::dispose(Entry &entry, const QVariant &dialogResult, int keepMs) 
         emit dialog->closed(dialogResult);
         dialog->deleteLater();
     }
+    if (PageHandle *page = entry.page) {
+        page->m_open = false;
+        emit page->closed();
+        page->deleteLater();
+    }
 }
 
 bool Navigator::push(const QString &name, const QVariantMap &arguments) {
@@ -311,6 +322,21 @@ bool Navigator::push(const QString &name, const QVariantMap &arguments) {
         return false;
     open(std::move(*entry));
     return true;
+}
+
+PageHandle *Navigator::pushRoute(const QString &name, const QVariantMap &arguments) {
+    if (isCurrentName(name))
+        return nullptr;
+    std::optional<Entry> entry = makeNamedEntry(name, arguments);
+    if (!entry)
+        return nullptr;
+    auto *handle = new PageHandle(this, entry->route->name.value_or(name));
+    QQmlEngine::setObjectOwnership(handle, QQmlEngine::CppOwnership);
+    handle->m_item = entry->item;
+    handle->m_state = entry->state;
+    entry->page = handle;
+    open(std::move(*entry));
+    return handle;
 }
 
 bool Navigator::replace(const QString &name, const QVariantMap &arguments) {
@@ -409,6 +435,8 @@ void Navigator::removeBackInterceptor(int id) {
 // ---- dialogs and overlays ----------------------------------------------------------------
 
 DialogHandle::DialogHandle(Navigator *navigator) : QObject(navigator), m_navigator(navigator) {}
+
+PageHandle::PageHandle(Navigator *navigator, const QString &routeName) : QObject(navigator), m_routeName(routeName) {}
 
 void DialogHandle::close(const QVariant &result) {
     if (m_open && m_navigator)

@@ -27,6 +27,7 @@
 #include <type_traits>
 
 class DialogHandle;
+class PageHandle;
 
 // What route watchers see of a route.
 struct Route {
@@ -139,6 +140,10 @@ public:
     Q_INVOKABLE bool push(const QString &name, const QVariantMap &arguments = {});
     Q_INVOKABLE bool replace(const QString &name, const QVariantMap &arguments = {});
     Q_INVOKABLE bool clearAndPush(const QString &name, const QVariantMap &arguments = {});
+    // push() for a caller that waits for the page to close: the handle of the page that
+    // opened (the guard's page when the guard redirected), whose closed() fires when it
+    // leaves the stack; null when nothing opened, so no after-step can run.
+    Q_INVOKABLE PageHandle *pushRoute(const QString &name, const QVariantMap &arguments = {});
 
     // Pages without a route name: no table, no guard, no arguments.
     bool pushPage(const PageSpec &page, const PageOptions &options = {});
@@ -211,6 +216,7 @@ private:
         QPointer<QQuickItem> item;
         QPointer<QObject> state;
         QPointer<DialogHandle> dialog;
+        QPointer<PageHandle> page;
         bool modal = false;
         int transitionMs = 0;
     };
@@ -284,5 +290,36 @@ private:
 
     QPointer<Navigator> m_navigator;
     QPointer<QQuickItem> m_item;
+    bool m_open = true;
+};
+
+// The caller's hold on a page it pushed by name (Navigator::pushRoute). closed() fires once,
+// when the page leaves the stack by any way (Back, a replace, a clear); not when the whole
+// navigator is torn down. It is deleted soon after; keep it in a QPointer or only react to
+// closed().
+class PageHandle : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Pages are opened by Navigator.pushRoute")
+    Q_PROPERTY(bool isOpen READ isOpen NOTIFY closed)
+    Q_PROPERTY(QString routeName READ routeName CONSTANT)
+public:
+    bool isOpen() const { return m_open; }
+    // The route that opened: the name asked for, or the guard's route in its place.
+    QString routeName() const { return m_routeName; }
+    QQuickItem *item() const { return m_item; }
+    // The page's state object, while the page lives.
+    QObject *state() const { return m_state; }
+
+signals:
+    void closed();
+
+private:
+    friend class Navigator;
+    PageHandle(Navigator *navigator, const QString &routeName);
+
+    QString m_routeName;
+    QPointer<QQuickItem> m_item;
+    QPointer<QObject> m_state;
     bool m_open = true;
 };
