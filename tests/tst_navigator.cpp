@@ -121,6 +121,15 @@ import Sarvek 1.0
 )";
 }
 
+// A dialog bound to a state of its own, on a scrim of its own colour.
+const char *kTintedDialogQml = R"(import QtQuick
+Item {
+    width: 100; height: 100
+    property QtObject pageState
+    readonly property color barrierColor: "#B3000000"
+}
+)";
+
 using testenv::findItem;
 using testenv::focusedName;
 
@@ -860,6 +869,111 @@ QtObject {
         QVERIFY(observer->handle(unknown));
         QVERIFY(observer->handle(unknown) != first.data());
         QCOMPARE(observer->hadFocus(unknown), false);
+    }
+
+    // ---- the push handle --------------------------------------------------------------------
+
+    // The handle of a page pushed by name reports once, whichever way the page leaves; a push
+    // that opens nothing gives no handle, so no after-step can run.
+    void pushHandle_data() {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("userinfo");
+        QTest::addColumn<QString>("opened");   // empty: nothing opens
+        QTest::addColumn<QString>("leave");    // back, replace, clear, dialog-back
+        QTest::newRow("back") << "/search" << QString() << "/search" << "back";
+        QTest::newRow("replaced") << "/search" << QString() << "/search" << "replace";
+        QTest::newRow("cleared") << "/search" << QString() << "/search" << "clear";
+        QTest::newRow("guest to vip: the login page") << "/vip" << QString() << "/login" << "back";
+        QTest::newRow("member to vip") << "/vip" << R"({"id":5})" << "/vip" << "back";
+        QTest::newRow("route without a page") << "/unbuilt" << QString() << QString() << "back";
+        QTest::newRow("unknown route") << "/nowhere" << QString() << QString() << "back";
+        QTest::newRow("the current route") << "/home" << QString() << QString() << "back";
+    }
+    void pushHandle() {
+        QFETCH(QString, route);
+        QFETCH(QString, userinfo);
+        QFETCH(QString, opened);
+        QFETCH(QString, leave);
+        useTable({"/home", "/search", "/vip", "/login", "/member"});
+        m_nav->definePage(QStringLiteral("/unbuilt"), PageSpec{});
+        if (!userinfo.isNull())
+            Utils::local(QStringLiteral("Userinfo"), QStringLiteral("get"), userinfo);
+        QVERIFY(m_nav->push(QStringLiteral("/home")));
+        const QVariantMap arguments{{QStringLiteral("id"), 3}};
+        QPointer<PageHandle> handle = m_nav->pushRoute(route, arguments);
+        if (opened.isEmpty()) {
+            QVERIFY(!handle);
+            QCOMPARE(m_nav->depth(), 1);
+            return;
+        }
+        QVERIFY(handle);
+        QCOMPARE(handle->routeName(), opened);
+        QCOMPARE(m_nav->currentRouteName(), opened);
+        QCOMPARE(handle->item(), m_nav->currentPage());
+        QCOMPARE(handle->state(), m_nav->stateAt(1));
+        QVERIFY(handle->isOpen());
+        QSignalSpy closed(handle.data(), &PageHandle::closed);
+
+        // A dialog over it is not the page leaving.
+        QPointer<DialogHandle> dialog = m_nav->showDialog(PageSpec{m_dialogUrl, {}}, false);
+        QVERIFY(dialog);
+        QVERIFY(m_nav->back());
+        QCOMPARE(closed.size(), 0);
+
+        if (leave == QLatin1String("back"))
+            QVERIFY(m_nav->back());
+        else if (leave == QLatin1String("replace"))
+            QVERIFY(m_nav->replace(QStringLiteral("/member")));
+        else
+            QVERIFY(m_nav->clearAndPush(QStringLiteral("/home")));
+        QCOMPARE(closed.size(), 1);
+        QVERIFY(!handle || !handle->isOpen());
+        flushDeletes();
+        QVERIFY(!handle);
+    }
+
+    // Tearing the stack down does not report the pages as closed (nothing may run then).
+    void pushHandleOnTearDown() {
+        useTable({"/home", "/search"});
+        QVERIFY(m_nav->push(QStringLiteral("/home")));
+        QPointer<PageHandle> handle = m_nav->pushRoute(QStringLiteral("/search"));
+        QVERIFY(handle);
+        QSignalSpy closed(handle.data(), &PageHandle::closed);
+        m_nav->closeAll();
+        QCOMPARE(closed.size(), 0);
+        QVERIFY(!handle || !handle->isOpen());
+        flushDeletes();
+        QVERIFY(!handle);
+    }
+
+    // A dialog shown with a pageState keeps it; one whose root declares "barrierColor" lies on
+    // a scrim of that colour, others on the default one.
+    void dialogStateAndScrimColour() {
+        useTable({"/home"});
+        const QUrl tinted = writeQml(QStringLiteral("TintedDialog.qml"), kTintedDialogQml);
+        QQuickWindow window;
+        auto *view = showNavigator(window, QSize(640, 360));
+        QVERIFY(view);
+        QVERIFY(m_nav->push(QStringLiteral("/home")));
+        QObject owner;
+        QPointer<DialogHandle> dialog =
+            m_nav->showDialog(PageSpec{tinted, {}}, false, {{QStringLiteral("pageState"), QVariant::fromValue(&owner)}});
+        QVERIFY(dialog);
+        QCOMPARE(dialog->item()->property("pageState").value<QObject *>(), &owner);
+        const auto scrimColours = [view] {
+            QList<QColor> colours;
+            for (QQuickItem *child : view->childItems()) {
+                if (child->metaObject()->indexOfSignal("tapped()") >= 0)
+                    colours << child->property("color").value<QColor>();
+            }
+            return colours;
+        };
+        QCOMPARE(scrimColours(), QList<QColor>{QColor(QStringLiteral("#B3000000"))});
+        QVERIFY(m_nav->back());
+        QPointer<DialogHandle> plain = m_nav->showDialog(PageSpec{m_dialogUrl, {}}, false);
+        QVERIFY(plain);
+        QTRY_COMPARE(scrimColours(), QList<QColor>{QColor(QString::fromLatin1(NavigatorView::kScrimColor))});
+        m_nav->closeAll();
     }
 };
 

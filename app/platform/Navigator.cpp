@@ -219,7 +219,9 @@ std::optional<Navigator::Entry> Navigator::makeEntry(const PageSpec &spec, std::
     auto *item = qobject_cast<QQuickItem *>(object);
     if (object && item) {
         QVariantMap initial = extraProperties;
-        if (declares(item, "pageState"))
+        // A dialog shown with a pageState of its own (a page's dialog bound to that page's
+        // state) keeps it.
+        if (declares(item, "pageState") && (state || !initial.contains(QStringLiteral("pageState"))))
             initial.insert(QStringLiteral("pageState"), QVariant::fromValue(state));
         if (declares(item, "routeArguments"))
             initial.insert(QStringLiteral("routeArguments"), route->arguments);

@@ -3,6 +3,7 @@
 #include "platform/FocusSystem.h"
 #include "platform/Navigator.h"
 
+#include <QColor>
 #include <QKeyEvent>
 #include <QPropertyAnimation>
 #include <QQuickWindow>
@@ -144,6 +145,10 @@ void NavigatorView::sync() {
             layer.item->setParentItem(this);
             if (layer.dialog) {
                 shown.scrim = makeScrim(layer.modal, layer.handle);
+                // A dialog may ask for a scrim of its own colour ("barrierColor" on its root).
+                const QVariant barrier = layer.item->property("barrierColor");
+                if (shown.scrim && barrier.isValid() && barrier.value<QColor>().isValid())
+                    shown.scrim->setProperty("color", barrier.value<QColor>());
                 auto replace = [this, item = QPointer<QQuickItem>(layer.item)] {
                     if (Shown *s = find(item))
                         place(*s);

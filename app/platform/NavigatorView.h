@@ -1,6 +1,7 @@
 // Shows a Navigator's stack: every page fills the view, the top page is visible and holds the
 // focus, pages below stay alive (hidden once the top page has faded in) so their timers keep
-// running. A dialog sits centred over the page below it on a scrim; overlays lie above all.
+// running. A dialog sits centred over the page below it on a scrim (of its root's "barrierColor"
+// when it declares one); overlays lie above all.
 // Pages, dialogs and overlays that hold something focusable are the window's focus layers
 // (FocusSystem): a dialog takes the focus when it opens (its autofocus tile, else its first
 // focusable one), no key reaches the page beneath it, and the focus goes back to where it was

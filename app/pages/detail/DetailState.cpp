@@ -387,7 +387,7 @@ void DetailState::play() {
     if (!m_hasDetail || m_isDisposed)
         return;
     // The episode tested is the episode played: the action makes it current.
-    const int index = playback::episodeAt(m_detail, m_focusedEpisode).isEmpty() ? 0 : m_focusedEpisode;
+    const int index = m_focusedEpisode < episodeCount() ? m_focusedEpisode : 0;
     request(index, false);
 }
 
@@ -440,7 +440,7 @@ DialogHandle *DetailState::showEpisodeDialog() {
         return nullptr;
     if (m_episodeDialog && m_episodeDialog->isOpen())
         return m_episodeDialog;
-    m_episodeDialog = nav->showDialog(PageSpec{episodeDialogUrl(), {}}, false,
+    m_episodeDialog = nav->showDialog(PageSpec{episodeDialogComponent(), {}}, false,
                                       {{QStringLiteral("pageState"), QVariant::fromValue(static_cast<QObject *>(this))}});
     return m_episodeDialog;
 }

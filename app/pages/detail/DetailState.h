@@ -14,6 +14,7 @@
 #include <QAbstractListModel>
 #include <QHash>
 #include <QPointer>
+#include <QUrl>
 #include <QVariant>
 #include <QVariantList>
 #include <QVariantMap>
@@ -22,7 +23,6 @@
 
 class DialogHandle;
 class FocusHandle;
-class PageHandle;
 class RecordListModel;
 
 // Episode tiles of a title for a view: the grid's cells (at most ten, the tenth the more tile
@@ -264,6 +264,8 @@ protected:
     virtual void releasePreview();
     // The preview's position in whole seconds, 0 without a preview.
     virtual qint64 previewPosition() const { return 0; }
+    // The component of the episode dialog (episodeDialogUrl()).
+    virtual QUrl episodeDialogComponent() const { return episodeDialogUrl(); }
 
 private:
     void request(int index, bool fromTile);
@@ -299,5 +301,4 @@ private:
     EpisodeListModel *m_allEpisodesModel;
     RecordListModel *m_relatedModel;
     QPointer<DialogHandle> m_episodeDialog;
-    QList<QPointer<PageHandle>> m_openedPages;
 };

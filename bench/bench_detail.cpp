@@ -1,0 +1,265 @@
+// Poster selected → title page body drawn, next to curl asking the same server the same
+// requests in the same run. The page is "/detail" as the route table builds it, in a window
+// on the display (xvfb when there is none), against the local HTTPS server's demo catalogue.
+//
+// Per run: the route is pushed (what selecting a poster does), the page's state loads the
+// title ("Movie/index", then the view record "member/UserView"), and the clock stops at the
+// first frame swapped after the spinner gave way to the body. curl sends the same two POSTs
+// with the same headers over one kept-alive connection; its reference is the sum of the two
+// transfers' times. Goal: the body is drawn within 50 ms of curl's answer.
+//
+// Arguments: [runs] [title id] [tv]. Prints measurements only.
+#include "ApiServer.h"
+#include "BenchCommon.h"
+#include "TestEnv.h"
+
+#include "Utils/Config.h"
+#include "Utils/Controller.h"
+#include "Utils/Local.h"
+#include "Utils/Request.h"
+#include "Utils/Routes.h"
+#include "Utils/Translator.h"
+#include "pages/detail/DetailState.h"
+#include "platform/BlurredImageProvider.h"
+#include "platform/IconFonts.h"
+#include "platform/Navigator.h"
+#include "platform/NavigatorView.h"
+#include "platform/PictureImageProvider.h"
+#include "platform/PreferenceStore.h"
+#include "platform/ScreenScaler.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QTimer>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// Stands in for the title page's view until the module has one: the spinner, or the title,
+// its information row and its episode cells.
+const char *kStandInPage = R"(import QtQuick
+import Sarvek 1.0
+Item {
+    required property DetailState pageState
+    property var routeArguments
+    Rectangle { anchors.fill: parent; color: "#202020" }
+    Text { visible: pageState.isLoading; anchors.centerIn: parent; text: "…"; color: "white" }
+    Column {
+        visible: !pageState.isLoading
+        x: 40; y: 40; spacing: 12
+        Text { text: pageState.titleText; color: "white"; font.pixelSize: 40; textFormat: Text.PlainText }
+        Text { text: pageState.infoText; color: "white"; font.pixelSize: 28; textFormat: Text.PlainText }
+        Text { width: 1000; text: pageState.notesText; color: "#aaa"; wrapMode: Text.Wrap; maximumLineCount: 3; textFormat: Text.PlainText }
+        Row {
+            spacing: 6
+            Repeater {
+                model: pageState.episodeGridModel
+                Rectangle { width: 150; height: 68; color: "#333"; Text { anchors.centerIn: parent; text: model.label; color: "white" } }
+            }
+        }
+    }
+}
+)";
+
+struct Run {
+    qint64 loadedMs = -1;   // the spinner gave way
+    qint64 drawnMs = -1;    // the next frame was on screen
+};
+
+// Opens the title page once and waits for its body's first frame.
+Run openOnce(Navigator &nav, QQuickWindow &window, const QVariant &id) {
+    Run run;
+    QEventLoop loop;
+    QElapsedTimer clock;
+    QMetaObject::Connection frames;
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
+    clock.start();
+    if (!nav.push(QStringLiteral("/detail"), TitleArgs::make(id)))
+        return run;
+    auto *state = qobject_cast<DetailState *>(nav.stateAt(nav.depth() - 1));
+    if (!state)
+        return run;
+    auto bodyShown = [&] {
+        if (state->isLoading() || run.loadedMs >= 0)
+            return;
+        run.loadedMs = clock.elapsed();
+        window.update();
+        frames = QObject::connect(&window, &QQuickWindow::frameSwapped, &loop, [&] {
+            run.drawnMs = clock.elapsed();
+            loop.quit();
+        });
+    };
+    QObject::connect(state, &DetailState::isLoadingChanged, &loop, bodyShown);
+    timeout.start(15000);
+    loop.exec();
+    QObject::disconnect(frames);
+    nav.back();
+    // Let the page go before the next run.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return run;
+}
+
+// curl: a warm-up request, then per run "Movie/index" and "member/UserView" as the page sends
+// them, on one connection. Returns each pair's total in milliseconds.
+std::vector<double> curlPairs(const QString &curl, const QString &dir, const QVariant &id, int runs) {
+    const QString configPath = dir + QStringLiteral("/curl.cfg");
+    QFile config(configPath);
+    if (!config.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return {};
+    QTextStream out(&config);
+    const QString vid = id.toString();
+    const QByteArray movieBody = Utils::formEncode({{QStringLiteral("vid"), vid}, {QStringLiteral("device"), QStringLiteral("web")}});
+    const QByteArray viewBody = Utils::formEncode(
+        {{QStringLiteral("data"),
+          QVariant::fromValue(Utils::FormBody{{QStringLiteral("vid"), vid}, {QStringLiteral("qisim"), 1}, {QStringLiteral("mid"), vid.toInt() * 1000 + 1}})}});
+    for (const auto &[name, value] : Config::headers())
+        out << "header = \"" << name << ": " << value << "\"\n";
+    out << "write-out = \"%{time_total}\\n\"\n";
+    const auto request = [&](const QString &path, const QByteArray &body) {
+        out << "url = \"" << Config::host() << path << "\"\n"
+            << "data = \"" << body << "\"\n"
+            << "output = \"/dev/null\"\n";
+    };
+    request(QStringLiteral("Movie/index"), movieBody);   // warm-up: the TLS handshake
+    for (int i = 0; i < runs; ++i) {
+        request(QStringLiteral("Movie/index"), movieBody);
+        request(QStringLiteral("member/UserView"), viewBody);
+    }
+    out.flush();
+    config.close();
+    QProcess process;
+    process.start(curl, {QStringLiteral("--silent"), QStringLiteral("--http1.1"), QStringLiteral("--noproxy"),
+                         QStringLiteral("*"), QStringLiteral("--cacert"), testenv::credentials().caCertPath,
+                         QStringLiteral("--config"), configPath});
+    if (!process.waitForFinished(120000))
+        return {};
+    const QList<QByteArray> lines = process.readAllStandardOutput().split('\n');
+    std::vector<double> pairs;
+    for (int i = 0; i < runs; ++i) {
+        const int first = 1 + 2 * i;
+        if (first + 1 >= lines.size())
+            break;
+        pairs.push_back((lines.at(first).toDouble() + lines.at(first + 1).toDouble()) * 1000.0);
+    }
+    return pairs;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    bench::runUnderXvfbIfNeeded(argc, argv);
+    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 20;
+    const QVariant id = argc > 2 ? QVariant(QString::fromLocal8Bit(argv[2]).toInt()) : QVariant(1301);
+    const bool television = argc > 3 && QByteArray(argv[3]) == "tv";
+    if (television)
+        qputenv("SARVEK_FORM_FACTOR", "tv");
+    QGuiApplication app(argc, argv);
+    testenv::isolateXdg();
+    auto server = testenv::startServer();
+    if (!server) {
+        std::fprintf(stderr, "could not start the local API server\n");
+        return 1;
+    }
+    server->enableDemoCatalogue(true);
+
+    QTemporaryDir dir;
+    std::unique_ptr<PreferenceStore> store(PreferenceStore::open(dir.filePath(QStringLiteral("prefs.json"))));
+    Utils::setPrefs(store.get());
+    Controller controller;
+    Utils::setCommoncontroller(&controller);
+    Translator::instance()->setLocale(QStringLiteral("ug"));
+    IconFonts::load();
+
+    QQmlEngine engine;
+    engine.addImageProvider(QString::fromLatin1(PictureImageProvider::kId), new PictureImageProvider);
+    engine.addImageProvider(QString::fromLatin1(BlurredImageProvider::kId), new BlurredImageProvider);
+    Navigator nav(&engine);
+    Navigator::setInstance(&nav);
+    nav.setRoutes(Routes::routes());
+
+    const QString pageFile = QStringLiteral(":/Sarvek/pages/detail/%1.qml").arg(television ? "TvDetailPage" : "DetailPage");
+    const bool realPage = QFile::exists(pageFile);
+    if (!realPage) {
+        QFile standIn(dir.filePath(QStringLiteral("StandIn.qml")));
+        if (!standIn.open(QIODevice::WriteOnly))
+            return 1;
+        standIn.write(kStandInPage);
+        standIn.close();
+        nav.definePage(QStringLiteral("/detail"), page<DetailState>(QUrl::fromLocalFile(standIn.fileName()).toString()));
+    }
+    const QString blank = dir.filePath(QStringLiteral("Home.qml"));
+    {
+        QFile home(blank);
+        if (!home.open(QIODevice::WriteOnly))
+            return 1;
+        home.write("import QtQuick\nRectangle { color: \"black\" }\n");
+    }
+    nav.pushPage(PageSpec{QUrl::fromLocalFile(blank), {}});
+
+    QQuickWindow window;
+    auto *view = new NavigatorView(window.contentItem());
+    const QSize size(1920, 1080);
+    view->setSize(size);
+    view->setFocus(true);
+    view->setNavigator(&nav);
+    window.resize(size);
+    ScreenScaler::instance()->setWindowSize(size);
+    window.show();
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 500)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+
+    std::printf("title %s, %s page (%s), %d runs\n", qPrintable(id.toString()), television ? "television" : "desktop",
+                realPage ? "the module's" : "a stand-in: the module has none yet", runs);
+    openOnce(nav, window, id);   // warm-up: QML compilation, the first connection
+    std::vector<qint64> loaded, drawn;
+    for (int i = 0; i < runs; ++i) {
+        const Run run = openOnce(nav, window, id);
+        if (run.drawnMs < 0) {
+            std::printf("run %d: the body was never drawn\n", i);
+            continue;
+        }
+        loaded.push_back(run.loadedMs);
+        drawn.push_back(run.drawnMs);
+    }
+    const auto loadedMedian = bench::median(loaded);
+    const auto drawnMedian = bench::median(drawn);
+    if (!drawnMedian) {
+        std::printf("no run drew the body\n");
+        return 1;
+    }
+    std::printf("poster selected -> requests answered (spinner gone): median %lld ms\n",
+                static_cast<long long>(*loadedMedian));
+    std::printf("poster selected -> body drawn: median %lld ms (min %lld, max %lld)\n",
+                static_cast<long long>(*drawnMedian), static_cast<long long>(*std::min_element(drawn.begin(), drawn.end())),
+                static_cast<long long>(*std::max_element(drawn.begin(), drawn.end())));
+
+    const QString curl = QStandardPaths::findExecutable(QStringLiteral("curl"));
+    if (curl.isEmpty()) {
+        std::printf("curl: not installed, no reference measured\n");
+        return 0;
+    }
+    const auto curlMedian = bench::median(curlPairs(curl, dir.path(), id, runs));
+    if (!curlMedian) {
+        std::printf("curl: did not finish\n");
+        return 0;
+    }
+    std::printf("curl, the same two requests on one connection: median %.1f ms\n", *curlMedian);
+    std::printf("body drawn after curl's answer: %+.1f ms (goal: at most 50 ms)\n", double(*drawnMedian) - *curlMedian);
+    nav.closeAll();
+    return 0;
+}
