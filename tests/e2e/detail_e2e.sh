@@ -64,9 +64,10 @@ is_episode_dialog() {
 }
 
 # One road: language $1, form factor $2 ("desktop" or "tv"), the reading side $3, the more tile
-# reached from the first episode with key $4 (nine steps), the header's share of the height $5.
+# reached from the first episode with key $4 (nine steps), the header's share of the height $5,
+# and how many steps along the recommended row's second line the first series lies ($6).
 run_road() {
-  local lang=$1 form=$2 side=$3 along=$4 header=$5
+  local lang=$1 form=$2 side=$3 along=$4 header=$5 steps=$6
   local name="$lang-$form" home="$WORK/$lang-$form"
   local prefs="$home/data/sarvek-tv/preferences.json"
   mkdir -p "$home/data/sarvek-tv"
@@ -77,8 +78,13 @@ run_road() {
   wait_for_pattern "$prefs" '"home_cache_9999"' 40 || fail "$name: the home screen did not load its front page"
   sleep 3
   # Down: the top bar, the carousel, the channel buttons, the first and second line of the
-  # recommended row, whose first poster (in reading order) is the first series.
+  # recommended row, where the first series follows the films (seven columns on the desktop
+  # window, five on television).
   xdotool key --window "$id" --delay 700 Down Down Down Down Down
+  for _ in $(seq "$steps"); do
+    xdotool key --window "$id" "$along"
+    sleep 0.7
+  done
   sleep 1
   screenshot "$id" "$OUT/$name-home.png" "$name: no screenshot of the home screen"
   xdotool key --window "$id" Return
@@ -112,9 +118,9 @@ run_road() {
 
 rm -f "$OUT"/*.png "$OUT"/*.log
 start_server "$WORK/server"
-run_road ug desktop right Left 50
-run_road zh desktop left Right 50
-run_road ug tv right Left 46
+run_road ug desktop right Left 50 0
+run_road zh desktop left Right 50 0
+run_road ug tv right Left 46 2
 stop_server
 
 e2e_finish "home to a series' title page end to end: every check passed"

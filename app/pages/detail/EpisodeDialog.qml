@@ -16,8 +16,8 @@ Item {
     required property DetailState pageState
     // Set by the navigator: the handle that closes the dialog.
     property DialogHandle dialog: null
-    // The barrier's colour, for a navigator that lets a dialog choose it.
-    readonly property color barrierColor: Qt.rgba(0, 0, 0, 0.7)
+    // The barrier under the dialog: black at 70 %.
+    readonly property color barrierColor: "#B3000000"
 
     readonly property bool television: pageState.television
     readonly property real padding: 30 * Theme.uw
