@@ -35,39 +35,36 @@ photograph_until() {
   return 1
 }
 
-# The title page: the orange play button stands in the header's lower half on the reading
-# side's half of the window, and the current episode (the first, orange) starts the episode
-# row on the reading side, under the header. The home screen has neither in these places.
-# $2: "right" (Uyghur) or "left" (Chinese); $3: the header's share of the height in percent.
+# The title page: an orange area (the play button, the first episode) somewhere in the band of
+# the header's buttons, and the first episode, current and so orange, at the reading side's
+# start of the episode row, where the home screen shows its dark channel menu.
+# <shot> <row left> <row top> (percent of the window).
 is_title_page() {
-  local shot=$1 side=$2 header=$3
-  local button_left=50 row_left=85
-  [ "$side" = left ] && button_left=0 && row_left=2
-  local button row
-  button=$(colour_in "$shot" 50 $((header / 2)) "$button_left" $((header / 2 + 8)) '#FF6E40' 10%)
-  row=$(colour_in "$shot" 13 14 "$row_left" $((header + 10)) '#FF6E40' 10%)
-  echo "  play button share $button, first episode share $row"
-  above "$button" 0.01 && above "$row" 0.08
+  local shot=$1 row_left=$2 row_top=$3
+  local band row
+  band=$(colour_in "$shot" 100 12 0 34 '#FF6E40' 10%)
+  row=$(colour_in "$shot" 8 5 "$row_left" "$row_top" '#FF6E40' 10%)
+  echo "  orange share $band in the buttons' band, $row on the first episode"
+  above "$band" 0.005 && above "$row" 0.5
 }
 
-# The dialog: the window's middle is darkened by the barrier and panel, and the focused first
-# episode carries its orange border at the reading side of the episode grid.
+# The dialog: its first episode, current and so orange, at the reading side's start of its grid,
+# where the title page beneath shows the title and the information row.
+# <shot> <tile left> <tile top> (percent of the window).
 is_episode_dialog() {
-  local shot=$1 side=$2
-  local tile_left=78
-  [ "$side" = left ] && tile_left=20
-  local border dark
-  border=$(colour_in "$shot" 20 16 "$tile_left" 8 '#FF6E40' 10%)
-  dark=$(convert "$shot" -crop "$(part_of "$shot" 60 40 20 30)" +repage -colorspace Gray -format '%[fx:mean]' info:)
-  echo "  first tile border share $border, mean grey $dark"
-  above "$border" 0.005 && above 0.35 "$dark"
+  local shot=$1 tile_left=$2 tile_top=$3
+  local tile
+  tile=$(colour_in "$shot" 5 4 "$tile_left" "$tile_top" '#FF6E40' 10%)
+  echo "  orange share $tile on the dialog's first episode"
+  above "$tile" 0.5
 }
 
-# One road: language $1, form factor $2 ("desktop" or "tv"), the reading side $3, the more tile
-# reached from the first episode with key $4 (nine steps), the header's share of the height $5,
-# and how many steps along the recommended row's second line the first series lies ($6).
+# One road: language $1, form factor $2 ("desktop" or "tv"), the key $3 that moves on in reading
+# order, how many steps along the recommended row's second line the first series lies ($4), where
+# the page's first episode lies ($5 left, $6 top) and where the dialog's ($7 left, $8 top), in
+# percent of the window.
 run_road() {
-  local lang=$1 form=$2 side=$3 along=$4 header=$5 steps=$6
+  local lang=$1 form=$2 along=$3 steps=$4 row_left=$5 row_top=$6 tile_left=$7 tile_top=$8
   local name="$lang-$form" home="$WORK/$lang-$form"
   local prefs="$home/data/sarvek-tv/preferences.json"
   mkdir -p "$home/data/sarvek-tv"
@@ -90,7 +87,7 @@ run_road() {
   xdotool key --window "$id" Return
   echo "$name title page:"
   photograph_until "$id" "$OUT/$name-detail.png" "$name: the title page did not show" \
-    is_title_page "$side" "$header"
+    is_title_page "$row_left" "$row_top" || { close_app "$id" "$name"; return; }
 
   # Down to the first episode, along the row to the more tile, OK: the dialog.
   xdotool key --window "$id" Down
@@ -103,14 +100,14 @@ run_road() {
   xdotool key --window "$id" Return
   echo "$name episode dialog:"
   photograph_until "$id" "$OUT/$name-dialog.png" "$name: the episode dialog did not show" \
-    is_episode_dialog "$side"
+    is_episode_dialog "$tile_left" "$tile_top"
 
   # Back closes the dialog and leaves the page as it was.
   xdotool key --window "$id" Escape
-  sleep 1.5
+  sleep 1
   echo "$name after Back:"
   photograph_until "$id" "$OUT/$name-back.png" "$name: Back did not bring the title page back" \
-    is_title_page "$side" "$header"
+    is_title_page "$row_left" "$row_top"
   close_app "$id" "$name"
   check_log "$OUT/$name.log" "$name"
   unset SARVEK_FORM_FACTOR
@@ -118,9 +115,9 @@ run_road() {
 
 rm -f "$OUT"/*.png "$OUT"/*.log
 start_server "$WORK/server"
-run_road ug desktop right Left 50 0
-run_road zh desktop left Right 50 0
-run_road ug tv right Left 46 2
+run_road ug desktop Left 0 88 58 69 15
+run_road zh desktop Right 0 4 58 26 15
+run_road ug tv Left 2 90 48 57 21
 stop_server
 
 e2e_finish "home to a series' title page end to end: every check passed"
