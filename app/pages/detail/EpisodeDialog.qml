@@ -25,6 +25,9 @@ Item {
     // The episode panel's width, from the dialog's own size: the grid's cells are right from
     // its first layout on.
     readonly property real episodeWidth: Math.max(0, width - infoWidth - 2 * padding - 1)
+    // The first frame shows the grid's first two rows, the rest come with the next one: the
+    // dialog fades in meanwhile, and a title of hundreds of episodes opens as fast as a short one.
+    property bool filled: false
 
     // A translated text that follows the locale: the locale is an argument so that
     // bindings calling this are evaluated again when it changes.
@@ -36,6 +39,15 @@ Item {
 
     LayoutMirroring.enabled: Translator.rightToLeft
     LayoutMirroring.childrenInherit: true
+
+    Connections {
+        target: dialogRoot.Window.window
+        enabled: !dialogRoot.filled
+        function onFrameSwapped() {
+            if (grid.count === 0 || grid.itemAtIndex(0) !== null)
+                dialogRoot.filled = true
+        }
+    }
 
     // Taps on the panel neither reach the barrier nor anything under it.
     MouseArea {
@@ -189,9 +201,10 @@ Item {
             readonly property real rowGap: 12 * Theme.uh
             readonly property real tileWidth: Math.max(0, (dialogRoot.episodeWidth - 7 * columnGap) / 8)
             readonly property real tileHeight: tileWidth / 1.8
+            readonly property real fullHeight: Math.max(0, episodePanel.height - panelHeading.height - 20 * Theme.uh)
             anchors.top: panelHeading.bottom
             anchors.topMargin: 20 * Theme.uh
-            anchors.bottom: parent.bottom
+            height: dialogRoot.filled ? fullHeight : Math.min(fullHeight, 2 * cellHeight)
             // The cells carry the spacing after them; the last column's lies outside the panel.
             // (Half a pixel more keeps eight columns whatever the rounding.)
             width: dialogRoot.episodeWidth + columnGap + 0.5
@@ -202,7 +215,7 @@ Item {
             keyNavigationEnabled: false
             reuseItems: true
             // The rows the focus may step into exist before it does.
-            cacheBuffer: Math.max(0, 2 * cellHeight)
+            cacheBuffer: dialogRoot.filled ? Math.max(0, 2 * cellHeight) : 0
             model: dialogRoot.pageState.allEpisodesModel
 
             delegate: Item {

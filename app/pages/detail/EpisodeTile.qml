@@ -1,3 +1,6 @@
+// The badge's component reads ids of this file: Qt 6.4's qmllint accepts that only under
+// "pragma ComponentBehavior: Bound", which Qt 6.4's Loader refuses to instantiate.
+// qmllint disable unqualified
 import QtQuick
 import Sarvek 1.0
 
@@ -29,40 +32,40 @@ CustomFocusWidget {
     scaleOnFocus: false
     unfocusedColors: SetColors { color: tile.current ? Theme.accent : tile.idleColor }
 
-    Item {
+    Text {
+        objectName: "label"
+        textFormat: Text.PlainText
         anchors.fill: parent
-
-        Text {
-            objectName: "label"
-            textFormat: Text.PlainText
-            anchors.fill: parent
-            horizontalAlignment: Text.AlignHCenter
-            verticalAlignment: Text.AlignVCenter
-            elide: Text.ElideRight
-            maximumLineCount: 1
-            text: tile.label
-            color: "white"
-            font.family: "UKIJEkran"
-            font.pixelSize: tile.labelSize
-            font.bold: true
-        }
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        elide: Text.ElideRight
+        maximumLineCount: 1
+        text: tile.label
+        color: "white"
+        font.family: "UKIJEkran"
+        font.pixelSize: tile.labelSize
+        font.bold: true
     }
 
-    // Over the tile, in its top right corner whatever the reading direction.
-    Badge {
+    // Over the tile, in its top right corner whatever the reading direction; made only for a
+    // paid episode, so the free ones of a long dialog cost no badge.
+    Loader {
         objectName: "vipMark"
-        visible: tile.paidMark
+        active: tile.paidMark
+        visible: active
         x: parent.width - width
         y: 0
-        text: "VIP"
-        color: Qt.rgba(0, 0, 0, 0.6)
-        horizontalPadding: 6 * Theme.uw
-        verticalPadding: 1 * Theme.uh
-        topRightRadius: tile.borderRadius
-        bottomLeftRadius: 6 * Theme.ur
-        topLeftRadius: 0
-        bottomRightRadius: 0
-        font.pixelSize: 18 * Theme.urpx
-        font.bold: true
+        sourceComponent: Badge {
+            text: "VIP"
+            color: Qt.rgba(0, 0, 0, 0.6)
+            horizontalPadding: 6 * Theme.uw
+            verticalPadding: 1 * Theme.uh
+            topRightRadius: tile.borderRadius
+            bottomLeftRadius: 6 * Theme.ur
+            topLeftRadius: 0
+            bottomRightRadius: 0
+            font.pixelSize: 18 * Theme.urpx
+            font.bold: true
+        }
     }
 }
