@@ -73,6 +73,8 @@ Item {
 )";
 
 struct Run {
+    qint64 pushedMs = -1;   // the page and its state were made
+    qint64 recordMs = -1;   // the title record arrived and was applied
     qint64 loadedMs = -1;   // the spinner gave way
     qint64 drawnMs = -1;    // the next frame was on screen
 };
@@ -89,9 +91,14 @@ Run openOnce(Navigator &nav, QQuickWindow &window, const QVariant &id) {
     clock.start();
     if (!nav.push(QStringLiteral("/detail"), TitleArgs::make(id)))
         return run;
+    run.pushedMs = clock.elapsed();
     auto *state = qobject_cast<DetailState *>(nav.stateAt(nav.depth() - 1));
     if (!state)
         return run;
+    QObject::connect(state, &DetailState::detailChanged, &loop, [&] {
+        if (run.recordMs < 0)
+            run.recordMs = clock.elapsed();
+    });
     auto bodyShown = [&] {
         if (state->isLoading() || run.loadedMs >= 0)
             return;
@@ -226,13 +233,15 @@ int main(int argc, char **argv) {
     std::printf("title %s, %s page (%s), %d runs\n", qPrintable(id.toString()), television ? "television" : "desktop",
                 realPage ? "the module's" : "a stand-in: the module has none yet", runs);
     openOnce(nav, window, id);   // warm-up: QML compilation, the first connection
-    std::vector<qint64> loaded, drawn;
+    std::vector<qint64> pushed, record, loaded, drawn;
     for (int i = 0; i < runs; ++i) {
         const Run run = openOnce(nav, window, id);
         if (run.drawnMs < 0) {
             std::printf("run %d: the body was never drawn\n", i);
             continue;
         }
+        pushed.push_back(run.pushedMs);
+        record.push_back(run.recordMs);
         loaded.push_back(run.loadedMs);
         drawn.push_back(run.drawnMs);
     }
@@ -242,6 +251,10 @@ int main(int argc, char **argv) {
         std::printf("no run drew the body\n");
         return 1;
     }
+    std::printf("poster selected -> page made (push returned): median %lld ms\n",
+                static_cast<long long>(*bench::median(pushed)));
+    std::printf("poster selected -> title record applied: median %lld ms\n",
+                static_cast<long long>(*bench::median(record)));
     std::printf("poster selected -> requests answered (spinner gone): median %lld ms\n",
                 static_cast<long long>(*loadedMedian));
     std::printf("poster selected -> body drawn: median %lld ms (min %lld, max %lld)\n",

@@ -23,6 +23,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -184,6 +187,8 @@ private slots:
         QTest::newRow("no episodes, signed in") << QJsonValue(QJsonArray()) << true << head + "&data%5Buid%5D=5&uid=5";
         QTest::newRow("qisim missing, signed out") << QJsonValue(QJsonValue::Undefined) << false << head;
         QTest::newRow("qisim not a list") << QJsonValue("x") << false << head;
+        QTest::newRow("first episode without id") << QJsonValue(QJsonArray{QJsonObject{{"coin", 1}}}) << false << head;
+        QTest::newRow("first episode no record") << QJsonValue(QJsonArray{7, QJsonObject{{"id", 3}}}) << false << head;
     }
     void viewRecordBody() {
         QFETCH(QJsonValue, qisim);
@@ -677,6 +682,24 @@ private slots:
         QCOMPARE(m_opened.last().first, QStringLiteral("/windowsplayer"));
     }
 
+    // A load that answers after its page closed still stores the user it brings, and nothing
+    // else happens.
+    void loadAfterClose() {
+        QJsonObject record = title(77);
+        record.insert("user", user(9, 30));
+        m_server->script(kMovie, testenv::reply(envelope(record), 200, 400));
+        QPointer<ProbeDetail> state = openTitle<ProbeDetail>(77);
+        QVERIFY(state);
+        QTRY_COMPARE(m_server->requestsFor(kMovie).size(), 1);
+        m_nav->closeAll();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!state);
+        QTRY_COMPARE(idOf(m_controller->get(QStringLiteral("userInfo")).toMap()), 9);
+        QVERIFY(Utils::local(QStringLiteral("Userinfo")));
+        QTest::qWait(200);
+        QVERIFY(m_server->requestsFor(kView).isEmpty());
+    }
+
     // No "id": nothing is asked and the spinner stays.
     void noId() {
         const bool opened = m_nav->pushPage(
@@ -768,6 +791,60 @@ private slots:
         QPointer<FocusHandle> kept(five);
         m_nav->closeAll();
         QVERIFY(!kept || kept->isDisposed());
+    }
+
+    // Down from the action buttons, Up from the first related row and Down from the top bar.
+    void focusMoves_data() {
+        QTest::addColumn<int>("episodes");
+        QTest::addColumn<bool>("relatedTile");   // a related tile holds its handle
+        QTest::addColumn<QString>("below");      // focused after Down on an action button
+        QTest::addColumn<QString>("above");      // focused after Up on a related tile
+        QTest::newRow("two episodes") << 2 << true << "cell0" << "cell0";
+        QTest::newRow("one episode") << 1 << true << "related0" << "play";
+        QTest::newRow("one episode, no related title") << 1 << false << "play" << "play";
+        QTest::newRow("no episodes") << 0 << true << "related0" << "play";
+    }
+    void focusMoves() {
+        QFETCH(int, episodes);
+        QFETCH(bool, relatedTile);
+        QFETCH(QString, below);
+        QFETCH(QString, above);
+        auto *state = openLoaded(title(77, plainEpisodes(episodes)));
+        QVERIFY(state);
+        QQuickWindow window;
+        const auto pagesFirst = qScopeGuard([&] { closePagesBefore(window); });
+        const auto item = [&](const QString &name, FocusHandle *handle) {
+            auto *box = new QQuickItem(window.contentItem());
+            box->setObjectName(name);
+            box->setSize(QSizeF(50, 50));
+            box->setFlag(QQuickItem::ItemIsFocusScope, false);
+            box->setActiveFocusOnTab(true);
+            handle->attach(box);
+            return box;
+        };
+        QQuickItem *play = item(QStringLiteral("play"), state->playFocusNode());
+        QQuickItem *cell = item(QStringLiteral("cell0"), state->getFocusNode(0));
+        if (relatedTile)
+            item(QStringLiteral("related0"), state->relatedFocusNode());
+        window.resize(300, 300);
+        window.show();
+        window.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        const auto focused = [&window] {
+            return window.activeFocusItem() ? window.activeFocusItem()->objectName() : QString();
+        };
+
+        play->forceActiveFocus();
+        QCOMPARE(state->focusBelowActions(), below != QLatin1String("play"));
+        QCOMPARE(focused(), below);
+        play->forceActiveFocus();
+        QVERIFY(state->focusAboveRelated());
+        QCOMPARE(focused(), above);
+
+        cell->forceActiveFocus();
+        state->focusPlayLater();
+        QCOMPARE(focused(), QStringLiteral("cell0"));   // not before the key is handled
+        QTRY_COMPARE(focused(), QStringLiteral("play"));
     }
 
     void episodeFocus() {

@@ -201,7 +201,7 @@ void DetailState::loadDetailData() {
         return;
     const quint64 serial = ++m_loadSerial;
     setLoading(true);
-    const Utils::FormBody body{{QStringLiteral("vid"), id}, {QStringLiteral("device"), QStringLiteral("web")}};
+    const Utils::FormBody body{{QStringLiteral("vid"), Utils::toText(id)}, {QStringLiteral("device"), QStringLiteral("web")}};
     // Not tied to the guard: a load of a page that closed still stores the user it brings.
     QPointer<DetailState> self(this);
     Utils::ApiCall *call = Utils::Krequest(QStringLiteral("Movie/index"), body);
@@ -221,19 +221,23 @@ void DetailState::loadDetailData() {
             return;
         }
         const QVariantMap detail = data.toMap();
+        // The view record leaves first, so that its round trip overlaps the page building the
+        // new body (the spinner waits for both); the server sees the same order of requests.
+        self->sendViewRecord(serial, detail);
         self->setDetail(detail);
         if (Controller *c = controller())
             c->set(kQisim, 0);
         self->setFavorite(Utils::toInt(detail.value(QStringLiteral("videolike"))) != 2);
-        self->sendViewRecord(serial, detail);
     });
 }
 
 void DetailState::sendViewRecord(quint64 serial, const QVariantMap &detail) {
-    Utils::FormBody view{{QStringLiteral("vid"), detail.value(kId)}, {kQisim, 1}};
-    const QVariantList episodes = Utils::recordList(detail.value(kQisim));
-    if (!episodes.isEmpty())
-        view.append({QStringLiteral("mid"), episodes.first().toMap().value(kId)});
+    Utils::FormBody view{{QStringLiteral("vid"), Utils::toText(detail.value(kId))}, {kQisim, 1}};
+    const QVariant list = detail.value(kQisim);
+    const QVariant first = list.typeId() == QMetaType::QVariantList ? list.toList().value(0) : QVariant();
+    const QVariant mid = first.typeId() == QMetaType::QVariantMap ? first.toMap().value(kId) : QVariant();
+    if (!mid.isNull())
+        view.append({QStringLiteral("mid"), Utils::toText(mid)});
     const QVariantMap user = storedUser();
     if (Utils::toInt(user.value(kId)) > 0)
         view.append({QStringLiteral("uid"), Utils::toText(user.value(kId))});
@@ -328,7 +332,7 @@ void DetailState::toggleFavorite() {
     const QVariantMap user = storedUser();
     if (user.isEmpty())
         return;
-    const Utils::FormBody like{{QStringLiteral("vid"), m_detail.value(kId)},
+    const Utils::FormBody like{{QStringLiteral("vid"), Utils::toText(m_detail.value(kId))},
                                {QStringLiteral("mid"), 0},
                                {QStringLiteral("uid"), Utils::toText(user.value(kId))},
                                {kQisim, 1},
