@@ -391,6 +391,8 @@ private slots:
 
     // Routes whose screens are not built open nothing, and nothing fails.
     void unbuiltRoutesOpenNothing() {
+        // The title page is built; here it stands unbuilt like the routes the screen also opens.
+        m_nav->definePage(QStringLiteral("/detail"), PageSpec{});
         HomeState home;
         QTRY_VERIFY(home.contentVisible());
         home.selectChannel(channel(57, QStringLiteral("قىسقا تىياتىر")));
