@@ -56,6 +56,13 @@ Item {
         onWheel: (wheel) => wheel.accepted = true
     }
 
+    // Stands in for the blur of what lies beneath, which the software renderer cannot draw:
+    // the page under the panel is flattened to near black instead of showing through.
+    Rectangle {
+        anchors.fill: parent
+        radius: 20 * Theme.ur
+        color: Qt.rgba(0, 0, 0, 0.7)
+    }
     Rectangle {
         objectName: "panel"
         anchors.fill: parent
