@@ -1,0 +1,424 @@
+// The title page as a user meets it, in a window against the local HTTPS server, in both
+// variants: the episode grid and the dialog of every episode for ten and eleven episodes,
+// the keys of the focus table, a related title reloading the page in place, and the bodies
+// for a title the server does not know. Any QML warning fails a test.
+#include "ApiServer.h"
+#include "PageFixture.h"
+#include "QuickItems.h"
+#include "ServerHelpers.h"
+
+#include "Utils/BgImageManager.h"
+#include "Utils/Controller.h"
+#include "Utils/Local.h"
+#include "Utils/Translator.h"
+#include "components/CustomFocusWidget.h"
+#include "components/RecordListModel.h"
+#include "pages/detail/DetailState.h"
+#include "platform/BlurredImageProvider.h"
+#include "platform/FocusHandle.h"
+#include "platform/Navigator.h"
+#include "platform/NavigatorView.h"
+#include "platform/ScreenScaler.h"
+
+#include <QJsonDocument>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+const QColor kOrange = QColor::fromRgba(0xFFFF6E40);
+
+// A series of n episodes (the third one paid) with two related titles, as "Movie/index" sends it.
+QByteArray seriesReply(const QString &origin, int episodes) {
+    QVariantList qisim;
+    for (int i = 0; i < episodes; ++i)
+        qisim << QVariantMap{{"id", 77000 + i + 1}, {"coin", i == 2 ? 1 : 0}, {"url", origin + "/media/none.mp4"}};
+    const auto ref = [](int id, const char *ug, const char *zh) {
+        return QVariantMap{{"id", id}, {"title", QString::fromUtf8(ug)}, {"title_zh", QString::fromUtf8(zh)}};
+    };
+    const QVariantList related{
+        QVariantMap{{"id", 1301}, {"img", origin + "/posters/1301.png"}, {"title", "a"}, {"title_zh", "甲"},
+                    {"pul", 5}, {"qisim_count", 24}},
+        QVariantMap{{"id", 1201}, {"img", origin + "/posters/1201.png"}, {"title", "b"}, {"title_zh", "乙"}},
+    };
+    const QVariantMap data{
+        {"id", 77},
+        {"title", QStringLiteral("سىناق")},
+        {"title_zh", QStringLiteral("测试")},
+        {"img", origin + "/posters/1303.png"},
+        {"cate", ref(1, "دراما", "剧情")},
+        {"rayun", ref(2, "قەشقەر", "喀什")},
+        {"yil", ref(2024, "2024", "2024")},
+        {"notes", QStringLiteral("بىر ئائىلىنىڭ ھېكايىسى.")},
+        {"notes_zh", QStringLiteral("一个家庭的故事。")},
+        {"toluk_qisim", 24},
+        {"videolike", 2},
+        {"qisim", qisim},
+        {"munasiwatlik", related},
+    };
+    return QJsonDocument::fromVariant(QVariantMap{{"code", 200}, {"data", data}}).toJson(QJsonDocument::Compact);
+}
+
+// The objectName of the focused item's tile: the nearest named ancestor that is a focus tile,
+// or the nearest named one.
+QString focusedTile(const QQuickWindow &window) {
+    for (QQuickItem *f = window.activeFocusItem(); f; f = f->parentItem()) {
+        if (qobject_cast<CustomFocusWidget *>(f) && !f->objectName().isEmpty())
+            return f->objectName();
+    }
+    return testenv::focusedName(window);
+}
+
+}  // namespace
+
+class DetailViewTest : public QObject, private PageFixture {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QQuickWindow> m_window;
+
+    QString origin() const { return QStringLiteral("https://") + m_server->hostAndPort(); }
+
+    // A window showing the navigator's stack, in the given variant and language; any QML
+    // warning from here on fails the test.
+    void showWindow(bool television, const QString &lang = QStringLiteral("ug")) {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("\\.qml")));
+        if (television)
+            qputenv("SARVEK_FORM_FACTOR", "tv");
+        else
+            qunsetenv("SARVEK_FORM_FACTOR");
+        Utils::local(QStringLiteral("lang"), QStringLiteral("get"), lang);
+        Translator::instance()->setLocale(lang);
+        BgImageManager::instance()->updateBgImage(origin() + QStringLiteral("/posters/1201.png"));
+        m_engine->addImageProvider(QString::fromLatin1(BlurredImageProvider::kId), new BlurredImageProvider);
+        m_window = std::make_unique<QQuickWindow>();
+        auto *view = new NavigatorView(m_window->contentItem());
+        view->setSize(QSizeF(1280, 720));
+        view->setFocus(true);
+        view->setNavigator(m_nav.get());
+        m_window->resize(1280, 720);
+        ScreenScaler::instance()->setWindowSize(1280, 720);
+        m_window->show();
+        m_window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    }
+
+    // Opens the title page of id over a plain page and waits for its body.
+    DetailState *openTitle(const QVariant &id) {
+        if (m_nav->depth() == 0 && !m_nav->pushPage(PageSpec{m_pageUrl, {}}))
+            return nullptr;
+        if (!m_nav->push(QStringLiteral("/detail"), {{"id", id}}))
+            return nullptr;
+        auto *state = qobject_cast<DetailState *>(m_nav->stateAt(m_nav->depth() - 1));
+        if (!state)
+            return nullptr;
+        if (!QTest::qWaitFor([&] { return !state->isLoading() && findItem(page(), QStringLiteral("detailScroll")); },
+                             20000))
+            return nullptr;
+        return state;
+    }
+
+    QQuickItem *page() const { return m_nav->pageAt(m_nav->depth() - 1); }
+    QQuickItem *item(const QString &name) const { return findItem(m_nav->currentPage(), name); }
+    QString textOf(const QString &name) const {
+        QQuickItem *found = item(name);
+        return found ? found->property("text").toString() : QStringLiteral("<%1 missing>").arg(name);
+    }
+    QColor fillOf(QQuickItem *tile) const { return tile ? tile->property("boxColor").value<QColor>() : QColor(); }
+
+    void key(Qt::Key k) { QTest::keyClick(m_window.get(), k); }
+    // A focus tile takes one activation per 500 ms.
+    void activate() {
+        QTest::qWait(CustomFocusWidget::kActivationGuardMs);
+        key(Qt::Key_Return);
+    }
+
+private slots:
+    void initTestCase() { initSuite(); }
+
+    void init() {
+        initTest();
+        if (Controller *c = Utils::Commoncontroller())
+            c->setQisimIndex(0);
+    }
+
+    void cleanup() {
+        if (m_window) {
+            if (QQuickItem *top = m_nav->currentPage())
+                QTRY_VERIFY_WITH_TIMEOUT(picturesSettled(top), 30000);
+            closePagesBefore(*m_window);
+            m_window.reset();
+        }
+        qunsetenv("SARVEK_FORM_FACTOR");
+        cleanupTest();
+    }
+
+    void cleanupTestCase() { cleanupSuite(); }
+
+    // Ten episodes fill the row; eleven show nine and the more tile. The dialog lists every
+    // episode with the first one focused and the current one marked; Back closes it and
+    // changes nothing.
+    void gridAndDialog_data() {
+        QTest::addColumn<bool>("television");
+        QTest::addColumn<int>("episodes");
+        QTest::newRow("desktop, 10") << false << 10;
+        QTest::newRow("desktop, 11") << false << 11;
+        QTest::newRow("television, 10") << true << 10;
+        QTest::newRow("television, 11") << true << 11;
+    }
+
+    void gridAndDialog() {
+        QFETCH(bool, television);
+        QFETCH(int, episodes);
+        m_server->script(QStringLiteral("Movie/index"), testenv::reply(seriesReply(origin(), episodes)));
+        showWindow(television);
+        DetailState *state = openTitle(77);
+        QVERIFY(state);
+        QCOMPARE(state->isTelevisionVariant(), television);
+        QCOMPARE(page()->objectName(), television ? QStringLiteral("tvDetailPage") : QStringLiteral("detailPage"));
+
+        QCOMPARE(textOf(QStringLiteral("episodeCountLine")),
+                 QStringLiteral("جەمئى قىسىمى 24 قىسىم ، يىڭىلانغىنى %1 قىسىم").arg(episodes));
+        QCOMPARE(textOf(QStringLiteral("episodeHeadingText")), QStringLiteral("قىسىملىرى"));
+        const bool more = episodes > 10;
+        const int shown = more ? 9 : 10;
+        for (int i = 0; i < shown; ++i) {
+            QQuickItem *tile = item(QStringLiteral("episode%1").arg(i));
+            QVERIFY2(tile, qPrintable(QString::number(i)));
+            QCOMPARE(findItem(tile, QStringLiteral("label"))->property("text").toString(),
+                     QStringLiteral("%1-قىسىم").arg(i + 1));
+            // The paid third episode is marked on the desktop only.
+            QCOMPARE(findItem(tile, QStringLiteral("vipMark"))->isVisible(), i == 2 && !television);
+        }
+        QVERIFY(!item(QStringLiteral("episode%1").arg(shown)));
+        QCOMPARE(item(QStringLiteral("moreEpisodes")) != nullptr, more);
+        if (more)
+            QCOMPARE(findItem(item(QStringLiteral("moreEpisodes")), QStringLiteral("label"))->property("text").toString(),
+                     QStringLiteral("تىخىمۇ كۆپ"));
+
+        // The row is one line of ten equal cells in reading order (right to left in Uyghur).
+        QQuickItem *first = item(QStringLiteral("episode0"));
+        QQuickItem *second = item(QStringLiteral("episode1"));
+        QCOMPARE(first->y(), second->y());
+        QVERIFY(first->x() > second->x());
+        QCOMPARE(qRound(first->width() / first->height() * 10), television ? 32 : 22);
+
+        // The play button has the focus; the seventh episode is current; the user moved over
+        // the fourth tile (and then the more tile, which leaves the focused episode alone).
+        QTRY_COMPARE(focusedTile(*m_window), QStringLiteral("playButton"));
+        Utils::Commoncontroller()->setQisimIndex(6);
+        QCOMPARE(fillOf(item(QStringLiteral("episode6"))), kOrange);
+        QVERIFY(fillOf(item(QStringLiteral("episode5"))) != kOrange);
+        QVERIFY(state->getFocusNode(3)->requestFocus());
+        QCOMPARE(state->focusedEpisode(), 3);
+        const int depth = m_nav->depth();
+        if (more) {
+            QVERIFY(state->moreFocusNode()->requestFocus());
+            QCOMPARE(state->focusedEpisode(), 3);
+            activate();
+        } else {
+            QVERIFY(state->showEpisodeDialog());
+        }
+        QTRY_COMPARE(m_nav->depth(), depth + 1);
+        QQuickItem *dialog = m_nav->currentPage();
+        QCOMPARE(dialog->objectName(), QStringLiteral("episodeDialog"));
+        QCOMPARE(dialog->width(), (television ? 0.85 : 0.95) * 1280);
+        QCOMPARE(dialog->height(), (television ? 0.75 : 0.88) * 720);
+        QTRY_COMPARE(focusedTile(*m_window), QStringLiteral("dialogEpisode0"));
+
+        // Every episode, in rows of eight; the seventh marked as current, the paid one on
+        // the desktop only.
+        QQuickItem *grid = findItem(dialog, QStringLiteral("dialogGrid"));
+        QVERIFY(grid);
+        QCOMPARE(grid->property("count").toInt(), episodes);
+        for (int i = 0; i < episodes; ++i) {
+            QQuickItem *place = itemInView(grid, i);
+            QVERIFY2(place, qPrintable(QString::number(i)));
+            QQuickItem *tile = findItem(place, QStringLiteral("dialogEpisode%1").arg(i));
+            QVERIFY(tile);
+            QCOMPARE(findItem(tile, QStringLiteral("label"))->property("text").toString(),
+                     QStringLiteral("%1-قىسىم").arg(i + 1));
+            QCOMPARE(fillOf(tile) == kOrange, i == 6);
+            QCOMPARE(findItem(tile, QStringLiteral("vipMark"))->isVisible(), i == 2 && !television);
+            if (i == 8) {
+                QQuickItem *tile0 = findItem(itemInView(grid, 0), QStringLiteral("dialogEpisode0"));
+                QCOMPARE(tile0->mapToScene(QPointF()).x(), tile->mapToScene(QPointF()).x());
+                QVERIFY(tile->mapToScene(QPointF()).y() > tile0->mapToScene(QPointF()).y());
+            }
+        }
+        QVERIFY(QMetaObject::invokeMethod(grid, "positionViewAtBeginning"));
+
+        // Back: only the dialog goes.
+        key(Qt::Key_Escape);
+        QTRY_COMPARE(m_nav->depth(), depth);
+        QCOMPARE(Utils::Commoncontroller()->qisimIndex(), 6);
+        QCOMPARE(state->focusedEpisode(), 3);
+        QCOMPARE(m_nav->currentRouteName(), QStringLiteral("/detail"));
+        QTRY_COMPARE(focusedTile(*m_window), more ? QStringLiteral("moreEpisodes") : QStringLiteral("episode3"));
+    }
+
+    // A dialog tile closes the dialog, then plays its episode like a grid tile: the episode
+    // becomes the current one (the player routes open nothing yet).
+    void dialogTilePlays() {
+        m_server->script(QStringLiteral("Movie/index"), testenv::reply(seriesReply(origin(), 30)));
+        showWindow(false);
+        DetailState *state = openTitle(77);
+        QVERIFY(state);
+        const int depth = m_nav->depth();
+        QVERIFY(state->moreFocusNode()->requestFocus());
+        activate();
+        QTRY_COMPARE(focusedTile(*m_window), QStringLiteral("dialogEpisode0"));
+        // Down three rows of eight and one step along the row: episode 26.
+        for (Qt::Key k : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Left})
+            key(k);
+        QTRY_COMPARE(focusedTile(*m_window), QStringLiteral("dialogEpisode25"));
+        activate();
+        QTRY_COMPARE(m_nav->depth(), depth);
+        QCOMPARE(Utils::Commoncontroller()->qisimIndex(), 25);
+    }
+
+    // The keys between the top bar, the buttons, the episodes and the related titles.
+    void focusTable_data() {
+        QTest::addColumn<bool>("television");
+        QTest::addColumn<QString>("lang");
+        QTest::newRow("desktop, ug") << false << "ug";
+        QTest::newRow("desktop, zh") << false << "zh";
+        QTest::newRow("television, ug") << true << "ug";
+    }
+
+    void focusTable() {
+        QFETCH(bool, television);
+        QFETCH(QString, lang);
+        m_server->script(QStringLiteral("Movie/index"), testenv::reply(seriesReply(origin(), 16)));
+        showWindow(television, lang);
+        DetailState *state = openTitle(77);
+        QVERIFY(state);
+        QTRY_COMPARE(focusedTile(*m_window), QStringLiteral("playButton"));
+
+        key(Qt::Key_Down);
+        QCOMPARE(focusedTile(*m_window), QStringLiteral("episode0"));
+        key(lang == QLatin1String("ug") ? Qt::Key_Left : Qt::Key_Right);
+        QCOMPARE(focusedTile(*m_window), QStringLiteral("episode1"));
+        QCOMPARE(state->focusedEpisode(), 1);
+        key(Qt::Key_Up);
+        QCOMPARE(focusedTile(*m_window), QStringLiteral("playButton"));
+        for (const QString &button : {QStringLiteral("favouriteButton"), QStringLiteral("vipButton")}) {
+            item(button)->forceActiveFocus();
+            key(Qt::Key_Down);
+            QCOMPARE(focusedTile(*m_window), QStringLiteral("episode0"));
+        }
+        key(Qt::Key_Down);
+        QVERIFY(state->relatedFocusNode()->hasFocus());
+        key(Qt::Key_Up);
+        QCOMPARE(focusedTile(*m_window), QStringLiteral("episode0"));
+        QVERIFY(state->moreFocusNode()->requestFocus());
+        key(Qt::Key_Down);
+        QVERIFY(state->relatedFocusNode()->hasFocus());
+        QVERIFY(state->moreFocusNode()->requestFocus());
+        key(Qt::Key_Up);
+        QCOMPARE(focusedTile(*m_window), QStringLiteral("playButton"));
+        QCOMPARE(state->focusedEpisode(), 0);
+
+        // Down on a top-bar button comes back to the play button.
+        QQuickItem *back = findItem(page(), QStringLiteral("back"));
+        QVERIFY(back);
+        back->forceActiveFocus();
+        key(Qt::Key_Down);
+        QTRY_COMPARE(focusedTile(*m_window), QStringLiteral("playButton"));
+    }
+
+    // A film without related titles: no episode section; Down on a button keeps the focus.
+    void singleEpisodeWithoutRelated_data() {
+        QTest::addColumn<bool>("television");
+        QTest::newRow("desktop") << false;
+        QTest::newRow("television") << true;
+    }
+
+    void singleEpisodeWithoutRelated() {
+        QFETCH(bool, television);
+        showWindow(television);
+        DetailState *state = openTitle(1204);   // a film the demo server relates nothing to
+        QVERIFY(state);
+        QCOMPARE(state->episodeCount(), 1);
+        QVERIFY(!item(QStringLiteral("episodeSection")));
+        // The television page keeps the related heading over an empty grid.
+        QCOMPARE(item(QStringLiteral("relatedSection")) != nullptr, television);
+        QTRY_COMPARE(focusedTile(*m_window), QStringLiteral("playButton"));
+        key(Qt::Key_Down);
+        QCOMPARE(focusedTile(*m_window), QStringLiteral("playButton"));
+    }
+
+    // Selecting a related title reloads the page in place with it: its poster became the
+    // background on focus, the server is asked for it, the play button has the focus again,
+    // and Back then leaves the page altogether.
+    void relatedTileReloads_data() {
+        QTest::addColumn<bool>("television");
+        QTest::newRow("desktop") << false;
+        QTest::newRow("television") << true;
+    }
+
+    void relatedTileReloads() {
+        QFETCH(bool, television);
+        showWindow(television);
+        DetailState *state = openTitle(1303);
+        QVERIFY(state);
+        const int depth = m_nav->depth();
+        QVERIFY(state->relatedModel()->count() > 0);
+        const QVariantMap entry = state->relatedModel()->get(0);
+        const qint64 id = entry.value("id").toLongLong();
+        QVERIFY(id != 1303);
+        QQuickItem *related = item(QStringLiteral("related0"));
+        QVERIFY(related);
+        QCOMPARE(findItem(related, QStringLiteral("caption"))->property("text").toString(),
+                 entry.value("caption").toString());
+        QCOMPARE(findItem(related, QStringLiteral("countBadge"))->isVisible(),
+                 !television && !entry.value("countText").toString().isEmpty());
+
+        QVERIFY(state->relatedFocusNode()->requestFocus());
+        QCOMPARE(BgImageManager::instance()->bgImage(), entry.value("img").toString());
+        m_server->clearRequests();
+        activate();
+        QTRY_COMPARE(m_server->requestsFor(QStringLiteral("Movie/index")).size(), 1);
+        QVERIFY(m_server->requestsFor(QStringLiteral("Movie/index")).first().body.contains("vid=" + QByteArray::number(id)));
+        QTRY_COMPARE_WITH_TIMEOUT(state->detail().value("id").toLongLong(), id, 20000);
+        QTRY_VERIFY(!state->isLoading());
+        QTRY_VERIFY(item(QStringLiteral("detailScroll")));
+        QCOMPARE(item(QStringLiteral("detailScroll"))->property("contentY").toReal(), 0.0);
+        QTRY_COMPARE(focusedTile(*m_window), QStringLiteral("playButton"));
+        QCOMPARE(m_nav->depth(), depth);
+
+        key(Qt::Key_Escape);
+        QTRY_COMPARE(m_nav->depth(), depth - 1);
+        QVERIFY(m_nav->currentRouteName() != QLatin1String("/detail"));
+    }
+
+    // A title the server does not know: the not-found text, in both variants.
+    void unknownTitle_data() {
+        QTest::addColumn<bool>("television");
+        QTest::newRow("desktop") << false;
+        QTest::newRow("television") << true;
+    }
+
+    void unknownTitle() {
+        QFETCH(bool, television);
+        showWindow(television);
+        QVERIFY(m_nav->pushPage(PageSpec{m_pageUrl, {}}));
+        QVERIFY(m_nav->push(QStringLiteral("/detail"), {{"id", 999999}}));
+        auto *state = qobject_cast<DetailState *>(m_nav->stateAt(1));
+        QVERIFY(state);
+        QVERIFY(item(QStringLiteral("spinner"))->property("active").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(!state->isLoading(), 20000);
+        QTRY_VERIFY(item(QStringLiteral("notFound"))->property("active").toBool());
+        QVERIFY(!item(QStringLiteral("detailScroll")));
+        QQuickItem *notFound = item(QStringLiteral("notFound"));
+        QCOMPARE(notFound->childItems().value(0)->property("text").toString(), QStringLiteral("مەلۇمات تېپىلمىدى"));
+    }
+};
+
+QTEST_MAIN(DetailViewTest)
+#include "tst_detailview.moc"
