@@ -4,6 +4,8 @@
 #include "components/FocusNavigatorObserver.h"
 #include "pages/home/HomeState.h"
 #include "pages/langguage/LangguageState.h"
+#include "pages/member/MemberState.h"
+#include "pages/vip/VipState.h"
 
 std::optional<QString> AuthMiddleware::redirect(const QString &) {
     // Judged like the start-up judges it: a damaged record or one without a real id is no user.
@@ -41,8 +43,9 @@ QList<RouteDefinition> routes() {
         {.name = QStringLiteral("/windowsshortplayer")},
         {.name = QStringLiteral("/shortfilms")},
         {.name = QStringLiteral("/programs")},
-        {.name = QStringLiteral("/vip"), .guard = auth},
-        {.name = QStringLiteral("/member"), .guard = auth},
+        {.name = QStringLiteral("/vip"), .page = page<VipState>(QStringLiteral("qrc:/Sarvek/pages/vip/VipPage.qml")), .guard = auth},
+        {.name = QStringLiteral("/member"), .page = page<MemberState>(QStringLiteral("qrc:/Sarvek/pages/member/MemberPage.qml")),
+         .guard = auth},
     };
 }
 
