@@ -133,13 +133,7 @@ BasePage {
                     spacing: (width - count * 240 * Theme.uw) / (count - 1)
 
                     Repeater {
-                        model: [
-                            { name: "player", glyph: "\uea1e", key: "koyguqalmaxturux" },
-                            { name: "about", glyph: "\uea1b", key: "bizhakkida" },
-                            { name: "favourites", glyph: "\uea29", key: "shochang" },
-                            { name: "phoneApp", glyph: "\ue7dd", key: "sojiban" },
-                            { name: "update", glyph: "\uea20", key: "naxiryegilax" }
-                        ].filter(t => t.name !== "player" || page.pageState.playerChoiceShown)
+                        model: page.pageState.lowerTiles
 
                         MemberTile {
                             required property var modelData

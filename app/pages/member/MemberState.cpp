@@ -94,6 +94,20 @@ QString MemberState::membershipText() const { return membershipTextFor(user()); 
 
 bool MemberState::playerChoiceShown() const { return PlatformInfo::isTelevision(); }
 
+QVariantList MemberState::lowerTiles() const {
+    const auto tile = [](const char *name, char16_t glyph, const char *key) {
+        return QVariantMap{{QStringLiteral("name"), QString::fromLatin1(name)},
+                           {QStringLiteral("glyph"), QString(QChar(glyph))},
+                           {QStringLiteral("key"), QString::fromLatin1(key)}};
+    };
+    QVariantList tiles;
+    if (playerChoiceShown())
+        tiles << tile("player", u'\uea1e', "koyguqalmaxturux");
+    tiles << tile("about", u'\uea1b', "bizhakkida") << tile("favourites", u'\uea29', "shochang")
+          << tile("phoneApp", u'\ue7dd', "sojiban") << tile("update", u'\uea20', "naxiryegilax");
+    return tiles;
+}
+
 bool MemberState::storedChinese() const {
     return Utils::local(QStringLiteral("lang")).value_or(QString()) == QLatin1String("zh");
 }

@@ -40,6 +40,8 @@ class MemberState : public PageState {
 
     // The player-choice tile: television only.
     Q_PROPERTY(bool playerChoiceShown READ playerChoiceShown CONSTANT)
+    // The lower row's tiles in order, each {name, glyph, key (the label's translation key)}.
+    Q_PROPERTY(QVariantList lowerTiles READ lowerTiles CONSTANT)
     // Inline texts and fonts that follow the stored "lang".
     Q_PROPERTY(bool storedChinese READ storedChinese CONSTANT)
     // The settings' "kefuerwm" and "apkUrl" (empty when absent).
@@ -65,6 +67,7 @@ public:
     FocusHandle *moreFocus() const { return m_moreFocus; }
     FocusHandle *firstPosterFocus() const { return m_firstPosterFocus; }
     bool playerChoiceShown() const;
+    QVariantList lowerTiles() const;
     bool storedChinese() const;
     QString kefuUrl() const;
     QString apkUrl() const;

@@ -1,5 +1,8 @@
 // The membership purchase page: the plans on one side, the payment code of the focused plan on
 // the other. VipState orders a plan whenever its tile gains the focus and keeps the code.
+// The list's delegates read ids of this file: Qt 6.4's qmllint accepts that only under
+// "pragma ComponentBehavior: Bound", which Qt 6.4's Loader refuses to instantiate.
+// qmllint disable unqualified
 import QtQuick
 import Sarvek 1.0
 
