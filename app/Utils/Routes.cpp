@@ -4,6 +4,7 @@
 #include "components/FocusNavigatorObserver.h"
 #include "pages/home/HomeState.h"
 #include "pages/langguage/LangguageState.h"
+#include "pages/login/LoginState.h"
 #include "pages/member/MemberState.h"
 #include "pages/vip/VipState.h"
 
@@ -24,7 +25,7 @@ QList<RouteDefinition> routes() {
     // time the route opens.
     return {
         {.name = QStringLiteral("/home"), .page = page<HomeState>(QStringLiteral("qrc:/Sarvek/pages/home/HomePage.qml"))},
-        {.name = QStringLiteral("/login")},
+        {.name = QStringLiteral("/login"), .page = page<LoginState>(QStringLiteral("qrc:/Sarvek/pages/login/LoginPage.qml"))},
         {.name = QStringLiteral("/langguage"),
          .page = page<LangguageState>(QStringLiteral("qrc:/Sarvek/pages/langguage/LangguagePage.qml"))},
         {.name = QStringLiteral("/category")},

@@ -648,6 +648,25 @@ void ApiServer::Impl::process(const std::shared_ptr<Connection> &conn) {
             conn->busy = true;
             return;
         }
+        if (reply.holdUntil) {
+            conn->busy = true;
+            auto *timer = new QTimer(conn->socket.data());
+            timer->setInterval(100);
+            const qint64 deadline = monotonicMs() + reply.delayMs;
+            QObject::connect(timer, &QTimer::timeout, timer, [this, conn, request, reply, keepAlive, timer, deadline] {
+                std::optional<ScriptedReply> answer = reply.holdUntil();
+                if (!answer && monotonicMs() < deadline)
+                    return;
+                timer->deleteLater();
+                ScriptedReply out = answer ? *answer : reply;
+                out.holdUntil = nullptr;
+                conn->busy = false;
+                send(*conn, request, out, !keepAlive);
+                process(conn);
+            });
+            timer->start();
+            return;
+        }
         if (reply.delayMs > 0) {
             conn->busy = true;
             QTimer::singleShot(reply.delayMs, conn->socket.data(),

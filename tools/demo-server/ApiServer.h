@@ -7,7 +7,9 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace apiserver {
 
@@ -23,6 +25,9 @@ struct ScriptedReply {
                                                    // (status 302 unless status is a 3xx)
     bool noAnswer = false;                         // read the request, never answer (time-out tests)
     HeaderList extraHeaders;
+    // Long poll: while set, the server asks it about every 100 ms (in its own thread) and sends
+    // what it returns; after delayMs without an answer it sends this reply itself.
+    std::function<std::optional<ScriptedReply>()> holdUntil;
 };
 
 // One request as it arrived: the header lines in the order the client sent them.

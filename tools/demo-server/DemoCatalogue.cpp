@@ -80,8 +80,7 @@ art::Caption inventedCaption(int id) {
             text("سارۋېك فىلىم ئىستۇدىيىسى")};
 }
 
-// Demo accounts: 1002 has no membership; every other signed-in id has 30 days left.
-constexpr qint64 kNonMemberId = 1002;
+// Demo accounts (DemoAccounts): 1002 has no membership; every other signed-in id has 30 days left.
 constexpr qint64 kMemberId = 1001;
 
 // A whole number from a form field, 0 when missing or not one.
@@ -137,13 +136,15 @@ art::Caption titleCaption(const data::Title &t) {
 
 }  // namespace
 
-DemoCatalogue::DemoCatalogue(const QString &origin) : m_origin(origin) {
+DemoCatalogue::DemoCatalogue(const QString &origin) : m_origin(origin), m_accounts(origin) {
     // The member account starts with a few favourites.
     m_favourites.insert(kMemberId, {1201, 1301, 1501});
 }
 
 std::optional<ScriptedReply> DemoCatalogue::answer(const ReceivedRequest &request) {
     const QByteArray &path = request.path;
+    if (auto reply = m_accounts.answer(request))
+        return reply;
     if (path == "tv/settings")
         return settings();
     if (path == "tv/userUpdate")
@@ -192,14 +193,7 @@ ScriptedReply DemoCatalogue::userUpdate(const ReceivedRequest &request) const {
 }
 
 QJsonObject DemoCatalogue::userRecord(qint64 id) const {
-    return QJsonObject{
-        {QStringLiteral("id"), id},
-        {QStringLiteral("nickName"), text("كۆرۈرمەن ") + QString::number(id)},
-        {QStringLiteral("avatarUrl"), m_origin + QStringLiteral("/avatars/%1.png").arg(id % 100000)},
-        {QStringLiteral("end_time"), id == kNonMemberId ? 0 : 30},
-        {QStringLiteral("phone"), QString()},
-        {QStringLiteral("web_openid"), QStringLiteral("demo-openid-%1").arg(id)},
-    };
+    return m_accounts.userRecord(id);
 }
 
 ScriptedReply DemoCatalogue::titleDetail(const ReceivedRequest &request) const {

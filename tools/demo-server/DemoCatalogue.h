@@ -3,6 +3,7 @@
 #pragma once
 
 #include "ApiServer.h"
+#include "DemoAccounts.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -32,6 +33,7 @@ private:
     std::optional<ScriptedReply> picture(const QString &path);
 
     QString m_origin;
+    DemoAccounts m_accounts;   // users, sign-in, binding and orders
     QHash<QString, QByteArray> m_pictures;   // generated PNGs by path
     QHash<qint64, QSet<int>> m_favourites;   // title ids by user id
     QHash<qint64, QList<int>> m_views;       // viewed title ids by user id, newest last
