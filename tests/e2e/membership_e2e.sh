@@ -22,10 +22,11 @@ source "$(dirname "$0")/e2e_lib.sh"
 e2e_enter_display with-dbus xdotool xprop import convert identify zbarimg curl -- "$@"
 e2e_init
 
-# Clicks the point at $2 % and $3 % of window $1 (the window fills the 1920 x 1080 screen).
+# Clicks the point at $2 % and $3 % of the width and height of window $1.
 click_at() {
-  local x=$((1920 * $2 / 100)) y=$((1080 * $3 / 100))
-  xdotool mousemove --window "$1" "$x" "$y" click 1
+  local WIDTH HEIGHT
+  eval "$(xdotool getwindowgeometry --shell "$1" | grep -E '^(WIDTH|HEIGHT)=')"
+  xdotool mousemove --window "$1" $((WIDTH * $2 / 100)) $((HEIGHT * $3 / 100)) click 1
 }
 
 # One run: language $1, form factor $2 ("desktop" or "tv").
@@ -50,7 +51,7 @@ EOF
   # Past the splash to the home screen.
   sleep 9
   # The VIP button of the home screen's top bar: near the end of the reading direction.
-  if [ "$lang" = zh ]; then click_at "$id" 88 4; else click_at "$id" 12 4; fi
+  if [ "$lang" = zh ]; then click_at "$id" 82 4; else click_at "$id" 18 4; fi
   wait_for_pattern "$WORK/server-$name.log" "tv/tvbuy" 10 || true
   sleep 3
   screenshot "$id" "$OUT/$name-vip.png" "$name: no screenshot of the purchase page"
@@ -71,7 +72,7 @@ EOF
   sleep 6
   screenshot "$id" "$OUT/$name-after.png" "$name: no screenshot after the back step"
   # The member centre: the avatar button at the very end of the top bar.
-  if [ "$lang" = zh ]; then click_at "$id" 96 4; else click_at "$id" 4 4; fi
+  if [ "$lang" = zh ]; then click_at "$id" 92 4; else click_at "$id" 8 4; fi
   sleep 3
   screenshot "$id" "$OUT/$name-member.png" "$name: no screenshot of the member centre"
   close_app "$id" "$name"
