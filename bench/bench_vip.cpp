@@ -166,7 +166,7 @@ int main(int argc, char *argv[]) {
     }
     const int ordersBefore = int(server->requestsFor(QStringLiteral("tv/tvbuy")).size());
     const Measure vipMeasure = run(window, planKeys);
-    const int orders = int(server->requestsFor(QStringLiteral("tv/tvbuy")).size()) - ordersBefore;
+    const int ordersSent = int(server->requestsFor(QStringLiteral("tv/tvbuy")).size()) - ordersBefore;
 
     // The member centre: the same number of moves over its tiles (left and right along the
     // lower row, up and down between the rows).
@@ -186,7 +186,7 @@ int main(int argc, char *argv[]) {
     const Measure memberMeasure = run(window, tileKeys);
 
     print("/vip, 36 moves down and up", vipMeasure);
-    std::printf("%-34s orders sent during the moves: %d\n", "", orders);
+    std::printf("%-34s orders sent during the moves: %d\n", "", ordersSent);
     print("/member tiles, 36 moves", memberMeasure);
     navigator.closeAll();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
