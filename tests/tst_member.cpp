@@ -415,14 +415,19 @@ private slots:
     void phoneAndServiceDialogs_data() {
         QTest::addColumn<QVariant>("settings");
         QTest::addColumn<QString>("apk");
-        QTest::newRow("settings") << QVariant(QVariantMap{{"apkUrl", "https://example.com/sarvek.apk"}, {"kefuerwm", ""}})
-                                  << "https://example.com/sarvek.apk";
-        QTest::newRow("no settings") << QVariant() << "";
+        QTest::addColumn<bool>("kefuShown");
+        const QString picture = QStringLiteral("https://%1/posters/1201.png").arg(m_server->hostAndPort());
+        QTest::newRow("settings") << QVariant(QVariantMap{{"apkUrl", "https://example.com/sarvek.apk"}, {"kefuerwm", picture}})
+                                  << "https://example.com/sarvek.apk" << true;
+        QTest::newRow("no picture") << QVariant(QVariantMap{{"apkUrl", "x"}, {"kefuerwm", ""}}) << "x" << false;
+        QTest::newRow("picture missing") << QVariant(QVariantMap{{"kefuerwm", picture + "-gone"}}) << "" << false;
+        QTest::newRow("no settings") << QVariant() << "" << false;
     }
 
     void phoneAndServiceDialogs() {
         QFETCH(QVariant, settings);
         QFETCH(QString, apk);
+        QFETCH(bool, kefuShown);
         QTest::failOnWarning(QRegularExpression(QStringLiteral("\\.qml")));
         m_controller->assign(QStringLiteral("SettingInfo"), settings);
         signIn(kUser);
@@ -449,7 +454,14 @@ private slots:
         dialog = m_nav->currentPage();
         QCOMPARE(dialog->objectName(), QStringLiteral("kefuDialog"));
         QTRY_COMPARE(testenv::focusedName(window), QStringLiteral("close"));
-        QTRY_VERIFY(findItem(dialog, QStringLiteral("kefuBroken"))->isVisible());
+        if (kefuShown) {
+            QTRY_VERIFY_WITH_TIMEOUT(findItem(dialog, QStringLiteral("kefuPicture"))->isVisible(), 10000);
+            QVERIFY(!findItem(dialog, QStringLiteral("kefuBroken"))->isVisible());
+        } else {
+            QTest::qWait(500);
+            QVERIFY(findItem(dialog, QStringLiteral("kefuBroken"))->isVisible());
+            QVERIFY(!findItem(dialog, QStringLiteral("kefuPicture"))->isVisible());
+        }
         QTest::keyClick(&window, Qt::Key_Escape);
         QTRY_COMPARE(m_nav->depth(), 1);
     }

@@ -29,8 +29,11 @@ QImage decode(const QByteArray &body, const QSize &box) {
 NetworkPicture::NetworkPicture(QQuickItem *parent) : QQuickPaintedItem(parent) {}
 
 NetworkPicture::~NetworkPicture() {
-    if (m_reply)
+    // The reply's handlers must not run into an item that is going.
+    if (m_reply) {
+        m_reply->disconnect(this);
         m_reply->abort();
+    }
 }
 
 void NetworkPicture::setSource(const QString &source) {
