@@ -391,6 +391,8 @@ private slots:
 
     // Routes whose screens are not built open nothing, and nothing fails.
     void unbuiltRoutesOpenNothing() {
+        // The sign-in screen exists; here it stands for a screen that does not.
+        m_nav->definePage(QStringLiteral("/login"), PageSpec{});
         HomeState home;
         QTRY_VERIFY(home.contentVisible());
         home.selectChannel(channel(57, QStringLiteral("قىسقا تىياتىر")));

@@ -3,6 +3,7 @@
 // phone checks, the number pad, the dialog form the players open, and the binding dialog's
 // status requests, Cancel, Back and success.
 #include "PageFixture.h"
+#include "QuickItems.h"
 #include "ServerHelpers.h"
 
 #include "Utils/Lang.h"
@@ -12,10 +13,17 @@
 #include "components/TopBarActions.h"
 #include "pages/login/BindWechatState.h"
 #include "pages/login/LoginState.h"
+#include "Utils/Translator.h"
+#include "platform/BlurredImageProvider.h"
+#include "platform/NavigatorView.h"
+#include "platform/ScreenScaler.h"
 #include "platform/TimeService.h"
 
 #include <QJsonDocument>
 #include <QQuickItem>
+#include <QQuickWindow>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrlQuery>
@@ -107,9 +115,13 @@ private slots:
         LoginState *state = openLogin(arguments);
         QVERIFY(state);
         QCOMPARE(state->loginType(), mode);
+        // WeChat mode: its one code request arrives (and no second one follows); phone mode
+        // sends nothing at all.
+        if (mode == "wechat")
+            QTRY_COMPARE_WITH_TIMEOUT(requests(QStringLiteral("tv/getopen")), 1, 10000);
         QTest::qWait(500);
         QCOMPARE(requests(QStringLiteral("tv/getopen")), mode == "wechat" ? 1 : 0);
-        QCOMPARE(m_toasts, mode == "wechat" ? QStringList{text("denglushijian")} : QStringList{});
+        QTRY_COMPARE(m_toasts, mode == "wechat" ? QStringList{text("denglushijian")} : QStringList{});
         if (mode == "wechat") {
             // An empty form, and one status request for the code.
             QCOMPARE(m_server->requestsFor(QStringLiteral("tv/getopen")).at(0).method, QByteArray("POST"));
@@ -117,6 +129,78 @@ private slots:
             QCOMPARE(fields(m_server->requestsFor(QStringLiteral("tv/wxloginstate")).at(0)).queryItemValue("scene_id"),
                      QStringLiteral("a"));
         }
+    }
+
+    // ---- drawn ------------------------------------------------------------------------
+
+    // Both modes in both languages on both form factors draw without a QML warning; the code
+    // box is 350 design units square, the phone field a text field on the desktop and a tile on
+    // television, and the code tile shows "---" in the number pad until a digit comes.
+    void drawn_data() {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QString>("form");
+        for (const char *lang : {"ug", "zh"}) {
+            for (const char *form : {"desktop", "tv"})
+                QTest::addRow("%s %s", lang, form) << lang << form;
+        }
+    }
+    void drawn() {
+        QFETCH(QString, lang);
+        QFETCH(QString, form);
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("\\.qml")));
+        Utils::local(QStringLiteral("lang"), QStringLiteral("get"), lang);
+        Translator::instance()->setLocale(lang);
+        ScreenScaler::instance()->setWindowSize(1920, 1080);
+        m_engine->addImageProvider(QString::fromLatin1(BlurredImageProvider::kId), new BlurredImageProvider);
+        if (form == "tv")
+            qputenv("SARVEK_FORM_FACTOR", "tv");
+        m_server->script(QStringLiteral("tv/wxloginstate"), refused());
+        QQuickWindow window;
+        const auto pagesFirst = qScopeGuard([&] { closePagesBefore(window); });
+        auto *view = new NavigatorView(window.contentItem());
+        view->setSize(QSizeF(1920, 1080));
+        view->setFocus(true);
+        view->setNavigator(m_nav.get());
+        window.resize(1920, 1080);
+        window.show();
+        window.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        LoginState *state = openLogin();
+        QVERIFY(state);
+        QQuickItem *page = m_nav->currentPage();
+        QCOMPARE(page->objectName(), QStringLiteral("loginPage"));
+        // The WeChat tile has the focus at opening.
+        QTRY_COMPARE(testenv::focusedName(window), QStringLiteral("wechatTab"));
+        // The demo server's code arrives and is drawn.
+        QTRY_VERIFY(!state->showingPlaceholder());
+        QQuickItem *box = findItem(page, QStringLiteral("qrBox"));
+        QVERIFY(box && box->isVisible());
+        QCOMPARE(box->width(), 350.0);
+        QTRY_COMPARE(findItem(page, QStringLiteral("qrPicture"))->property("status").toInt(), 2 /* Ready */);
+        QVERIFY(!findItem(page, QStringLiteral("phonePanel"))->isVisible());
+
+        state->selectPhone();
+        QVERIFY(findItem(page, QStringLiteral("phonePanel"))->isVisible());
+        QVERIFY(!findItem(page, QStringLiteral("wechatPanel"))->isVisible());
+        QCOMPARE(findItem(page, QStringLiteral("phoneInput"))->isVisible(), form == "desktop");
+        QCOMPARE(findItem(page, QStringLiteral("phoneTile"))->isVisible(), form == "tv");
+        QCOMPARE(findItem(page, QStringLiteral("phoneText"))->property("text").toString(), Lang::tr(QStringLiteral("phonenumber")));
+        state->setPhoneNumber(QStringLiteral("13912345678"));
+        if (form == "desktop") {
+            QCOMPARE(findItem(page, QStringLiteral("phoneInput"))->property("text").toString(), QStringLiteral("13912345678"));
+            QCOMPARE(findItem(page, QStringLiteral("phoneInput"))->property("maximumLength").toInt(), 11);
+            QCOMPARE(findItem(page, QStringLiteral("codeInput"))->property("maximumLength").toInt(), 6);
+        } else {
+            QCOMPARE(findItem(page, QStringLiteral("phoneText"))->property("text").toString(), QStringLiteral("13912345678"));
+            state->showNumberInput(QStringLiteral("code"));
+            QQuickItem *pad = m_nav->currentPage();
+            QCOMPARE(findItem(pad, QStringLiteral("display"))->property("text").toString(), QStringLiteral("---"));
+            QTRY_COMPARE(testenv::focusedName(window), QStringLiteral("key_7"));
+            QTest::keyClick(&window, Qt::Key_Return);
+            QTRY_COMPARE(findItem(pad, QStringLiteral("display"))->property("text").toString(), QStringLiteral("7"));
+            state->cancelNumberInput();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(picturesSettled(page), 10000);
     }
 
     // ---- the QR code's life -----------------------------------------------------------

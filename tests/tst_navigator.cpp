@@ -159,7 +159,14 @@ private:
 
     // The full table, with test pages for the routes a test opens.
     void useTable(const QStringList &built) {
-        m_nav->setRoutes(Routes::routes());
+        // The real names and guards, with only the listed routes built.
+        QList<RouteDefinition> table = Routes::routes();
+        for (RouteDefinition &route : table) {
+            route.page = {};
+            if (route.televisionPage)
+                route.televisionPage = PageSpec{};
+        }
+        m_nav->setRoutes(table);
         for (const QString &name : built)
             m_nav->definePage(name, testPage());
     }

@@ -114,10 +114,7 @@ LoginState::LoginState(const QVariantMap &arguments, QObject *parent)
     getQrCode();
 }
 
-LoginState::~LoginState() {
-    if (m_numberDialog)
-        m_numberDialog->close();
-}
+LoginState::~LoginState() = default;
 
 bool LoginState::ended() const { return !isOpen() || m_dialogClosed; }
 

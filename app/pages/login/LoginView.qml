@@ -141,7 +141,8 @@ BasePage {
                             anchors.fill: parent
                             visible: view.loginState === null || view.loginState.showingPlaceholder
                             source: view.loginState ? view.loginState.placeholderAddress : ""
-                            sourceSize: Qt.size(width, height)
+                            sourceSize.width: Math.ceil(width)
+                            sourceSize.height: Math.ceil(height)
                             fillMode: Image.PreserveAspectCrop
                         }
                         CachedImage {
@@ -301,13 +302,20 @@ BasePage {
                                 font.pixelSize: 32 * Theme.urpx
                                 color: "#B3FFFFFF"
                             }
-                            Text {
+                            // "+" and "86" apart: a right-to-left paragraph would show "86+".
+                            Row {
                                 anchors.verticalCenter: parent.verticalCenter
-                                textFormat: Text.PlainText
-                                text: "+86"
-                                font.family: Theme.fontFamily
-                                font.pixelSize: 30 * Theme.urpx
-                                color: "white"
+                                Repeater {
+                                    model: ["+", "86"]
+                                    Text {
+                                        required property string modelData
+                                        textFormat: Text.PlainText
+                                        text: modelData
+                                        font.family: Theme.fontFamily
+                                        font.pixelSize: 30 * Theme.urpx
+                                        color: "white"
+                                    }
+                                }
                             }
                             Rectangle {
                                 anchors.verticalCenter: parent.verticalCenter

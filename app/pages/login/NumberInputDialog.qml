@@ -17,11 +17,12 @@ CustomDialog {
 
     objectName: "numberInputDialog"
     width: 620 * Theme.uw
-    height: 860 * Theme.uh
+    height: column.implicitHeight + 80 * Theme.uw
     decoration: ({ color: "#F01E2430", radius: 20 * Theme.ur })
 
     Column {
-        anchors.horizontalCenter: parent.horizontalCenter
+        id: column
+        anchors.centerIn: parent
         spacing: 22 * Theme.uh
 
         Text {
