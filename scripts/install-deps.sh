@@ -14,6 +14,7 @@ PKGS=(
   qt6-qpa-plugins qt6-image-formats-plugins libqt6svg6
   libvlc-dev libvlc-bin vlc-bin vlc-plugin-base libmpv-dev
   libsqlite3-dev libqrencode-dev librlottie-dev
+  libzbar-dev zbar-tools
   libcpp-httplib-dev libssl-dev openssl
   fonts-ukij-uyghur fonts-wqy-microhei fonts-noto-core fonts-dejavu-core
   fonts-material-design-icons-iconfont python3-fonttools

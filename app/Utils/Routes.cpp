@@ -10,11 +10,13 @@
 #include "pages/home/HomeState.h"
 #include "pages/langguage/LangguageState.h"
 #include "pages/login/LoginState.h"
+#include "pages/member/MemberState.h"
 #include "pages/programs/ProgramsState.h"
 #include "pages/qolpan_toplam/QolpanToplamState.h"
 #include "pages/qolpan_toplam_item/QolpanToplamItemState.h"
 #include "pages/search/SearchState.h"
 #include "pages/short_films/ShortFilmsState.h"
+#include "pages/vip/VipState.h"
 #include "pages/windows_player/WindowsPlayerState.h"
 
 std::optional<QString> AuthMiddleware::redirect(const QString &) {
@@ -60,8 +62,9 @@ QList<RouteDefinition> routes() {
         {.name = QStringLiteral("/shortfilms"),
          .page = page<ShortFilmsState>(QStringLiteral("qrc:/Sarvek/pages/short_films/ShortFilmsPage.qml"))},
         {.name = QStringLiteral("/programs"), .page = page<ProgramsState>(QStringLiteral("qrc:/Sarvek/pages/programs/ProgramsPage.qml"))},
-        {.name = QStringLiteral("/vip"), .guard = auth},
-        {.name = QStringLiteral("/member"), .guard = auth},
+        {.name = QStringLiteral("/vip"), .page = page<VipState>(QStringLiteral("qrc:/Sarvek/pages/vip/VipPage.qml")), .guard = auth},
+        {.name = QStringLiteral("/member"), .page = page<MemberState>(QStringLiteral("qrc:/Sarvek/pages/member/MemberPage.qml")),
+         .guard = auth},
     };
 }
 
