@@ -319,7 +319,7 @@ private slots:
         QTest::newRow("about") << "about" << false << "/biz" << QVariantMap{{"type", "biz"}} << 3;
         QTest::newRow("favourites") << "favourites" << false << "/common" << QVariantMap{{"type", "saklanma"}} << 3;
         QTest::newRow("phone app") << "phoneApp" << false << "phoneAppDialog" << QVariantMap() << 3;
-        QTest::newRow("update, nothing yet") << "update" << false << "" << QVariantMap() << 2;
+        QTest::newRow("update, nothing newer") << "update" << false << "" << QVariantMap() << 2;
     }
 
     void tiles() {
@@ -347,6 +347,24 @@ private slots:
         }
         if (tile == QLatin1String("language"))
             QVERIFY(!Utils::local(QStringLiteral("lang")));
+    }
+
+    // The update tile asks the version check: a newer version announced in the stored settings
+    // opens the offer over the centre; the same version opens nothing (the table above).
+    void updateTileOffersNewerVersion() {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("\\.qml")));
+        buildRoutes();
+        signIn(kUser);
+        Utils::local(QStringLiteral("Setting"), QStringLiteral("get"),
+                     QString::fromUtf8(QJsonDocument(QJsonObject{{"tv_virsion", "1.0.5"},
+                                                                 {"tv_dowtext", QJsonArray{"1.0.5"}},
+                                                                 {"tv_dowurl", "https://example.com/p.apk"}})
+                                           .toJson(QJsonDocument::Compact)));
+        const auto forget = qScopeGuard([] { Utils::local(QStringLiteral("Setting"), QStringLiteral("remove")); });
+        MemberState *centre = openCentre();
+        QVERIFY(centre->selectTile(QStringLiteral("update")));
+        QCOMPARE(m_nav->depth(), 3);
+        QVERIFY(m_nav->currentRoute()->isDialog);
     }
 
     // ---- dialogs -------------------------------------------------------------------------

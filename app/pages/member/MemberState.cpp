@@ -9,6 +9,7 @@
 #include "Utils/Request.h"
 #include "Utils/Translator.h"
 #include "Utils/UserRefresh.h"
+#include "Utils/VersionCheck.h"
 #include "platform/FocusHandle.h"
 #include "platform/Navigator.h"
 #include "platform/PlatformInfo.h"
@@ -199,7 +200,11 @@ bool MemberState::selectTile(const QString &tile) {
         return nav->push(QStringLiteral("/common"), {{QStringLiteral("type"), QStringLiteral("saklanma")}});
     if (tile == QLatin1String("phoneApp"))
         return nav->showDialog(PageSpec{phoneAppDialogUrl(), {}}, false, {{QStringLiteral("memberState"), QVariant::fromValue<QObject *>(this)}});
-    // "update": Utils::showSimpleVersionModal() goes here once the version check has landed.
+    if (tile == QLatin1String("update")) {
+        // The check decides by itself whether there is anything to offer; silence is an answer.
+        Utils::showSimpleVersionModal();
+        return nav->depth() > 0 && nav->currentRoute() && nav->currentRoute()->isDialog;
+    }
     return false;
 }
 

@@ -21,9 +21,7 @@ namespace {
 
 bool storedChinese() { return Utils::local(QStringLiteral("lang")).value_or(QString()) == QLatin1String("zh"); }
 
-// The error style of the toast overlay (a cross before the text) is not there yet; until it
-// is, the error shows as a plain toast of the error's length.
-void errorToast(const QString &message) { LoadingService::toast(message, VipState::kErrorToastMs); }
+void errorToast(const QString &message) { LoadingService::toastError(message, VipState::kErrorToastMs); }
 
 // What a paid order does, whether or not its page is still there.
 void paymentDone(const QPointer<VipState> &page) {
