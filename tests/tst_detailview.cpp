@@ -143,6 +143,10 @@ private slots:
 
     void init() {
         initTest();
+        // The views are judged on their own: the players and "/vip" stand unbuilt here, so a play
+        // request records its route and opens nothing.
+        for (const char *route : {"/windowsplayer", "/ruvikplayer", "/videoplay", "/dplayer", "/vip"})
+            m_nav->definePage(QString::fromLatin1(route), PageSpec{});
         if (Controller *c = Utils::Commoncontroller())
             c->setQisimIndex(0);
     }
