@@ -118,6 +118,10 @@ private slots:
         m_clock = std::make_unique<ManualClock>();
         m_controller->setQisimIndex(0);
         Utils::resetUserinfoSnapshot();
+        // The membership and sign-in pages are judged on their own; here "/vip" (and "/login",
+        // where its guard sends a guest) opens nothing unless a test gives it a page.
+        m_nav->definePage(QStringLiteral("/vip"), PageSpec{});
+        m_nav->definePage(QStringLiteral("/login"), PageSpec{});
     }
     void cleanup()
     {
@@ -371,7 +375,7 @@ private slots:
         QTest::newRow("beyond F") << 1 << 1 << 0 << true << 900 << -1 << "vip";
         QTest::newRow("free episode") << 0 << 0 << 0 << true << 900 << -1 << QString();
         QTest::newRow("member by the title") << 0 << 1 << 30 << false << 900 << -1 << QString();
-        QTest::newRow("guest: sign-in, else membership") << 1 << 1 << 0 << false << 60 << -1 << "vip";
+        QTest::newRow("guest: sign-in first") << 1 << 1 << 0 << false << 60 << -1 << "login";
     }
     void gate()
     {
@@ -398,6 +402,23 @@ private slots:
         // The gate fires once per episode.
         advance(2000);
         QCOMPARE(engine()->calls.count("pause"), dialog.isEmpty() ? 0 : 1);
+    }
+
+    // A guest past the free minutes gets the real sign-in dialog; closing it without a sign-in
+    // brings the membership dialog, and no reload runs.
+    void guestSignInClosedShowsMembership()
+    {
+        WindowsPlayerState *player = open(title(1, 1, 1, 0));
+        QSignalSpy dialogs(player, &WindowsPlayerState::dialogOpened);
+        start(60 * 1000 + 200);
+        advance(1000);
+        QTRY_COMPARE(dialogs.count(), 1);
+        QCOMPARE(dialogs.last().first().toString(), QStringLiteral("login"));
+        QVERIFY(m_nav->currentRoute()->isDialog);
+        m_nav->back();
+        QTRY_COMPARE(dialogs.count(), 2);
+        QCOMPARE(dialogs.last().first().toString(), QStringLiteral("vip"));
+        QVERIFY(!player->isReloading());
     }
 
     // The membership dialog's Back leaves; Back while it is open keeps it.
