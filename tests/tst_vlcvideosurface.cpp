@@ -12,6 +12,7 @@
 #include "playback/VlcPlayer.h"
 #include "playback/VlcVideoSurface.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickView>
@@ -157,6 +158,58 @@ private slots:
             QCOMPARE(surface->frameSize(), QSize(320, 240));
             QTest::qWait(300);
             grab(*view, QStringLiteral("pattern"));
+            player.release();
+        }
+        PluginRegistry::instance().clear();
+    }
+
+    // A clip whose picture changes all the time keeps changing on the screen: frames keep
+    // reaching the surface's sink while it plays (the decoder gets its buffers back once the
+    // renderer has taken them), and the window keeps drawing new pictures from them.
+    void movingPictureKeepsMoving()
+    {
+        if (!testenv::haveFfmpeg())
+            QSKIP("ffmpeg is needed to make the clip");
+        auto server = testenv::startServer();
+        QVERIFY(server);
+        // The test pattern scrolls a gradient: every frame differs from the one before.
+        const QString clip = testenv::patternClip(QSize(320, 240), 4);
+        QVERIFY(!clip.isEmpty());
+        apiserver::ScriptedReply body = testenv::reply(testenv::readAll(clip));
+        body.contentType = "video/mp4";
+        server->script(QStringLiteral("/media/moving.mp4"), body);
+        PluginRegistrar registrar(QStringLiteral("VlcBindingLibrary"), nullptr, nullptr);
+        VlcBindingLibraryRegisterWithRegistrar(&registrar);
+
+        auto view = makeView(1);
+        VlcVideoSurface *surface = surfaceAt(*view, 0);
+        {
+            VlcPlayer player(3);
+            surface->setEngine(&player);
+            int reached = 0;
+            connect(surface, &VlcVideoSurface::frameShown, surface, [&reached] { ++reached; });
+            QVERIFY(player.open(QStringLiteral("https://%1/media/moving.mp4").arg(server->hostAndPort())));
+            QTRY_VERIFY_WITH_TIMEOUT(surface->hasFrame(), 10000);
+
+            // Pictures drawn while the 100 frames play: each grab that differs from the one
+            // before is a new picture on the screen.
+            constexpr int kDrawnWanted = 8;
+            constexpr int kReachedWanted = 25;
+            int drawn = 0;
+            QImage previous = grab(*view);
+            QElapsedTimer playing;
+            playing.start();
+            while ((drawn < kDrawnWanted || reached < kReachedWanted) && playing.elapsed() < 8000) {
+                QTest::qWait(100);
+                const QImage shot = grab(*view);
+                drawn += shot != previous;
+                previous = shot;
+            }
+            qInfo("%s: %d frames reached the sink, %d different pictures drawn", qPrintable(rendererName()),
+                  reached, drawn);
+            grab(*view, QStringLiteral("moving"));
+            QVERIFY2(reached >= kReachedWanted, qPrintable(QStringLiteral("%1 frames reached the sink").arg(reached)));
+            QVERIFY2(drawn >= kDrawnWanted, qPrintable(QStringLiteral("%1 different pictures drawn").arg(drawn)));
             player.release();
         }
         PluginRegistry::instance().clear();

@@ -133,8 +133,11 @@ void VlcFrameSink::cleanup()
 void *VlcFrameSink::lock(void **planes)
 {
     std::lock_guard lock(m_mutex);
-    // The frame the UI still shows is mapped for reading and refuses a write mapping; the next
-    // one in turn is taken instead, and a pool that is all in use grows a little.
+    // A frame still mapped for reading somewhere refuses a write mapping and is not written
+    // again: the software surface keeps the frame it shows mapped, and the GPU video node of
+    // Qt 6.4 maps every frame it uploads and never unmaps it. The next one in turn is taken
+    // instead; when all are held, the held frame is left to its holders (freed with the last of
+    // them) and a fresh one takes its place, so the pool never runs dry of writable frames.
     const int count = int(m_pool.size());
     for (int step = 0; step < count; ++step) {
         const int index = (m_next + step) % count;
@@ -146,13 +149,15 @@ void *VlcFrameSink::lock(void **planes)
             return pictureId(index);
         }
     }
-    if (count > 0 && count < kPoolMax) {
+    if (count > 0) {
+        const int index = m_next;
         QVideoFrame frame(m_format);
         if (frame.map(QVideoFrame::WriteOnly)) {
             for (int plane = 0; plane < frame.planeCount() && plane < 3; ++plane)
                 planes[plane] = frame.bits(plane);
-            m_pool.push_back(frame);
-            return pictureId(count);
+            m_pool[size_t(index)] = frame;
+            m_next = (index + 1) % count;
+            return pictureId(index);
         }
     }
     for (int plane = 0; plane < 3; ++plane)

@@ -51,7 +51,6 @@ private:
     void deliver();
 
     static constexpr int kPoolSize = 4;
-    static constexpr int kPoolMax = 8;
 
     QObject *m_uiContext;
     const VlcBindingInterface::FrameFormat m_wanted;
