@@ -103,18 +103,6 @@ QVariantMap record(const QByteArray &json) { return QJsonDocument::fromJson(json
 class BrowseTest : public QObject, private PageFixture {
     Q_OBJECT
 
-    QList<QByteArray> bodiesFor(const QString &path) const {
-        QList<QByteArray> bodies;
-        for (const auto &request : m_server->requestsFor(path))
-            bodies << request.body;
-        return bodies;
-    }
-
-    void buildRoutes(const QStringList &names) {
-        for (const QString &name : names)
-            m_nav->definePage(name, PageSpec{m_pageUrl, {}});
-    }
-
     // Waits until count requests for path came and their replies were handled.
     bool requestsSettle(const QString &path, int count) {
         if (!QTest::qWaitFor([&] { return m_server->requestsFor(path).size() >= count; }, 5000))

@@ -60,13 +60,6 @@ class CatalogueListsTest : public QObject, private PageFixture {
     Q_OBJECT
 
 private:
-    QList<QByteArray> bodiesFor(const QString &path) const {
-        QList<QByteArray> bodies;
-        for (const auto &request : m_server->requestsFor(path))
-            bodies << request.body;
-        return bodies;
-    }
-
     // The route's real state class on the placeholder page, opened by name with arguments.
     template <typename State>
     State *open(const QString &route, const QVariantMap &arguments = {}) {
@@ -74,12 +67,6 @@ private:
         if (!m_nav->push(route, arguments))
             return nullptr;
         return qobject_cast<State *>(m_nav->stateAt(m_nav->depth() - 1));
-    }
-
-    // Routes a selection may open, so that opening them can be seen.
-    void buildRoutes(const QStringList &names) {
-        for (const QString &name : names)
-            m_nav->definePage(name, PageSpec{m_pageUrl, {}});
     }
 
     void signIn(qint64 id) {

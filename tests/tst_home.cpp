@@ -127,19 +127,6 @@ class HomeTest : public QObject, private PageFixture {
     Q_OBJECT
 
 private:
-    QList<QByteArray> bodiesFor(const QString &path) const {
-        QList<QByteArray> bodies;
-        for (const auto &request : m_server->requestsFor(path))
-            bodies << request.body;
-        return bodies;
-    }
-
-    // A page for a route, so that opening it can be seen.
-    void buildRoutes(const QStringList &names) {
-        for (const QString &name : names)
-            m_nav->definePage(name, PageSpec{m_pageUrl, {}});
-    }
-
     // The home screen as the navigator opens it.
     HomeState *openHome() { return openPage<HomeState>(); }
 
@@ -148,11 +135,8 @@ private:
     // The home screen is about to be drawn in lang: any QML warning fails the test.
     void prepareToDraw(const QString &lang) {
         QTest::failOnWarning(QRegularExpression(QStringLiteral("\\.qml")));
-        Utils::local(QStringLiteral("lang"), QStringLiteral("get"), lang);
-        Translator::instance()->setLocale(lang);
-        // The shared background may still name a picture of another test.
-        BgImageManager::instance()->updateBgImage(QStringLiteral("https://%1/posters/1201.png").arg(m_server->hostAndPort()));
-        m_engine->addImageProvider(QString::fromLatin1(BlurredImageProvider::kId), new BlurredImageProvider);
+        useLanguage(lang);
+        drawBackgrounds();
     }
 
     std::optional<QVariantMap> cached(qint64 channel) const {
@@ -1067,15 +1051,7 @@ private slots:
         prepareToDraw(lang);
         QQuickWindow window;
         const auto pagesFirst = qScopeGuard([&] { closePagesBefore(window); });
-        auto *view = new NavigatorView(window.contentItem());
-        view->setSize(QSizeF(1280, 720));
-        view->setFocus(true);
-        view->setNavigator(m_nav.get());
-        window.resize(1280, 720);
-        ScreenScaler::instance()->setWindowSize(1280, 720);
-        window.show();
-        window.requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(showPages(window, QSize(1280, 720)));
         QVERIFY(m_nav->push(QStringLiteral("/home")));
         auto *home = qobject_cast<HomeState *>(m_nav->stateAt(0));
         QQuickItem *page = m_nav->currentPage();

@@ -59,13 +59,6 @@ class MemberTest : public QObject, private PageFixture {
     Q_OBJECT
 
 private:
-    QList<QByteArray> bodiesFor(const QString &path) const {
-        QList<QByteArray> bodies;
-        for (const auto &request : m_server->requestsFor(path))
-            bodies << request.body;
-        return bodies;
-    }
-
     void signIn(const QVariantMap &user) {
         Utils::local(QStringLiteral("Userinfo"), QStringLiteral("get"), jsonText(user));
         Utils::local(QStringLiteral("Tokens"), QStringLiteral("get"), user.value("id").toString());
@@ -87,18 +80,8 @@ private:
 
     // A window with the navigator's view (1280 x 720 unless given), drawing page backgrounds.
     void showWindow(QQuickWindow &window, QSize size = QSize(1280, 720)) {
-        // The shared background may still name a picture of another test.
-        BgImageManager::instance()->updateBgImage(QStringLiteral("https://%1/posters/1201.png").arg(m_server->hostAndPort()));
-        m_engine->addImageProvider(QString::fromLatin1(BlurredImageProvider::kId), new BlurredImageProvider);
-        auto *view = new NavigatorView(window.contentItem());
-        view->setSize(size);
-        view->setFocus(true);
-        view->setNavigator(m_nav.get());
-        window.resize(size);
-        ScreenScaler::instance()->setWindowSize(size.width(), size.height());
-        window.show();
-        window.requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        drawBackgrounds();
+        QVERIFY(showPages(window, size));
     }
 
 private slots:
@@ -388,8 +371,7 @@ private slots:
         QFETCH(QString, focused);
         QTest::failOnWarning(QRegularExpression(QStringLiteral("\\.qml")));
         qputenv("SARVEK_FORM_FACTOR", "tv");
-        Utils::local(QStringLiteral("lang"), QStringLiteral("get"), lang);
-        Translator::instance()->setLocale(lang);
+        useLanguage(lang);
         if (!stored.isEmpty())
             Utils::local(QStringLiteral("bofag"), QStringLiteral("get"), stored);
         signIn(kUser);
@@ -489,14 +471,7 @@ private slots:
     // The whole centre with a member's card and a history, in both languages and both form
     // factors, drawn without a QML warning; with SARVEK_SHOT_DIR set the pictures are kept
     // there (member_<lang>_<form>.png, and the player choice on television) to be looked at.
-    void pageInEveryForm_data() {
-        QTest::addColumn<QString>("lang");
-        QTest::addColumn<bool>("television");
-        QTest::newRow("uyghur desktop") << "ug" << false;
-        QTest::newRow("chinese desktop") << "zh" << false;
-        QTest::newRow("uyghur television") << "ug" << true;
-        QTest::newRow("chinese television") << "zh" << true;
-    }
+    void pageInEveryForm_data() { addLanguageAndFormRows(); }
 
     void pageInEveryForm() {
         QFETCH(QString, lang);
@@ -504,8 +479,7 @@ private slots:
         QTest::failOnWarning(QRegularExpression(QStringLiteral("\\.qml")));
         if (television)
             qputenv("SARVEK_FORM_FACTOR", "tv");
-        Utils::local(QStringLiteral("lang"), QStringLiteral("get"), lang);
-        Translator::instance()->setLocale(lang);
+        useLanguage(lang);
         signIn(QVariantMap{{"id", 42}, {"nickName", QStringLiteral("ئالىم Alim")}, {"end_time", 30},
                            {"avatarUrl", QStringLiteral("https://%1/posters/1201.png").arg(m_server->hostAndPort())}});
         QJsonArray list;
@@ -558,8 +532,7 @@ private slots:
     void pageFocusMoves() {
         QFETCH(QString, lang);
         QTest::failOnWarning(QRegularExpression(QStringLiteral("\\.qml")));
-        Utils::local(QStringLiteral("lang"), QStringLiteral("get"), lang);
-        Translator::instance()->setLocale(lang);
+        useLanguage(lang);
         signIn(kUser);
         m_server->script(QStringLiteral("member/GetUserView"), testenv::reply(historyReply(8)));
         QQuickWindow window;

@@ -61,13 +61,6 @@ class VipTest : public QObject, private PageFixture {
     Q_OBJECT
 
 private:
-    QList<QByteArray> bodiesFor(const QString &path) const {
-        QList<QByteArray> bodies;
-        for (const auto &request : m_server->requestsFor(path))
-            bodies << request.body;
-        return bodies;
-    }
-
     void signIn(const QVariantMap &user) {
         Utils::local(QStringLiteral("Userinfo"), QStringLiteral("get"),
                      QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(user)).toJson(QJsonDocument::Compact)));
@@ -384,14 +377,7 @@ private slots:
     // The page with a code and with the expired cover, in both languages and form factors,
     // drawn without a QML warning; with SARVEK_SHOT_DIR set the pictures are kept there
     // (vip_<lang>_<form>.png and vip_expired_<lang>_<form>.png) to be looked at.
-    void pageInEveryForm_data() {
-        QTest::addColumn<QString>("lang");
-        QTest::addColumn<bool>("television");
-        QTest::newRow("uyghur desktop") << "ug" << false;
-        QTest::newRow("chinese desktop") << "zh" << false;
-        QTest::newRow("uyghur television") << "ug" << true;
-        QTest::newRow("chinese television") << "zh" << true;
-    }
+    void pageInEveryForm_data() { addLanguageAndFormRows(); }
 
     void pageInEveryForm() {
         QFETCH(QString, lang);
@@ -400,8 +386,7 @@ private slots:
         if (television)
             qputenv("SARVEK_FORM_FACTOR", "tv");
         const auto formBack = qScopeGuard([] { qunsetenv("SARVEK_FORM_FACTOR"); });
-        Utils::local(QStringLiteral("lang"), QStringLiteral("get"), lang);
-        Translator::instance()->setLocale(lang);
+        useLanguage(lang);
         signIn(kUser);
         m_server->script(QStringLiteral("member/VipList"), testenv::reply(plansReply(4)));
         m_server->scriptSequence(QStringLiteral("tv/tvbuy"),
@@ -410,19 +395,10 @@ private slots:
         m_server->scriptSequence(QStringLiteral("tv/getpaystate"),
                                  {testenv::reply(R"({"code":201})", 200, 4000),
                                   testenv::reply(R"({"code":201,"msg":"x"})", 200, 1500)});
-        BgImageManager::instance()->updateBgImage(QStringLiteral("https://%1/posters/1201.png").arg(m_server->hostAndPort()));
-        m_engine->addImageProvider(QString::fromLatin1(BlurredImageProvider::kId), new BlurredImageProvider);
+        drawBackgrounds();
         QQuickWindow window;
         const auto pagesFirst = qScopeGuard([&] { closePagesBefore(window); });
-        auto *view = new NavigatorView(window.contentItem());
-        view->setSize(QSizeF(1920, 1080));
-        view->setFocus(true);
-        view->setNavigator(m_nav.get());
-        window.resize(1920, 1080);
-        ScreenScaler::instance()->setWindowSize(1920, 1080);
-        window.show();
-        window.requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(showPages(window, QSize(1920, 1080)));
         QVERIFY(m_nav->push(QStringLiteral("/vip")));
         auto *vip = qobject_cast<VipState *>(m_nav->stateAt(0));
         QTRY_COMPARE(vip->qrText(), QStringLiteral("weixin://wxpay/bizpayurl?pr=demo2"));
@@ -445,27 +421,17 @@ private slots:
     void pageShowsTheCode() {
         QFETCH(QString, lang);
         QTest::failOnWarning(QRegularExpression(QStringLiteral("\\.qml")));
-        Utils::local(QStringLiteral("lang"), QStringLiteral("get"), lang);
-        Translator::instance()->setLocale(lang);
+        useLanguage(lang);
         signIn(kUser);
         scriptOrders(3, 5);
         m_server->scriptSequence(QStringLiteral("tv/getpaystate"),
                                  {testenv::reply(R"({"code":201})", 200, 4000), testenv::reply(R"({"code":201})", 200, 4000),
                                   testenv::reply(R"({"code":201})", 200, 4000),
                                   testenv::reply(R"({"code":201,"msg":"expired"})", 200, 300)});
-        BgImageManager::instance()->updateBgImage(QStringLiteral("https://%1/posters/1201.png").arg(m_server->hostAndPort()));
-        m_engine->addImageProvider(QString::fromLatin1(BlurredImageProvider::kId), new BlurredImageProvider);
+        drawBackgrounds();
         QQuickWindow window;
         const auto pagesFirst = qScopeGuard([&] { closePagesBefore(window); });
-        auto *view = new NavigatorView(window.contentItem());
-        view->setSize(QSizeF(1280, 720));
-        view->setFocus(true);
-        view->setNavigator(m_nav.get());
-        window.resize(1280, 720);
-        ScreenScaler::instance()->setWindowSize(1280, 720);
-        window.show();
-        window.requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(showPages(window, QSize(1280, 720)));
         QVERIFY(m_nav->push(QStringLiteral("/vip")));
         auto *vip = qobject_cast<VipState *>(m_nav->stateAt(0));
         QVERIFY(vip);

@@ -100,16 +100,21 @@ class TestWindowsPlayer : public QObject, public PageFixture {
                                              {"id", id}, {"end_time", endTime}}).toJson(QJsonDocument::Compact)));
         Utils::resetUserinfoSnapshot();
     }
-
-private slots:
-    void initTestCase()
+    // Players built from here on get fake engines, kept in m_engines.
+    void useFakeEngines()
     {
-        initSuite();
         WindowsPlayerState::setEngineFactory([this](int id, QObject *parent) -> PlayerEngine * {
             auto *engine = new FakeEngine(id, parent);
             m_engines.append(engine);
             return engine;
         });
+    }
+
+private slots:
+    void initTestCase()
+    {
+        initSuite();
+        useFakeEngines();
     }
     void init()
     {
@@ -803,21 +808,12 @@ private slots:
     {
         QFETCH(QString, lang);
         QTest::failOnWarning(QRegularExpression(QStringLiteral("\\.qml")));
-        Utils::local("lang", "get", lang);
-        Translator::instance()->setLocale(lang);
+        useLanguage(lang);
         const QString shots = qEnvironmentVariable("SARVEK_TEST_BIN", QDir::currentPath()) + QStringLiteral("/e2e-player");
         QDir().mkpath(shots);
         QQuickWindow window;
         const auto pagesFirst = qScopeGuard([&] { closePagesBefore(window); });
-        auto *view = new NavigatorView(window.contentItem());
-        view->setSize(QSizeF(1280, 720));
-        view->setFocus(true);
-        view->setNavigator(m_nav.get());
-        window.resize(1280, 720);
-        ScreenScaler::instance()->setWindowSize(1280, 720);
-        window.show();
-        window.requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(showPages(window, QSize(1280, 720)));
         QVERIFY(m_nav->pushPage(PageSpec{m_pageUrl, {}}));
         storeUser(1002, 0);
         const auto shoot = [&](const QString &name, const QString &objectName) {
@@ -867,8 +863,7 @@ private slots:
             QSKIP("ffmpeg is needed to make the clip");
         QTest::failOnWarning(QRegularExpression(QStringLiteral("\\.qml")));
         m_clock.reset();
-        Utils::local("lang", "get", lang);
-        Translator::instance()->setLocale(lang);
+        useLanguage(lang);
         QString shots = qEnvironmentVariable("SARVEK_PLAYER_SHOTS");
         if (shots.isEmpty())
             shots = qEnvironmentVariable("SARVEK_TEST_BIN", QDir::currentPath()) + QStringLiteral("/e2e-player");
@@ -880,13 +875,7 @@ private slots:
         PluginRegistrar registrar(QStringLiteral("VlcBindingLibrary"), nullptr, nullptr);
         VlcBindingLibraryRegisterWithRegistrar(&registrar);
         WindowsPlayerState::setEngineFactory({});
-        const auto restore = qScopeGuard([this] {
-            WindowsPlayerState::setEngineFactory([this](int id, QObject *parent) -> PlayerEngine * {
-                auto *engine = new FakeEngine(id, parent);
-                m_engines.append(engine);
-                return engine;
-            });
-        });
+        const auto restore = qScopeGuard([this] { useFakeEngines(); });
 
         // A paid series with a free minute, as the catalogue serves it, its addresses on the clip.
         QVariant reply;
@@ -913,15 +902,7 @@ private slots:
 
         QQuickWindow window;
         const auto pagesFirst = qScopeGuard([&] { closePagesBefore(window); });
-        auto *view = new NavigatorView(window.contentItem());
-        view->setSize(QSizeF(1280, 720));
-        view->setFocus(true);
-        view->setNavigator(m_nav.get());
-        window.resize(1280, 720);
-        ScreenScaler::instance()->setWindowSize(1280, 720);
-        window.show();
-        window.requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(showPages(window, QSize(1280, 720)));
         QVERIFY(m_nav->pushPage(PageSpec{m_pageUrl, {}}));
         QVERIFY(m_nav->push(QStringLiteral("/windowsplayer"), QVariantMap{{"detail", detail}}));
         auto *player = qobject_cast<WindowsPlayerState *>(m_nav->stateAt(1));
@@ -996,13 +977,7 @@ private slots:
         PluginRegistrar registrar(QStringLiteral("VlcBindingLibrary"), nullptr, nullptr);
         VlcBindingLibraryRegisterWithRegistrar(&registrar);
         WindowsPlayerState::setEngineFactory({});
-        const auto restore = qScopeGuard([this] {
-            WindowsPlayerState::setEngineFactory([this](int id, QObject *parent) -> PlayerEngine * {
-                auto *engine = new FakeEngine(id, parent);
-                m_engines.append(engine);
-                return engine;
-            });
-        });
+        const auto restore = qScopeGuard([this] { useFakeEngines(); });
         const QString url = QStringLiteral("https://") + m_server->hostAndPort() + QStringLiteral("/media/player.mp4");
         QVariantList episodes;
         for (int i = 0; i < 2; ++i)

@@ -3,9 +3,13 @@
 #include "QuickItems.h"
 #include "TestEnv.h"
 
+#include "Utils/BgImageManager.h"
 #include "Utils/Local.h"
 #include "Utils/Routes.h"
 #include "Utils/Translator.h"
+#include "platform/BlurredImageProvider.h"
+#include "platform/NavigatorView.h"
+#include "platform/ScreenScaler.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -72,6 +76,35 @@ void PageFixture::closePagesBefore(QQuickWindow &window) {
         window.grabWindow();
 }
 
+void PageFixture::drawBackgrounds() {
+    BgImageManager::instance()->updateBgImage(QStringLiteral("https://%1/posters/1201.png").arg(m_server->hostAndPort()));
+    m_engine->addImageProvider(QString::fromLatin1(BlurredImageProvider::kId), new BlurredImageProvider);
+}
+
+bool PageFixture::showPages(QQuickWindow &window, QSize size) {
+    auto *view = new NavigatorView(window.contentItem());
+    view->setSize(size);
+    view->setFocus(true);
+    view->setNavigator(m_nav.get());
+    window.resize(size);
+    ScreenScaler::instance()->setWindowSize(size.width(), size.height());
+    window.show();
+    window.requestActivate();
+    return QTest::qWaitForWindowActive(&window);
+}
+
+QList<QByteArray> PageFixture::bodiesFor(const QString &path) const {
+    QList<QByteArray> bodies;
+    for (const auto &request : m_server->requestsFor(path))
+        bodies << request.body;
+    return bodies;
+}
+
+void PageFixture::buildRoutes(const QStringList &names) {
+    for (const QString &name : names)
+        m_nav->definePage(name, PageSpec{m_pageUrl, {}});
+}
+
 void PageFixture::cleanupSuite() {
     // Pictures still on their way are delivered before the application object goes.
     QTest::qWait(300);
@@ -84,6 +117,20 @@ void PageFixture::addLanguageRows() {
     QTest::addColumn<QString>("lang");
     QTest::newRow("uyghur") << "ug";
     QTest::newRow("chinese") << "zh";
+}
+
+void PageFixture::addLanguageAndFormRows() {
+    QTest::addColumn<QString>("lang");
+    QTest::addColumn<bool>("television");
+    QTest::newRow("uyghur desktop") << "ug" << false;
+    QTest::newRow("chinese desktop") << "zh" << false;
+    QTest::newRow("uyghur television") << "ug" << true;
+    QTest::newRow("chinese television") << "zh" << true;
+}
+
+void PageFixture::useLanguage(const QString &lang) {
+    Utils::local(QStringLiteral("lang"), QStringLiteral("get"), lang);
+    Translator::instance()->setLocale(lang);
 }
 
 QQuickItem *PageFixture::findItem(QQuickItem *root, const QString &name) { return testenv::findItem(root, name); }

@@ -11,6 +11,8 @@
 #include "platform/PreferenceStore.h"
 
 #include <QQmlEngine>
+#include <QSize>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -51,6 +53,18 @@ protected:
     // shows pages in a window of its own calls this before the window goes (a scope guard).
     void closePagesBefore(QQuickWindow &window);
 
+    // Page backgrounds drawn as in the app: the blurred picture provider on the engine, and
+    // the shared background naming a sample poster (it may still name one of another test).
+    void drawBackgrounds();
+    // The navigator's pages in window, a view of size filling it and holding the keys, the
+    // screen scaler told the size; false when the window never became active.
+    bool showPages(QQuickWindow &window, QSize size);
+
+    // The bodies of the requests the server received for path, oldest first.
+    QList<QByteArray> bodiesFor(const QString &path) const;
+    // A placeholder page for each route, so that opening it can be seen.
+    void buildRoutes(const QStringList &names);
+
     // The first item under root (root included) with the given objectName.
     static QQuickItem *findItem(QQuickItem *root, const QString &name);
     // The delegate a ListView (or other item view) shows for index, once it has brought that
@@ -60,4 +74,8 @@ protected:
     static bool picturesSettled(QQuickItem *root);
     // A test's table of the two interface languages, as the column "lang".
     static void addLanguageRows();
+    // The two languages on a desktop and on a television, as the columns "lang" and "television".
+    static void addLanguageAndFormRows();
+    // The interface in lang, stored as the user's choice as the app stores it.
+    static void useLanguage(const QString &lang);
 };

@@ -1,4 +1,5 @@
 #include "DemoAccounts.h"
+#include "DemoReplies.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -51,35 +52,8 @@ QString text(const char *utf8) {
     return QString::fromUtf8(utf8);
 }
 
-ScriptedReply envelope(int code, const QString &msg, const QJsonValue &payload = QJsonValue::Null) {
-    ScriptedReply reply;
-    reply.body = QJsonDocument(QJsonObject{{QStringLiteral("code"), code},
-                                           {QStringLiteral("msg"), msg},
-                                           {QStringLiteral("data"), payload}})
-                     .toJson(QJsonDocument::Compact);
-    reply.contentType = "application/json; charset=utf-8";
-    return reply;
-}
-
-// Fields of the query and of the form-encoded body.
-QHash<QString, QString> formFields(const ReceivedRequest &request) {
-    QHash<QString, QString> fields;
-    const auto parse = [&fields](QByteArray encoded) {
-        encoded.replace('+', ' ');
-        for (const QByteArray &pair : encoded.split('&')) {
-            if (pair.isEmpty())
-                continue;
-            const qsizetype eq = pair.indexOf('=');
-            fields.insert(QUrl::fromPercentEncoding(pair.left(eq < 0 ? pair.size() : eq)),
-                          eq < 0 ? QString() : QUrl::fromPercentEncoding(pair.mid(eq + 1)));
-        }
-    };
-    const qsizetype query = request.target.indexOf('?');
-    if (query >= 0)
-        parse(request.target.mid(query + 1));
-    parse(request.body);
-    return fields;
-}
+using demo::envelope;
+using demo::formFields;
 
 qint64 idField(const QHash<QString, QString> &fields, const QString &key) {
     bool ok = false;

@@ -1,6 +1,7 @@
 #include "DemoBrowse.h"
 
 #include "CatalogueData.h"
+#include "DemoReplies.h"
 
 #include <QHash>
 #include <algorithm>
@@ -18,42 +19,10 @@ using data::Kind;
 
 QString text(const char *utf8) { return QString::fromUtf8(utf8); }
 
-ScriptedReply jsonReply(const QJsonObject &root) {
-    ScriptedReply reply;
-    reply.body = QJsonDocument(root).toJson(QJsonDocument::Compact);
-    reply.contentType = "application/json; charset=utf-8";
-    return reply;
-}
-
-ScriptedReply envelope(int code, const QString &msg, const QJsonValue &payload) {
-    return jsonReply(QJsonObject{{QStringLiteral("code"), code}, {QStringLiteral("msg"), msg}, {QStringLiteral("data"), payload}});
-}
-
-// Form fields of the query and of a form-encoded body.
-QHash<QString, QString> formFields(const ReceivedRequest &request) {
-    QHash<QString, QString> fields;
-    const auto parse = [&fields](QByteArray encoded) {
-        encoded.replace('+', ' ');
-        for (const QByteArray &pair : encoded.split('&')) {
-            if (pair.isEmpty())
-                continue;
-            const qsizetype eq = pair.indexOf('=');
-            const QString key = QUrl::fromPercentEncoding(pair.left(eq < 0 ? pair.size() : eq));
-            fields.insert(key, eq < 0 ? QString() : QUrl::fromPercentEncoding(pair.mid(eq + 1)));
-        }
-    };
-    const qsizetype query = request.target.indexOf('?');
-    if (query >= 0)
-        parse(request.target.mid(query + 1));
-    parse(request.body);
-    return fields;
-}
-
-int intField(const QHash<QString, QString> &fields, const QString &key, int fallback) {
-    bool ok = false;
-    const int value = fields.value(key).trimmed().toInt(&ok);
-    return ok ? value : fallback;
-}
+using demo::envelope;
+using demo::formFields;
+using demo::intField;
+using demo::jsonReply;
 
 // Latin (Uyghur Latin script) and pinyin spellings of the sample's titles, for search.
 struct Spelling {

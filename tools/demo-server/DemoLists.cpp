@@ -1,6 +1,7 @@
 #include "DemoLists.h"
 
 #include "CatalogueData.h"
+#include "DemoReplies.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -17,33 +18,11 @@ using data::Kind;
 
 QString text(const char *utf8) { return QString::fromUtf8(utf8); }
 
-ScriptedReply envelope(const QJsonValue &payload) {
-    ScriptedReply reply;
-    reply.body = QJsonDocument(QJsonObject{{QStringLiteral("code"), 200},
-                                           {QStringLiteral("msg"), QStringLiteral("ok")},
-                                           {QStringLiteral("data"), payload}})
-                     .toJson(QJsonDocument::Compact);
-    reply.contentType = "application/json; charset=utf-8";
-    return reply;
-}
+using demo::formFields;
 
-// The fields of the query and the form-encoded body.
-QHash<QString, QString> fieldsOf(const ReceivedRequest &request) {
-    QHash<QString, QString> fields;
-    const auto parse = [&fields](QByteArray encoded) {
-        encoded.replace('+', ' ');
-        for (const QByteArray &pair : encoded.split('&')) {
-            if (pair.isEmpty())
-                continue;
-            const qsizetype eq = pair.indexOf('=');
-            fields.insert(QUrl::fromPercentEncoding(pair.left(eq < 0 ? pair.size() : eq)),
-                          eq < 0 ? QString() : QUrl::fromPercentEncoding(pair.mid(eq + 1)));
-        }
-    };
-    if (const qsizetype query = request.target.indexOf('?'); query >= 0)
-        parse(request.target.mid(query + 1));
-    parse(request.body);
-    return fields;
+// Every list answer is a success.
+ScriptedReply envelope(const QJsonValue &payload) {
+    return demo::envelope(200, QStringLiteral("ok"), payload);
 }
 
 qint64 number(const QHash<QString, QString> &fields, const QString &key) {
@@ -115,7 +94,7 @@ ScriptedReply collections(bool stars, const QString &origin) {
 
 ScriptedReply userLikes(const ReceivedRequest &request, const QString &origin,
                         const QHash<qint64, QSet<int>> &favourites) {
-    const auto fields = fieldsOf(request);
+    const auto fields = formFields(request);
     const qint64 uid = number(fields, QStringLiteral("uid"));
     QList<int> ids;
     if (uid > 0) {
@@ -130,7 +109,7 @@ ScriptedReply userLikes(const ReceivedRequest &request, const QString &origin,
 
 ScriptedReply userViews(const ReceivedRequest &request, const QString &origin,
                         const QHash<qint64, QList<int>> &views) {
-    const auto fields = fieldsOf(request);
+    const auto fields = formFields(request);
     const qint64 uid = number(fields, QStringLiteral("uid"));
     QList<int> ids;
     if (uid > 0) {
@@ -145,7 +124,7 @@ ScriptedReply userViews(const ReceivedRequest &request, const QString &origin,
 }
 
 std::optional<ScriptedReply> home(const ReceivedRequest &request, const QString &origin) {
-    const auto fields = fieldsOf(request);
+    const auto fields = formFields(request);
     if (!fields.contains(QStringLiteral("topactiv"))) {
         const QList<int> dramas = titleIds([](const data::Title &t) { return t.kind == Kind::ShortDrama; });
         QJsonArray kiska;
