@@ -964,6 +964,43 @@ private slots:
         QTRY_COMPARE(m_nav->depth(), 1);
     }
 
+    // No engine can be made (no libVLC binding): the real page shows the broken-address dialog
+    // with its button focused; closing everything with the window up leaves the window no freed
+    // item as its focus, and its next frame draws.
+    void noEngineClosesCleanly()
+    {
+        PluginRegistry::instance().clear();
+        WindowsPlayerState::setEngineFactory({});
+        const auto restore = qScopeGuard([this] {
+            WindowsPlayerState::setEngineFactory([this](int id, QObject *parent) -> PlayerEngine * {
+                auto *engine = new FakeEngine(id, parent);
+                m_engines.append(engine);
+                return engine;
+            });
+        });
+        QQuickWindow window;
+        const auto pagesFirst = qScopeGuard([&] { closePagesBefore(window); });
+        auto *view = new NavigatorView(window.contentItem());
+        view->setSize(QSizeF(1280, 720));
+        view->setFocus(true);
+        view->setNavigator(m_nav.get());
+        window.resize(1280, 720);
+        ScreenScaler::instance()->setWindowSize(1280, 720);
+        window.show();
+        window.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(m_nav->push(QStringLiteral("/windowsplayer"), {{"detail", title(3)}}));
+        QTRY_VERIFY(window.activeFocusItem()
+                    && window.activeFocusItem()->objectName() == QLatin1String("dialogButton_back"));
+        QQuickItem *focused = window.activeFocusItem();
+        QPointer<QQuickItem> alive(focused);
+        m_nav->closeAll();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!alive);
+        QVERIFY(window.activeFocusItem() != focused);
+        QVERIFY(!window.grabWindow().isNull());
+    }
+
     // Real libVLC on a small clip from the local HTTPS server: the picture comes, the start seek
     // lands near its target, the end moves on to the next episode on a new engine.
     void realEngine()

@@ -8,6 +8,7 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QTimer>
 
 #include <algorithm>
@@ -28,6 +29,18 @@ bool declares(const QObject *object, const char *property) {
     return object->metaObject()->indexOfProperty(property) >= 0;
 }
 
+// Qt takes the window's focus off an item it removes only where the focus flags on the way
+// there say the focus is inside; a tile can hold the active focus with its flag already off
+// (a dialog's autofocus tile over a page that asked for the focus meanwhile), and the window
+// then keeps the freed tile as its focus item and calls it at its next polish. The item about
+// to go takes the focus itself first, so that its removal takes it off for certain.
+void releaseFocus(QQuickItem *item) {
+    QQuickWindow *w = item ? item->window() : nullptr;
+    QQuickItem *focused = w ? w->activeFocusItem() : nullptr;
+    if (focused && (focused == item || item->isAncestorOf(focused)))
+        item->setFocus(true);
+}
+
 // A page that left the stack: it stops taking input at once and is deleted after keepMs, so
 // an incoming page can fade in over it. Its state object is its child and goes with it. Until
 // then it is in leaving, so that a teardown in the meantime takes it down with the rest.
@@ -43,6 +56,7 @@ void retire(QQuickItem *item, QObject *state, int keepMs, QList<QPointer<QQuickI
     auto drop = [item = QPointer<QQuickItem>(item)] {
         if (!item)
             return;
+        releaseFocus(item);
         item->setVisible(false);
         item->setParentItem(nullptr);
         item->deleteLater();
@@ -101,15 +115,20 @@ void Navigator::tearDown(bool notify) {
         }
     }
     for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
+        releaseFocus(it->item);
         if (it->item)
             delete it->item.data();
         else
             delete it->state.data();
     }
-    for (const QPointer<QQuickItem> &overlay : std::as_const(overlays))
+    for (const QPointer<QQuickItem> &overlay : std::as_const(overlays)) {
+        releaseFocus(overlay);
         delete overlay.data();
-    for (const QPointer<QQuickItem> &item : std::as_const(leaving))
+    }
+    for (const QPointer<QQuickItem> &item : std::as_const(leaving)) {
+        releaseFocus(item);
         delete item.data();
+    }
     if (!notify)
         return;
     if (!stack.isEmpty())
