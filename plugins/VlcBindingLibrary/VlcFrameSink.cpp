@@ -4,6 +4,7 @@
 #include <QObject>
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -133,29 +134,22 @@ void VlcFrameSink::cleanup()
 void *VlcFrameSink::lock(void **planes)
 {
     std::lock_guard lock(m_mutex);
-    // A frame still mapped for reading somewhere refuses a write mapping and is not written
-    // again: the software surface keeps the frame it shows mapped, and the GPU video node of
-    // Qt 6.4 maps every frame it uploads and never unmaps it. The next one in turn is taken
-    // instead; when all are held, the held frame is left to its holders (freed with the last of
-    // them) and a fresh one takes its place, so the pool never runs dry of writable frames.
+    // A frame handed to the sink is never written again: its holders (the surface, Qt's video
+    // node on the render thread, which in Qt 6.4 maps it for the upload and never unmaps it)
+    // may read it at any time until they drop it, and it is freed with the last of them. Its
+    // slot takes a fresh frame.
     const int count = int(m_pool.size());
-    for (int step = 0; step < count; ++step) {
-        const int index = (m_next + step) % count;
-        QVideoFrame &frame = m_pool[size_t(index)];
-        if (frame.map(QVideoFrame::WriteOnly)) {
-            for (int plane = 0; plane < frame.planeCount() && plane < 3; ++plane)
-                planes[plane] = frame.bits(plane);
-            m_next = (index + 1) % count;
-            return pictureId(index);
-        }
-    }
     if (count > 0) {
         const int index = m_next;
-        QVideoFrame frame(m_format);
-        if (frame.map(QVideoFrame::WriteOnly)) {
+        QVideoFrame &frame = m_pool[size_t(index)];
+        if (!frame.isValid() || !frame.map(QVideoFrame::WriteOnly)) {
+            frame = QVideoFrame(m_format);
+            if (!frame.map(QVideoFrame::WriteOnly))
+                frame = QVideoFrame();
+        }
+        if (frame.isMapped()) {
             for (int plane = 0; plane < frame.planeCount() && plane < 3; ++plane)
                 planes[plane] = frame.bits(plane);
-            m_pool[size_t(index)] = frame;
             m_next = (index + 1) % count;
             return pictureId(index);
         }
@@ -185,9 +179,13 @@ void VlcFrameSink::display(void *picture)
         }
         // Only the newest picture matters: one hand-over at a time is queued and takes
         // whatever is newest when it runs.
-        if (m_pending.isValid() && m_deliveryQueued)
+        // The frame leaves the pool for the sink; a pending one it replaces was never seen and
+        // takes the slot back.
+        QVideoFrame unseen = std::exchange(m_pending, std::exchange(m_pool[size_t(index)], QVideoFrame()));
+        if (unseen.isValid()) {
             ++m_dropped;
-        m_pending = m_pool[size_t(index)];
+            m_pool[size_t(index)] = std::move(unseen);
+        }
         queue = !m_deliveryQueued;
         m_deliveryQueued = true;
     }
