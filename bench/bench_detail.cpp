@@ -11,6 +11,7 @@
 // Arguments: [runs] [title id] [tv]. Prints measurements only.
 #include "ApiServer.h"
 #include "BenchCommon.h"
+#include "BenchFrame.h"
 #include "TestEnv.h"
 
 #include "Utils/Config.h"
@@ -174,28 +175,13 @@ int main(int argc, char **argv) {
     if (television)
         qputenv("SARVEK_FORM_FACTOR", "tv");
     QGuiApplication app(argc, argv);
-    testenv::isolateXdg();
-    auto server = testenv::startServer();
-    if (!server) {
+    bench::BenchFrame frame;
+    if (!frame.server) {
         std::fprintf(stderr, "could not start the local API server\n");
         return 1;
     }
-    server->enableDemoCatalogue(true);
-
-    QTemporaryDir dir;
-    std::unique_ptr<PreferenceStore> store(PreferenceStore::open(dir.filePath(QStringLiteral("prefs.json"))));
-    Utils::setPrefs(store.get());
-    Controller controller;
-    Utils::setCommoncontroller(&controller);
-    Translator::instance()->setLocale(QStringLiteral("ug"));
-    IconFonts::load();
-
-    QQmlEngine engine;
-    engine.addImageProvider(QString::fromLatin1(PictureImageProvider::kId), new PictureImageProvider);
-    engine.addImageProvider(QString::fromLatin1(BlurredImageProvider::kId), new BlurredImageProvider);
-    Navigator nav(&engine);
-    Navigator::setInstance(&nav);
-    nav.setRoutes(Routes::routes());
+    QTemporaryDir &dir = frame.dir;
+    Navigator &nav = frame.nav;
 
     const QString pageFile = QStringLiteral(":/Sarvek/pages/detail/%1.qml").arg(television ? "TvDetailPage" : "DetailPage");
     const bool realPage = QFile::exists(pageFile);

@@ -1,0 +1,52 @@
+#pragma once
+
+// The program's frame for the page benchmarks: the local HTTPS server with the demo catalogue,
+// a private preference store, the controller, a QML engine with the picture providers and a
+// navigator with the real route table, set up as the program sets them up. Make it after the
+// QGuiApplication; members go in the reverse order of their making.
+
+#include "ApiServer.h"
+#include "TestEnv.h"
+
+#include "Utils/Local.h"
+#include "Utils/Controller.h"
+#include "Utils/Routes.h"
+#include "Utils/Translator.h"
+#include "platform/BlurredImageProvider.h"
+#include "platform/IconFonts.h"
+#include "platform/Navigator.h"
+#include "platform/PictureImageProvider.h"
+#include "platform/PreferenceStore.h"
+
+#include <QQmlEngine>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace bench {
+
+struct BenchFrame {
+    // The XDG folders are private before anything (the server's certificate authority included).
+    QString xdg = testenv::isolateXdg();
+    std::unique_ptr<apiserver::ApiServer> server = testenv::startServer();
+    QTemporaryDir dir;
+    std::unique_ptr<PreferenceStore> store{PreferenceStore::open(dir.filePath(QStringLiteral("prefs.json")))};
+    Controller controller;
+    QQmlEngine engine;
+    Navigator nav{&engine};
+
+    BenchFrame() {
+        if (server)
+            server->enableDemoCatalogue(true);
+        Utils::setPrefs(store.get());
+        Utils::setCommoncontroller(&controller);
+        Translator::instance()->setLocale(QStringLiteral("ug"));
+        IconFonts::load();
+        engine.addImageProvider(QString::fromLatin1(PictureImageProvider::kId), new PictureImageProvider);
+        engine.addImageProvider(QString::fromLatin1(BlurredImageProvider::kId), new BlurredImageProvider);
+        Navigator::setInstance(&nav);
+        nav.setRoutes(Routes::routes());
+    }
+};
+
+}  // namespace bench
