@@ -15,10 +15,14 @@
 #include "platform/BlurredImageProvider.h"
 #include "platform/IconFonts.h"
 #include "platform/Navigator.h"
+#include "platform/NavigatorView.h"
 #include "platform/PictureImageProvider.h"
 #include "platform/PreferenceStore.h"
+#include "platform/ScreenScaler.h"
 
+#include <QFile>
 #include <QQmlEngine>
+#include <QQuickWindow>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -46,6 +50,29 @@ struct BenchFrame {
         engine.addImageProvider(QString::fromLatin1(BlurredImageProvider::kId), new BlurredImageProvider);
         Navigator::setInstance(&nav);
         nav.setRoutes(Routes::routes());
+    }
+
+    // A black page at the bottom of the stack, standing for the home screen a poster is chosen on.
+    bool pushBlankHome() {
+        const QString blank = dir.filePath(QStringLiteral("Home.qml"));
+        QFile home(blank);
+        if (!home.open(QIODevice::WriteOnly))
+            return false;
+        home.write("import QtQuick\nRectangle { color: \"black\" }\n");
+        home.close();
+        nav.pushPage(PageSpec{QUrl::fromLocalFile(blank), {}});
+        return true;
+    }
+
+    // The navigator's pages in a window of the given size, shown.
+    void showIn(QQuickWindow &window, QSize size) {
+        auto *view = new NavigatorView(window.contentItem());
+        view->setSize(size);
+        view->setFocus(true);
+        view->setNavigator(&nav);
+        window.resize(size);
+        ScreenScaler::instance()->setWindowSize(size);
+        window.show();
     }
 };
 

@@ -241,24 +241,11 @@ int main(int argc, char **argv) {
     }
     QTemporaryDir &dir = frame.dir;
     Navigator &nav = frame.nav;
-    const QString blank = dir.filePath(QStringLiteral("Home.qml"));
-    {
-        QFile home(blank);
-        if (!home.open(QIODevice::WriteOnly))
-            return 1;
-        home.write("import QtQuick\nRectangle { color: \"black\" }\n");
-    }
-    nav.pushPage(PageSpec{QUrl::fromLocalFile(blank), {}});
+    if (!frame.pushBlankHome())
+        return 1;
 
     QQuickWindow window;
-    auto *view = new NavigatorView(window.contentItem());
-    const QSize size(1920, 1080);
-    view->setSize(size);
-    view->setFocus(true);
-    view->setNavigator(&nav);
-    window.resize(size);
-    ScreenScaler::instance()->setWindowSize(size);
-    window.show();
+    frame.showIn(window, QSize(1920, 1080));
     settle(500);
 
     std::printf("%s form, %d runs each, posters in the picture cache\n", television ? "television" : "desktop", runs);

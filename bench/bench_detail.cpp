@@ -193,24 +193,11 @@ int main(int argc, char **argv) {
         standIn.close();
         nav.definePage(QStringLiteral("/detail"), page<DetailState>(QUrl::fromLocalFile(standIn.fileName()).toString()));
     }
-    const QString blank = dir.filePath(QStringLiteral("Home.qml"));
-    {
-        QFile home(blank);
-        if (!home.open(QIODevice::WriteOnly))
-            return 1;
-        home.write("import QtQuick\nRectangle { color: \"black\" }\n");
-    }
-    nav.pushPage(PageSpec{QUrl::fromLocalFile(blank), {}});
+    if (!frame.pushBlankHome())
+        return 1;
 
     QQuickWindow window;
-    auto *view = new NavigatorView(window.contentItem());
-    const QSize size(1920, 1080);
-    view->setSize(size);
-    view->setFocus(true);
-    view->setNavigator(&nav);
-    window.resize(size);
-    ScreenScaler::instance()->setWindowSize(size);
-    window.show();
+    frame.showIn(window, QSize(1920, 1080));
     QElapsedTimer settle;
     settle.start();
     while (settle.elapsed() < 500)

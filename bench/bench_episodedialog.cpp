@@ -170,27 +170,13 @@ int main(int argc, char **argv) {
         return 1;
     }
     auto &server = frame.server;
-    QTemporaryDir &dir = frame.dir;
     Navigator &nav = frame.nav;
     const QString origin = QStringLiteral("https://") + server->hostAndPort();
-    const QString blank = dir.filePath(QStringLiteral("Home.qml"));
-    {
-        QFile home(blank);
-        if (!home.open(QIODevice::WriteOnly))
-            return 1;
-        home.write("import QtQuick\nRectangle { color: \"black\" }\n");
-    }
-    nav.pushPage(PageSpec{QUrl::fromLocalFile(blank), {}});
+    if (!frame.pushBlankHome())
+        return 1;
 
     QQuickWindow window;
-    auto *view = new NavigatorView(window.contentItem());
-    const QSize size(1920, 1080);
-    view->setSize(size);
-    view->setFocus(true);
-    view->setNavigator(&nav);
-    window.resize(size);
-    ScreenScaler::instance()->setWindowSize(size);
-    window.show();
+    frame.showIn(window, QSize(1920, 1080));
     waitFor([&] { return window.isExposed(); }, 5000);
 
     std::printf("episode dialog, %s page, %d rounds of %d openings per title\n",
