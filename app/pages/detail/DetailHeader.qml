@@ -47,16 +47,13 @@ Item {
 
         // Television: the preview picture under the poster, once its set-up is done; covering
         // the box, with no controls over it.
-        Loader {
-            objectName: "previewLoader"
+        IjkVideoView {
+            objectName: "previewView"
             anchors.fill: parent
-            active: header.tvState !== null && header.tvState.previewReady && header.tvState.previewPlayer !== null
-            sourceComponent: IjkVideoView {
-                objectName: "previewView"
-                player: header.tvState ? header.tvState.previewPlayer : null
-                fit: "cover"
-                background: "black"
-            }
+            visible: header.tvState !== null && header.tvState.previewReady && header.tvState.previewPlayer !== null
+            player: visible ? header.tvState.previewPlayer : null
+            fit: "cover"
+            background: "black"
         }
 
         // The poster; it fades out while the television preview runs beneath it.
