@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QJsonDocument>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
@@ -559,6 +560,101 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!secondFrames.isEmpty(), 5000);
         QVERIFY(player->durationMs() >= 30'000 && player->durationMs() <= 61'000);
         m_nav->closeAll();
+    }
+
+    // The screen as a person sees it, in both languages, on real libVLC and the demo drama of
+    // twelve episodes opened by id as a guest: the portrait picture moves in its box, the first
+    // episode's cell is current and the paid ones locked, the counter reads "1 / 5"; Down brings
+    // the second episode, which is paid: the sign-in dialog stands over the screen. The pictures
+    // stay in <build>/e2e-shortplayer-page/ (SARVEK_PLAYER_SHOTS names another folder).
+    void screen_data() { addLanguageRows(); }
+    void screen()
+    {
+        QFETCH(QString, lang);
+        if (!testenv::haveFfmpeg())
+            QSKIP("ffmpeg is needed to make the clips");
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("\\.qml")));
+        m_clock.reset();
+        useLanguage(lang);
+        QString shots = qEnvironmentVariable("SARVEK_PLAYER_SHOTS");
+        if (shots.isEmpty())
+            shots = qEnvironmentVariable("SARVEK_TEST_BIN", QDir::currentPath()) + QStringLiteral("/e2e-shortplayer-page");
+        QDir().mkpath(shots);
+        QCOMPARE(apiserver::shorts::ensureClips(clipsFolder()), QString());
+        QVERIFY(apiserver::shorts::serveClips(*m_server, clipsFolder()));
+        useRealEngines();
+        const auto restore = qScopeGuard([this] { useFakeEngines(); });
+        drawBackgrounds();
+
+        QQuickWindow window;
+        const auto pagesFirst = qScopeGuard([&] { closePagesBefore(window); });
+        QVERIFY(showPages(window, QSize(1280, 720)));
+        QVERIFY(m_nav->pushPage(PageSpec{m_pageUrl, {}}));
+        QVERIFY(m_nav->push(QStringLiteral("/windowsshortplayer"), QVariantMap{{"id", apiserver::shorts::kTwelveEpisodeDrama}}));
+        auto *player = qobject_cast<WindowsShortPlayerState *>(m_nav->stateAt(1));
+        QVERIFY(player);
+        QQuickItem *page = m_nav->currentPage();
+        QCOMPARE(page->objectName(), QStringLiteral("windowsShortPlayerPage"));
+        QTRY_VERIFY_WITH_TIMEOUT(player->isStarted() && player->positionMs() > 1500, 15000);
+        QQuickItem *surface = findItem(page, QStringLiteral("videoSurface"));
+        QVERIFY(surface);
+        QTRY_VERIFY_WITH_TIMEOUT(surface->property("hasFrame").toBool(), 5000);
+        QCOMPARE(surface->property("frameSize").toSize(), QSize(540, 960));
+        QCOMPARE(findItem(page, QStringLiteral("counterText"))->property("text").toString(), QStringLiteral("1 / 5"));
+        QQuickItem *grid = findItem(page, QStringLiteral("episodeGrid"));
+        QVERIFY(grid);
+        QCOMPARE(grid->property("count").toInt(), 5);
+        QVERIFY(!findItem(itemInView(grid, 0), QStringLiteral("lockMark"))->isVisible());
+        QVERIFY(findItem(itemInView(grid, 1), QStringLiteral("lockMark"))->isVisible());
+        // The box is portrait, 92 % of the window's height.
+        QQuickItem *box = findItem(page, QStringLiteral("videoBox"));
+        QVERIFY(qAbs(box->height() - 0.92 * 720) < 1 && qAbs(box->width() / box->height() - 9.0 / 16.0) < 0.01);
+
+        // An arrow shows the controls.
+        QTest::keyClick(&window, Qt::Key_Right);
+        QVERIFY(player->showControls());
+        QTest::qWait(500);
+        window.grabWindow().save(shots + QStringLiteral("/%1-controls.png").arg(lang));
+        QTRY_VERIFY_WITH_TIMEOUT(!player->showControls(), 7000);
+        QTest::qWait(400);
+        const QImage first = window.grabWindow();
+        QTest::qWait(1000);
+        const QImage second = window.grabWindow();
+        first.save(shots + QStringLiteral("/%1-playing-1.png").arg(lang));
+        second.save(shots + QStringLiteral("/%1-playing-2.png").arg(lang));
+        const QRect inBox = box->mapRectToScene(QRectF(0, 0, box->width(), box->height())).toRect();
+        int differing = 0;
+        for (int y = inBox.top(); y < inBox.bottom(); y += 4)
+            for (int x = inBox.left(); x < inBox.right(); x += 4)
+                differing += first.pixel(x, y) != second.pixel(x, y);
+        QVERIFY2(differing > 50, qPrintable(QStringLiteral("%1 sampled pixels of the box differ").arg(differing)));
+
+        // Expanded: every episode, collapsed again after.
+        player->toggleExpanded();
+        QTest::qWait(400);
+        window.grabWindow().save(shots + QStringLiteral("/%1-expanded.png").arg(lang));
+        QCOMPARE(grid->property("count").toInt(), 12);
+        player->toggleExpanded();
+
+        // Down: the paid second episode of a guest: the sign-in dialog.
+        QTest::keyClick(&window, Qt::Key_Down);
+        QTRY_VERIFY(m_nav->currentRoute()->isDialog);
+        QCOMPARE(m_nav->currentPage()->objectName(), QStringLiteral("loginDialog"));
+        QCOMPARE(player->currentIndex(), 0);
+        QTest::qWait(600);
+        window.grabWindow().save(shots + QStringLiteral("/%1-signin.png").arg(lang));
+        // Closed without a sign-in: the membership dialog.
+        m_nav->back();
+        QTRY_COMPARE(m_nav->currentPage()->objectName(), QStringLiteral("playerDialog_vip"));
+        QTest::qWait(400);
+        window.grabWindow().save(shots + QStringLiteral("/%1-vip.png").arg(lang));
+        // Its Back leaves the player.
+        QTest::keyClick(&window, Qt::Key_Left);
+        QTest::keyClick(&window, Qt::Key_Right);
+        QTRY_VERIFY(testenv::focusedName(window).startsWith(QStringLiteral("dialogButton_")));
+        m_nav->back();
+        player->dialogChosen("vip", "back");
+        QTRY_COMPARE(m_nav->depth(), 1);
     }
 
 private:

@@ -390,25 +390,33 @@ Rectangle {
                     horizontalAlignment: Text.AlignLeft
                 }
                 Item { width: 1; height: 5 * page.uh }
-                CachedImage {
-                    objectName: "poster"
-                    address: page.pageState.posterUrl
-                    imageWidth: 300 * page.uw
-                    imageHeight: 280 * page.uh
-                    memCacheWidth: 400
-                    radius: 15 * page.ur
-                    errorWidget: Component {
-                        Rectangle {
-                            width: 180 * page.uw
-                            height: 160 * page.uh
-                            color: "#1AFFFFFF"
-                            Text {
-                                anchors.centerIn: parent
-                                text: "\ue02c"
-                                color: "white"
-                                font.family: page.icons
-                                font.pixelSize: 60 * page.urpx
-                            }
+                Item {
+                    anchors.left: parent.left
+                    width: poster.status === CachedPicture.Error ? 180 * page.uw : poster.width
+                    height: poster.status === CachedPicture.Error ? 160 * page.uh : poster.height
+                    CachedImage {
+                        id: poster
+                        objectName: "poster"
+                        address: page.pageState.posterUrl
+                        imageWidth: 300 * page.uw
+                        imageHeight: 280 * page.uh
+                        memCacheWidth: 400
+                        radius: 15 * page.ur
+                        visible: status !== CachedPicture.Error
+                    }
+                    // A poster that cannot be loaded: the grey film box.
+                    Rectangle {
+                        objectName: "posterFallback"
+                        anchors.fill: parent
+                        visible: poster.status === CachedPicture.Error
+                        radius: 15 * page.ur
+                        color: "#1AFFFFFF"
+                        Text {
+                            anchors.centerIn: parent
+                            text: "\ue02c"
+                            color: "white"
+                            font.family: page.icons
+                            font.pixelSize: 60 * page.urpx
                         }
                     }
                 }
@@ -453,6 +461,7 @@ Rectangle {
                 Item { width: 1; height: 8 * page.uh }
                 Row {
                     objectName: "keyLegend"
+                    anchors.left: parent.left
                     spacing: 6 * page.uw
                     Text { text: "\ue316\ue313"; color: "#8AFFFFFF"; font.family: page.icons; font.pixelSize: 40 * page.urpx }
                     Text {
@@ -475,14 +484,15 @@ Rectangle {
                     }
                 }
                 Item { width: 1; height: 15 * page.uh }
+                // The score keeps to the panel's left side in both languages.
                 Item {
                     width: parent.width
                     height: scoreText.height
                     visible: page.pageState.score !== ""
-                    LayoutMirroring.enabled: false
                     Text {
                         id: scoreText
                         objectName: "score"
+                        LayoutMirroring.enabled: false
                         anchors.left: parent.left
                         textFormat: Text.PlainText
                         text: page.pageState.score
