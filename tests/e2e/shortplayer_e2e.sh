@@ -32,10 +32,12 @@ box_of() {  # box_of <lang>: width height left top, in percent
 
 # differ <a> <b> <part...>: the number of pixels that differ by more than 5 % in the part.
 differ() {
-  local a=$1 b=$2
+  local a=$1 b=$2 crop
   shift 2
-  compare -metric AE -fuzz 5% <(convert "$a" -crop "$(part_of "$a" "$@")" +repage png:-) \
-    <(convert "$b" -crop "$(part_of "$b" "$@")" +repage png:-) null: 2>&1 | awk '{print int($1)}'
+  crop=$(part_of "$a" "$@")
+  convert "$a" -crop "$crop" +repage "$WORK/differ-a.png"
+  convert "$b" -crop "$crop" +repage "$WORK/differ-b.png"
+  compare -metric AE -fuzz 5% "$WORK/differ-a.png" "$WORK/differ-b.png" null: 2>&1 | awk '{print int($1); exit}'
 }
 
 run_language() {
@@ -48,11 +50,12 @@ run_language() {
   local id=$WINDOW
   wait_for_pattern "$prefs" '"home_cache_9999"' 40 || fail "$name: the home screen did not load its front page"
   sleep 3
-  # Down from the top bar through the carousel, the channel buttons and the rows above it, to the
-  # first poster of the short-drama row.
+    # Down from the top bar through the carousel, the channel buttons and the rows above it (the
+  # compilations' row sends the focus back to the carousel once), to the first poster of the
+  # short-drama row.
   for _ in $(seq "$downs"); do
     xdotool key --window "$id" Down
-    sleep 0.7
+    sleep 1.2
   done
   sleep 1
   screenshot "$id" "$OUT/$name-home.png" "$name: no screenshot of the home screen"
@@ -68,8 +71,9 @@ run_language() {
   echo "$name: $moved pixels of the video box changed in a second"
   [ "${moved:-0}" -gt 200 ] || fail "$name: the first episode does not play in the video box"
   # Portrait: the box's picture stands in the middle column, the rest of the row holds no video.
+  # The first episode plays the drama's second clip (teal), the next one its third (red).
   local first
-  first=$(colour_in "$OUT/$name-playing-1.png" "$@" '#0b525b' 12%)
+  first=$(colour_in "$OUT/$name-playing-1.png" "$@" '#0b525b' 8%)
   echo "$name: share of the first clip's colour in the box $first"
   above "$first" 0.2 || fail "$name: the first episode's portrait picture is not in the box"
 
@@ -77,10 +81,12 @@ run_language() {
   xdotool key --window "$id" Down
   sleep 6
   screenshot "$id" "$OUT/$name-next.png" "$name: no screenshot of the next episode"
-  local next
-  next=$(colour_in "$OUT/$name-next.png" "$@" '#9d0208' 12%)
-  echo "$name: share of the second clip's colour in the box $next"
+  local next before
+  next=$(colour_in "$OUT/$name-next.png" "$@" '#9d0208' 8%)
+  before=$(colour_in "$OUT/$name-playing-1.png" "$@" '#9d0208' 8%)
+  echo "$name: share of the second clip's colour in the box $before before Down, $next after"
   above "$next" 0.2 || fail "$name: Down did not bring the next episode"
+  above "$before" 0.05 && fail "$name: the second clip showed before Down"
 
   xdotool key --window "$id" Escape
   sleep 2
@@ -91,8 +97,8 @@ run_language() {
 
 rm -f "$OUT"/*.png "$OUT"/*.log
 start_server "$WORK/server"
-run_language ug "${SHORT_E2E_DOWNS:-12}"
-run_language zh "${SHORT_E2E_DOWNS:-12}"
+run_language ug "${SHORT_E2E_DOWNS:-19}"
+run_language zh "${SHORT_E2E_DOWNS:-19}"
 stop_server
 
 e2e_finish "short drama from the home row end to end: every check passed"
