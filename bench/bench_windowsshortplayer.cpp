@@ -3,7 +3,7 @@
 //    surface (median of the runs), next to cvlc's "Received first picture" on the same stream in
 //    the same run (goal: at most 1.2 x);
 //  - resident memory after 50 episode changes against after 5 (goal: within 10 %: released
-//    engines leave nothing behind).
+//    engines leave nothing behind), as it stands and after glibc returned its free heap pages.
 // Under Xvfb (DISPLAY set) the drawing is OpenGL through llvmpipe; without it the offscreen
 // platform draws with the software renderer. The clips come over HTTPS from the local test
 // server inside this process.
@@ -36,6 +36,7 @@
 #include <QTest>
 
 #include <cstdio>
+#include <malloc.h>
 #include <vector>
 
 namespace {
@@ -168,6 +169,7 @@ int main(int argc, char *argv[])
 
     std::vector<qint64> next;
     qint64 after5 = -1;
+    qint64 trimmed5 = -1;
     int missed = 0;
     QElapsedTimer clock;
     for (int change = 1; change <= kChanges; ++change) {
@@ -183,10 +185,20 @@ int main(int argc, char *argv[])
         if (change == 5) {
             QTest::qWait(1000);
             after5 = bench::residentKb();
+            malloc_trim(0);
+            trimmed5 = bench::residentKb();
+        }
+        if (change % 10 == 0) {
+            std::printf("  after %d changes: %lld KiB, %d engine(s) alive\n", change, bench::residentKb(),
+                        int(state->findChildren<PlayerEngine *>().size()));
+            std::fflush(stdout);
         }
     }
     QTest::qWait(1000);
     const qint64 after50 = bench::residentKb();
+    // What the released engines still hold, apart from heap pages glibc keeps for reuse.
+    malloc_trim(0);
+    const qint64 trimmed50 = bench::residentKb();
     nav.closeAll();
 
     std::vector<qint64> reference;
@@ -207,6 +219,9 @@ int main(int argc, char *argv[])
         std::printf(", ratio %.2f (goal <= 1.2)", double(*pageMedian) / double(*cvlcMedian));
     std::printf("\nresident memory: %lld KiB after 5 episode changes, %lld KiB after %d, %+.1f %% (goal within 10 %%)\n",
                 after5, after50, kChanges, after5 > 0 ? 100.0 * double(after50 - after5) / double(after5) : 0.0);
+    std::printf("after returning free heap pages (malloc_trim): %lld KiB after 5, %lld KiB after %d, %+.1f %%\n",
+                trimmed5, trimmed50, kChanges,
+                trimmed5 > 0 ? 100.0 * double(trimmed50 - trimmed5) / double(trimmed5) : 0.0);
     PluginRegistry::instance().clear();
     return 0;
 }
