@@ -562,6 +562,107 @@ private slots:
         m_nav->closeAll();
     }
 
+    // The rules again on real libVLC with the demo server's portrait clips and the real clock,
+    // one scenario a row: where playback stands (the engine's own position and playing flag),
+    // which dialog opened and the current index.
+    void realRules_data()
+    {
+        QTest::addColumn<QString>("scenario");
+        QTest::addColumn<int>("engines");
+        QTest::addColumn<bool>("playing");
+        QTest::addColumn<qint64>("minPositionMs");
+        QTest::addColumn<qint64>("maxPositionMs");
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<int>("index");
+        QTest::newRow("previewPos 40 for the first episode") << "preview" << 1 << true << qint64(40000) << qint64(50000) << "" << 0;
+        QTest::newRow("the next episode starts at 0") << "previewNext" << 2 << true << qint64(0) << qint64(8000) << "" << 1;
+        QTest::newRow("member resumes at 95 s") << "resume" << 1 << true << qint64(95000) << qint64(105000) << "" << 0;
+        QTest::newRow("non-member starts at 0") << "resumeGuest" << 1 << true << qint64(0) << qint64(8000) << "" << 0;
+        QTest::newRow("Right seeks 10 s") << "right" << 1 << true << qint64(10000) << qint64(16000) << "" << 0;
+        QTest::newRow("Space pauses") << "space" << 1 << false << qint64(0) << qint64(8000) << "" << 0;
+        QTest::newRow("refused before the open") << "refuseOpen" << 0 << false << qint64(0) << qint64(0) << "vip" << 1;
+        QTest::newRow("refused on next") << "refuseNext" << 1 << false << qint64(0) << qint64(8000) << "vip" << 0;
+        QTest::newRow("refused at the tick") << "refuseTick" << 1 << false << qint64(0) << qint64(8000) << "vip" << 1;
+        QTest::newRow("blank address") << "blank" << 0 << false << qint64(0) << qint64(0) << "broken" << 0;
+    }
+    void realRules()
+    {
+        QFETCH(QString, scenario);
+        QFETCH(int, engines);
+        QFETCH(bool, playing);
+        QFETCH(qint64, minPositionMs);
+        QFETCH(qint64, maxPositionMs);
+        QFETCH(QString, dialog);
+        QFETCH(int, index);
+        if (!testenv::haveFfmpeg())
+            QSKIP("ffmpeg is needed to make the clips");
+        m_clock.reset();
+        QCOMPARE(apiserver::shorts::ensureClips(clipsFolder()), QString());
+        QVERIFY(apiserver::shorts::serveClips(*m_server, clipsFolder()));
+        const bool resume = scenario.startsWith("resume");
+        QString url = QStringLiteral("https://%1%2").arg(m_server->hostAndPort(), apiserver::shorts::clipPath(4));
+        if (resume) {
+            // Longer than the short clips, so that 95 s lies inside it.
+            const QString clip = testenv::patternClip(QSize(180, 320), 120);
+            QVERIFY(!clip.isEmpty());
+            m_server->serveFile(QStringLiteral("/media/long.mp4"), clip, "video/mp4");
+            url = QStringLiteral("https://%1/media/long.mp4").arg(m_server->hostAndPort());
+        }
+        useRealEngines();
+        const auto restore = qScopeGuard([this] { useFakeEngines(); });
+        const int before = WindowsShortPlayerState::engineCounter();
+        const bool member = scenario == "refuseTick" || scenario == "resume";
+        storeUser(1002, member ? 30 : 0);
+        Utils::local("mv701", "get", QStringLiteral("{\"pos\":95}"));
+        QVariantMap args{{"detail", title(3, scenario.startsWith("refuse") ? 1 : 3, member ? 30 : 0,
+                                          scenario == "blank" ? QStringLiteral("  ") : url)}};
+        if (scenario.startsWith("preview"))
+            args.insert("previewPos", 40);
+        m_controller->setQisimIndex(scenario == "refuseOpen" || scenario == "refuseTick" ? 1 : 0);
+        m_nav->pushPage(PageSpec{m_pageUrl, {}});
+        WindowsShortPlayerState *player = open(args);
+        QVERIFY(player);
+        QSignalSpy dialogs(player, &DesktopPlayerState::dialogOpened);
+        if (engines > 0) {
+            QTRY_VERIFY_WITH_TIMEOUT(player->isStarted() && player->isPlaying(), 15000);
+            QTest::qWait(1200);   // past the start seek
+        }
+        if (scenario == "previewNext" || scenario == "refuseNext") {
+            QVERIFY(player->handleKey(Qt::Key_Down, false));
+            if (scenario == "previewNext")
+                QTRY_VERIFY_WITH_TIMEOUT(player->isStarted() && player->isPlaying(), 15000);
+            QTest::qWait(1200);
+        } else if (scenario == "right") {
+            QVERIFY(player->handleKey(Qt::Key_Right, false));
+            QTest::qWait(1000);
+        } else if (scenario == "space") {
+            QVERIFY(player->handleKey(Qt::Key_Space, false));
+            QTest::qWait(1000);
+        } else if (scenario == "refuseTick") {
+            // The membership ends while the paid episode plays: the next tick stops it.
+            QVariantMap user = player->m_detail.value("user").toMap();
+            user["end_time"] = 0;
+            player->m_detail["user"] = user;
+            QTest::qWait(1600);
+        } else {
+            QTest::qWait(300);
+        }
+        QCOMPARE(WindowsShortPlayerState::engineCounter() - before, engines);
+        QCOMPARE(player->isPlaying(), playing);
+        if (PlayerEngine *engine = player->engine()) {
+            const qint64 position = engine->position();
+            QVERIFY2(position >= minPositionMs && position <= maxPositionMs, qPrintable(QString::number(position)));
+        }
+        QCOMPARE(player->currentIndex(), index);
+        if (dialog.isEmpty()) {
+            QVERIFY(!m_nav->currentRoute()->isDialog);
+        } else {
+            QVERIFY(m_nav->currentRoute()->isDialog);
+            QCOMPARE(m_nav->currentPage()->objectName(), QStringLiteral("playerDialog_") + dialog);
+        }
+        m_nav->closeAll();
+    }
+
     // The screen as a person sees it, in both languages, on real libVLC and the demo drama of
     // twelve episodes opened by id as a guest: the portrait picture moves in its box, the first
     // episode's cell is current and the paid ones locked, the counter reads "1 / 5"; Down brings
