@@ -824,11 +824,11 @@ private slots:
         QVERIFY(m_nav->push(QStringLiteral("/windowsplayer"), QVariantMap{{"detail", title(1, 1, 0, 0)}}));
         start(0);
         advance(1000);
-        shoot("vip", "windowsPlayerDialog_vip");
+        shoot("vip", "playerDialog_vip");
         QCOMPARE(testenv::focusedName(window), QStringLiteral("dialogButton_vip"));
         // A tap beside it leaves it open.
         QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, QPoint(40, 40));
-        QCOMPARE(m_nav->currentPage()->objectName(), QStringLiteral("windowsPlayerDialog_vip"));
+        QCOMPARE(m_nav->currentPage()->objectName(), QStringLiteral("playerDialog_vip"));
         // Its Back button leaves the player.
         // The second button lies after the first in reading order.
         QTest::keyClick(&window, lang == QLatin1String("zh") ? Qt::Key_Right : Qt::Key_Left);
@@ -839,14 +839,14 @@ private slots:
         QVERIFY(m_nav->push(QStringLiteral("/windowsplayer"), QVariantMap{{"detail", title(1)}}));
         start(0, 60'000);
         engine()->emitPlayback(PlayerEngine::Playback::Completed);
-        shoot("end", "windowsPlayerDialog_end");
+        shoot("end", "playerDialog_end");
         QTest::keyClick(&window, Qt::Key_Return);
         advance(100);
         QTRY_COMPARE(m_nav->depth(), 1);
 
         QVERIFY(m_nav->push(QStringLiteral("/windowsplayer"), QVariantMap{{"detail", title(1)}}));
         engine()->emitPlayback(PlayerEngine::Playback::Error);
-        shoot("broken", "windowsPlayerDialog_broken");
+        shoot("broken", "playerDialog_broken");
         QTest::keyClick(&window, Qt::Key_Return);
         QTRY_COMPARE(m_nav->depth(), 1);
     }

@@ -18,6 +18,7 @@
 #include "pages/short_films/ShortFilmsState.h"
 #include "pages/vip/VipState.h"
 #include "pages/windows_player/WindowsPlayerState.h"
+#include "pages/windows_short_player/WindowsShortPlayerState.h"
 
 std::optional<QString> AuthMiddleware::redirect(const QString &) {
     // Judged like the start-up judges it: a damaged record or one without a real id is no user.
@@ -58,7 +59,8 @@ QList<RouteDefinition> routes() {
          .page = page<WindowsPlayerState>(QStringLiteral("qrc:/Sarvek/pages/windows_player/WindowsPlayerPage.qml"))},
         {.name = QStringLiteral("/dplayer")},
         {.name = QStringLiteral("/shortplayer")},
-        {.name = QStringLiteral("/windowsshortplayer")},
+        {.name = QStringLiteral("/windowsshortplayer"),
+         .page = page<WindowsShortPlayerState>(QStringLiteral("qrc:/Sarvek/pages/windows_short_player/WindowsShortPlayerPage.qml"))},
         {.name = QStringLiteral("/shortfilms"),
          .page = page<ShortFilmsState>(QStringLiteral("qrc:/Sarvek/pages/short_films/ShortFilmsPage.qml"))},
         {.name = QStringLiteral("/programs"), .page = page<ProgramsState>(QStringLiteral("qrc:/Sarvek/pages/programs/ProgramsPage.qml"))},

@@ -66,6 +66,7 @@ constexpr Title kTitles[] = {
     {1412, Kind::ShortDrama, 3, "تاسادىپىي ئۇچرىشىش", "偶然相遇", 0, 40, 2023, false, false},
     {1413, Kind::ShortDrama, 6, "يالغان گۇۋاھچى", "假证人", 2, 55, 2023, false, false},
     {1414, Kind::ShortDrama, 1, "قايتا تۇغۇلۇش", "重生", 2, 100, 2023, false, false},
+    {1415, Kind::ShortDrama, 6, "ئون ئىككى كۈن", "十二天", 2, 12, 2025, false, false},
     // Cartoons
     {1501, Kind::Cartoon, 3, "ئەپەندىنىڭ سەرگۈزەشتىلىرى", "阿凡提的故事", 0, 26, 2025, true, true},
     {1502, Kind::Cartoon, 2, "كىچىك قارلىغاچ", "小燕子", 0, 20, 2024, false, false},

@@ -76,6 +76,7 @@ constexpr Spelling kSpellings[] = {
     {1412, "tasadipiy uchrishish", "ouran xiangyu"},
     {1413, "yalghan guwahchi", "jia zhengren"},
     {1414, "qayta tughulush", "chongsheng"},
+    {1415, "on ikki kün", "shi er tian"},
     {1501, "ependining sergüzeshtiliri", "afanti de gushi"},
     {1502, "kichik qarlighach", "xiao yanzi"},
     {1503, "eyiq we dostliri", "xiaoxiong he pengyoumen"},

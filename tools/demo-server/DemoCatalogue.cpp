@@ -5,6 +5,7 @@
 #include "DemoLists.h"
 #include "DemoMedia.h"
 #include "DemoReplies.h"
+#include "DemoShorts.h"
 #include "DemoUpdate.h"
 #include "PosterArt.h"
 
@@ -279,6 +280,8 @@ ScriptedReply DemoCatalogue::titleDetail(const ReceivedRequest &request) const {
         detail.insert(QStringLiteral("rayun"), titleRef(t->id % 4 + 1, text(region[0]), text(region[1])));
     if (const int full = fullEpisodeCount(*t))
         detail.insert(QStringLiteral("toluk_qisim"), full);
+    if (t->kind == Kind::ShortDrama)
+        shorts::decorateDetail(*t, m_origin, detail);
     if (uid > 0) {
         detail.insert(QStringLiteral("user"), userRecord(uid));
         detail.insert(QStringLiteral("videolike"), m_favourites.value(uid).contains(t->id) ? 1 : 2);

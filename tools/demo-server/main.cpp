@@ -4,6 +4,7 @@
 // whoever waits for the port finds the media ready.
 #include "ApiServer.h"
 #include "DemoMedia.h"
+#include "DemoShorts.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -92,6 +93,11 @@ int main(int argc, char *argv[]) {
                          qPrintable(made.error.isEmpty() ? QStringLiteral("the set is incomplete") : made.error));
         }
         std::fflush(stdout);
+        // The short dramas' portrait clips beside the other media.
+        const QString shortsDir = mediaDir + QStringLiteral("-shorts");
+        if (const QString error = apiserver::shorts::ensureClips(shortsDir);
+            !error.isEmpty() || !apiserver::shorts::serveClips(server, shortsDir))
+            std::fprintf(stderr, "sarvek-demo-server: no short-drama clips: %s\n", qPrintable(error));
     }
     if (!server.start(quint16(port))) {
         std::fprintf(stderr, "sarvek-demo-server: cannot listen on 127.0.0.1:%u\n", port);

@@ -64,20 +64,8 @@ void WindowsPlayerState::setEngineFactory(EngineFactory factory) { engineFactory
 
 int WindowsPlayerState::engineCounter() { return g_engineCounter; }
 
-const QUrl &WindowsPlayerState::dialogUrl()
-{
-    static const QUrl url(QStringLiteral("qrc:/Sarvek/pages/windows_player/WindowsPlayerDialog.qml"));
-    return url;
-}
-
-const QUrl &WindowsPlayerState::loginDialogUrl()
-{
-    static const QUrl url(QStringLiteral("qrc:/Sarvek/pages/login/LoginDialog.qml"));
-    return url;
-}
-
 WindowsPlayerState::WindowsPlayerState(const QVariantMap &arguments, QObject *parent)
-    : PageState(parent),
+    : DesktopPlayerState(parent),
       m_args(arguments),
       m_episodes(0, [](int index) {
           if (Controller *controller = Utils::Commoncontroller())
@@ -572,11 +560,6 @@ void WindowsPlayerState::checkFreeTimeByPosition()
         showLoginThenCheck();
 }
 
-bool WindowsPlayerState::isRealUser() const
-{
-    return Utils::signedInUser(Utils::local(QStringLiteral("Userinfo"))).has_value();
-}
-
 void WindowsPlayerState::afterLoginCheck()
 {
     if (!isOpen())
@@ -590,19 +573,6 @@ void WindowsPlayerState::afterLoginCheck()
     showVipDialog();
 }
 
-DialogHandle *WindowsPlayerState::openDialog(const QString &kind, bool modal)
-{
-    Navigator *nav = navigator();
-    if (!nav || !isOpen())
-        return nullptr;
-    DialogHandle *handle = nav->showDialog(PageSpec{dialogUrl(), {}}, modal,
-                                           {{QStringLiteral("playerState"), QVariant::fromValue<QObject *>(this)},
-                                            {QStringLiteral("kind"), kind}});
-    if (handle)
-        emit dialogOpened(kind);
-    return handle;
-}
-
 void WindowsPlayerState::showVipDialog()
 {
     if (m_vipDialog && m_vipDialog->isOpen())
@@ -612,21 +582,9 @@ void WindowsPlayerState::showVipDialog()
 
 void WindowsPlayerState::showLoginThenCheck()
 {
-    Navigator *nav = navigator();
-    if (!nav || !isOpen())
-        return;
-    DialogHandle *login = nullptr;
-    if (QFile::exists(QLatin1Char(':') + loginDialogUrl().path()))
-        login = nav->showDialog(PageSpec{loginDialogUrl(), {}}, true);
-    if (!login) {
-        // No sign-in page to show: as if it closed without a sign-in.
-        QMetaObject::invokeMethod(guard(), [this] { showVipDialog(); }, Qt::QueuedConnection);
-        return;
-    }
-    emit dialogOpened(QStringLiteral("login"));
-    connect(login, &DialogHandle::closed, guard(), [this] {
-        // Signed in: reload and judge again. Otherwise the membership dialog, whose Back leaves.
-        if (isRealUser())
+    // Signed in: reload and judge again. Otherwise the membership dialog, whose Back leaves.
+    showLoginDialog([this](bool signedIn) {
+        if (signedIn)
             reloadDetail();
         else
             showVipDialog();
@@ -635,30 +593,11 @@ void WindowsPlayerState::showLoginThenCheck()
 
 void WindowsPlayerState::reloadDetail()
 {
-    if (m_isReloading || !isOpen())
-        return;
-    m_isReloading = true;
-    const QVariant id = m_detail.value(QStringLiteral("id"));
-    Utils::Krequest(guard(), QStringLiteral("Movie/index"),
-                    Utils::FormBody{{QStringLiteral("vid"), id}, {QStringLiteral("device"), QStringLiteral("web")}},
-                    [this](const Utils::ApiReply &reply) {
-                        m_isReloading = false;
-                        const QVariant data = Utils::replyData(reply);
-                        if (!Utils::isOk(reply) || data.typeId() != QMetaType::QVariantMap)
-                            return;
-                        const QVariantMap detail = data.toMap();
-                        setDetail(detail);
-                        const QVariant user = detail.value(QStringLiteral("user"));
-                        if (user.typeId() == QMetaType::QVariantMap
-                            && Utils::toInt(user.toMap().value(QStringLiteral("id"))) > 0) {
-                            if (Controller *controller = Utils::Commoncontroller())
-                                controller->set(QStringLiteral("userInfo"), user);
-                            Utils::local(QStringLiteral("Userinfo"), QStringLiteral("get"),
-                                         QString::fromUtf8(QJsonDocument::fromVariant(user).toJson(QJsonDocument::Compact)));
-                        }
-                        if (m_gate.isBlocked())
-                            afterLoginCheck();
-                    });
+    reloadTitle(m_detail.value(QStringLiteral("id")), [this](const QVariantMap &detail) {
+        setDetail(detail);
+        if (m_gate.isBlocked())
+            afterLoginCheck();
+    });
 }
 
 void WindowsPlayerState::setDetail(const QVariantMap &detail)
@@ -677,16 +616,8 @@ void WindowsPlayerState::setDetail(const QVariantMap &detail)
 
 void WindowsPlayerState::openVip()
 {
-    Navigator *nav = navigator();
-    if (!nav || !isOpen())
-        return;
     // Back from "/vip" (or from the sign-in page its guard opened instead): reload the title.
-    if (PageHandle *vip = nav->pushRoute(QStringLiteral("/vip"))) {
-        connect(vip, &PageHandle::closed, guard(), [this] { reloadDetail(); });
-        return;
-    }
-    // Nothing opened: the title is reloaded at once, as if the page had closed.
-    reloadDetail();
+    openVipPage([this] { reloadDetail(); });
 }
 
 // ---- dialogs --------------------------------------------------------------------------------
@@ -714,18 +645,6 @@ void WindowsPlayerState::dialogChosen(const QString &dialogKind, const QString &
     } else if (dialogKind == QLatin1String("broken")) {
         leave();
     }
-}
-
-void WindowsPlayerState::leave()
-{
-    if (!isOpen())
-        return;
-    // After the dialog that asked has gone.
-    QMetaObject::invokeMethod(guard(), [this] {
-        if (isOnTop())
-            if (Navigator *nav = navigator())
-                nav->back();
-    }, Qt::QueuedConnection);
 }
 
 // ---- keys and Back --------------------------------------------------------------------------

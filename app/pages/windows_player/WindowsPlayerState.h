@@ -8,7 +8,7 @@
 // later engine and nothing runs once the screen closed.
 #pragma once
 
-#include "platform/PageState.h"
+#include "playback/DesktopPlayerState.h"
 #include "playback/EngineGeneration.h"
 #include "playback/EpisodeSwitch.h"
 #include "playback/PlaybackRules.h"
@@ -28,7 +28,7 @@ class DialogHandle;
 class FocusHandle;
 class ServiceTimer;
 
-class WindowsPlayerState : public PageState {
+class WindowsPlayerState : public DesktopPlayerState {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by the /windowsplayer route")
@@ -128,10 +128,6 @@ public:
     // The class's engine counter: the id of the last engine any player screen made.
     static int engineCounter();
 
-    // The dialogs this screen opens.
-    static const QUrl &dialogUrl();
-    static const QUrl &loginDialogUrl();
-
     explicit WindowsPlayerState(const QVariantMap &arguments = {}, QObject *parent = nullptr);
     ~WindowsPlayerState() override;
 
@@ -188,7 +184,6 @@ public:
     QString infoTitle() const;
     QString infoCategory() const;
     QString infoNotes() const;
-    bool isReloading() const { return m_isReloading; }
     bool freeTimeBlocked() const { return m_gate.isBlocked(); }
     bool backPressedOnce() const { return m_backPressedOnce; }
     bool isSwitchingHd() const { return m_isSwitchingHd; }
@@ -242,7 +237,8 @@ public:
     Q_INVOKABLE QString episodeLabel(int index) const;
 
     // Dialog buttons: the end dialog's, the membership dialog's two, the broken address's.
-    Q_INVOKABLE void dialogChosen(const QString &dialogKind, const QString &choice);
+    void dialogChosen(const QString &dialogKind, const QString &choice) override;
+    QVariantMap dialogTexts() const override { return texts(); }
 
     // Rules the page runs; public for tests.
     void switchEpisode(int index);
@@ -268,8 +264,6 @@ signals:
     void volumeChanged();
     void speedChanged();
     void qualityChanged();
-    // A dialog of this screen opened ("end", "vip", "broken", "login").
-    void dialogOpened(const QString &kind);
 
 private:
     void init(const QString &url, qint64 startSeconds, int index);
@@ -285,7 +279,6 @@ private:
     void onVideoCompleted();
     void updateFreeTimeCountdown(qint64 seconds);
     void checkFreeTimeByPosition();
-    bool isRealUser() const;
     void afterLoginCheck();
     void showVipDialog();
     void showLoginThenCheck();
@@ -293,8 +286,6 @@ private:
     void openVip();
     void showCompletedDialog();
     void showBrokenUrlDialog();
-    DialogHandle *openDialog(const QString &kind, bool modal);
-    void leave();
     void setDetail(const QVariantMap &detail);
     void setShowControls(bool on);
     void setPopup(Popup popup, bool on);
@@ -329,7 +320,6 @@ private:
     int m_aspectIndex = 0;
     bool m_isFullScreen = false;
     playback::FreeTimeGate m_gate;
-    bool m_isReloading = false;
     int m_freeTimeLeft = -1;
     bool m_showStuckHint = false;
     qint64 m_lastTickSecond = -1;

@@ -2,20 +2,20 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Sarvek 1.0
 
-// The player's dialogs: "end" (the last episode ended; a tap beside it closes it and the player
-// stays), "vip" (the free time is used up: membership or leave; only its buttons close it) and
-// "broken" (the episode's address does not play: leave). The buttons close the dialog first and
-// then tell the player what was chosen.
+// The desktop players' dialogs: "end" (the last episode ended; a tap beside it closes it and the
+// player stays), "vip" (the episode needs a membership: membership or leave; only its buttons
+// close it) and "broken" (the episode's address does not play: leave). The buttons close the
+// dialog first and then tell the player what was chosen. The texts are the player's own.
 CustomDialogs {
     id: root
 
-    property WindowsPlayerState playerState
+    property DesktopPlayerState playerState
     property string kind: "end"
 
-    readonly property var texts: playerState ? playerState.texts : ({})
+    readonly property var texts: playerState ? playerState.dialogTexts : ({})
     readonly property bool twoButtons: kind === "vip"
 
-    objectName: "windowsPlayerDialog_" + kind
+    objectName: "playerDialog_" + kind
     width: (kind === "end" ? 0.3 : 0.4) * Theme.windowWidth
     height: (kind === "end" ? 0.33 : kind === "vip" ? 0.35 : 0.3) * Theme.windowHeight
     title: texts.remind || ""

@@ -1,0 +1,706 @@
+#include "pages/windows_short_player/WindowsShortPlayerState.h"
+
+#include "Utils/Controller.h"
+#include "Utils/Local.h"
+#include "Utils/Records.h"
+#include "Utils/Request.h"
+#include "Utils/Translator.h"
+#include "platform/FocusHandle.h"
+#include "platform/FocusSystem.h"
+#include "platform/Navigator.h"
+#include "platform/TimeService.h"
+#include "playback/PlaybackRules.h"
+#include "playback/VlcPlayer.h"
+
+#include <QJsonDocument>
+
+#include <algorithm>
+
+namespace {
+
+int g_engineCounter = 0;
+
+WindowsShortPlayerState::EngineFactory &engineFactory()
+{
+    static WindowsShortPlayerState::EngineFactory factory;
+    return factory;
+}
+
+const QString kQisim = QStringLiteral("qisim");
+const QString kUser = QStringLiteral("user");
+
+QVariantList qisimOf(const QVariantMap &record)
+{
+    const QVariant list = record.value(kQisim);
+    return list.typeId() == QMetaType::QVariantList ? list.toList() : QVariantList();
+}
+
+}  // namespace
+
+// ---- the grid's model -----------------------------------------------------------------------
+
+ShortEpisodeGridModel::ShortEpisodeGridModel(WindowsShortPlayerState *player)
+    : QAbstractListModel(player), m_player(player)
+{
+}
+
+int ShortEpisodeGridModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : m_rows; }
+
+QVariant ShortEpisodeGridModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows)
+        return {};
+    switch (role) {
+    case NumberRole: return index.row() + 1;
+    case CurrentRole: return index.row() == m_player->currentIndex();
+    case LockedRole: return m_player->isLocked(index.row());
+    default: return {};
+    }
+}
+
+QHash<int, QByteArray> ShortEpisodeGridModel::roleNames() const
+{
+    return {{NumberRole, "number"}, {CurrentRole, "current"}, {LockedRole, "locked"}};
+}
+
+void ShortEpisodeGridModel::refresh()
+{
+    const int shown = m_player->shownCount();
+    const int rows = m_player->isExpanded() ? shown : std::min(shown, WindowsShortPlayerState::kCollapsedCells);
+    if (rows != m_rows) {
+        beginResetModel();
+        m_rows = rows;
+        endResetModel();
+    } else if (m_rows > 0) {
+        emit dataChanged(index(0), index(m_rows - 1), {CurrentRole, LockedRole});
+    }
+}
+
+// ---- start-up -------------------------------------------------------------------------------
+
+void WindowsShortPlayerState::setEngineFactory(EngineFactory factory) { engineFactory() = std::move(factory); }
+
+int WindowsShortPlayerState::engineCounter() { return g_engineCounter; }
+
+WindowsShortPlayerState::WindowsShortPlayerState(const QVariantMap &arguments, QObject *parent)
+    : DesktopPlayerState(parent),
+      m_args(arguments),
+      m_hideTimer(makeTimer(true)),
+      m_positionTimer(makeTimer()),
+      m_grid(new ShortEpisodeGridModel(this)),
+      m_keyFocus(new FocusHandle(this)),
+      m_backFocus(new FocusHandle(this)),
+      m_playPauseFocus(new FocusHandle(this)),
+      m_nextFocus(new FocusHandle(this)),
+      m_prevFocus(new FocusHandle(this)),
+      m_firstEpisodeFocus(new FocusHandle(this))
+{
+    connect(m_hideTimer, &ServiceTimer::timeout, this, [this] {
+        if (isOpen())
+            setShowControls(false);
+    });
+    connect(m_positionTimer, &ServiceTimer::timeout, this, &WindowsShortPlayerState::tick);
+    // The engine goes when the screen closes, not when its item is deleted.
+    connect(this, &PageState::closed, this, [this] {
+        m_hideTimer->stop();
+        m_positionTimer->stop();
+        releaseEngine();
+    });
+
+    Controller *controller = Utils::Commoncontroller();
+    m_currentIndex = controller ? controller->qisimIndex() : 0;
+    const QVariant detail = m_args.value(QStringLiteral("detail"));
+    if (detail.typeId() == QMetaType::QVariantMap) {
+        // The caller's record: the episode it chose, kept inside the title and the shown list.
+        m_received = detail.toMap();
+        m_window.reset(qisimOf(m_received));
+        m_currentIndex = m_window.containIndex(m_currentIndex);
+        setShownRecord();
+        // Opened once the page stands on the stack, so a dialog it may need goes over the page.
+        connect(this, &PageState::shown, this, &WindowsShortPlayerState::initPlayer, Qt::SingleShotConnection);
+    } else if (m_args.contains(QStringLiteral("id"))) {
+        loadAndPlay(m_args.value(QStringLiteral("id")));
+    }
+    startHideTimer();
+}
+
+WindowsShortPlayerState::~WindowsShortPlayerState()
+{
+    releaseEngine();
+    for (FocusHandle *handle : {m_keyFocus, m_backFocus, m_playPauseFocus, m_nextFocus, m_prevFocus, m_firstEpisodeFocus})
+        handle->dispose();
+}
+
+void WindowsShortPlayerState::loadAndPlay(const QVariant &id)
+{
+    Utils::Krequest(guard(), QStringLiteral("Movie/index"),
+                    Utils::FormBody{{QStringLiteral("vid"), id}, {QStringLiteral("device"), QStringLiteral("web")}},
+                    [this](const Utils::ApiReply &reply) {
+        const QVariant data = Utils::replyData(reply);
+        if (!Utils::isOk(reply) || !isOpen() || data.typeId() != QMetaType::QVariantMap)
+            return;
+        m_received = data.toMap();
+        m_window.reset(qisimOf(m_received));
+        setShownRecord();
+        // A title opened by id starts at its first episode.
+        if (Controller *controller = Utils::Commoncontroller())
+            controller->set(kQisim, 0);
+        setCurrentIndex(0);
+
+        QVariantMap view{{QStringLiteral("vid"), m_received.value(QStringLiteral("id"))}, {kQisim, 1}};
+        const QVariantList episodes = m_window.all();
+        if (!episodes.isEmpty())
+            view.insert(QStringLiteral("mid"), episodes.first().toMap().value(QStringLiteral("id")));
+        if (Controller *controller = Utils::Commoncontroller()) {
+            const QVariant user = (*controller)[QStringLiteral("userInfo")];
+            if (user.typeId() == QMetaType::QVariantMap && user.toMap().contains(QStringLiteral("id")))
+                view.insert(QStringLiteral("uid"), user.toMap().value(QStringLiteral("id")));
+        }
+        // The view is reported before playing; its answer does not matter.
+        Utils::Krequest(guard(), QStringLiteral("member/UserView"), Utils::FormBody{{QStringLiteral("data"), view}},
+                        [this](const Utils::ApiReply &) {
+            if (!isOpen())
+                return;
+            const QVariant user = m_received.value(kUser);
+            if (user.typeId() == QMetaType::QVariantMap) {
+                const QVariantMap map = user.toMap();
+                if (!Utils::toText(map.value(QStringLiteral("nickName"))).isEmpty()
+                    && Utils::toInt(map.value(QStringLiteral("id"))) > 0) {
+                    if (Controller *controller = Utils::Commoncontroller())
+                        controller->set(QStringLiteral("userInfo"), map);
+                    Utils::local(QStringLiteral("Userinfo"), QStringLiteral("get"),
+                                 QString::fromUtf8(QJsonDocument::fromVariant(map).toJson(QJsonDocument::Compact)));
+                }
+            }
+            initPlayer();
+        });
+    });
+}
+
+// ---- the shown list -------------------------------------------------------------------------
+
+int WindowsShortPlayerState::shownCount() const { return int(qisimOf(m_detail).size()); }
+
+void WindowsShortPlayerState::setShownRecord()
+{
+    if (m_reloaded)
+        m_detail.insert(kQisim, m_window.shown().size() >= qisimOf(m_detail).size() ? m_window.shown() : qisimOf(m_detail));
+    else
+        m_detail = m_window.apply(m_received);
+    m_grid->refresh();
+    emit detailChanged();
+}
+
+void WindowsShortPlayerState::growShownList()
+{
+    // A reloaded record already holds every episode.
+    if (m_reloaded)
+        return;
+    if (m_window.growFor(m_currentIndex))
+        setShownRecord();
+}
+
+void WindowsShortPlayerState::toggleExpanded()
+{
+    if (!m_isExpanded && m_window.total() > 0 && !m_reloaded) {
+        if (m_window.showAll())
+            m_detail = m_window.apply(m_received);
+    }
+    m_isExpanded = !m_isExpanded;
+    m_grid->refresh();
+    emit detailChanged();
+    emit expandedChanged();
+}
+
+bool WindowsShortPlayerState::isLocked(int index) const
+{
+    return !playback::mayPlayFreely(m_detail, index);
+}
+
+QVariantMap WindowsShortPlayerState::currentEpisode() const { return playback::episodeAt(m_detail, m_currentIndex); }
+
+// ---- opening an episode ---------------------------------------------------------------------
+
+bool WindowsShortPlayerState::checkEpisodeAccess() const
+{
+    if (m_detail.isEmpty())
+        return true;
+    // The record's user decides, not the stored one; there are no free minutes.
+    return playback::mayPlayFreely(m_detail, m_currentIndex);
+}
+
+void WindowsShortPlayerState::initPlayer()
+{
+    if (m_isOpening || !isOpen())
+        return;
+    m_isOpening = true;
+    m_accessBlocked = false;
+    m_completionHandled = false;
+    const bool wasStarted = m_isStarted;
+    m_isStarted = false;
+    m_positionTimer->stop();
+    if (wasStarted)
+        emit startedChanged();
+
+    const QVariantMap episode = currentEpisode();
+    const QString url = Utils::toText(episode.value(QStringLiteral("url"))).trimmed();
+    if (url.isEmpty()) {
+        m_isOpening = false;
+        pausePlayer();
+        showBrokenUrlDialog();
+        return;
+    }
+    if (!checkEpisodeAccess()) {
+        m_isOpening = false;
+        m_refusedBeforeOpen = true;
+        pausePlayer();
+        showVipDialog();
+        return;
+    }
+    m_refusedBeforeOpen = false;
+
+    releaseEngine();
+    m_hasEngine = true;
+    const int id = ++g_engineCounter;
+    const quint64 generation = m_generation.advance();
+    const EngineFactory &factory = engineFactory();
+    PlayerEngine *engine = factory ? factory(id, this) : new VlcPlayer(id, this);
+    m_player = engine;
+    connect(engine, &PlayerEngine::positionChanged, this,
+            [this, generation](qint64 p, qint64 d) { onPosition(generation, p, d); });
+    connect(engine, &PlayerEngine::playbackChanged, this,
+            [this, generation](PlayerEngine::Playback playback) { onPlayback(generation, playback); });
+    connect(engine, &PlayerEngine::videoSizeChanged, this,
+            [this, generation](int w, int h) { onVideoSize(generation, w, h); });
+    emit engineChanged();
+    engine->open(url);
+
+    // The caller's start applies to the first episode opened only; later ones resume.
+    qint64 start = m_firstOpen ? Utils::toInt(m_args.value(QStringLiteral("previewPos"))) : 0;
+    m_firstOpen = false;
+    if (start < 1)
+        start = playback::resumePosition(episode.value(QStringLiteral("id")));
+    if (start > 0) {
+        m_generation.later(guard(), kStartSeekDelayMs, [this, start] {
+            if (!m_completionHandled && m_player)
+                m_player->seek(start * 1000);
+        });
+    }
+    m_isOpening = false;
+}
+
+void WindowsShortPlayerState::releaseEngine()
+{
+    PlayerEngine *old = m_player;
+    if (!old)
+        return;
+    m_player = nullptr;
+    disconnect(old, nullptr, this, nullptr);
+    // libVLC lets go in the background; the object goes once the surface lets go of it.
+    old->release();
+    old->deleteLater();
+    setPlaying(false);
+}
+
+void WindowsShortPlayerState::pausePlayer()
+{
+    if (m_player)
+        m_player->pause();
+}
+
+// ---- engine events and the tick -------------------------------------------------------------
+
+void WindowsShortPlayerState::onPosition(quint64 generation, qint64 positionMs, qint64 lengthMs)
+{
+    if (!isOpen() || !m_generation.isCurrent(generation))
+        return;
+    m_positionMs = positionMs;
+    m_durationMs = lengthMs;
+    if (lengthMs > 0 && !m_isStarted)
+        markStarted();
+    emit progressChanged();
+}
+
+void WindowsShortPlayerState::onVideoSize(quint64 generation, int width, int height)
+{
+    if (!isOpen() || !m_generation.isCurrent(generation) || width <= 0 || height <= 0)
+        return;
+    if (!m_isStarted)
+        markStarted();
+}
+
+void WindowsShortPlayerState::markStarted()
+{
+    m_isStarted = true;
+    m_isOpening = false;
+    m_positionTimer->start(kTickMs);
+    emit startedChanged();
+}
+
+void WindowsShortPlayerState::onPlayback(quint64 generation, PlayerEngine::Playback playback)
+{
+    if (!isOpen() || !m_generation.isCurrent(generation))
+        return;
+    if (playback == PlayerEngine::Playback::Error) {
+        // The stream does not play: the same answer as an episode without an address.
+        m_positionTimer->stop();
+        setPlaying(false);
+        showBrokenUrlDialog();
+        return;
+    }
+    setPlaying(playback == PlayerEngine::Playback::Playing);
+    if (playback == PlayerEngine::Playback::Completed && !m_completionHandled && m_isStarted) {
+        m_completionHandled = true;
+        playNext();
+    }
+}
+
+void WindowsShortPlayerState::tick()
+{
+    if (!isOpen()) {
+        m_positionTimer->stop();
+        return;
+    }
+    if (!m_isStarted)
+        return;
+    playback::saveResume(currentEpisode().value(QStringLiteral("id")), m_positionMs / 1000, m_durationMs / 1000);
+    checkFreeTimeByPosition();
+}
+
+void WindowsShortPlayerState::checkFreeTimeByPosition()
+{
+    if (m_accessBlocked || m_detail.isEmpty())
+        return;
+    if (playback::mayPlayFreely(m_detail, m_currentIndex))
+        return;
+    m_accessBlocked = true;
+    pausePlayer();
+    showVipDialog();
+}
+
+void WindowsShortPlayerState::setPlaying(bool playing)
+{
+    if (m_isPlaying == playing)
+        return;
+    m_isPlaying = playing;
+    emit playingChanged();
+}
+
+qreal WindowsShortPlayerState::progress() const
+{
+    if (m_durationMs <= 0)
+        return 0;
+    return std::clamp(double(m_positionMs) / double(m_durationMs), 0.0, 1.0);
+}
+
+// ---- episodes -------------------------------------------------------------------------------
+
+void WindowsShortPlayerState::setCurrentIndex(int index)
+{
+    if (m_currentIndex == index) {
+        m_grid->refresh();
+        return;
+    }
+    m_currentIndex = index;
+    m_grid->refresh();
+    emit currentIndexChanged();
+}
+
+void WindowsShortPlayerState::playNext()
+{
+    if (m_detail.isEmpty())
+        return;
+    const int next = m_currentIndex + 1;
+    if (next >= shownCount())
+        return;
+    if (!playback::mayPlayFreely(m_detail, next)) {
+        pausePlayer();
+        showVipDialog();
+        return;
+    }
+    setCurrentIndex(next);
+    if (Controller *controller = Utils::Commoncontroller())
+        controller->set(kQisim, next);
+    growShownList();
+    initPlayer();
+}
+
+void WindowsShortPlayerState::playPrev()
+{
+    if (m_detail.isEmpty() || m_currentIndex <= 0)
+        return;
+    const int previous = std::min(m_currentIndex, shownCount()) - 1;
+    setCurrentIndex(previous);
+    if (Controller *controller = Utils::Commoncontroller())
+        controller->set(kQisim, previous);
+    initPlayer();
+}
+
+void WindowsShortPlayerState::chooseEpisode(int index)
+{
+    if (m_detail.isEmpty() || index < 0 || index >= shownCount())
+        return;
+    setCurrentIndex(index);
+    if (Controller *controller = Utils::Commoncontroller())
+        controller->set(kQisim, index);
+    growShownList();
+    initPlayer();
+}
+
+void WindowsShortPlayerState::swipeEnded(qreal velocityY)
+{
+    if (velocityY < -300)
+        playNext();
+    else if (velocityY > 300)
+        playPrev();
+}
+
+// ---- play, pause, seek, controls ------------------------------------------------------------
+
+void WindowsShortPlayerState::togglePlay()
+{
+    if (!m_isStarted || !m_player)
+        return;
+    if (m_isPlaying)
+        m_player->pause();
+    else
+        m_player->play();
+    startHideTimer();
+}
+
+void WindowsShortPlayerState::seekForward()
+{
+    if (!m_isStarted || !m_player)
+        return;
+    m_player->seek(std::clamp<qint64>(m_positionMs + kSeekStepMs, 0, std::max<qint64>(m_durationMs, 0)));
+    startHideTimer();
+}
+
+void WindowsShortPlayerState::seekBackward()
+{
+    if (!m_isStarted || !m_player)
+        return;
+    m_player->seek(std::clamp<qint64>(m_positionMs - kSeekStepMs, 0, std::max<qint64>(m_durationMs, 0)));
+    startHideTimer();
+}
+
+void WindowsShortPlayerState::startHideTimer()
+{
+    m_hideTimer->stop();
+    m_hideTimer->start(kHideMs);
+}
+
+void WindowsShortPlayerState::setShowControls(bool on)
+{
+    if (m_showControls == on)
+        return;
+    m_showControls = on;
+    emit showControlsChanged();
+}
+
+void WindowsShortPlayerState::toggleControls()
+{
+    setShowControls(!m_showControls);
+    if (m_showControls)
+        startHideTimer();
+}
+
+bool WindowsShortPlayerState::handleKey(int qtKey, bool autoRepeat)
+{
+    if (autoRepeat)
+        return false;
+    const RemoteKey key = FocusSystem::remoteKey(qtKey);
+    if (key == RemoteKey::Back || qtKey == Qt::Key_Escape) {
+        leave();
+        return true;
+    }
+    // Everything else acts on a shown record only.
+    if (m_detail.isEmpty())
+        return false;
+    switch (key) {
+    case RemoteKey::Up:
+        playPrev();
+        setShowControls(true);
+        startHideTimer();
+        return true;
+    case RemoteKey::Down:
+        playNext();
+        setShowControls(true);
+        startHideTimer();
+        return true;
+    case RemoteKey::Left:
+        seekBackward();
+        setShowControls(true);
+        return true;
+    case RemoteKey::Right:
+        seekForward();
+        setShowControls(true);
+        return true;
+    case RemoteKey::Select:
+    case RemoteKey::Enter:
+        togglePlay();
+        return true;
+    default:
+        break;
+    }
+    if (qtKey == Qt::Key_Space) {
+        togglePlay();
+        return true;
+    }
+    return false;
+}
+
+// ---- the gate -------------------------------------------------------------------------------
+
+void WindowsShortPlayerState::showBrokenUrlDialog()
+{
+    if (!isOpen() || (m_brokenDialog && m_brokenDialog->isOpen()))
+        return;
+    m_brokenDialog = openDialog(QStringLiteral("broken"), true);
+}
+
+void WindowsShortPlayerState::showVipDialog()
+{
+    if (!isRealUser()) {
+        showLoginThenCheck();
+        return;
+    }
+    if (m_vipDialog && m_vipDialog->isOpen())
+        return;
+    m_vipDialog = openDialog(QStringLiteral("vip"), true);
+}
+
+void WindowsShortPlayerState::showLoginThenCheck()
+{
+    // Closed without a sign-in: the membership dialog, whose Back leaves the player.
+    showLoginDialog([this](bool signedIn) {
+        if (signedIn) {
+            reloadDetailAfterLogin();
+        } else if (!(m_vipDialog && m_vipDialog->isOpen())) {
+            m_vipDialog = openDialog(QStringLiteral("vip"), true);
+        }
+    });
+}
+
+void WindowsShortPlayerState::setReloadedRecord(const QVariantMap &record)
+{
+    // The reloaded record comes whole, with every episode.
+    m_reloaded = true;
+    m_detail = record;
+    m_currentIndex = std::clamp(m_currentIndex, 0, std::max(0, shownCount() - 1));
+    m_grid->refresh();
+    emit detailChanged();
+    emit currentIndexChanged();
+}
+
+void WindowsShortPlayerState::reloadDetailAfterLogin()
+{
+    reloadTitle(m_detail.value(QStringLiteral("id")), [this](const QVariantMap &record) {
+        setReloadedRecord(record);
+        afterLoginCheck();
+    });
+}
+
+void WindowsShortPlayerState::afterLoginCheck()
+{
+    if (!isOpen())
+        return;
+    if (playback::mayPlayFreely(m_detail, m_currentIndex))
+        goOnAfterPassedCheck();
+    else
+        showVipDialog();
+}
+
+void WindowsShortPlayerState::reloadDetailAndResume()
+{
+    reloadTitle(m_detail.value(QStringLiteral("id")), [this](const QVariantMap &record) {
+        setReloadedRecord(record);
+        // Only a member goes on; anyone else stays stopped, with no dialog reopening.
+        if (playback::isMember(record.value(kUser)))
+            goOnAfterPassedCheck();
+    });
+}
+
+void WindowsShortPlayerState::goOnAfterPassedCheck()
+{
+    m_accessBlocked = false;
+    // An episode refused before it opened is opened now; the previous episode's engine stays put.
+    if (m_refusedBeforeOpen) {
+        initPlayer();
+        return;
+    }
+    if (!m_isPlaying && m_player)
+        m_player->play();
+}
+
+void WindowsShortPlayerState::dialogChosen(const QString &dialogKind, const QString &choice)
+{
+    if (!isOpen())
+        return;
+    if (dialogKind == QLatin1String("vip") && choice == QLatin1String("vip"))
+        openVipPage([this] { reloadDetailAndResume(); });
+    else
+        leave();
+}
+
+// ---- texts ----------------------------------------------------------------------------------
+
+bool WindowsShortPlayerState::isZh() const
+{
+    return Utils::local(QStringLiteral("lang")).value_or(QString()) == QLatin1String("zh");
+}
+
+QString WindowsShortPlayerState::pick(const char *ug, const char *zh) const
+{
+    return QString::fromUtf8(isZh() ? zh : ug);
+}
+
+QVariantMap WindowsShortPlayerState::dialogTexts() const
+{
+    return {
+        {QStringLiteral("remind"), pick("ئەسكەرتىش", "提醒")},
+        {QStringLiteral("back"), pick("قايتىش", "返回")},
+        {QStringLiteral("vipMessage"), pick("ھەقسىز قىسمى تامام بولدى، بارلىق مەزمۇننى كۈرۈش ئۈچۈن ئالى ئەزا بولۇڭ",
+                                          "免费部分已看完，请开通VIP会员继续观看全部内容")},
+        {QStringLiteral("vipButton"), pick("ئالى ئەزا بولۇڭ", "开通VIP")},
+        {QStringLiteral("brokenMessage"), pick("بۇ فىلىمنىڭ ئادرېسىدا مەسىلە بار، باشقا فىلىم تاللاڭ",
+                                             "该影片地址有问题，请选择其他影片")},
+    };
+}
+
+QVariantMap WindowsShortPlayerState::texts() const
+{
+    return {
+        {QStringLiteral("hint"), pick("تىزگىنەكتىن ئاستى ئۈستىنى باسىڭىز قىسىم ئالىشىدۇ", "按上下键切换集数，左右键快进快退")},
+        {QStringLiteral("switchEpisodes"), pick("قىسىم ئالماشتۇرۇش", "切换集数")},
+        {QStringLiteral("seek"), pick("سىيرىش", "快进快退")},
+        {QStringLiteral("episodes"), pick("قىسىملىرى", "选集")},
+        {QStringLiteral("expand"), pick("بارلىق قىسىملىرى", "全部集数")},
+        {QStringLiteral("collapse"), pick("يىغىش", "收起")},
+    };
+}
+
+QString WindowsShortPlayerState::titleText() const
+{
+    const bool ug = Translator::instance()->languageCode() == QLatin1String("ug");
+    return Utils::toText(m_detail.value(ug ? QStringLiteral("title") : QStringLiteral("title_zh")));
+}
+
+QStringList WindowsShortPlayerState::tags() const
+{
+    const bool ug = Translator::instance()->languageCode() == QLatin1String("ug");
+    QStringList out;
+    for (const char *key : {"cate", "rayun", "lang_type"}) {
+        const QVariant ref = m_detail.value(QLatin1String(key));
+        if (ref.typeId() != QMetaType::QVariantMap)
+            continue;
+        const QString text = Utils::toText(ref.toMap().value(ug ? QStringLiteral("title") : QStringLiteral("title_zh")));
+        if (!text.isEmpty())
+            out << text;
+    }
+    return out;
+}
+
+QString WindowsShortPlayerState::score() const { return Utils::toText(m_detail.value(QStringLiteral("score"))); }
+
+QString WindowsShortPlayerState::posterUrl() const { return Utils::toText(m_detail.value(QStringLiteral("img"))); }
