@@ -1,0 +1,477 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Sarvek 1.0
+
+// The desktop live-channel page. Windowed: the top bar, Back, the channel column with the
+// user card beside the picture and the date bar under it. Full screen: the picture alone, the
+// channel overlay sliding in from the right edge and its own Back. WindowsKanalState decides
+// everything; this file lays it out. The page's texts are Uyghur only.
+FocusScope {
+    id: page
+
+    required property WindowsKanalState pageState
+    required property var routeArguments
+
+    readonly property real uw: Theme.uw
+    readonly property real uh: Theme.uh
+    readonly property real urpx: Theme.urpx
+    readonly property color accent: "#FF6E40"
+    readonly property string icons: "Material Icons"
+    readonly property string font: "UKIJEkran"
+    readonly property bool full: pageState.fullscreen
+    // What the top bar blurs.
+    readonly property Item backdrop: ground
+
+    objectName: "windowsKanalPage"
+    width: Theme.windowWidth
+    height: Theme.windowHeight
+    LayoutMirroring.enabled: Translator.rightToLeft
+    LayoutMirroring.childrenInherit: true
+
+    // ---- a channel row, in the column or the overlay ---------------------------------------
+    component ChannelRow: CustomFocusWidget {
+        id: row
+        required property int index
+        required property var modelData
+        property real rowHeight: 80
+        property real logoSize: 45
+        property real symbolSize: 36
+        property real gap: 15
+        readonly property bool current: index === page.pageState.currentIndex
+        readonly property bool last: index === page.pageState.channels.length - 1
+
+        objectName: "channelRow" + index
+        width: ListView.view ? ListView.view.width : 0
+        height: rowHeight * page.uh
+        bottomMargin: 8 * page.uh
+        horizontalPadding: 14 * page.uw
+        borderRadius: 12
+        borderWidth: 3 * page.urpx
+        focusBorderColor: "red"
+        unfocusedColors: SetColors { color: row.current ? page.accent : Qt.rgba(0, 0, 0, 0.35) }
+        focusedColors: SetColors { color: row.current ? page.accent : Qt.rgba(0, 0, 0, 0.35) }
+        focusNode: page.pageState.channelFocus(index)
+        onSelect: page.pageState.selectChannel(index)
+        // Down stops at the last row.
+        Keys.onPressed: (event) => { event.accepted = row.last && event.key === Qt.Key_Down && !event.isAutoRepeat }
+
+        Row {
+            anchors.fill: parent
+            spacing: row.gap * page.uw
+            Text {
+                width: parent.width - logo.width - parent.spacing
+                anchors.verticalCenter: parent.verticalCenter
+                textFormat: Text.PlainText
+                text: row.modelData.title !== undefined && row.modelData.title !== null ? String(row.modelData.title) : ""
+                color: "white"
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                horizontalAlignment: Text.AlignRight
+                LayoutMirroring.enabled: false
+                font.family: page.font
+                font.pixelSize: 28 * page.urpx
+                font.bold: row.current
+            }
+            Item {
+                id: logo
+                width: row.logoSize * page.uw
+                height: width
+                anchors.verticalCenter: parent.verticalCenter
+                readonly property string address: row.modelData.img ? String(row.modelData.img) : ""
+                CachedImage {
+                    anchors.fill: parent
+                    visible: logo.address !== ""
+                    address: logo.address
+                    memCacheWidth: 100
+                    fit: CachedPicture.Contain
+                    errorWidget: Component { Text {
+                        textFormat: Text.PlainText; text: "\ue639"; color: Qt.rgba(1, 1, 1, 0.7)
+                        font.family: page.icons; font.pixelSize: row.symbolSize * page.urpx
+                    } }
+                }
+                Text {
+                    anchors.centerIn: parent
+                    visible: logo.address === ""
+                    textFormat: Text.PlainText
+                    text: "\ue639"
+                    color: Qt.rgba(1, 1, 1, 0.7)
+                    font.family: page.icons
+                    font.pixelSize: row.symbolSize * page.urpx
+                }
+            }
+        }
+    }
+
+    component Heading: Text {
+        width: parent ? parent.width : 0
+        textFormat: Text.PlainText
+        text: "قاناللار تىزىملىكى"
+        color: "white"
+        font.family: page.font
+        font.bold: true
+        font.pixelSize: 38 * page.urpx
+        horizontalAlignment: Text.AlignRight
+        LayoutMirroring.enabled: false
+    }
+
+    component BackButton: CustomFocusWidget {
+        id: back
+        property bool strong: false
+        height: 55 * page.uh
+        width: backRow.implicitWidth + 40 * page.uw
+        borderRadius: 30
+        borderWidth: 2 * page.urpx
+        focusBorderColor: page.accent
+        unfocusedColors: SetColors { color: back.strong ? Qt.rgba(0, 0, 0, 0.5) : "transparent" }
+        focusedColors: SetColors { color: Qt.rgba(1, 0.43, 0.25, back.strong ? 0.5 : 0.3) }
+        Row {
+            id: backRow
+            anchors.centerIn: parent
+            spacing: 6 * page.uw
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                textFormat: Text.PlainText
+                text: Translator.rightToLeft ? "\ue5c8" : "\ue5c4"
+                color: back.strong ? "white" : Qt.rgba(1, 1, 1, 0.7)
+                font.family: page.icons
+                font.pixelSize: 26 * page.urpx
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                textFormat: Text.PlainText
+                text: "قايتىش"
+                color: back.strong ? "white" : Qt.rgba(1, 1, 1, 0.7)
+                font.family: page.font
+                font.pixelSize: 28 * page.urpx
+            }
+        }
+    }
+
+    // ---- 1: the ground -----------------------------------------------------------------------
+    Rectangle {
+        id: ground
+        anchors.fill: parent
+        color: "#1C2530"
+        Image {
+            anchors.fill: parent
+            source: "qrc:/assets/images/tag.png"
+            fillMode: Image.PreserveAspectCrop
+            asynchronous: true
+        }
+    }
+
+    // ---- 2: the top bar ----------------------------------------------------------------------
+    Loader {
+        objectName: "kanalTopBar"
+        active: !page.full
+        width: page.width
+        height: 90 * page.uh
+        sourceComponent: Appbars {
+            implicitHeight: 90 * page.uh
+            leftPadding: 200 * page.uw
+            rightPadding: 50 * page.uw
+            content: Commonbarcontent {}
+        }
+    }
+
+    // ---- 4: the main row ---------------------------------------------------------------------
+    Row {
+        id: mainRow
+        readonly property real side: page.full ? 0 : 40 * page.uw
+        readonly property real top: page.full ? 0 : 90 * page.uh
+        readonly property real bottom: page.full ? 0 : 15 * page.uh
+        x: side
+        y: top
+        width: page.width - 2 * side
+        height: page.height - top - bottom
+        Behavior on x { NumberAnimation { duration: 250; easing.type: Easing.OutCubic } }
+        Behavior on y { NumberAnimation { duration: 250; easing.type: Easing.OutCubic } }
+        Behavior on width { NumberAnimation { duration: 250; easing.type: Easing.OutCubic } }
+        Behavior on height { NumberAnimation { duration: 250; easing.type: Easing.OutCubic } }
+
+        // The channel column, in a layer of its own so that frames do not repaint it.
+        Item {
+            id: channelColumn
+            objectName: "channelColumn"
+            width: page.full ? 0 : page.width / 4
+            height: parent.height
+            clip: true
+            layer.enabled: !page.full
+            Behavior on width { NumberAnimation { duration: 250; easing.type: Easing.OutCubic } }
+
+            Loader {
+                active: !page.full
+                width: page.width / 4
+                height: parent.height
+                sourceComponent: Column {
+                    // The user card.
+                    Item {
+                        objectName: "userCard"
+                        readonly property var card: page.pageState.userCard
+                        width: parent.width
+                        height: card.present ? cardColumn.implicitHeight + 30 * page.uh : 15 * page.uh
+                        Column {
+                            id: cardColumn
+                            visible: parent.card.present === true
+                            y: 15 * page.uh
+                            width: parent.width
+                            Rectangle {
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                width: 140 * page.uw
+                                height: width
+                                radius: width / 2
+                                color: "transparent"
+                                border.width: 3
+                                border.color: page.accent
+                                readonly property string avatar: cardColumn.parent.card.avatarUrl || ""
+                                CachedImage {
+                                    anchors.fill: parent
+                                    anchors.margins: 3
+                                    visible: parent.avatar !== ""
+                                    address: parent.avatar
+                                    memCacheWidth: 120
+                                    fit: CachedPicture.Cover
+                                    radius: width / 2
+                                    errorWidget: Component { Text {
+                                        textFormat: Text.PlainText; text: "\ue7fd"; color: "white"
+                                        font.family: page.icons; font.pixelSize: 45 * page.urpx
+                                    } }
+                                }
+                                Text {
+                                    anchors.centerIn: parent
+                                    visible: parent.avatar === ""
+                                    textFormat: Text.PlainText
+                                    text: "\ue7fd"
+                                    color: "white"
+                                    font.family: page.icons
+                                    font.pixelSize: 45 * page.urpx
+                                }
+                            }
+                            Item { width: 1; height: 12 * page.uh }
+                            Text {
+                                objectName: "userId"
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                textFormat: Text.PlainText
+                                text: cardColumn.parent.card.idText || ""
+                                color: Qt.rgba(1, 1, 1, 0.7)
+                                font.family: page.font
+                                font.pixelSize: 30 * page.urpx
+                            }
+                            Item { width: 1; height: 6 * page.uh; visible: memberLine.visible }
+                            Text {
+                                id: memberLine
+                                objectName: "memberLine"
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                visible: text !== ""
+                                textFormat: Text.PlainText
+                                text: cardColumn.parent.card.memberLine || ""
+                                color: page.accent
+                                font.family: Theme.fontFamily
+                                font.pixelSize: 24 * page.urpx
+                            }
+                        }
+                    }
+                    Rectangle { width: parent.width; height: 1; color: Qt.rgba(1, 1, 1, 0.24) }
+                    Item { width: 1; height: 8 * page.uh }
+                    Heading { objectName: "columnHeading" }
+                    ListView {
+                        id: columnList
+                        objectName: "channelList"
+                        width: parent.width
+                        height: channelColumn.height - y
+                        clip: true
+                        topMargin: 10 * page.uh
+                        boundsBehavior: Flickable.StopAtBounds
+                        model: page.pageState.channels
+                        delegate: ChannelRow {
+                            onLeftKey: page.pageState.focusPlayer()
+                            onRightKey: page.pageState.focusPlayer()
+                        }
+                        Connections {
+                            target: page.pageState
+                            function onRevealChannel(index: int) { columnList.positionViewAtIndex(index, ListView.Contain) }
+                        }
+                    }
+                }
+            }
+        }
+
+        Item {
+            width: page.full ? 0 : 30 * page.uw
+            height: 1
+            Behavior on width { NumberAnimation { duration: 250; easing.type: Easing.OutCubic } }
+        }
+
+        // The player column.
+        Item {
+            id: playerColumn
+            width: mainRow.width - channelColumn.width - (page.full ? 0 : 30 * page.uw)
+            height: parent.height
+            readonly property real topGap: page.full ? 0 : 100 * page.uh
+            readonly property real boxHeight: (height - topGap) * (page.full ? 1 : 0.88)
+            readonly property real dateHeight: page.full ? 0 : 70 * page.uh
+
+            // C: the player area.
+            Item {
+                id: playerArea
+                objectName: "playerArea"
+                y: playerColumn.topGap
+                width: parent.width
+                height: playerColumn.boxHeight - playerColumn.dateHeight
+                FocusSystem.focusable: true
+                Keys.onPressed: (event) => { event.accepted = page.pageState.handleKey(event.key, event.isAutoRepeat) }
+                Component.onCompleted: page.pageState.playerFocus.item = playerArea
+
+                Rectangle {
+                    anchors.fill: parent
+                    radius: page.full ? 0 : 20
+                    color: "black"
+                    clip: true
+                    VlcVideoSurface {
+                        objectName: "videoSurface"
+                        anchors.fill: parent
+                        anchors.margins: page.full ? 0 : 3
+                        visible: !page.pageState.noPlayer
+                        engine: page.pageState.engine
+                        fit: "contain"
+                    }
+                }
+                Rectangle {
+                    objectName: "playerBorder"
+                    anchors.fill: parent
+                    radius: 20
+                    color: "transparent"
+                    visible: !page.full && page.pageState.playerFocused
+                    border.width: 3
+                    border.color: page.accent
+                }
+                TapHandler {
+                    onSingleTapped: page.pageState.pointerClicked()
+                    onDoubleTapped: page.pageState.pointerDoubleClicked()
+                }
+                // E: the pause overlay.
+                Rectangle {
+                    objectName: "pauseOverlay"
+                    anchors.fill: parent
+                    visible: page.pageState.paused
+                    color: Qt.rgba(0, 0, 0, 0.4)
+                    Rectangle {
+                        anchors.centerIn: parent
+                        width: 100 * page.uw
+                        height: width
+                        radius: width / 2
+                        color: Qt.rgba(0, 0, 0, 0.6)
+                        border.width: 2
+                        border.color: Qt.rgba(1, 1, 1, 0.8)
+                        Text {
+                            anchors.centerIn: parent
+                            textFormat: Text.PlainText
+                            text: "\ue037"
+                            color: "white"
+                            font.family: page.icons
+                            font.pixelSize: 60 * page.urpx
+                        }
+                    }
+                    TapHandler { onTapped: page.pageState.togglePlayPause() }
+                }
+            }
+
+            // H: the date bar.
+            Row {
+                objectName: "dateBar"
+                visible: !page.full
+                anchors.horizontalCenter: parent.horizontalCenter
+                y: playerArea.y + playerArea.height + 14 * page.uh
+                spacing: 10 * page.uw
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    textFormat: Text.PlainText
+                    text: "\ue935"
+                    color: Qt.rgba(1, 1, 1, 0.54)
+                    font.family: page.icons
+                    font.pixelSize: 26 * page.urpx
+                }
+                Text {
+                    objectName: "dateText"
+                    anchors.verticalCenter: parent.verticalCenter
+                    textFormat: Text.PlainText
+                    text: page.pageState.dateText
+                    color: Qt.rgba(1, 1, 1, 0.7)
+                    font.family: page.font
+                    font.pixelSize: 36 * page.urpx
+                }
+            }
+        }
+    }
+
+    // ---- 3: Back of the windowed layout --------------------------------------------------------
+    BackButton {
+        objectName: "backButton"
+        visible: !page.full
+        x: 15 * page.uw
+        y: 15 * page.uh
+        LayoutMirroring.enabled: false
+        focusNode: page.pageState.backFocus
+        onSelect: page.pageState.backButton()
+        onDownKey: page.pageState.focusChannel(0)
+    }
+
+    // ---- 5: the channel overlay (full screen) --------------------------------------------------
+    Loader {
+        objectName: "channelOverlay"
+        active: page.full
+        width: page.width * 0.2
+        height: page.height
+        LayoutMirroring.enabled: false
+        x: page.pageState.overlayShown ? page.width - width : page.width + page.width * 0.22 - width
+        Behavior on x { NumberAnimation { duration: 250; easing.type: Easing.OutCubic } }
+        sourceComponent: Rectangle {
+            color: Qt.rgba(0, 0, 0, 0.75)
+            LayoutMirroring.enabled: Translator.rightToLeft
+            LayoutMirroring.childrenInherit: true
+            Column {
+                anchors.fill: parent
+                anchors.leftMargin: 16 * page.uw
+                anchors.rightMargin: 16 * page.uw
+                Item { width: 1; height: 30 * page.uh }
+                Heading { objectName: "overlayHeading" }
+                Rectangle { width: parent.width; height: 1; color: Qt.rgba(1, 1, 1, 0.24) }
+                Item { width: 1; height: 8 * page.uh }
+                ListView {
+                    id: overlayList
+                    objectName: "overlayList"
+                    width: parent.width
+                    height: page.height - y
+                    clip: true
+                    topMargin: 10 * page.uh
+                    boundsBehavior: Flickable.StopAtBounds
+                    model: page.pageState.channels
+                    delegate: ChannelRow {
+                        rowHeight: 70
+                        logoSize: 40
+                        symbolSize: 32
+                        gap: 12
+                        onLeftKey: page.pageState.hideChannelOverlay()
+                    }
+                    Connections {
+                        target: page.pageState
+                        function onRevealChannel(index: int) { overlayList.positionViewAtIndex(index, ListView.Contain) }
+                    }
+                }
+            }
+        }
+    }
+
+    // ---- 6: Back of the full-screen layout -----------------------------------------------------
+    Loader {
+        active: page.full && !page.pageState.overlayShown
+        x: 20 * page.uw
+        y: 20 * page.uh
+        LayoutMirroring.enabled: false
+        sourceComponent: BackButton {
+            objectName: "fullscreenBackButton"
+            strong: true
+            onSelect: page.pageState.toggleFullscreen()
+        }
+    }
+}
