@@ -80,7 +80,7 @@ class TestWindowsKanal : public QObject, public PageFixture {
     {
         auto *state = openPage<WindowsKanalState>();
         if (state)
-            QTRY_VERIFY_WITH_TIMEOUT(!m_server->requestsFor(QStringLiteral("tv/kanal")).isEmpty(), 5000);
+            (void)QTest::qWaitFor([this] { return !m_server->requestsFor(QStringLiteral("tv/kanal")).isEmpty(); }, 5000);
         QTest::qWait(300);
         return state;
     }

@@ -256,7 +256,7 @@ std::optional<ScriptedReply> answer(const ReceivedRequest &request, const QStrin
     const bool playlist = match.captured(3) == QLatin1String("m3u8");
     reply.contentType = playlist ? QByteArray("application/vnd.apple.mpegurl") : QByteArray("video/mp2t");
     if (playlist)
-        reply.extraHeaders.append({"Cache-Control", "no-cache"});
+        reply.extraHeaders.append(qMakePair(QByteArray("Cache-Control"), QByteArray("no-cache")));
     return reply;
 }
 

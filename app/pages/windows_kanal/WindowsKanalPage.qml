@@ -28,125 +28,6 @@ FocusScope {
     LayoutMirroring.enabled: Translator.rightToLeft
     LayoutMirroring.childrenInherit: true
 
-    // ---- a channel row, in the column or the overlay ---------------------------------------
-    component ChannelRow: CustomFocusWidget {
-        id: row
-        required property int index
-        required property var modelData
-        property real rowHeight: 80
-        property real logoSize: 45
-        property real symbolSize: 36
-        property real gap: 15
-        readonly property bool current: index === page.pageState.currentIndex
-        readonly property bool last: index === page.pageState.channels.length - 1
-
-        objectName: "channelRow" + index
-        width: ListView.view ? ListView.view.width : 0
-        height: rowHeight * page.uh
-        bottomMargin: 8 * page.uh
-        horizontalPadding: 14 * page.uw
-        borderRadius: 12
-        borderWidth: 3 * page.urpx
-        focusBorderColor: "red"
-        unfocusedColors: SetColors { color: row.current ? page.accent : Qt.rgba(0, 0, 0, 0.35) }
-        focusedColors: SetColors { color: row.current ? page.accent : Qt.rgba(0, 0, 0, 0.35) }
-        focusNode: page.pageState.channelFocus(index)
-        onSelect: page.pageState.selectChannel(index)
-        // Down stops at the last row.
-        Keys.onPressed: (event) => { event.accepted = row.last && event.key === Qt.Key_Down && !event.isAutoRepeat }
-
-        Row {
-            anchors.fill: parent
-            spacing: row.gap * page.uw
-            Text {
-                width: parent.width - logo.width - parent.spacing
-                anchors.verticalCenter: parent.verticalCenter
-                textFormat: Text.PlainText
-                text: row.modelData.title !== undefined && row.modelData.title !== null ? String(row.modelData.title) : ""
-                color: "white"
-                elide: Text.ElideRight
-                maximumLineCount: 1
-                horizontalAlignment: Text.AlignRight
-                LayoutMirroring.enabled: false
-                font.family: page.font
-                font.pixelSize: 28 * page.urpx
-                font.bold: row.current
-            }
-            Item {
-                id: logo
-                width: row.logoSize * page.uw
-                height: width
-                anchors.verticalCenter: parent.verticalCenter
-                readonly property string address: row.modelData.img ? String(row.modelData.img) : ""
-                CachedImage {
-                    anchors.fill: parent
-                    visible: logo.address !== ""
-                    address: logo.address
-                    memCacheWidth: 100
-                    fit: CachedPicture.Contain
-                    errorWidget: Component { Text {
-                        textFormat: Text.PlainText; text: "\ue639"; color: Qt.rgba(1, 1, 1, 0.7)
-                        font.family: page.icons; font.pixelSize: row.symbolSize * page.urpx
-                    } }
-                }
-                Text {
-                    anchors.centerIn: parent
-                    visible: logo.address === ""
-                    textFormat: Text.PlainText
-                    text: "\ue639"
-                    color: Qt.rgba(1, 1, 1, 0.7)
-                    font.family: page.icons
-                    font.pixelSize: row.symbolSize * page.urpx
-                }
-            }
-        }
-    }
-
-    component Heading: Text {
-        width: parent ? parent.width : 0
-        textFormat: Text.PlainText
-        text: "قاناللار تىزىملىكى"
-        color: "white"
-        font.family: page.font
-        font.bold: true
-        font.pixelSize: 38 * page.urpx
-        horizontalAlignment: Text.AlignRight
-        LayoutMirroring.enabled: false
-    }
-
-    component BackButton: CustomFocusWidget {
-        id: back
-        property bool strong: false
-        height: 55 * page.uh
-        width: backRow.implicitWidth + 40 * page.uw
-        borderRadius: 30
-        borderWidth: 2 * page.urpx
-        focusBorderColor: page.accent
-        unfocusedColors: SetColors { color: back.strong ? Qt.rgba(0, 0, 0, 0.5) : "transparent" }
-        focusedColors: SetColors { color: Qt.rgba(1, 0.43, 0.25, back.strong ? 0.5 : 0.3) }
-        Row {
-            id: backRow
-            anchors.centerIn: parent
-            spacing: 6 * page.uw
-            Text {
-                anchors.verticalCenter: parent.verticalCenter
-                textFormat: Text.PlainText
-                text: Translator.rightToLeft ? "\ue5c8" : "\ue5c4"
-                color: back.strong ? "white" : Qt.rgba(1, 1, 1, 0.7)
-                font.family: page.icons
-                font.pixelSize: 26 * page.urpx
-            }
-            Text {
-                anchors.verticalCenter: parent.verticalCenter
-                textFormat: Text.PlainText
-                text: "قايتىش"
-                color: back.strong ? "white" : Qt.rgba(1, 1, 1, 0.7)
-                font.family: page.font
-                font.pixelSize: 28 * page.urpx
-            }
-        }
-    }
-
     // ---- 1: the ground -----------------------------------------------------------------------
     Rectangle {
         id: ground
@@ -204,76 +85,13 @@ FocusScope {
                 width: page.width / 4
                 height: parent.height
                 sourceComponent: Column {
-                    // The user card.
-                    Item {
-                        objectName: "userCard"
-                        readonly property var card: page.pageState.userCard
+                    LiveUserCard {
                         width: parent.width
-                        height: card.present ? cardColumn.implicitHeight + 30 * page.uh : 15 * page.uh
-                        Column {
-                            id: cardColumn
-                            visible: parent.card.present === true
-                            y: 15 * page.uh
-                            width: parent.width
-                            Rectangle {
-                                anchors.horizontalCenter: parent.horizontalCenter
-                                width: 140 * page.uw
-                                height: width
-                                radius: width / 2
-                                color: "transparent"
-                                border.width: 3
-                                border.color: page.accent
-                                readonly property string avatar: cardColumn.parent.card.avatarUrl || ""
-                                CachedImage {
-                                    anchors.fill: parent
-                                    anchors.margins: 3
-                                    visible: parent.avatar !== ""
-                                    address: parent.avatar
-                                    memCacheWidth: 120
-                                    fit: CachedPicture.Cover
-                                    radius: width / 2
-                                    errorWidget: Component { Text {
-                                        textFormat: Text.PlainText; text: "\ue7fd"; color: "white"
-                                        font.family: page.icons; font.pixelSize: 45 * page.urpx
-                                    } }
-                                }
-                                Text {
-                                    anchors.centerIn: parent
-                                    visible: parent.avatar === ""
-                                    textFormat: Text.PlainText
-                                    text: "\ue7fd"
-                                    color: "white"
-                                    font.family: page.icons
-                                    font.pixelSize: 45 * page.urpx
-                                }
-                            }
-                            Item { width: 1; height: 12 * page.uh }
-                            Text {
-                                objectName: "userId"
-                                anchors.horizontalCenter: parent.horizontalCenter
-                                textFormat: Text.PlainText
-                                text: cardColumn.parent.card.idText || ""
-                                color: Qt.rgba(1, 1, 1, 0.7)
-                                font.family: page.font
-                                font.pixelSize: 30 * page.urpx
-                            }
-                            Item { width: 1; height: 6 * page.uh; visible: memberLine.visible }
-                            Text {
-                                id: memberLine
-                                objectName: "memberLine"
-                                anchors.horizontalCenter: parent.horizontalCenter
-                                visible: text !== ""
-                                textFormat: Text.PlainText
-                                text: cardColumn.parent.card.memberLine || ""
-                                color: page.accent
-                                font.family: Theme.fontFamily
-                                font.pixelSize: 24 * page.urpx
-                            }
-                        }
+                        card: page.pageState.userCard
                     }
                     Rectangle { width: parent.width; height: 1; color: Qt.rgba(1, 1, 1, 0.24) }
                     Item { width: 1; height: 8 * page.uh }
-                    Heading { objectName: "columnHeading" }
+                    LiveHeading { objectName: "columnHeading" }
                     ListView {
                         id: columnList
                         objectName: "channelList"
@@ -283,7 +101,8 @@ FocusScope {
                         topMargin: 10 * page.uh
                         boundsBehavior: Flickable.StopAtBounds
                         model: page.pageState.channels
-                        delegate: ChannelRow {
+                        delegate: LiveChannelRow {
+                            pageState: page.pageState
                             onLeftKey: page.pageState.focusPlayer()
                             onRightKey: page.pageState.focusPlayer()
                         }
@@ -377,35 +196,17 @@ FocusScope {
             }
 
             // H: the date bar.
-            Row {
-                objectName: "dateBar"
+            LiveDateBar {
                 visible: !page.full
                 anchors.horizontalCenter: parent.horizontalCenter
                 y: playerArea.y + playerArea.height + 14 * page.uh
-                spacing: 10 * page.uw
-                Text {
-                    anchors.verticalCenter: parent.verticalCenter
-                    textFormat: Text.PlainText
-                    text: "\ue935"
-                    color: Qt.rgba(1, 1, 1, 0.54)
-                    font.family: page.icons
-                    font.pixelSize: 26 * page.urpx
-                }
-                Text {
-                    objectName: "dateText"
-                    anchors.verticalCenter: parent.verticalCenter
-                    textFormat: Text.PlainText
-                    text: page.pageState.dateText
-                    color: Qt.rgba(1, 1, 1, 0.7)
-                    font.family: page.font
-                    font.pixelSize: 36 * page.urpx
-                }
+                text: page.pageState.dateText
             }
         }
     }
 
     // ---- 3: Back of the windowed layout --------------------------------------------------------
-    BackButton {
+    LiveBackButton {
         objectName: "backButton"
         visible: !page.full
         x: 15 * page.uw
@@ -434,7 +235,7 @@ FocusScope {
                 anchors.leftMargin: 16 * page.uw
                 anchors.rightMargin: 16 * page.uw
                 Item { width: 1; height: 30 * page.uh }
-                Heading { objectName: "overlayHeading" }
+                LiveHeading { objectName: "overlayHeading" }
                 Rectangle { width: parent.width; height: 1; color: Qt.rgba(1, 1, 1, 0.24) }
                 Item { width: 1; height: 8 * page.uh }
                 ListView {
@@ -446,7 +247,8 @@ FocusScope {
                     topMargin: 10 * page.uh
                     boundsBehavior: Flickable.StopAtBounds
                     model: page.pageState.channels
-                    delegate: ChannelRow {
+                    delegate: LiveChannelRow {
+                        pageState: page.pageState
                         rowHeight: 70
                         logoSize: 40
                         symbolSize: 32
@@ -468,7 +270,7 @@ FocusScope {
         x: 20 * page.uw
         y: 20 * page.uh
         LayoutMirroring.enabled: false
-        sourceComponent: BackButton {
+        sourceComponent: LiveBackButton {
             objectName: "fullscreenBackButton"
             strong: true
             onSelect: page.pageState.toggleFullscreen()
