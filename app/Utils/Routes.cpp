@@ -8,6 +8,7 @@
 #include "pages/detail/DetailState.h"
 #include "pages/detail/TvDetailState.h"
 #include "pages/home/HomeState.h"
+#include "pages/kanal/KanalState.h"
 #include "pages/langguage/LangguageState.h"
 #include "pages/login/LoginState.h"
 #include "pages/member/MemberState.h"
@@ -51,7 +52,7 @@ QList<RouteDefinition> routes() {
         {.name = QStringLiteral("/search"), .page = page<SearchState>(QStringLiteral("qrc:/Sarvek/pages/search/SearchPage.qml"))},
         {.name = QStringLiteral("/kanal"),
          .page = page<WindowsKanalState>(QStringLiteral("qrc:/Sarvek/pages/windows_kanal/WindowsKanalPage.qml")),
-         .televisionPage = PageSpec{}},
+         .televisionPage = page<KanalState>(QStringLiteral("qrc:/Sarvek/pages/kanal/KanalPage.qml"))},
         {.name = QStringLiteral("/detail"),
          .page = page<DetailState>(QStringLiteral("qrc:/Sarvek/pages/detail/DetailPage.qml")),
          .televisionPage = page<TvDetailState>(QStringLiteral("qrc:/Sarvek/pages/detail/TvDetailPage.qml"))},

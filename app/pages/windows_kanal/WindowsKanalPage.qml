@@ -1,4 +1,6 @@
-pragma ComponentBehavior: Bound
+// Components a Loader makes read ids of this file: Qt 6.4's qmllint accepts that only under
+// "pragma ComponentBehavior: Bound", which Qt 6.4's Loader refuses to instantiate.
+// qmllint disable unqualified
 import QtQuick
 import Sarvek 1.0
 
@@ -58,13 +60,13 @@ FocusScope {
     // ---- 4: the main row ---------------------------------------------------------------------
     Row {
         id: mainRow
-        readonly property real side: page.full ? 0 : 40 * page.uw
-        readonly property real top: page.full ? 0 : 90 * page.uh
-        readonly property real bottom: page.full ? 0 : 15 * page.uh
-        x: side
-        y: top
-        width: page.width - 2 * side
-        height: page.height - top - bottom
+        readonly property real insetSide: page.full ? 0 : 40 * page.uw
+        readonly property real insetTop: page.full ? 0 : 90 * page.uh
+        readonly property real insetBottom: page.full ? 0 : 15 * page.uh
+        x: insetSide
+        y: insetTop
+        width: page.width - 2 * insetSide
+        height: page.height - insetTop - insetBottom
         Behavior on x { NumberAnimation { duration: 250; easing.type: Easing.OutCubic } }
         Behavior on y { NumberAnimation { duration: 250; easing.type: Easing.OutCubic } }
         Behavior on width { NumberAnimation { duration: 250; easing.type: Easing.OutCubic } }
