@@ -1,3 +1,6 @@
+// The error view, a Component the picture view makes, reads the row by id, which Qt 6.4's
+// qmllint counts as unqualified access.
+// qmllint disable unqualified
 import QtQuick
 import Sarvek 1.0
 
