@@ -137,12 +137,14 @@ int main(int argc, char *argv[])
         }
         if (i <= 7)
             ours.push_back(ms);
+        if (qEnvironmentVariableIsSet("SARVEK_BENCH_TRACE") && i % 5 == 0)
+            std::printf("  after %d changes: %lld KiB\n", i, (long long)bench::residentKb());
         if (i == 5) {
-            QTest::qWait(1000);
+            QTest::qWait(3000);
             rss5 = bench::residentKb();
         }
     }
-    QTest::qWait(1000);
+    QTest::qWait(3000);
     const qint64 rss50 = bench::residentKb();
     frame.nav.closeAll();
 

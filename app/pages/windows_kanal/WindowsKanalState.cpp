@@ -1,5 +1,6 @@
 #include "pages/windows_kanal/WindowsKanalState.h"
 
+#include "platform/MemoryTrim.h"
 #include "playback/VlcPlayer.h"
 
 namespace {
@@ -117,6 +118,8 @@ void WindowsKanalState::releasePlayer()
     old->release();
     old->deleteLater();
     emit engineChanged();
+    // The decoder threads' pools of the engine just released are handed back once zapping stops.
+    MemoryTrim::soon();
 }
 
 void WindowsKanalState::togglePlayPause()
