@@ -8,6 +8,7 @@
 #include "pages/detail/DetailState.h"
 #include "pages/detail/TvDetailState.h"
 #include "pages/home/HomeState.h"
+#include "pages/kanal/KanalState.h"
 #include "pages/langguage/LangguageState.h"
 #include "pages/login/LoginState.h"
 #include "pages/member/MemberState.h"
@@ -17,6 +18,7 @@
 #include "pages/search/SearchState.h"
 #include "pages/short_films/ShortFilmsState.h"
 #include "pages/vip/VipState.h"
+#include "pages/windows_kanal/WindowsKanalState.h"
 #include "pages/windows_player/WindowsPlayerState.h"
 #include "pages/windows_short_player/WindowsShortPlayerState.h"
 
@@ -49,7 +51,9 @@ QList<RouteDefinition> routes() {
          .page = page<QolpanToplamItemState>(QStringLiteral("qrc:/Sarvek/pages/qolpan_toplam_item/QolpanToplamItemPage.qml"))},
         {.name = QStringLiteral("/biz"), .page = page<BizState>(QStringLiteral("qrc:/Sarvek/pages/biz/BizPage.qml"))},
         {.name = QStringLiteral("/search"), .page = page<SearchState>(QStringLiteral("qrc:/Sarvek/pages/search/SearchPage.qml"))},
-        {.name = QStringLiteral("/kanal"), .page = {}, .televisionPage = PageSpec{}},
+        {.name = QStringLiteral("/kanal"),
+         .page = page<WindowsKanalState>(QStringLiteral("qrc:/Sarvek/pages/windows_kanal/WindowsKanalPage.qml")),
+         .televisionPage = page<KanalState>(QStringLiteral("qrc:/Sarvek/pages/kanal/KanalPage.qml"))},
         {.name = QStringLiteral("/detail"),
          .page = page<DetailState>(QStringLiteral("qrc:/Sarvek/pages/detail/DetailPage.qml")),
          .televisionPage = page<TvDetailState>(QStringLiteral("qrc:/Sarvek/pages/detail/TvDetailPage.qml"))},

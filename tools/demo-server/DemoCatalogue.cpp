@@ -3,6 +3,7 @@
 #include "CatalogueData.h"
 #include "DemoBrowse.h"
 #include "DemoLists.h"
+#include "DemoLive.h"
 #include "DemoMedia.h"
 #include "DemoReplies.h"
 #include "DemoShorts.h"
@@ -116,6 +117,8 @@ std::optional<ScriptedReply> DemoCatalogue::answer(const ReceivedRequest &reques
     const QByteArray &path = request.path;
     if (auto reply = m_accounts.answer(request))
         return reply;
+    if (auto live = live::answer(request, m_origin))
+        return live;
     if (path == "tv/settings")
         return settings();
     if (path == "tv/userUpdate")

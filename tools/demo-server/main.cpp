@@ -1,8 +1,9 @@
-// sarvek-demo-server --dir <folder> --port <port> [--media <folder> | --no-media]
+// sarvek-demo-server --dir <folder> --port <port> [--media <folder> | --no-media] [--live]
 // Serves the sample catalogue over HTTPS on 127.0.0.1 until SIGINT or SIGTERM. At its first
 // start it makes the demo media with ffmpeg (once, into <dir>/media) and only then listens, so
 // whoever waits for the port finds the media ready.
 #include "ApiServer.h"
+#include "DemoLive.h"
 #include "DemoMedia.h"
 #include "DemoShorts.h"
 
@@ -51,6 +52,9 @@ int main(int argc, char *argv[]) {
     parser.addOption(portOption);
     parser.addOption(mediaOption);
     parser.addOption(noMediaOption);
+    const QCommandLineOption liveOption(QStringLiteral("live"),
+                                        QStringLiteral("Run the live channels' streams also with --no-media."));
+    parser.addOption(liveOption);
     parser.process(app);
 
     if (!parser.isSet(dirOption)) {
@@ -99,6 +103,10 @@ int main(int argc, char *argv[]) {
             !error.isEmpty() || !apiserver::shorts::serveClips(server, shortsDir))
             std::fprintf(stderr, "sarvek-demo-server: no short-drama clips: %s\n", qPrintable(error));
     }
+    // The live channels run while the server runs; their ffmpeg processes end with it.
+    apiserver::live::LiveStreams liveStreams(dir + QStringLiteral("/live"));
+    if ((!parser.isSet(noMediaOption) || parser.isSet(liveOption)) && !liveStreams.start())
+        std::fprintf(stderr, "sarvek-demo-server: the live channels could not be started (ffmpeg)\n");
     if (!server.start(quint16(port))) {
         std::fprintf(stderr, "sarvek-demo-server: cannot listen on 127.0.0.1:%u\n", port);
         return 1;

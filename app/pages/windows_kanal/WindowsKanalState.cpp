@@ -1,0 +1,136 @@
+#include "pages/windows_kanal/WindowsKanalState.h"
+
+#include "platform/MemoryTrim.h"
+#include "playback/VlcPlayer.h"
+
+namespace {
+
+int g_playerIdCounter = 0;
+
+WindowsKanalState::EngineFactory &engineFactory()
+{
+    static WindowsKanalState::EngineFactory factory;
+    return factory;
+}
+
+}  // namespace
+
+void WindowsKanalState::setEngineFactory(EngineFactory factory) { engineFactory() = std::move(factory); }
+
+int WindowsKanalState::playerIdCounter() { return g_playerIdCounter; }
+
+WindowsKanalState::WindowsKanalState(const QVariantMap &, QObject *parent) : LivePageState(parent)
+{
+    m_brokenToastMs = kBrokenToastMs;
+    m_allBrokenToastMs = kAllBrokenToastMs;
+    m_backWindowMs = kBackWindowMs;
+    // A page opened over this one (from the top bar) silences the channel until it is back on top.
+    connect(this, &PageState::covered, this, [this] {
+        if (m_player && m_isPlaying) {
+            m_pausedByCover = true;
+            m_player->pause();
+        }
+    });
+    connect(this, &PageState::shown, this, [this] {
+        if (m_pausedByCover && m_player && !isPaused())
+            m_player->play();
+        m_pausedByCover = false;
+    });
+    connect(this, &PageState::closed, this, [this] { releasePlayer(); });
+    loadKanalList();
+}
+
+WindowsKanalState::~WindowsKanalState() { releasePlayer(); }
+
+void WindowsKanalState::startChannel(int index)
+{
+    if (m_isStarting || index < 0 || index >= channels().size())
+        return;
+    m_isStarting = true;
+    cancelRetry();
+    const quint64 generation = m_rule.begin(index);
+    m_firstPositionMs = -1;
+    releasePlayer();
+    m_noPlayer = false;
+    const int id = ++g_playerIdCounter;
+    const EngineFactory &factory = engineFactory();
+    PlayerEngine *engine = factory ? factory(id, this) : new VlcPlayer(id, this);
+    m_player = engine;
+    connect(engine, &PlayerEngine::positionChanged, this,
+            [this, generation](qint64 p, qint64 d) { onPosition(generation, p, d); });
+    connect(engine, &PlayerEngine::playbackChanged, this,
+            [this, generation](PlayerEngine::Playback playback) { onPlayback(generation, playback); });
+    connect(engine, &PlayerEngine::videoSizeChanged, this, [this, generation] { markStarted(generation); });
+    emit engineChanged();
+    setPaused(false);
+    // An address no engine opens fails at once (an Error event follows as well).
+    if (!engine->open(addressOf(index)))
+        armRetry(generation, kRetryMs);
+    singleShot(kStartCheckMs, [this, generation] {
+        if (!m_rule.isCurrent(generation) || !m_isStarting || m_rule.hasStarted())
+            return;
+        m_isStarting = false;
+        skipToNextChannel(generation);
+    });
+}
+
+void WindowsKanalState::onPosition(quint64 generation, qint64 positionMs, qint64 lengthMs)
+{
+    if (!isOpen() || !m_rule.isCurrent(generation) || m_rule.hasStarted())
+        return;
+    // libVLC tells no length for a live stream: there a moving time counts as started.
+    if (lengthMs > 0) {
+        markStarted(generation);
+    } else if (m_firstPositionMs < 0) {
+        m_firstPositionMs = positionMs;
+    } else if (positionMs > m_firstPositionMs) {
+        markStarted(generation);
+    }
+}
+
+void WindowsKanalState::markStarted(quint64 generation)
+{
+    if (!isOpen() || !m_rule.started(generation))
+        return;
+    m_isStarting = false;
+}
+
+void WindowsKanalState::onPlayback(quint64 generation, PlayerEngine::Playback playback)
+{
+    if (!isOpen() || !m_rule.isCurrent(generation))
+        return;
+    m_isPlaying = playback == PlayerEngine::Playback::Playing;
+    // An open that fails, or a stream that breaks: one second later the next channel. An end
+    // before the start is the start check's to judge.
+    if (playback == PlayerEngine::Playback::Error
+        || (playback == PlayerEngine::Playback::Completed && m_rule.hasStarted()))
+        armRetry(generation, kRetryMs);
+}
+
+void WindowsKanalState::releasePlayer()
+{
+    PlayerEngine *old = m_player;
+    if (!old)
+        return;
+    m_player = nullptr;
+    m_isPlaying = false;
+    disconnect(old, nullptr, this, nullptr);
+    old->release();
+    old->deleteLater();
+    emit engineChanged();
+    // The decoder threads' pools of the engine just released are handed back once zapping stops.
+    MemoryTrim::soon();
+}
+
+void WindowsKanalState::togglePlayPause()
+{
+    if (!m_rule.hasStarted() || !m_player)
+        return;
+    if (m_isPlaying) {
+        m_player->pause();
+        setPaused(true);
+    } else {
+        m_player->play();
+        setPaused(false);
+    }
+}

@@ -1,0 +1,171 @@
+// The desktop live page on live HLS streams that ffmpeg makes while it runs:
+//  - channel change: the selection to the new engine's first frame on the page's video surface,
+//    next to cvlc's "Received first picture" on the same live stream in the same run
+//    (goal: at most 1.2 x);
+//  - resident memory after 50 channel changes against after 5 (goal: within 10 %: released
+//    engines leave nothing behind).
+// Runs on a virtual X display (xvfb-run) when there is none.
+#include "BenchCommon.h"
+#include "BenchFrame.h"
+
+#include "DemoLive.h"
+#include "MediaClips.h"
+#include "PluginRegistry.h"
+#include "ServerHelpers.h"
+#include "VlcBindingLibrary.h"
+#include "pages/windows_kanal/WindowsKanalState.h"
+#include "playback/VlcVideoSurface.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QQuickItem>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+QQuickItem *findItem(QQuickItem *root, const QString &name)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem *child : root->childItems())
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    return nullptr;
+}
+
+// cvlc refuses to run as root; there it runs as "nobody", trusting the authority from a folder
+// opened to everyone.
+qint64 cvlcFirstPicture(const QString &trustDir, const QString &url)
+{
+    QStringList args;
+    if (geteuid() == 0)
+        args << QStringLiteral("-u") << QStringLiteral("nobody") << QStringLiteral("--") << QStringLiteral("cvlc");
+    args << QStringList{QStringLiteral("--intf"), QStringLiteral("dummy"), QStringLiteral("--vout"), QStringLiteral("dummy"),
+                     QStringLiteral("--aout"), QStringLiteral("alsa"), QStringLiteral("--alsa-audio-device"),
+                     QStringLiteral("null"), QStringLiteral("--avcodec-hw"), QStringLiteral("none"),
+                     QStringLiteral("--no-video-title-show"), QStringLiteral("--gnutls-dir-trust"), trustDir,
+                     QStringLiteral("-vv"), url};
+    QProcess cvlc;
+    cvlc.setProcessChannelMode(QProcess::MergedChannels);
+    qint64 first = -1;
+    QElapsedTimer clock;
+    QByteArray pending;
+    QObject::connect(&cvlc, &QProcess::readyRead, &cvlc, [&] {
+        pending += cvlc.readAll();
+        if (first < 0 && pending.contains("Received first picture"))
+            first = clock.elapsed();
+        if (pending.size() > 1 << 20)
+            pending = pending.right(1 << 10);
+    });
+    clock.start();
+    cvlc.start(geteuid() == 0 ? QStringLiteral("runuser") : QStringLiteral("cvlc"), args);
+    (void)QTest::qWaitFor([&] { return first >= 0 || cvlc.state() == QProcess::NotRunning; }, 20000);
+    cvlc.kill();
+    cvlc.waitForFinished();
+    return first;
+}
+
+}  // namespace
+
+int main(int argc, char *argv[])
+{
+    bench::runUnderXvfbIfNeeded(argc, argv);
+    if (qEnvironmentVariableIsEmpty("SARVEK_VLC_AOUT"))
+        qputenv("SARVEK_VLC_AOUT", "alsa:null");
+    QGuiApplication app(argc, argv);
+    if (!testenv::haveFfmpeg() || QStandardPaths::findExecutable(QStringLiteral("cvlc")).isEmpty()) {
+        std::printf("bench_windowskanal: needs ffmpeg and cvlc (vlc-bin)\n");
+        return 77;
+    }
+    bench::BenchFrame frame;
+    if (!frame.server)
+        return 1;
+    PluginRegistrar registrar(QStringLiteral("VlcBindingLibrary"), nullptr, nullptr);
+    VlcBindingLibraryRegisterWithRegistrar(&registrar);
+    apiserver::live::LiveStreams live(frame.dir.filePath(QStringLiteral("live")));
+    if (!live.start() || !live.waitReady(30000)) {
+        std::printf("bench_windowskanal: the live streams did not start\n");
+        return 1;
+    }
+    const QString origin = QStringLiteral("https://") + frame.server->hostAndPort();
+    const QString url1 = origin + QStringLiteral("/live/live1/index.m3u8");
+    const QString url2 = origin + QStringLiteral("/live/live2/index.m3u8");
+    frame.server->script(QStringLiteral("tv/kanal"),
+                         testenv::reply(QStringLiteral(R"({"code":200,"kanal":[{"title":"A","urls":"%1"},{"title":"B","urls":"%2"}]})")
+                                            .arg(url1, url2).toUtf8()));
+
+    QQuickWindow window;
+    frame.showIn(window, QSize(1280, 720));
+    frame.pushBlankHome();
+    frame.nav.push(QStringLiteral("/kanal"));
+    auto *state = qobject_cast<WindowsKanalState *>(frame.nav.stateAt(1));
+    auto *surface = qobject_cast<VlcVideoSurface *>(findItem(frame.nav.currentPage(), QStringLiteral("videoSurface")));
+    if (!state || !surface)
+        return 1;
+    int shownEngine = 0;
+    QObject::connect(surface, &VlcVideoSurface::frameShown, surface, [&] { shownEngine = surface->engineId(); });
+    if (!QTest::qWaitFor([&] { return shownEngine > 0; }, 20000)) {
+        std::printf("bench_windowskanal: the first channel never showed a frame\n");
+        return 1;
+    }
+
+    // One change: the selection to the new engine's first frame shown.
+    auto change = [&](int index) -> qint64 {
+        QElapsedTimer clock;
+        clock.start();
+        state->selectChannel(index);
+        const int id = WindowsKanalState::playerIdCounter();
+        if (!QTest::qWaitFor([&] { return shownEngine == id; }, 20000))
+            return -1;
+        return clock.elapsed();
+    };
+    std::vector<qint64> ours;
+    qint64 rss5 = 0;
+    for (int i = 1; i <= 50; ++i) {
+        const qint64 ms = change(i % 2);
+        if (ms < 0) {
+            std::printf("bench_windowskanal: change %d showed no frame\n", i);
+            return 1;
+        }
+        if (i <= 7)
+            ours.push_back(ms);
+        if (qEnvironmentVariableIsSet("SARVEK_BENCH_TRACE") && i % 5 == 0)
+            std::printf("  after %d changes: %lld KiB\n", i, (long long)bench::residentKb());
+        if (i == 5) {
+            QTest::qWait(3000);
+            rss5 = bench::residentKb();
+        }
+    }
+    QTest::qWait(3000);
+    const qint64 rss50 = bench::residentKb();
+    frame.nav.closeAll();
+
+    QTemporaryDir trust;
+    QFile::copy(testenv::credentials().caCertPath, trust.filePath(QStringLiteral("ca.pem")));
+    QFile::setPermissions(trust.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
+                                            | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup);
+    QFile::setPermissions(trust.filePath(QStringLiteral("ca.pem")), QFile::ReadOwner | QFile::ReadOther | QFile::ReadGroup);
+    std::vector<qint64> cvlc;
+    for (int i = 0; i < 3; ++i)
+        if (const qint64 ms = cvlcFirstPicture(trust.path(), i % 2 ? url2 : url1); ms > 0)
+            cvlc.push_back(ms);
+
+    const qint64 oursMedian = bench::median(ours).value_or(-1);
+    const qint64 cvlcMedian = bench::median(cvlc).value_or(-1);
+    std::printf("channel change -> first frame (median of %zu): %lld ms\n", ours.size(), (long long)oursMedian);
+    std::printf("cvlc open -> first picture (median of %zu): %lld ms\n", cvlc.size(), (long long)cvlcMedian);
+    if (cvlcMedian > 0)
+        std::printf("channel change ratio: %.2f (goal <= 1.2)\n", double(oursMedian) / double(cvlcMedian));
+    std::printf("resident memory after 5 changes: %lld KiB, after 50: %lld KiB (%+.1f %%, goal within 10 %%)\n",
+                (long long)rss5, (long long)rss50, 100.0 * double(rss50 - rss5) / double(std::max<qint64>(1, rss5)));
+    PluginRegistry::instance().clear();
+    return 0;
+}

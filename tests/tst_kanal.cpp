@@ -1,0 +1,331 @@
+// The television live-channel page on real libmpv against live HLS streams that ffmpeg makes
+// while the suite runs (SARVEK_FORM_FACTOR=tv opens it for "/kanal"): the engine's live
+// options in order; the skip rule on the manual clock (one broken channel, three with the wrap,
+// a channel that played resets the count, a user's choice during a pending start wins and the
+// earlier failure is not counted); the date line at 23:30 UTC; the key and Back tables on the
+// real page; the pictures stay in <build>/e2e-kanal-tv/.
+#include "MediaClips.h"
+#include "PageFixture.h"
+#include "QuickItems.h"
+#include "ServerHelpers.h"
+
+#include "DemoLive.h"
+#include "Utils/Helpers.h"
+#include "Utils/LoadingService.h"
+#include "Utils/ObservableValue.h"
+#include "pages/kanal/KanalState.h"
+#include "platform/FocusHandle.h"
+#include "platform/PlatformInfo.h"
+#include "platform/TimeService.h"
+#include "playback/LiveChannels.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimeZone>
+
+namespace {
+
+QString address(const QString &origin, const QString &kind)
+{
+    if (kind == QLatin1String("live"))
+        return origin + QStringLiteral("/live/live1/index.m3u8");
+    if (kind == QLatin1String("live2"))
+        return origin + QStringLiteral("/live/live2/index.m3u8");
+    if (kind == QLatin1String("ending"))
+        return origin + QStringLiteral("/live/ending/index.m3u8");
+    if (kind == QLatin1String("404"))
+        return origin + QStringLiteral("/live/missing/index.m3u8");
+    if (kind == QLatin1String("never"))
+        return origin + QStringLiteral("/live/silent/index.m3u8");
+    if (kind == QLatin1String("refused"))
+        return QStringLiteral("https://127.0.0.1:%1/live/index.m3u8").arg(apiserver::live::refusedPort());
+    return {};
+}
+
+QByteArray kanalReply(const QString &origin, const QStringList &kinds)
+{
+    QJsonArray channels;
+    for (qsizetype i = 0; i < kinds.size(); ++i) {
+        QJsonObject channel{{QStringLiteral("title"), QStringLiteral("C%1").arg(i)}};
+        if (kinds.at(i) != QLatin1String("nourls"))
+            channel.insert(QStringLiteral("urls"), address(origin, kinds.at(i)));
+        channels.append(channel);
+    }
+    return QJsonDocument(QJsonObject{{QStringLiteral("code"), 200}, {QStringLiteral("kanal"), channels}})
+        .toJson(QJsonDocument::Compact);
+}
+
+}  // namespace
+
+class TestKanal : public QObject, public PageFixture {
+    Q_OBJECT
+
+    std::unique_ptr<apiserver::live::LiveStreams> m_live;
+    std::unique_ptr<ManualClock> m_clock;
+    QStringList m_toasts;
+    QString origin() const { return QStringLiteral("https://") + m_server->hostAndPort(); }
+    void useChannels(const QStringList &kinds)
+    {
+        m_server->script(QStringLiteral("tv/kanal"), testenv::reply(kanalReply(origin(), kinds)));
+    }
+    KanalState *openKanal()
+    {
+        auto *state = openPage<KanalState>();
+        if (state)
+            (void)QTest::qWaitFor([this] { return !m_server->requestsFor(QStringLiteral("tv/kanal")).isEmpty(); }, 5000);
+        QTest::qWait(300);
+        return state;
+    }
+    bool playing(KanalState *state) const
+    {
+        return state->player() && state->player()->state() == IjkPlayerState::Started && state->hasStarted();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("SARVEK_FORM_FACTOR", "tv");
+        initSuite();
+        if (!testenv::haveFfmpeg())
+            QSKIP("ffmpeg makes the live streams");
+        m_live = std::make_unique<apiserver::live::LiveStreams>(m_dir.filePath(QStringLiteral("live")));
+        QVERIFY(m_live->start());
+        QVERIFY(m_live->waitReady(30000));
+        connect(LoadingService::instance(), &LoadingService::toastChanged, this, [this] {
+            static int seen = 0;
+            LoadingService *toasts = LoadingService::instance();
+            if (toasts->isVisible() && toasts->generation() != seen) {
+                seen = toasts->generation();
+                m_toasts << toasts->message() + QStringLiteral("|") + QString::number(toasts->duration());
+            }
+        });
+    }
+    void init()
+    {
+        initTest();
+        m_toasts.clear();
+        m_clock = std::make_unique<ManualClock>();
+    }
+    void cleanup()
+    {
+        cleanupTest();
+        m_clock.reset();
+    }
+    void cleanupTestCase()
+    {
+        m_live.reset();
+        cleanupSuite();
+    }
+
+    // The 29 live options reach the engine in their order, each once per start.
+    void liveOptions()
+    {
+        useChannels({"live"});
+        KanalState *state = openKanal();
+        QVERIFY(state && state->player());
+        const QList<IjkOption> options = state->player()->options();
+        const QList<IjkOption> expected = KanalState::liveOptions();
+        QCOMPARE(expected.size(), 29);
+        QVERIFY(options.size() >= 29);
+        QCOMPARE(options.mid(options.size() - 29), expected);
+        QCOMPARE(expected.at(9).value, QVariant(QStringLiteral("discardcorrupt")));
+        QCOMPARE(expected.at(28).key, QStringLiteral("pos-update-interval"));
+        QTRY_VERIFY_WITH_TIMEOUT(playing(state), 20000);
+        QCOMPARE(state->failCount(), 0);
+    }
+
+    // Steps: "started" (the current channel plays), "retry" (the engine failed; the clock passes
+    // the 1 s skip), "pending" (a skip is armed, the clock stands still), "select:<i>",
+    // "advance:<ms>", "wait:<ms>" (real time passes).
+    void skipRule_data()
+    {
+        QTest::addColumn<QStringList>("kinds");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("toasts");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<int>("failCount");
+
+        QTest::newRow("one broken channel: the all-channels toast at once")
+            << QStringList{"404"} << QStringList{"retry", "wait:1500", "advance:1000"} << QStringList{"all"} << 0 << 0;
+        QTest::newRow("three: fails, plays then ends, fails, wraps to the first, which fails")
+            << QStringList{"404", "ending", "refused"} << QStringList{"retry", "started", "retry", "retry", "retry"}
+            << QStringList{"C0", "C1", "C2", "all"} << 0 << 0;
+        QTest::newRow("a channel that played resets the count")
+            << QStringList{"404", "live", "404"} << QStringList{"retry", "started"} << QStringList{"C0"} << 1 << 0;
+        QTest::newRow("a choice while a skip is pending wins; the failure is not counted")
+            << QStringList{"404", "live"} << QStringList{"pending", "select:1", "advance:1000", "started"}
+            << QStringList{} << 1 << 0;
+        QTest::newRow("a choice during a start that never comes wins")
+            << QStringList{"never", "live"} << QStringList{"select:1", "started", "wait:9500", "advance:1000"}
+            << QStringList{} << 1 << 0;
+        QTest::newRow("a channel without an address is skipped")
+            << QStringList{"nourls", "live2"} << QStringList{"retry", "started"} << QStringList{"C0"} << 1 << 0;
+    }
+    void skipRule()
+    {
+        QFETCH(QStringList, kinds);
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, toasts);
+        QFETCH(int, index);
+        QFETCH(int, failCount);
+        useChannels(kinds);
+        KanalState *state = openKanal();
+        QVERIFY(state);
+        QCOMPARE(state->channels().size(), kinds.size());
+        for (const QString &step : std::as_const(steps)) {
+            if (step == QLatin1String("started")) {
+                QTRY_VERIFY_WITH_TIMEOUT(playing(state), 25000);
+            } else if (step == QLatin1String("retry")) {
+                QTRY_VERIFY_WITH_TIMEOUT(state->retryPending(), 25000);
+                m_clock->advance(KanalState::kRetryMs);
+            } else if (step == QLatin1String("pending")) {
+                QTRY_VERIFY_WITH_TIMEOUT(state->retryPending(), 25000);
+            } else if (step.startsWith(QLatin1String("advance:"))) {
+                m_clock->advance(step.mid(8).toInt());
+            } else if (step.startsWith(QLatin1String("wait:"))) {
+                QTest::qWait(step.mid(5).toInt());
+            } else if (step.startsWith(QLatin1String("select:"))) {
+                state->selectChannel(step.mid(7).toInt());
+            }
+            QCoreApplication::processEvents();
+        }
+        QStringList expected;
+        for (const QString &t : std::as_const(toasts))
+            expected << (t == QLatin1String("all") ? live::allBrokenToast() + QStringLiteral("|5000")
+                                                   : live::brokenChannelToast(t) + QStringLiteral("|4000"));
+        QCOMPARE(m_toasts, expected);
+        QCOMPARE(state->currentIndex(), index);
+        QCOMPARE(state->failCount(), failCount);
+        // Nothing more starts after the all-channels stop.
+        if (toasts.endsWith(QStringLiteral("all"))) {
+            m_clock->advance(5000);
+            QCOMPARE(m_toasts.size(), toasts.size());
+        }
+        m_nav->closeAll();
+    }
+
+    // The page's date line at 23:30 UTC shows the next day and 07:30.
+    void dateLine()
+    {
+        useChannels({});
+        KanalState *state = openKanal();
+        QVERIFY(state);
+        QSignalSpy changed(state, &LivePageState::dateTextChanged);
+        Utils::currentTime()->setValue(QDateTime(QDate(2024, 3, 5), QTime(23, 30), QTimeZone::utc()));
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(state->dateText(), QStringLiteral("2024-يىل مارتنىڭ 6-كۈنى  چارشەنبە  07:30"));
+    }
+
+    // Keys of the picture and Back, each from a layout, on the real page: what the key does,
+    // whether it is taken, and where the focus is then.
+    void keys_data()
+    {
+        QTest::addColumn<QString>("from");   // windowed, full, overlay
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("to");      // windowed, full, overlay, paused, closed, toast
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("windowed OK: full screen") << "windowed" << int(Qt::Key_Return) << "full" << "playerArea";
+        QTest::newRow("windowed Select: full screen") << "windowed" << int(Qt::Key_Select) << "full" << "playerArea";
+        QTest::newRow("windowed Right: nothing") << "windowed" << int(Qt::Key_Right) << "windowed" << "playerArea";
+        QTest::newRow("windowed Left: the current row") << "windowed" << int(Qt::Key_Left) << "windowed" << "channelRow0";
+        QTest::newRow("windowed Back: the toast") << "windowed" << int(Qt::Key_Escape) << "toast" << "playerArea";
+        QTest::newRow("full OK: pause") << "full" << int(Qt::Key_Return) << "paused" << "playerArea";
+        QTest::newRow("full Right: the overlay on the current row") << "full" << int(Qt::Key_Right) << "overlay" << "channelRow0";
+        QTest::newRow("full Left: nothing") << "full" << int(Qt::Key_Left) << "full" << "playerArea";
+        QTest::newRow("full Back: windowed") << "full" << int(Qt::Key_Escape) << "windowed" << "playerArea";
+        QTest::newRow("overlay Left on a row: hidden") << "overlay" << int(Qt::Key_Left) << "full" << "playerArea";
+        QTest::newRow("overlay Back: hidden") << "overlay" << int(Qt::Key_Escape) << "full" << "playerArea";
+    }
+    void keys()
+    {
+        QFETCH(QString, from);
+        QFETCH(int, key);
+        QFETCH(QString, to);
+        QFETCH(QString, focus);
+        m_clock.reset();
+        useChannels({"live", "live2"});
+        QQuickWindow window;
+        const auto pagesFirst = qScopeGuard([&] { closePagesBefore(window); });
+        QVERIFY(showPages(window, QSize(1280, 720)));
+        QVERIFY(m_nav->pushPage(PageSpec{m_pageUrl, {}}));
+        QVERIFY(m_nav->push(QStringLiteral("/kanal")));
+        auto *state = qobject_cast<KanalState *>(m_nav->stateAt(1));
+        QVERIFY(state);
+        QCOMPARE(m_nav->currentPage()->objectName(), QStringLiteral("kanalPage"));
+        QTRY_COMPARE(testenv::focusedName(window), QStringLiteral("channelRow0"));
+        QTRY_VERIFY_WITH_TIMEOUT(playing(state), 20000);
+        state->focusPlayer();
+        if (from != QLatin1String("windowed"))
+            state->toggleFullscreen();
+        if (from == QLatin1String("overlay"))
+            state->toggleChannelOverlay();
+        QTest::qWait(300);
+        QTest::keyClick(&window, Qt::Key(key));
+        QTest::qWait(300);
+        if (to == QLatin1String("toast")) {
+            QCOMPARE(LoadingService::instance()->message(), live::backAgainToast());
+            QCOMPARE(m_nav->depth(), 2);
+            QTest::keyClick(&window, Qt::Key_Escape);
+            QTRY_COMPARE(m_nav->depth(), 1);
+            return;
+        }
+        QCOMPARE(state->isFullscreen(), to != QLatin1String("windowed"));
+        QCOMPARE(state->isOverlayShown(), to == QLatin1String("overlay"));
+        QCOMPARE(state->isPaused(), to == QLatin1String("paused"));
+        QTRY_COMPARE(testenv::focusedName(window), focus);
+        QCOMPARE(m_nav->depth(), 2);
+        if (to == QLatin1String("full"))
+            QVERIFY(state->hintVisible() || from != QLatin1String("windowed"));
+    }
+
+    // The page as a person sees it, photographed: windowed with the user card, full screen with
+    // the key hint, the overlay.
+    void screen()
+    {
+        m_clock.reset();
+        QString shots = qEnvironmentVariable("SARVEK_KANAL_SHOTS");
+        if (shots.isEmpty())
+            shots = qEnvironmentVariable("SARVEK_TEST_BIN", QDir::currentPath()) + QStringLiteral("/e2e-kanal-tv");
+        QDir().mkpath(shots);
+        m_server->script(QStringLiteral("tv/kanal"), testenv::reply(apiserver::live::kanalReply(origin())));
+        m_controller->assign(QStringLiteral("userInfo"), QVariantMap{{"id", 1002}, {"nickName", "Demo"}, {"end_time", 12}});
+        QQuickWindow window;
+        const auto pagesFirst = qScopeGuard([&] { closePagesBefore(window); });
+        QVERIFY(showPages(window, QSize(1280, 720)));
+        QVERIFY(m_nav->pushPage(PageSpec{m_pageUrl, {}}));
+        QVERIFY(m_nav->push(QStringLiteral("/kanal")));
+        auto *state = qobject_cast<KanalState *>(m_nav->stateAt(1));
+        QVERIFY(state);
+        QQuickItem *page = m_nav->currentPage();
+        QTRY_VERIFY_WITH_TIMEOUT(playing(state), 20000);
+        QQuickItem *view = findItem(page, QStringLiteral("videoView"));
+        QVERIFY(view);
+        QTRY_VERIFY_WITH_TIMEOUT(view->property("hasFrame").toBool(), 10000);
+        QTest::qWait(1500);
+        window.grabWindow().save(shots + QStringLiteral("/windowed.png"));
+        state->focusPlayer();
+        QTest::keyClick(&window, Qt::Key_Return);
+        QTRY_VERIFY(state->isFullscreen());
+        QTest::qWait(900);
+        window.grabWindow().save(shots + QStringLiteral("/fullscreen-hint.png"));
+        QTest::keyClick(&window, Qt::Key_Right);
+        QTRY_VERIFY(state->isOverlayShown());
+        QTest::qWait(600);
+        window.grabWindow().save(shots + QStringLiteral("/overlay.png"));
+        QTest::keyClick(&window, Qt::Key_Left);
+        QTRY_VERIFY(!state->isOverlayShown());
+        QTest::keyClick(&window, Qt::Key_Escape);
+        QTRY_VERIFY(!state->isFullscreen());
+        QVERIFY(!state->hintVisible());
+    }
+};
+
+QTEST_MAIN(TestKanal)
+#include "tst_kanal.moc"
