@@ -312,10 +312,15 @@ void RuvikPanel2State::visibleBuilt() {
     if (m_focusRequested)
         return;
     m_focusRequested = true;
-    // After the frame that shows the buttons, so that the handle has its item.
+    // After the frame that shows the buttons, so that the handle has its item; a key that
+    // already moved the focus inside the panel keeps its place.
     QTimer::singleShot(0, this, [this] {
-        if (!m_disposed && m_panelVisible)
-            m_handles.at(1)->requestFocus();
+        if (m_disposed || !m_panelVisible)
+            return;
+        for (FocusHandle *handle : std::as_const(m_handles))
+            if (handle->hasFocus())
+                return;
+        m_handles.at(1)->requestFocus();
     });
 }
 
