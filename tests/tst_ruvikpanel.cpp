@@ -10,6 +10,9 @@
 #include "components/CustomFocusWidget.h"
 #include "components/RuvikPanel2State.h"
 #include "platform/PreferenceStore.h"
+#include "playback/IjkMediaPlayer.h"
+
+#include <QVideoSink>
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -36,6 +39,14 @@ QVariantMap detailWith(int episodes) {
     return d;
 }
 
+// The television engine as the panel sees it, its states told by the test (no source, no mpv).
+class IjkDouble : public IjkMediaPlayer {
+public:
+    IjkDouble() : IjkMediaPlayer(1) {}
+    using IjkMediaPlayer::reportProgress;
+    using IjkMediaPlayer::reportState;
+};
+
 const QString kTry = QStringLiteral(" - قويغۇچنا ئالماشتۇرۇپ بېقىڭ");
 
 }  // namespace
@@ -56,6 +67,8 @@ private slots:
     void sliderKeys();
     void sliderDrag();
     void positionAndState();
+    void televisionEngineStates_data();
+    void televisionEngineStates();
     void interactionCalls_data();
     void interactionCalls();
     void texts_data();
@@ -292,6 +305,41 @@ void TestRuvikPanel::positionAndState() {
     f.state.discTapped();
     QCOMPARE(f.engine.calls, (QStringList{"play", "pause"}));
     QCOMPARE(f.interactions, 0);
+}
+
+void TestRuvikPanel::televisionEngineStates_data() {
+    QTest::addColumn<IjkPlayerState>("state");
+    QTest::addColumn<bool>("playable");
+    QTest::addColumn<bool>("playing");
+    QTest::newRow("idle") << IjkPlayerState::Idle << false << false;
+    QTest::newRow("initialized") << IjkPlayerState::Initialized << false << false;
+    QTest::newRow("preparing") << IjkPlayerState::AsyncPreparing << false << false;
+    QTest::newRow("prepared") << IjkPlayerState::Prepared << true << false;
+    QTest::newRow("started") << IjkPlayerState::Started << true << true;
+    QTest::newRow("paused") << IjkPlayerState::Paused << true << false;
+    QTest::newRow("completed") << IjkPlayerState::Completed << true << false;
+    QTest::newRow("stopped") << IjkPlayerState::Stopped << false << false;
+    QTest::newRow("error") << IjkPlayerState::Error << false << false;
+}
+
+void TestRuvikPanel::televisionEngineStates() {
+    QFETCH(IjkPlayerState, state);
+    QFETCH(bool, playable);
+    QFETCH(bool, playing);
+    IjkDouble engine;
+    RuvikPanel2State panel;
+    panel.setPlayer(&engine);
+    QSignalSpy playableSpy(&panel, &RuvikPanel2State::playableChanged);
+    engine.reportState(state);
+    QCOMPARE(panel.isPlayable(), playable);
+    QCOMPARE(panel.isPlaying(), playing);
+    QCOMPARE(playableSpy.count(), playable ? 1 : 0);
+    // The position stream of the television engine drives the progress.
+    engine.reportProgress(45500, 180900);
+    QCOMPARE(panel.progress(), 0.25);
+    QCOMPARE(panel.totalText(), QStringLiteral("0:03:00"));
+    engine.release();
+    QVERIFY(!panel.isPlayable());
 }
 
 void TestRuvikPanel::interactionCalls_data() {
