@@ -9,6 +9,8 @@
 #include "Utils/Translator.h"
 #include "components/CustomFocusWidget.h"
 #include "components/RuvikPanel2State.h"
+#include "platform/FontMap.h"
+#include "platform/IconFonts.h"
 #include "platform/PreferenceStore.h"
 #include "playback/IjkMediaPlayer.h"
 
@@ -83,6 +85,8 @@ private slots:
     void viewUnboundKeysReachThePlayer();
     void viewHiddenPreview();
     void viewActionsFromQml();
+    void pictures_data();
+    void pictures();
 
 private:
     struct Fixture {
@@ -111,6 +115,9 @@ private:
 
 void TestRuvikPanel::initTestCase() {
     focusscene::setUpOnce();
+    // The fonts the app draws with, for the photographs.
+    FontMap::install();
+    IconFonts::load();
     Utils::setCommoncontroller(&m_controller);
 }
 
@@ -496,6 +503,21 @@ FocusScope {
     property int interactions: 0
     property var actionsCalled: []
     Keys.onPressed: (event) => { reached.push(event.key); reachedChanged(); event.accepted = true }
+    // A stand-in for the picture.
+    Rectangle {
+        anchors.fill: parent
+        gradient: Gradient {
+            GradientStop { position: 0; color: "#2a6f97" }
+            GradientStop { position: 1; color: "#7f4f24" }
+        }
+        Text {
+            anchors.centerIn: parent
+            anchors.verticalCenterOffset: -250
+            text: "PICTURE"
+            color: "#40FFFFFF"
+            font.pixelSize: 160
+        }
+    }
     RuvikPanel2 {
         id: panel
         objectName: "panel"
@@ -697,6 +719,61 @@ void TestRuvikPanel::viewActionsFromQml() {
     }
     QTRY_COMPARE(v.root()->property("actionsCalled").toList(), (QVariantList{2, 0, 1, 3}));
     QCOMPARE(v.root()->property("interactions").toInt(), 4);
+    QVERIFY2(focusscene::warnings().isEmpty(), qPrintable(focusscene::warnings().join('\n')));
+}
+
+// Photographs of the panel at 1920 x 1080 for a person to look at, into $SARVEK_PANEL_SHOTS.
+void TestRuvikPanel::pictures_data() {
+    QTest::addColumn<QString>("lang");
+    QTest::newRow("ug") << "ug";
+    QTest::newRow("zh") << "zh";
+}
+
+void TestRuvikPanel::pictures() {
+    QFETCH(QString, lang);
+    const QString out = qEnvironmentVariable("SARVEK_PANEL_SHOTS");
+    if (out.isEmpty())
+        QSKIP("set SARVEK_PANEL_SHOTS to a folder to take the photographs");
+    QDir().mkpath(out);
+    Utils::local(QStringLiteral("lang"), QStringLiteral("get"), lang);
+    Translator::instance()->setLocale(lang);
+    FontMap::applyThemeFont(lang);
+    m_controller.setQisimIndex(1);
+    const auto shoot = [&](View &v, const QString &name) {
+        QTest::qWait(200);
+        const QImage image = v.scene.window.grabWindow();
+        QVERIFY(!image.isNull());
+        QVERIFY(image.save(QStringLiteral("%1/%2-%3.png").arg(out, lang, name)));
+    };
+    {
+        View v(3);
+        QVERIFY(v.scene.ready);
+        v.show(true);
+        shoot(v, "spinner");
+        v.engine.emitPlayback(PlayerEngine::Playback::Playing);
+        v.engine.emitPosition(754000, 2712000);
+        QTRY_COMPARE(v.scene.focusedName(), QStringLiteral("panelButton_playPause"));
+        shoot(v, "panel-series");
+        v.scene.press(Qt::Key_Left);
+        v.scene.press(Qt::Key_Left);
+        v.engine.emitPlayback(PlayerEngine::Playback::Paused);
+        shoot(v, "panel-speed-focused-paused");
+        v.show(false);
+        v.root()->setProperty("previewOffset", 90);
+        v.root()->setProperty("previewTarget", 844.0 / 2712.0);
+        v.root()->setProperty("previewShown", true);
+        shoot(v, "seek-preview");
+    }
+    {
+        View v(1);
+        QVERIFY(v.scene.ready);
+        v.engine.emitPlayback(PlayerEngine::Playback::Playing);
+        v.engine.emitPosition(5000, 95000);
+        v.show(true);
+        QTRY_COMPARE(v.scene.focusedName(), QStringLiteral("panelButton_playPause"));
+        v.scene.press(Qt::Key_Up);
+        shoot(v, "panel-film-slider");
+    }
     QVERIFY2(focusscene::warnings().isEmpty(), qPrintable(focusscene::warnings().join('\n')));
 }
 

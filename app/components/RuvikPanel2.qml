@@ -108,6 +108,17 @@ Item {
         onRightKey: panel.st.buttonRight(place)
         onUpKey: panel.st.buttonUp(place)
 
+        // The outline of play/pause and the screen ratio, also while not focused.
+        Rectangle {
+            parent: fb.boxItem
+            anchors.fill: parent
+            visible: fb.hasBorder && !fb.focused
+            radius: fb.borderRadius
+            color: "transparent"
+            border.width: 2
+            border.color: "#99FFFFFF"
+        }
+
         Row {
             spacing: panel.rpx(8)
             layoutDirection: Qt.LeftToRight
@@ -340,7 +351,8 @@ Item {
                     objectName: "panelSlider"
                     width: parent.width
                     focusNode: panel.st.handle(0)
-                    borderWidth: 0
+                    borderWidth: 2
+                    focusBorderColor: panel.accent
                     borderRadius: panel.rpx(8)
                     focusedColors: SetColors { color: "#26FFFFFF" }
                     verticalPadding: panel.rpx(4)
@@ -370,7 +382,8 @@ Item {
                         width: parent.width - buttonRow.width - parent.spacing
                         anchors.verticalCenter: parent.verticalCenter
                         textFormat: Text.PlainText
-                        text: panel.st.hintText
+                        // A right-to-left line even when the title starts in Chinese.
+                        text: "\u200F" + panel.st.hintText
                         color: "#CCFFFFFF"
                         font.family: panel.family
                         font.pixelSize: panel.rpx(26)

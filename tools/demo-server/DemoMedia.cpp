@@ -555,7 +555,7 @@ bool makeClip(Runner &runner, const QString &dir, const Clip &clip, int index, i
         graph += QStringLiteral("drawbox=x='mod(t*%1\\,iw)':y=ih*0.8:w=iw/8:h=ih/24:color=0xe63946:t=fill,")
                      .arg(z.width / 6);
         graph += text(escapeFilterValue(clip.caption), small / 11, QStringLiteral("h*0.18"), QStringLiteral("white")) + QLatin1Char(',');
-        graph += text(QStringLiteral("%{pts\\:hms}"), small / 7, QStringLiteral("h*0.42"), QStringLiteral("0xffd166"))
+        graph += text(QStringLiteral("%{pts\\:hms}"), std::min(small / 7, z.width / 10), QStringLiteral("h*0.42"), QStringLiteral("0xffd166"))
                  + QLatin1Char(',');
         graph += text(QStringLiteral("%1  %2x%3").arg(z.label.toUpper()).arg(z.width).arg(z.height), small / 16,
                       QStringLiteral("h*0.64"), QStringLiteral("0xa8dadc"));

@@ -69,7 +69,7 @@ struct ClipSize {
 };
 struct Clip {
     QString name;      // folder name, "tv-ep1"
-    QString caption;   // painted at the top, Latin letters
+    QString caption;   // painted at the top: Latin letters, digits and spaces
     int seconds = 60;
     QList<ClipSize> sizes;
 };
