@@ -574,8 +574,8 @@ void TestRuvikPanel::viewNotPlayable() {
     QVERIFY(v.scene.ready);
     v.show(true);
     QVERIFY(v.present("panelSpinner"));
-    QVERIFY(!v.scene.item("panelButtons"));
-    QVERIFY(!v.scene.item("seekPreviewBox"));
+    QVERIFY(!v.present("panelButtons"));
+    QVERIFY(!v.present("seekPreviewBox"));
     // Not playable: keys are the player's.
     v.scene.press(Qt::Key_Left);
     QCOMPARE(v.root()->property("reached").toList().size(), 1);
@@ -584,7 +584,7 @@ void TestRuvikPanel::viewNotPlayable() {
     QTRY_VERIFY2(v.present("panelButtons"), qPrintable(focusscene::warnings().join('\n')));
     QVERIFY(!v.present("panelSpinner"));
     v.engine.emitPlayback(PlayerEngine::Playback::Error);
-    QTRY_VERIFY(!v.scene.item("panelButtons"));
+    QTRY_VERIFY(!v.present("panelButtons"));
     QVERIFY(v.present("panelSpinner"));
     QVERIFY2(focusscene::warnings().isEmpty(), qPrintable(focusscene::warnings().join('\n')));
 }
@@ -643,7 +643,7 @@ void TestRuvikPanel::viewEveryShowingStartsOnPlayPause() {
     v.scene.press(Qt::Key_Left);
     QTRY_COMPARE(v.scene.focusedName(), QStringLiteral("panelButton_speed"));
     v.show(false);
-    QTRY_VERIFY(!v.scene.item("panelButtons"));
+    QTRY_VERIFY(!v.present("panelButtons"));
     v.show(true);
     QTRY_COMPARE(v.scene.focusedName(), QStringLiteral("panelButton_playPause"));
     // Selecting play/pause pauses and keeps the panel up; the label follows.
@@ -684,7 +684,7 @@ void TestRuvikPanel::viewHiddenPreview() {
     QVERIFY(v.scene.ready);
     v.engine.emitPlayback(PlayerEngine::Playback::Playing);
     v.engine.emitPosition(120000, 600000);
-    QTRY_VERIFY(v.scene.item("panelHiddenFace"));
+    QTRY_VERIFY(v.present("panelHiddenFace"));
     QVERIFY(!v.present("seekPreviewBox"));
     QVERIFY(!v.present("seekPreviewBar"));
     v.root()->setProperty("previewOffset", 60);

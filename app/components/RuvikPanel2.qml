@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import Sarvek 1.0
@@ -74,39 +75,25 @@ Item {
         running: visible
     }
 
-    Loader {
-        id: visibleFace
-        objectName: "panelVisibleFace"
-        anchors.fill: parent
-        active: panel.st.playable && panel.st.panelVisible
-        sourceComponent: shownFace
-    }
-
-    Loader {
-        objectName: "panelHiddenFace"
-        anchors.fill: parent
-        active: panel.st.playable && !panel.st.panelVisible
-        sourceComponent: hiddenFace
-    }
-
     // A function button of the row: dark, the accent colour while focused.
     component FuncButton: CustomFocusWidget {
         id: fb
         required property int place
+        required property RuvikPanel2State st
         property string label
         property string glyph
         property bool hasBorder: false
-        borderRadius: panel.rpx(10)
+        borderRadius: Utils.rpx(10)
         borderWidth: hasBorder ? 2 : 0
         focusBorderColor: hasBorder ? "white" : "transparent"
         unfocusedColors: SetColors { color: "#99000000" }
-        focusedColors: SetColors { color: panel.accent }
-        horizontalPadding: panel.rpx(22)
-        verticalPadding: panel.rpx(10)
-        onSelect: panel.st.buttonSelected(place)
-        onLeftKey: panel.st.buttonLeft(place)
-        onRightKey: panel.st.buttonRight(place)
-        onUpKey: panel.st.buttonUp(place)
+        focusedColors: SetColors { color: "#FF6E40" }
+        horizontalPadding: Utils.rpx(22)
+        verticalPadding: Utils.rpx(10)
+        onSelect: fb.st.buttonSelected(place)
+        onLeftKey: fb.st.buttonLeft(place)
+        onRightKey: fb.st.buttonRight(place)
+        onUpKey: fb.st.buttonUp(place)
 
         // The outline of play/pause and the screen ratio, also while not focused.
         Rectangle {
@@ -120,7 +107,7 @@ Item {
         }
 
         Row {
-            spacing: panel.rpx(8)
+            spacing: Utils.rpx(8)
             layoutDirection: Qt.LeftToRight
             Text {
                 visible: fb.glyph.length > 0
@@ -128,16 +115,16 @@ Item {
                 textFormat: Text.PlainText
                 text: fb.glyph
                 color: "white"
-                font.family: panel.icons
-                font.pixelSize: panel.rpx(34)
+                font.family: "Material Icons"
+                font.pixelSize: Utils.rpx(34)
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
                 textFormat: Text.PlainText
                 text: fb.label
                 color: "white"
-                font.family: panel.family
-                font.pixelSize: panel.rpx(28)
+                font.family: "UKIJEkran"
+                font.pixelSize: Utils.rpx(28)
             }
         }
     }
@@ -151,7 +138,7 @@ Item {
         property bool interactive: true
         // Each new value of a drag or a tap.
         signal moved(real value)
-        spacing: panel.rpx(20)
+        spacing: Utils.rpx(20)
         layoutDirection: Qt.LeftToRight
         Text {
             id: leftLabel
@@ -159,13 +146,13 @@ Item {
             textFormat: Text.PlainText
             text: row.leftText
             color: "white"
-            font.family: panel.family
-            font.pixelSize: panel.rpx(26)
+            font.family: "UKIJEkran"
+            font.pixelSize: Utils.rpx(26)
         }
         Item {
             id: sliderHolder
             width: row.width - leftLabel.width - rightLabel.width - 2 * row.spacing
-            height: panel.rpx(48)
+            height: Utils.rpx(48)
             anchors.verticalCenter: parent.verticalCenter
             Slider {
                 id: sliderItem
@@ -180,23 +167,23 @@ Item {
                     x: sliderItem.leftPadding
                     y: sliderItem.topPadding + sliderItem.availableHeight / 2 - height / 2
                     width: sliderItem.availableWidth
-                    height: panel.rpx(6)
+                    height: Utils.rpx(6)
                     radius: height / 2
                     color: Qt.rgba(1, 0.43, 0.25, 0.3)
                     Rectangle {
                         width: sliderItem.visualPosition * parent.width
                         height: parent.height
                         radius: parent.radius
-                        color: panel.accent
+                        color: "#FF6E40"
                     }
                 }
                 handle: Rectangle {
                     x: sliderItem.leftPadding + sliderItem.visualPosition * (sliderItem.availableWidth - width)
                     y: sliderItem.topPadding + sliderItem.availableHeight / 2 - height / 2
-                    width: panel.rpx(22)
+                    width: Utils.rpx(22)
                     height: width
                     radius: width / 2
-                    color: panel.accent
+                    color: "#FF6E40"
                 }
             }
         }
@@ -206,16 +193,19 @@ Item {
             textFormat: Text.PlainText
             text: row.rightText
             color: "white"
-            font.family: panel.family
-            font.pixelSize: panel.rpx(26)
+            font.family: "UKIJEkran"
+            font.pixelSize: Utils.rpx(26)
         }
     }
 
-    Component {
-        id: shownFace
+    // The visible face.
+    Item {
+        objectName: "panelVisibleFace"
+        anchors.fill: parent
+        visible: panel.st.playable && panel.st.panelVisible
         Item {
             id: face
-            Component.onCompleted: panel.st.visibleBuilt()
+            anchors.fill: parent
 
             // The shade: dark at the top and bottom edges, clear in the middle.
             Rectangle {
@@ -403,6 +393,7 @@ Item {
                                 required property var modelData
                                 required property int index
                                 place: index
+                                st: panel.st
                                 objectName: "panelButton_" + modelData.kind
                                 focusNode: panel.st.handle(modelData.handle)
                                 hasBorder: modelData.hasBorder
@@ -417,10 +408,13 @@ Item {
         }
     }
 
-    Component {
-        id: hiddenFace
+    // The hidden face: only the key-seek preview.
+    Item {
+        objectName: "panelHiddenFace"
+        anchors.fill: parent
+        visible: panel.st.playable && !panel.st.panelVisible
         Item {
-            Component.onCompleted: panel.st.hiddenBuilt()
+            anchors.fill: parent
             visible: panel.st.seekPreviewVisible
 
             Rectangle {

@@ -102,6 +102,18 @@ void RuvikPanel2State::setPanelVisible(bool on) {
         return;
     m_panelVisible = on;
     emit panelVisibleChanged();
+    updateFace();
+}
+
+void RuvikPanel2State::updateFace() {
+    const Face face = !m_playable ? Face::None : m_panelVisible ? Face::Shown : Face::Hidden;
+    if (face == m_face)
+        return;
+    m_face = face;
+    if (face == Face::Shown)
+        visibleBuilt();
+    else if (face == Face::Hidden)
+        hiddenBuilt();
 }
 
 void RuvikPanel2State::setSeekPreviewVisible(bool on) {
@@ -328,6 +340,7 @@ void RuvikPanel2State::onPlayerStateChanged() {
     if (playable != m_playable) {
         m_playable = playable;
         emit playableChanged();
+        updateFace();
     }
 }
 
@@ -344,15 +357,13 @@ void RuvikPanel2State::visibleBuilt() {
     if (m_focusRequested)
         return;
     m_focusRequested = true;
-    // After the frame that shows the buttons, so that the handle has its item; a key that
-    // already moved the focus inside the panel keeps its place.
+    m_keyedSinceShown = false;
+    // Now, so that the place left at the last showing does not come back for a frame, and
+    // again after the frame that shows the buttons; a key pressed in between keeps its place.
+    m_handles.at(1)->requestFocus();
     QTimer::singleShot(0, this, [this] {
-        if (m_disposed || !m_panelVisible)
-            return;
-        for (FocusHandle *handle : std::as_const(m_handles))
-            if (handle->hasFocus())
-                return;
-        m_handles.at(1)->requestFocus();
+        if (!m_disposed && m_panelVisible && !m_keyedSinceShown)
+            m_handles.at(1)->requestFocus();
     });
 }
 
@@ -366,6 +377,7 @@ void RuvikPanel2State::hiddenBuilt() {
 void RuvikPanel2State::notifyInteraction() {
     if (m_disposed)
         return;
+    m_keyedSinceShown = true;
     if (m_interactionCallback)
         m_interactionCallback();
     emit interaction();

@@ -131,9 +131,10 @@ public:
     // Seconds as H:MM:SS (0:05:09, 1:42:00).
     static QString formatTime(qint64 seconds);
 
-    // ---- what the view calls ----
-    // The visible panel was built (asks for the play/pause focus once per showing, after the
-    // next frame, and works out the hint line); the hidden face was built.
+    // ---- building ----
+    // The visible face comes up (asks for the play/pause focus once per showing, after the
+    // next frame, and works out the hint line); the hidden face comes up. The state calls
+    // them itself when the panel becomes playable or its visibility flips.
     Q_INVOKABLE void visibleBuilt();
     Q_INVOKABLE void hiddenBuilt();
 
@@ -180,6 +181,7 @@ signals:
     void backRequested();
 
 private:
+    void updateFace();
     void onPositionUpdate();
     void onPlayerStateChanged();
     void notifyInteraction();
@@ -212,6 +214,8 @@ private:
     bool m_isPlaying = false;
     bool m_playable = false;
     bool m_focusRequested = false;
+    bool m_keyedSinceShown = false;
+    enum class Face { None, Shown, Hidden } m_face = Face::None;
     double m_progress = 0.0;
     bool m_previewForward = false;
     QString m_hintText;
