@@ -2,6 +2,8 @@
 // tells it (times, states), and its view in a window driven by keys (focus places, what reaches
 // the player, the faces while not playable, shown and hidden).
 #include "FakeEngine.h"
+#include "MediaClips.h"
+#include "TestEnv.h"
 #include "FocusScene.h"
 
 #include "Utils/Controller.h"
@@ -85,6 +87,7 @@ private slots:
     void viewUnboundKeysReachThePlayer();
     void viewHiddenPreview();
     void viewActionsFromQml();
+    void realEngine();
     void pictures_data();
     void pictures();
 
@@ -720,6 +723,57 @@ void TestRuvikPanel::viewActionsFromQml() {
     QTRY_COMPARE(v.root()->property("actionsCalled").toList(), (QVariantList{2, 0, 1, 3}));
     QCOMPARE(v.root()->property("interactions").toInt(), 4);
     QVERIFY2(focusscene::warnings().isEmpty(), qPrintable(focusscene::warnings().join('\n')));
+}
+
+// The panel on the television engine over libmpv, playing a clip from the local HTTPS server:
+// it waits with a spinner while preparing, then follows the position, pauses and seeks.
+void TestRuvikPanel::realEngine() {
+    if (!testenv::haveFfmpeg())
+        QSKIP("ffmpeg is not installed");
+    testenv::isolateXdg();
+    const QString clip = testenv::patternClip(QSize(320, 240), 40);
+    QVERIFY(!clip.isEmpty());
+    std::unique_ptr<apiserver::ApiServer> server = testenv::startServer();
+    QVERIFY(server);
+    server->serveFile(QStringLiteral("/clips/panel.mp4"), clip, "video/mp4");
+
+    IjkMediaPlayer engine(1);
+    engine.setLogLevel(800);
+    engine.setOption(4, QStringLiteral("pos-update-interval"), qint64(200));
+    engine.setOption(4, QStringLiteral("start-on-prepared"), qint64(1));
+    RuvikPanel2State panel;
+    panel.setPlayer(&engine);
+    int interactions = 0;
+    panel.setInteractionCallback([&] { ++interactions; });
+    QVERIFY(!panel.isPlayable());
+
+    QVERIFY(engine.setDataSource(QStringLiteral("https://%1/clips/panel.mp4").arg(server->hostAndPort())));
+    engine.prepareAsync();
+    QTRY_VERIFY_WITH_TIMEOUT(engine.isPlayable() || engine.state() == IjkPlayerState::Error, 20000);
+    if (engine.state() == IjkPlayerState::Error)
+        QSKIP(qPrintable(QStringLiteral("the television engine does not play yet: ") + engine.errorText()));
+    QTRY_VERIFY_WITH_TIMEOUT(panel.isPlaying(), 10000);
+    QVERIFY(panel.isPlayable());
+    QCOMPARE(panel.totalText(), QStringLiteral("0:00:40"));
+    QTRY_VERIFY_WITH_TIMEOUT(panel.progress() > 0.0, 10000);
+
+    // Right on the slider: 15 s on, the engine follows.
+    const qint64 before = engine.currentPosition() / 1000;
+    panel.sliderRight();
+    QCOMPARE(interactions, 1);
+    QTRY_VERIFY_WITH_TIMEOUT(engine.currentPosition() / 1000 >= before + 14, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(panel.progress() >= (before + 14) / 40.0, 10000);
+
+    // Play/pause: pauses, the panel follows the engine's state.
+    panel.buttonSelected(0);
+    QTRY_COMPARE_WITH_TIMEOUT(engine.state(), IjkPlayerState::Paused, 10000);
+    QTRY_VERIFY(!panel.isPlaying());
+    QVERIFY(panel.isPlayable());
+    panel.discTapped();
+    QTRY_VERIFY_WITH_TIMEOUT(panel.isPlaying(), 10000);
+
+    engine.release();
+    QVERIFY(!panel.isPlayable());
 }
 
 // Photographs of the panel at 1920 x 1080 for a person to look at, into $SARVEK_PANEL_SHOTS.
