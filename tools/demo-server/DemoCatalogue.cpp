@@ -7,6 +7,7 @@
 #include "DemoMedia.h"
 #include "DemoReplies.h"
 #include "DemoShorts.h"
+#include "DemoTvMedia.h"
 #include "DemoUpdate.h"
 #include "PosterArt.h"
 
@@ -119,6 +120,8 @@ std::optional<ScriptedReply> DemoCatalogue::answer(const ReceivedRequest &reques
         return reply;
     if (auto live = live::answer(request, m_origin))
         return live;
+    if (auto tv = tvmedia::answer(request, m_origin, [this](qint64 id) { return userRecord(id); }))
+        return tv;
     if (path == "tv/settings")
         return settings();
     if (path == "tv/userUpdate")

@@ -6,6 +6,7 @@
 #include "DemoLive.h"
 #include "DemoMedia.h"
 #include "DemoShorts.h"
+#include "DemoTvMedia.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -102,6 +103,18 @@ int main(int argc, char *argv[]) {
         if (const QString error = apiserver::shorts::ensureClips(shortsDir);
             !error.isEmpty() || !apiserver::shorts::serveClips(server, shortsDir))
             std::fprintf(stderr, "sarvek-demo-server: no short-drama clips: %s\n", qPrintable(error));
+        // The television titles' clips (4:3, portrait, long episodes) beside the standard set.
+        QString tvError;
+        bool tvMade = false;
+        if (!apiserver::media::isClipSetComplete(mediaDir + QStringLiteral("-tv"), apiserver::tvmedia::clipSet())) {
+            std::printf("Making the television demo clips (first start only)...\n");
+            std::fflush(stdout);
+        }
+        if (!apiserver::tvmedia::ensureAndServe(server, mediaDir + QStringLiteral("-tv"), &tvError, &tvMade))
+            std::fprintf(stderr, "sarvek-demo-server: no television clips: %s\n", qPrintable(tvError));
+        else if (tvMade)
+            std::printf("Television demo clips made\n");
+        std::fflush(stdout);
     }
     // The live channels run while the server runs; their ffmpeg processes end with it.
     apiserver::live::LiveStreams liveStreams(dir + QStringLiteral("/live"));
