@@ -53,35 +53,14 @@ public:
     explicit FakeIjk(QObject *parent) : IjkMediaPlayer(0, parent) {}
 
     QStringList calls;
-    QList<std::tuple<int, QString, QVariant>> options;
     QString source;
-    bool refuse = false;
 
-    void setLogLevel(int level) override { calls << QStringLiteral("log %1").arg(level); }
-    void setOption(int category, const QString &key, const QVariant &value) override
-    {
-        options.append({category, key, value});
-    }
-    void applyOptions(const QList<IjkOption> &list) override
-    {
-        for (const IjkOption &option : list)
-            setOption(option.category, option.key, option.value);
-    }
-    void reset() override
-    {
-        calls << "reset";
-        m_state = IjkPlayerState::Idle;
-        m_position = 0;
-        m_duration = 0;
-    }
-    QString sourceError() const override { return m_error; }
     bool setDataSource(const QString &url, bool autoPlay) override
     {
         calls << QStringLiteral("source %1 %2").arg(url).arg(autoPlay);
-        if (refuse || url.isEmpty()) {
-            m_error = QStringLiteral("refused: ") + url;
-            return false;
-        }
+        // What the engine refuses without mpv, it refuses here too (with its description).
+        if (!url.startsWith("https://media.test/"))
+            return IjkMediaPlayer::setDataSource(url, autoPlay);
         source = url;
         m_state = IjkPlayerState::Initialized;
         return true;
@@ -100,13 +79,24 @@ public:
             report(IjkPlayerState::Paused);
     }
     void stop() override { calls << "stop"; }
+    void reset() override
+    {
+        calls << "reset";
+        m_state = IjkPlayerState::Idle;
+        m_position = 0;
+        m_duration = 0;
+    }
     void seekTo(qint64 ms) override
     {
         calls << QStringLiteral("seek %1").arg(ms);
         m_position = ms;
     }
     void setSpeed(double rate) override { calls << QStringLiteral("speed %1").arg(rate); }
-    void release() override { calls << "release"; }
+    bool isPlayable() const override
+    {
+        return m_state == IjkPlayerState::Prepared || m_state == IjkPlayerState::Started
+               || m_state == IjkPlayerState::Paused || m_state == IjkPlayerState::Completed;
+    }
     IjkPlayerState state() const override { return m_state; }
     qint64 currentPosition() const override { return m_position; }
     qint64 duration() const override { return m_duration; }
@@ -115,6 +105,7 @@ public:
     void report(IjkPlayerState state)
     {
         m_state = state;
+        emit stateChanged(state);
         emit changed();
     }
     void prepared(qint64 durationMs, bool startOnPrepared)
@@ -138,9 +129,11 @@ public:
         return out;
     }
 
+protected:
+    void releaseEngine() override { calls << "release"; }
+
 private:
     IjkPlayerState m_state = IjkPlayerState::Idle;
-    QString m_error;
     qint64 m_position = 0;
     qint64 m_duration = 0;
 };
@@ -167,7 +160,7 @@ class TestRuvikPlay : public QObject, public PageFixture {
     // The source was prepared: a start position waits paused; without one it plays by itself.
     void prepare(qint64 durationMs = 3600'000)
     {
-        const bool startOnPrepared = engine()->options.size() && std::get<2>(engine()->options.last()).toInt() == 1;
+        const bool startOnPrepared = engine()->option(4, "start-on-prepared").toInt() == 1;
         engine()->prepared(durationMs, startOnPrepared);
     }
     void advance(qint64 ms)
@@ -208,6 +201,8 @@ private slots:
         Utils::resetUserinfoSnapshot();
         m_nav->definePage(QStringLiteral("/vip"), PageSpec{});
         m_nav->definePage(QStringLiteral("/login"), PageSpec{});
+        // The page under the player (the title page in the app).
+        QVERIFY(m_nav->pushPage(PageSpec{m_pageUrl, {}}));
     }
     void cleanup()
     {
@@ -267,16 +262,14 @@ private slots:
     {
         open(title(1));
         QVERIFY(engine());
-        QCOMPARE(engine()->calls.first(), QStringLiteral("log 800"));
+        QCOMPARE(engine()->logLevel(), 800);
         const QList<IjkOption> table = RuvikPlayState::engineOptions();
         QCOMPARE(table.size(), 24);
-        for (int i = 0; i < table.size(); ++i) {
-            QCOMPARE(std::get<0>(engine()->options.at(i)), table.at(i).category);
-            QCOMPARE(std::get<1>(engine()->options.at(i)), table.at(i).key);
-            QCOMPARE(std::get<2>(engine()->options.at(i)), table.at(i).value);
-        }
-        // Then the start's own "start-on-prepared".
-        QCOMPARE(engine()->options.size(), 25);
+        const QList<IjkOption> given = engine()->options();
+        QCOMPARE(given.mid(0, 24), table);
+        // Then the start's own "start-on-prepared" (no start position: 1).
+        QCOMPARE(given.size(), 25);
+        QCOMPARE(given.last(), (IjkOption{4, "start-on-prepared", 1}));
     }
 
     // The index is clamped; the first quality's address opens; start positions.
@@ -309,7 +302,7 @@ private slots:
         QCOMPARE(m_controller->qisimIndex(), index);
         QCOMPARE(engine()->source, QStringLiteral("https://media.test/e%1/720P.mp4").arg(index + 1));
         QCOMPARE(player->qualityName(), QStringLiteral("720P"));
-        QCOMPARE(std::get<2>(engine()->options.last()), QVariant(start < 1 ? 1 : 0));
+        QCOMPARE(engine()->options().last(), (IjkOption{4, "start-on-prepared", start < 1 ? 1 : 0}));
         QVERIFY(player->isStarting());
         prepare();
         QVERIFY(!player->isStarting());
@@ -344,6 +337,7 @@ private slots:
         QCOMPARE(topDialogKind(), QStringLiteral("broken"));
         // Its closing leaves the player 70 ms later.
         m_nav->back();
+        QCOMPARE(m_nav->depth(), 2);
         advance(100);
         QTRY_COMPARE(m_nav->depth(), 1);
     }
@@ -353,10 +347,11 @@ private slots:
     {
         RuvikPlayState *player = open(title(2));
         prepare();
-        engine()->refuse = true;
-        QVERIFY(!player->init("https://media.test/other.mp4", 0));
+        // The engine's own refusal of an address that is not http(s), in its own words.
+        QVERIFY(!player->init("file:///etc/passwd", 0));
         QCOMPARE(topDialogKind(), QStringLiteral("broken"));
-        QVERIFY(topDialog()->property("description").toString().contains("refused"));
+        QVERIFY(!engine()->sourceError().isEmpty());
+        QCOMPARE(topDialog()->property("description").toString(), engine()->sourceError());
         QCOMPARE(m_controller->qisimIndex(), 0);
     }
 
@@ -577,7 +572,7 @@ private slots:
         advance(4900);
         QVERIFY(engine()->seeks().isEmpty());
         advance(100);
-        QCOMPARE(engine()->seeks(), QStringList{"seek 41300"});
+        QCOMPARE(engine()->seeks(), QStringList{"seek 41700"});
         engine()->seekTo(42'300);  // it stays on the same second
         advance(3000);
         QVERIFY(player->stallHintVisible());
@@ -728,7 +723,8 @@ private slots:
     {
         open(title(1));
         prepare();
-        QVERIFY(!m_nav->systemBack() || m_nav->depth() == 2);
+        m_nav->systemBack();
+        QCOMPARE(LoadingService::instance()->message(), QStringLiteral("يەنە بىر قېتىم بېسىپ چېكىنىڭ"));
         QCOMPARE(m_nav->depth(), 2);
         advance(4100);
         m_nav->systemBack();
@@ -736,6 +732,7 @@ private slots:
         advance(1000);
         m_nav->systemBack();
         QTRY_COMPARE(m_nav->depth(), 1);
+        QVERIFY(engine() == nullptr || engine()->calls.contains("release"));
     }
 };
 

@@ -65,9 +65,22 @@ BasePage {
                 player: page.pageState.player
                 fit: page.pageState.fit
 
-                RuvikPanelHolder {
+                // The control panel, its fields in the panel's order.
+                RuvikPanel2 {
                     anchors.fill: parent
-                    playerState: page.pageState
+                    player: page.pageState.player
+                    panelVisible: page.pageState.panelVisible
+                    seekPreviewVisible: page.pageState.seekPreviewVisible
+                    pendingSeekOffset: page.pageState.pendingSeekOffset
+                    seekPreview: page.pageState.seekPreview
+                    fallbackTitle: page.pageState.panelTitle
+                    onInteraction: page.pageState.onInteraction()
+                    detail: page.pageState.detail
+                    actions: page.pageState.multiEpisode
+                        ? [() => page.pageState.SetSeek(), () => page.pageState.Setqisim(), () => page.pageState.setplayer(),
+                           () => page.pageState.sethd(), () => page.pageState.setAspectRatio()]
+                        : [() => page.pageState.SetSeek(), () => page.pageState.setplayer(), () => page.pageState.sethd(),
+                           () => page.pageState.setAspectRatio()]
                 }
             }
         }

@@ -492,7 +492,9 @@ void RuvikPlayState::accumulateSeek(int step)
     const qint64 d = durationSeconds();
     if (d <= 0)
         return;
+    // The offset first: the panel's preview reads it when the target changes.
     m_pendingSeekOffset += step;
+    emit pendingSeekOffsetChanged();
     const qint64 target = std::clamp<qint64>(positionSeconds() + m_pendingSeekOffset, 0, d);
     setSeekPreview(true, double(target) / double(d));
     m_seekPreviewTimer->stop();
@@ -507,17 +509,19 @@ void RuvikPlayState::applyKeySeek(quint64 generation)
     if (!isOpen() || !m_player)
         return;
     if (!m_generation.isCurrent(generation)) {
-        m_pendingSeekOffset = 0;
         setSeekPreview(false, -1.0);
+        m_pendingSeekOffset = 0;
+        emit pendingSeekOffsetChanged();
         return;
     }
     const qint64 d = durationSeconds();
     if (d <= 0)
         return;
     const qint64 target = std::clamp<qint64>(positionSeconds() + m_pendingSeekOffset, 0, d);
+    setSeekPreview(true, double(target) / double(d));
     seekEngine(target * 1000);
     m_pendingSeekOffset = 0;
-    setSeekPreview(true, double(target) / double(d));
+    emit pendingSeekOffsetChanged();
     m_seekPreviewTimer->start(kSeekPreviewMs);
 }
 

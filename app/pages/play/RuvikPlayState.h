@@ -13,6 +13,7 @@
 #include "platform/PageState.h"
 #include "playback/EngineGeneration.h"
 #include "playback/EpisodeSwitch.h"
+#include <QVideoSink>  // before the engine's header, whose inline sink getter needs the whole type
 #include "playback/IjkMediaPlayer.h"
 
 #include <QPointer>
@@ -48,7 +49,7 @@ class RuvikPlayState : public PageState {
     // What the control panel shows and the player decides.
     Q_PROPERTY(bool panelVisible READ panelVisible NOTIFY panelVisibleChanged)
     Q_PROPERTY(bool seekPreviewVisible READ seekPreviewVisible NOTIFY seekPreviewChanged)
-    Q_PROPERTY(int pendingSeekOffset READ pendingSeekOffset NOTIFY seekPreviewChanged)
+    Q_PROPERTY(int pendingSeekOffset READ pendingSeekOffset NOTIFY pendingSeekOffsetChanged)
     Q_PROPERTY(qreal seekPreview READ seekPreview NOTIFY seekPreviewChanged)
     // The panel's function buttons, in order: "SetSeek", ["Setqisim",] "setplayer", "sethd",
     // "setAspectRatio"; runAction(name) runs one.
@@ -190,6 +191,7 @@ signals:
     void qualityChanged();
     void panelVisibleChanged();
     void seekPreviewChanged();
+    void pendingSeekOffsetChanged();
     void aspectChanged();
     void freeTimeChanged();
     void stallHintChanged();
