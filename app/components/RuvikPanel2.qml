@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import Sarvek 1.0
@@ -137,8 +136,10 @@ Item {
         id: row
         property string leftText
         property string rightText
-        property alias slider: sliderItem
-        property Item sliderBox: sliderHolder
+        property real value
+        property bool interactive: true
+        // Each new value of a drag or a tap.
+        signal moved(real value)
         spacing: panel.rpx(20)
         layoutDirection: Qt.LeftToRight
         Text {
@@ -160,7 +161,10 @@ Item {
                 anchors.fill: parent
                 from: 0
                 to: 1
+                value: row.value
+                enabled: row.interactive
                 focusPolicy: Qt.NoFocus
+                onMoved: row.moved(value)
                 background: Rectangle {
                     x: sliderItem.leftPadding
                     y: sliderItem.topPadding + sliderItem.availableHeight / 2 - height / 2
@@ -351,8 +355,8 @@ Item {
                         width: sliderBox.width - 2 * panel.rpx(10)
                         leftText: panel.st.positionText
                         rightText: panel.st.totalText
-                        slider.value: panel.st.progress
-                        slider.onMoved: panel.st.sliderMoved(timeRow.slider.value)
+                        value: panel.st.progress
+                        onMoved: (value) => panel.st.sliderMoved(value)
                     }
                 }
 
@@ -463,8 +467,8 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     leftText: panel.st.barTimeText
                     rightText: panel.st.totalText
-                    slider.value: panel.st.barFraction
-                    slider.enabled: false
+                    value: panel.st.barFraction
+                    interactive: false
                 }
             }
         }

@@ -6,6 +6,9 @@
 #include "Utils/Translator.h"
 #include "platform/FocusHandle.h"
 #include "platform/Navigator.h"
+#include "playback/IjkMediaPlayer.h"
+
+#include <QVideoSink>
 #include "playback/PlayerEngine.h"
 
 #include <QJSValue>
@@ -21,6 +24,30 @@ const QString kIfItDoesNotPlay = QStringLiteral(" قويۇلمىسا ");
 
 // Halves away from zero, as std::llround does.
 qint64 roundSeconds(double x) { return std::llround(x); }
+
+// The television engine answers in its own states (Prepared counts as playable); any other
+// engine (the fake one of the tests) in the shared playback states.
+const IjkMediaPlayer *asIjk(const PlayerEngine *engine) { return qobject_cast<const IjkMediaPlayer *>(engine); }
+
+qint64 durationMs(const PlayerEngine *engine) {
+    if (const IjkMediaPlayer *ijk = asIjk(engine))
+        return ijk->duration();
+    return engine->length();
+}
+
+qint64 positionMs(const PlayerEngine *engine) {
+    if (const IjkMediaPlayer *ijk = asIjk(engine))
+        return ijk->currentPosition();
+    return engine->position();
+}
+
+bool isStarted(const PlayerEngine *engine) {
+    if (engine->isReleased())
+        return false;
+    if (const IjkMediaPlayer *ijk = asIjk(engine))
+        return ijk->state() == IjkPlayerState::Started;
+    return engine->playback() == PlayerEngine::Playback::Playing;
+}
 
 }  // namespace
 
@@ -57,7 +84,10 @@ void RuvikPanel2State::setPlayer(PlayerEngine *player) {
         disconnect(c);
     m_playerConnections.clear();
     m_player = player;
-    if (player) {
+    if (auto *ijk = qobject_cast<IjkMediaPlayer *>(player)) {
+        m_playerConnections << connect(ijk, &IjkMediaPlayer::positionUpdate, this, &RuvikPanel2State::onPositionUpdate)
+                            << connect(ijk, &IjkMediaPlayer::changed, this, &RuvikPanel2State::onPlayerStateChanged);
+    } else if (player) {
         m_playerConnections << connect(player, &PlayerEngine::positionChanged, this, &RuvikPanel2State::onPositionUpdate)
                             << connect(player, &PlayerEngine::playbackChanged, this, &RuvikPanel2State::onPlayerStateChanged);
     }
@@ -135,6 +165,8 @@ void RuvikPanel2State::setActionCallbacks(const QList<std::function<void()>> &ac
 bool RuvikPanel2State::isPlayable() const {
     if (!m_player || m_player->isReleased())
         return false;
+    if (const IjkMediaPlayer *ijk = asIjk(m_player))
+        return ijk->isPlayable();
     switch (m_player->playback()) {
     case PlayerEngine::Playback::Playing:
     case PlayerEngine::Playback::Paused:
@@ -146,7 +178,7 @@ bool RuvikPanel2State::isPlayable() const {
 }
 
 qint64 RuvikPanel2State::durationSeconds() const {
-    return m_player ? std::max<qint64>(0, m_player->length() / 1000) : 0;
+    return m_player ? std::max<qint64>(0, durationMs(m_player) / 1000) : 0;
 }
 
 QString RuvikPanel2State::formatTime(qint64 seconds) {
@@ -280,14 +312,14 @@ void RuvikPanel2State::onPositionUpdate() {
     const qint64 d = durationSeconds();
     if (d <= 0)
         return;
-    const qint64 p = std::max<qint64>(0, m_player->position() / 1000);
+    const qint64 p = std::max<qint64>(0, positionMs(m_player) / 1000);
     setProgress(std::clamp(double(p) / double(d), 0.0, 1.0));
 }
 
 void RuvikPanel2State::onPlayerStateChanged() {
     if (m_disposed)
         return;
-    const bool playing = m_player && !m_player->isReleased() && m_player->playback() == PlayerEngine::Playback::Playing;
+    const bool playing = m_player && isStarted(m_player);
     if (playing != m_isPlaying) {
         m_isPlaying = playing;
         emit isPlayingChanged();
@@ -312,10 +344,15 @@ void RuvikPanel2State::visibleBuilt() {
     if (m_focusRequested)
         return;
     m_focusRequested = true;
-    // After the frame that shows the buttons, so that the handle has its item.
+    // After the frame that shows the buttons, so that the handle has its item; a key that
+    // already moved the focus inside the panel keeps its place.
     QTimer::singleShot(0, this, [this] {
-        if (!m_disposed && m_panelVisible)
-            m_handles.at(1)->requestFocus();
+        if (m_disposed || !m_panelVisible)
+            return;
+        for (FocusHandle *handle : std::as_const(m_handles))
+            if (handle->hasFocus())
+                return;
+        m_handles.at(1)->requestFocus();
     });
 }
 
