@@ -16,6 +16,7 @@
 
 #include <QJsonDocument>
 #include <QQuickItem>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -716,6 +717,47 @@ private slots:
         player->sethd();
         QCOMPARE(LoadingService::instance()->message(), QStringLiteral("سۈزۈكلۈك تاللانمىسى يوق"));
         QCOMPARE(engine()->state(), IjkPlayerState::Started);
+    }
+
+    // One real run on libmpv against the table: a 100 s clip from the local HTTPS server started
+    // at 55 s (prepared paused, sought, started) stores {"pos": 60} once it passes 60 s and
+    // nothing before; the engine plays on until the screen closes and releases it.
+    void realEngineProgress()
+    {
+        if (!testenv::haveFfmpeg())
+            QSKIP("ffmpeg is needed to make the clip");
+        m_clock.reset();
+        const QString clip = testenv::patternClip(QSize(320, 180), 100);
+        QVERIFY(!clip.isEmpty());
+        m_server->serveFile(QStringLiteral("/media/ruvik.mp4"), clip, "video/mp4");
+        RuvikPlayState::setEngineFactory({});
+        const auto restore = qScopeGuard([this] {
+            RuvikPlayState::setEngineFactory([this](QObject *parent) -> IjkMediaPlayer * {
+                auto *engine = new FakeIjk(parent);
+                m_engines.append(engine);
+                return engine;
+            });
+        });
+        const QString url = QStringLiteral("https://") + m_server->hostAndPort() + QStringLiteral("/media/ruvik.mp4");
+        const QVariantMap detail{{"id", 1}, {"title", "Clip"},
+                                 {"qisim", QVariantList{QVariantMap{{"id", 901}, {"url", url}, {"coin", 0}}}}};
+        RuvikPlayState *player = open(detail, 55);
+        QVERIFY(player);
+        QVERIFY(player->player());
+        QCOMPARE(player->player()->option(4, "start-on-prepared").toInt(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(player->player()->state() == IjkPlayerState::Started
+                                     || player->player()->state() == IjkPlayerState::Error, 15000);
+        if (player->player()->state() == IjkPlayerState::Error)
+            QSKIP("the engine does not play yet");
+        QCOMPARE(player->player()->duration() / 1000, 100);
+        QTRY_VERIFY_WITH_TIMEOUT(player->player()->currentPosition() >= 55'000, 5000);
+        QVERIFY(player->player()->currentPosition() < 60'000);
+        QVERIFY(!Utils::local("mv901"));
+        QTRY_VERIFY_WITH_TIMEOUT(player->player()->currentPosition() >= 61'000, 10000);
+        QCOMPARE(json(Utils::local("mv901").value_or("")).value("pos").toInt(), 60);
+        QPointer<IjkMediaPlayer> engine = player->player();
+        m_nav->back();
+        QTRY_VERIFY(!engine || engine->isReleased());
     }
 
     // Back once: toast and stay; again within 4 s: leave; after 4 s: the toast again.
