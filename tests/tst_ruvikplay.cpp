@@ -15,7 +15,10 @@
 #include "playback/IjkMediaPlayer.h"
 
 #include <QJsonDocument>
+#include <QDir>
 #include <QQuickItem>
+#include <QQuickWindow>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
@@ -64,6 +67,7 @@ public:
             return IjkMediaPlayer::setDataSource(url, autoPlay);
         source = url;
         m_state = IjkPlayerState::Initialized;
+        reportState(m_state);
         return true;
     }
     void prepareAsync() override { calls << "prepare"; }
@@ -106,8 +110,7 @@ public:
     void report(IjkPlayerState state)
     {
         m_state = state;
-        emit stateChanged(state);
-        emit changed();
+        reportState(state);
     }
     void prepared(qint64 durationMs, bool startOnPrepared)
     {
@@ -119,7 +122,7 @@ public:
     void at(qint64 positionMs)
     {
         m_position = positionMs;
-        emit positionUpdate(m_position, m_duration);
+        reportProgress(m_position, m_duration);
     }
     QStringList seeks() const
     {
@@ -717,6 +720,64 @@ private slots:
         player->sethd();
         QCOMPARE(LoadingService::instance()->message(), QStringLiteral("سۈزۈكلۈك تاللانمىسى يوق"));
         QCOMPARE(engine()->state(), IjkPlayerState::Started);
+    }
+
+    // The screen and its dialogs drawn in a window (stand-in engine, so the picture is black):
+    // the panel, the key-seek preview, the countdown, the five setting dialogs and the membership
+    // dialog, photographed into $SARVEK_RUVIK_SHOTS (default <build>/e2e-ruvikplay-screens).
+    void screens_data() { addLanguageRows(); }
+    void screens()
+    {
+        QFETCH(QString, lang);
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("\\.qml")));
+        m_clock.reset();
+        useLanguage(lang);
+        QString shots = qEnvironmentVariable("SARVEK_RUVIK_SHOTS");
+        if (shots.isEmpty())
+            shots = qEnvironmentVariable("SARVEK_TEST_BIN", QDir::currentPath()) + QStringLiteral("/e2e-ruvikplay-screens");
+        QDir().mkpath(shots);
+        m_nav->definePage(QStringLiteral("/ruvikplayer"), m_nav->pageFor(QStringLiteral("/ruvikplayer")));
+        storeUser(1002, 0);
+        m_controller->setQisimIndex(47);
+        QVariantMap detail = title(95, 1, 5, 0);
+        detail["title_zh"] = "电影";
+        detail["score"] = "8.6";
+        QQuickWindow window;
+        const auto pagesFirst = qScopeGuard([&] { closePagesBefore(window); });
+        QVERIFY(showPages(window, QSize(1280, 720)));
+        QVERIFY(m_nav->push(QStringLiteral("/ruvikplayer"), QVariantMap{{"detail", detail}}));
+        auto *player = qobject_cast<RuvikPlayState *>(m_nav->stateAt(m_nav->depth() - 1));
+        QVERIFY(player);
+        QTRY_VERIFY(engine());
+        prepare(1800'000);
+        engine()->at(275'000);
+        auto shoot = [&](const QString &name) {
+            QTest::qWait(400);
+            const QImage image = window.grabWindow();
+            QVERIFY(image.save(shots + QStringLiteral("/%1-%2.png").arg(lang, name)));
+        };
+        shoot("countdown");
+        QVERIFY(player->handleKey(Qt::Key_Up, false));
+        shoot("panel");
+        player->tap();
+        player->handleKey(Qt::Key_Right, false);
+        player->handleKey(Qt::Key_Right, true);
+        shoot("seek-preview");
+        QTest::qWait(2500);
+        for (const char *action : {"SetSeek", "Setqisim", "setplayer", "sethd", "setAspectRatio"}) {
+            player->runAction(QString::fromLatin1(action));
+            QTRY_VERIFY(!topDialogKind().isEmpty());
+            shoot(QString::fromLatin1(action));
+            m_nav->back();
+            QTest::qWait(200);
+        }
+        engine()->at(300'000);
+        QCOMPARE(topDialogKind(), QStringLiteral("vip"));
+        shoot("vip");
+        m_nav->back();
+        engine()->report(IjkPlayerState::Error);
+        QCOMPARE(topDialogKind(), QStringLiteral("error"));
+        shoot("error");
     }
 
     // One real run on libmpv against the table: a 100 s clip from the local HTTPS server started
