@@ -21,6 +21,8 @@ source "$(dirname "$0")/e2e_lib.sh"
 
 e2e_enter_display with-dbus xdotool xprop import convert identify compare -- "$@"
 e2e_init
+# libmpv sends the sound nowhere.
+export SARVEK_MPV_AO=${SARVEK_MPV_AO:-null}
 
 # The title page: an orange area (the focused play button) in the band of the header's buttons.
 is_title_page() {
