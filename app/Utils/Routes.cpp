@@ -11,6 +11,7 @@
 #include "pages/kanal/KanalState.h"
 #include "pages/langguage/LangguageState.h"
 #include "pages/login/LoginState.h"
+#include "pages/play/RuvikPlayState.h"
 #include "pages/member/MemberState.h"
 #include "pages/programs/ProgramsState.h"
 #include "pages/qolpan_toplam/QolpanToplamState.h"
@@ -57,7 +58,7 @@ QList<RouteDefinition> routes() {
         {.name = QStringLiteral("/detail"),
          .page = page<DetailState>(QStringLiteral("qrc:/Sarvek/pages/detail/DetailPage.qml")),
          .televisionPage = page<TvDetailState>(QStringLiteral("qrc:/Sarvek/pages/detail/TvDetailPage.qml"))},
-        {.name = QStringLiteral("/ruvikplayer")},
+        {.name = QStringLiteral("/ruvikplayer"), .page = page<RuvikPlayState>(QStringLiteral("qrc:/Sarvek/pages/play/RuvikPlayPage.qml"))},
         {.name = QStringLiteral("/videoplay")},
         {.name = QStringLiteral("/windowsplayer"),
          .page = page<WindowsPlayerState>(QStringLiteral("qrc:/Sarvek/pages/windows_player/WindowsPlayerPage.qml"))},
