@@ -36,8 +36,19 @@ class FakePlatform : public PlatformVideoPlayer {
 public:
     explicit FakePlatform(const QString &url, QObject *parent) : PlatformVideoPlayer(url, 0, parent), url(url) {}
 
-    void play() override { calls << QStringLiteral("play"); status.playing = true; }
-    void pause() override { calls << QStringLiteral("pause"); status.playing = false; }
+    // A real player reports each change of its state.
+    void play() override
+    {
+        calls << QStringLiteral("play");
+        status.playing = true;
+        emit statusChanged(status);
+    }
+    void pause() override
+    {
+        calls << QStringLiteral("pause");
+        status.playing = false;
+        emit statusChanged(status);
+    }
     void seek(qint64 ms) override { calls << QStringLiteral("seek %1").arg(ms); status.position = ms; }
     void setRate(double rate) override { calls << QStringLiteral("rate %1").arg(rate); }
 
@@ -158,6 +169,9 @@ class TestVideoPlay : public QObject, public PageFixture {
 private slots:
     void initTestCase()
     {
+        // Qt Multimedia's GStreamer backend plays no MP4 here; the program picks the ffmpeg one.
+        if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
+            qputenv("QT_MEDIA_BACKEND", "ffmpeg");
         initSuite();
         useFakePlayers();
     }
@@ -407,6 +421,7 @@ private slots:
     void lockedAndEmpty()
     {
         buildRoutes({QStringLiteral("/vip")});
+        storeUser(1001, 0);
         VideoPlayState *state = open(title(3, 1, 0, 0));
         start();
         state->Setqisim();

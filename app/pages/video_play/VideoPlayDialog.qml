@@ -1,4 +1,6 @@
-pragma ComponentBehavior: Bound
+// The panels are the components of one Loader, which Qt 6.4 refuses to instantiate under
+// "pragma ComponentBehavior: Bound"; their delegates read ids of this file.
+// qmllint disable unqualified
 import QtQuick
 import Sarvek 1.0
 

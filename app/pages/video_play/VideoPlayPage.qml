@@ -1,4 +1,6 @@
-pragma ComponentBehavior: Bound
+// The control bar is a Loader's component (it is made anew each time it shows), which Qt 6.4
+// refuses to instantiate under "pragma ComponentBehavior: Bound"; it reads ids of this file.
+// qmllint disable unqualified
 import QtQuick
 import QtQuick.Layouts
 import Sarvek 1.0
@@ -68,7 +70,7 @@ BasePage {
             PlatformVideoView {
                 id: videoView
                 objectName: "videoView"
-                readonly property size box: VideoPlayState.pictureBox(
+                readonly property size box: page.pageState.pictureBox(
                     page.pageState.aspectIndex >= 0 ? page.pageState.boxRatio(stage.width, stage.height) : 0,
                     stage.width, stage.height)
                 anchors.centerIn: parent

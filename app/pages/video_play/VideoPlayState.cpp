@@ -15,6 +15,7 @@
 
 #include <QFile>
 #include <QJsonDocument>
+#include <QJsonObject>
 
 #include <cmath>
 
@@ -431,8 +432,6 @@ bool VideoPlayState::handleKey(int qtKey, bool autoRepeat)
     if (autoRepeat)
         return false;
     switch (key) {
-    case RemoteKey::ContentsMenu:
-    case RemoteKey::ContextMenu:
     case RemoteKey::Menu:
     case RemoteKey::Up:
         showState();

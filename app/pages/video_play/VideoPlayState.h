@@ -15,6 +15,7 @@
 #include "platform/PageState.h"
 #include "playback/EngineGeneration.h"
 #include "playback/PlaybackRules.h"
+#include "playback/PlatformVideoPlayer.h"
 
 #include <QPointer>
 #include <QSizeF>
@@ -27,8 +28,6 @@
 
 class DialogHandle;
 class FocusHandle;
-class PlatformVideoPlayer;
-struct VideoStatus;
 class ServiceTimer;
 
 class VideoPlayState : public PageState {
