@@ -1,0 +1,451 @@
+#include "playback/PlatformVideoPlayer.h"
+
+#include <QAudioOutput>
+#include <QMediaMetaData>
+#include <QMediaPlayer>
+#include <QVideoFrame>
+#include <QtQml>
+
+namespace {
+
+// How long a seek may take before it counts as done anyway (a backend that does not report the
+// new position while paused).
+constexpr int SeekBoundMs = 2000;
+// A reported position this close to the target means the seek has landed.
+constexpr qint64 SeekLandedMs = 1500;
+
+QString mediaErrorText(QMediaPlayer::Error error, const QString &description)
+{
+    if (!description.trimmed().isEmpty())
+        return description.trimmed();
+    switch (error) {
+    case QMediaPlayer::ResourceError:
+        return QStringLiteral("the media could not be loaded");
+    case QMediaPlayer::FormatError:
+        return QStringLiteral("the media format is not supported");
+    case QMediaPlayer::NetworkError:
+        return QStringLiteral("network error");
+    case QMediaPlayer::AccessDeniedError:
+        return QStringLiteral("access denied");
+    default:
+        return QStringLiteral("playback error");
+    }
+}
+
+}  // namespace
+
+PlatformVideoPlayer::PlatformVideoPlayer(const QString &url, int engineId, QObject *parent)
+    : PlayerEngine(engineId, parent), m_sourceText(url.trimmed())
+{
+    qRegisterMetaType<VideoStatus>();
+    if (isPlayableAddress(m_sourceText))
+        m_source = QUrl(m_sourceText, QUrl::StrictMode);
+    m_initTimer.setSingleShot(true);
+    connect(&m_initTimer, &QTimer::timeout, this, [this] {
+        finishInitialize(false, QStringLiteral("timed out after %1 ms loading %2")
+                                    .arg(m_initTimeoutMs)
+                                    .arg(m_source.toDisplayString(QUrl::RemoveUserInfo)));
+    });
+    m_notifyTimer.setInterval(NotifyIntervalMs);
+    connect(&m_notifyTimer, &QTimer::timeout, this, [this] { refresh(true); });
+    m_seekTimer.setSingleShot(true);
+    connect(&m_seekTimer, &QTimer::timeout, this, &PlatformVideoPlayer::finishSeek);
+    connect(&m_ownSink, &QVideoSink::videoFrameChanged, this, &PlatformVideoPlayer::onFrame);
+}
+
+PlatformVideoPlayer::~PlatformVideoPlayer()
+{
+    release();
+}
+
+void PlatformVideoPlayer::ensurePlayer()
+{
+    if (m_player)
+        return;
+    m_player = new QMediaPlayer(this);
+    m_audio = new QAudioOutput(m_player);
+    m_player->setAudioOutput(m_audio);
+    m_player->setVideoSink(&m_ownSink);
+    m_player->setPlaybackRate(m_rate);
+    connect(m_player, &QMediaPlayer::mediaStatusChanged, this, &PlatformVideoPlayer::onMediaStatus);
+    connect(m_player, &QMediaPlayer::playbackStateChanged, this, &PlatformVideoPlayer::onPlaybackState);
+    connect(m_player, &QMediaPlayer::errorOccurred, this,
+            [this](QMediaPlayer::Error error, const QString &text) { onError(int(error), text); });
+    connect(m_player, &QMediaPlayer::durationChanged, this, [this] { refresh(); });
+    connect(m_player, &QMediaPlayer::positionChanged, this, &PlatformVideoPlayer::onBackendPosition);
+}
+
+void PlatformVideoPlayer::initialize()
+{
+    if (isReleased() || m_initState != InitState::NotStarted)
+        return;
+    m_initState = InitState::Running;
+    if (!m_source.isValid()) {
+        // Reported after the caller has connected to the result.
+        QTimer::singleShot(0, this, [this] {
+            finishInitialize(false, QStringLiteral("not a network address: %1").arg(m_sourceText));
+        });
+        return;
+    }
+    ensurePlayer();
+    m_initTimer.start(m_initTimeoutMs);
+    m_player->setSource(m_source);
+    refresh(true);
+    // Some backends report the load while setSource() runs.
+    onMediaStatus();
+}
+
+void PlatformVideoPlayer::initialize(QObject *context, std::function<void(bool, const QString &)> done)
+{
+    if (!context || !done)
+        return initialize();
+    if (m_initState == InitState::Done || m_initState == InitState::Failed) {
+        const bool ok = m_initState == InitState::Done;
+        const QString error = m_status.error;
+        QPointer<PlatformVideoPlayer> self(this);
+        QTimer::singleShot(0, context, [self, ok, error, done] {
+            if (self && !self->isReleased())
+                done(ok, error);
+        });
+        return;
+    }
+    connect(this, &PlatformVideoPlayer::initializeFinished, context,
+            [done](bool ok, const QString &error) { done(ok, error); }, Qt::SingleShotConnection);
+    initialize();
+}
+
+void PlatformVideoPlayer::setInitializeTimeout(int ms)
+{
+    m_initTimeoutMs = std::max(1, ms);
+    if (m_initTimer.isActive())
+        m_initTimer.start(m_initTimeoutMs);
+}
+
+void PlatformVideoPlayer::finishInitialize(bool ok, const QString &error)
+{
+    if (isReleased() || m_initState != InitState::Running)
+        return;
+    m_initTimer.stop();
+    m_initState = ok ? InitState::Done : InitState::Failed;
+    if (ok) {
+        m_status.initialized = true;
+    } else {
+        m_status.error = error;
+        // A failed load keeps nothing open and never plays late.
+        m_playWhenReady = false;
+        if (m_player)
+            m_player->stop();
+    }
+    refresh(true);
+    if (!ok)
+        reportPlayback(Playback::Error);
+    emit initializeFinished(ok, error);
+    if (ok && m_playWhenReady && !isReleased()) {
+        m_playWhenReady = false;
+        play();
+    }
+}
+
+void PlatformVideoPlayer::onMediaStatus()
+{
+    if (isReleased() || !m_player)
+        return;
+    const QMediaPlayer::MediaStatus status = m_player->mediaStatus();
+    if (m_initState == InitState::Running) {
+        if (status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia
+            || status == QMediaPlayer::BufferingMedia)
+            finishInitialize(true, {});
+        else if (status == QMediaPlayer::InvalidMedia)
+            finishInitialize(false, mediaErrorText(m_player->error(), m_player->errorString()));
+    } else if (status == QMediaPlayer::EndOfMedia && m_initState == InitState::Done) {
+        refresh(true);
+        reportPlayback(Playback::Completed);
+        return;
+    }
+    refresh();
+}
+
+void PlatformVideoPlayer::onPlaybackState()
+{
+    if (isReleased() || !m_player)
+        return;
+    const bool playing = m_player->playbackState() == QMediaPlayer::PlayingState;
+    if (playing)
+        m_notifyTimer.start();
+    else
+        m_notifyTimer.stop();
+    refresh();
+    if (m_initState != InitState::Done || m_status.hasError())
+        return;
+    if (playing)
+        reportPlayback(Playback::Playing);
+    else if (m_player->playbackState() == QMediaPlayer::PausedState)
+        reportPlayback(Playback::Paused);
+    else if (m_player->mediaStatus() != QMediaPlayer::EndOfMedia)
+        reportPlayback(Playback::Stopped);
+}
+
+void PlatformVideoPlayer::onError(int error, const QString &description)
+{
+    if (isReleased() || error == QMediaPlayer::NoError)
+        return;
+    const QString text = mediaErrorText(QMediaPlayer::Error(error), description);
+    if (m_initState == InitState::Running) {
+        finishInitialize(false, text);
+        return;
+    }
+    if (m_status.error == text)
+        return;
+    m_status.error = text;
+    m_notifyTimer.stop();
+    refresh(true);
+    reportPlayback(Playback::Error);
+}
+
+void PlatformVideoPlayer::onFrame(const QVideoFrame &frame)
+{
+    if (isReleased() || !frame.isValid())
+        return;
+    if (m_viewSink)
+        m_viewSink->setVideoFrame(frame);
+    const QSize size = frame.size();
+    if (size.width() > 0 && size.height() > 0 && size != m_frameSize) {
+        m_frameSize = size;
+        reportVideoSize(size.width(), size.height());
+        refresh();
+    }
+}
+
+void PlatformVideoPlayer::onBackendPosition(qint64 positionMs)
+{
+    if (isReleased())
+        return;
+    if (m_seekTarget >= 0 && std::abs(positionMs - m_seekTarget) <= SeekLandedMs)
+        finishSeek();
+}
+
+void PlatformVideoPlayer::refresh(bool forceEmit)
+{
+    if (isReleased())
+        return;
+    VideoStatus next = m_status;
+    if (m_player) {
+        next.position = std::max<qint64>(0, m_player->position());
+        next.duration = std::max<qint64>(0, m_player->duration());
+        const QMediaPlayer::MediaStatus media = m_player->mediaStatus();
+        next.playing = m_player->playbackState() == QMediaPlayer::PlayingState && media != QMediaPlayer::EndOfMedia
+                       && next.error.isEmpty();
+        next.buffering = next.error.isEmpty()
+                         && (media == QMediaPlayer::BufferingMedia || media == QMediaPlayer::StalledMedia
+                             || (media == QMediaPlayer::LoadingMedia && m_initState == InitState::Running));
+    } else {
+        next.playing = false;
+        next.buffering = false;
+    }
+    if (m_frameSize.width() > 0 && m_frameSize.height() > 0)
+        next.aspectRatio = double(m_frameSize.width()) / double(m_frameSize.height());
+    // Only what is more than the clock moving on counts as a change.
+    VideoStatus withoutPosition = next;
+    withoutPosition.position = m_status.position;
+    const bool changed = !(withoutPosition == m_status);
+    const bool positionMoved = next.position != m_status.position || next.duration != m_status.duration;
+    m_status = next;
+    if (positionMoved || forceEmit)
+        reportPosition(next.position, next.duration);
+    if (changed || forceEmit)
+        emit statusChanged(m_status);
+}
+
+void PlatformVideoPlayer::seekTo(qint64 ms, QObject *context, std::function<void()> done)
+{
+    if (isReleased())
+        return;
+    if (context && done)
+        connect(this, &PlatformVideoPlayer::seekFinished, context, [done] { done(); }, Qt::SingleShotConnection);
+    seek(ms);
+}
+
+void PlatformVideoPlayer::seek(qint64 ms)
+{
+    if (isReleased())
+        return;
+    qint64 target = std::max<qint64>(0, ms);
+    if (!m_player || m_initState != InitState::Done) {
+        m_seekTarget = target;
+        QTimer::singleShot(0, this, &PlatformVideoPlayer::finishSeek);
+        return;
+    }
+    const qint64 duration = m_player->duration();
+    if (duration > 0)
+        target = std::min(target, duration);
+    m_seekTarget = target;
+    m_player->setPosition(target);
+    m_seekTimer.start(SeekBoundMs);
+    if (std::abs(m_player->position() - target) <= SeekLandedMs)
+        QTimer::singleShot(0, this, [this] {
+            if (m_seekTarget >= 0 && m_player && std::abs(m_player->position() - m_seekTarget) <= SeekLandedMs)
+                finishSeek();
+        });
+}
+
+void PlatformVideoPlayer::finishSeek()
+{
+    if (isReleased() || m_seekTarget < 0)
+        return;
+    m_seekTarget = -1;
+    m_seekTimer.stop();
+    refresh(true);
+    emit seekFinished(m_status.position);
+}
+
+bool PlatformVideoPlayer::open(const QString &url, const QStringList &options)
+{
+    Q_UNUSED(options);
+    if (isReleased())
+        return false;
+    if (!isPlayableAddress(url)) {
+        m_status.error = QStringLiteral("not a network address: %1").arg(url.trimmed());
+        refresh(true);
+        reportPlayback(Playback::Error);
+        return false;
+    }
+    if (m_player) {
+        m_player->stop();
+        m_player->setSource(QUrl());
+    }
+    m_sourceText = url.trimmed();
+    m_source = QUrl(m_sourceText, QUrl::StrictMode);
+    m_status = VideoStatus();
+    m_frameSize = QSize();
+    m_initTimer.stop();
+    m_seekTimer.stop();
+    m_seekTarget = -1;
+    m_initState = InitState::NotStarted;
+    m_playWhenReady = true;
+    initialize();
+    return true;
+}
+
+void PlatformVideoPlayer::play()
+{
+    if (isReleased())
+        return;
+    if (m_initState == InitState::Running || m_initState == InitState::NotStarted) {
+        m_playWhenReady = true;
+        return;
+    }
+    if (!m_player || m_initState != InitState::Done)
+        return;
+    if (m_player->mediaStatus() == QMediaPlayer::EndOfMedia)
+        m_player->setPosition(0);
+    m_player->play();
+}
+
+void PlatformVideoPlayer::pause()
+{
+    if (isReleased())
+        return;
+    m_playWhenReady = false;
+    if (m_player && m_initState == InitState::Done)
+        m_player->pause();
+}
+
+void PlatformVideoPlayer::stop()
+{
+    if (isReleased())
+        return;
+    m_playWhenReady = false;
+    if (m_player)
+        m_player->stop();
+}
+
+void PlatformVideoPlayer::setRate(double rate)
+{
+    if (isReleased() || !(rate > 0.0))
+        return;
+    m_rate = rate;
+    if (m_player)
+        m_player->setPlaybackRate(rate);
+}
+
+void PlatformVideoPlayer::setVolume(double volume)
+{
+    if (isReleased())
+        return;
+    ensurePlayer();
+    m_audio->setVolume(float(std::clamp(volume, 0.0, 1.0)));
+}
+
+QList<PlayerEngine::Track> PlatformVideoPlayer::audioTracks() const
+{
+    QList<Track> tracks;
+    if (!m_player || isReleased())
+        return tracks;
+    const QList<QMediaMetaData> list = m_player->audioTracks();
+    for (int i = 0; i < list.size(); ++i) {
+        QString name = list.at(i).stringValue(QMediaMetaData::Title);
+        if (name.isEmpty())
+            name = list.at(i).stringValue(QMediaMetaData::Language);
+        tracks.append({i, name});
+    }
+    return tracks;
+}
+
+QList<PlayerEngine::Track> PlatformVideoPlayer::subtitleTracks() const
+{
+    QList<Track> tracks;
+    if (!m_player || isReleased())
+        return tracks;
+    const QList<QMediaMetaData> list = m_player->subtitleTracks();
+    for (int i = 0; i < list.size(); ++i) {
+        QString name = list.at(i).stringValue(QMediaMetaData::Title);
+        if (name.isEmpty())
+            name = list.at(i).stringValue(QMediaMetaData::Language);
+        tracks.append({i, name});
+    }
+    return tracks;
+}
+
+void PlatformVideoPlayer::setAudioTrack(int id)
+{
+    if (!isReleased() && m_player)
+        m_player->setActiveAudioTrack(id);
+}
+
+void PlatformVideoPlayer::setSubtitleTrack(int id)
+{
+    if (!isReleased() && m_player)
+        m_player->setActiveSubtitleTrack(id);
+}
+
+void PlatformVideoPlayer::setVideoSink(QVideoSink *sink)
+{
+    if (isReleased())
+        return;
+    m_viewSink = sink;
+    if (m_viewSink && m_ownSink.videoFrame().isValid())
+        m_viewSink->setVideoFrame(m_ownSink.videoFrame());
+}
+
+void PlatformVideoPlayer::releaseEngine()
+{
+    m_initTimer.stop();
+    m_notifyTimer.stop();
+    m_seekTimer.stop();
+    m_seekTarget = -1;
+    m_playWhenReady = false;
+    disconnect(&m_ownSink, nullptr, this, nullptr);
+    m_viewSink = nullptr;
+    if (!m_player)
+        return;
+    QMediaPlayer *player = m_player;
+    m_player = nullptr;
+    m_audio = nullptr;
+    disconnect(player, nullptr, this, nullptr);
+    player->stop();
+    player->setVideoSink(nullptr);
+    // The backend tears its pipeline down when the player goes; that happens after the caller
+    // has moved on.
+    player->setParent(nullptr);
+    player->deleteLater();
+}
