@@ -13,6 +13,7 @@
 #include "platform/TimeService.h"
 #include "playback/PlatformVideoPlayer.h"
 
+#include <QDebug>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -378,14 +379,22 @@ void VideoPlayState::handOver(qint64 previewPos)
     releasePlayer();
     emit handedOver(previewPos);
     const QVariantMap args = PlayArgs::make(m_detail, previewPos);
-    // Dialogs of this screen close with it: the replace acts on the page itself.
-    QMetaObject::invokeMethod(guard(), [this, args] {
+    QMetaObject::invokeMethod(guard(), [this, args, previewPos] {
         Navigator *nav = navigator();
         if (!nav || !isOpen())
             return;
         // Close what lies over this page first, so the replace acts on the page.
         while (isOpen() && !isOnTop() && nav->depth() > 0 && nav->currentRoute() && nav->currentRoute()->isDialog)
             nav->back();
+        if (!isOnTop()) {
+            // A page lies over this one ("/vip"): the hand-over waits until it has gone.
+            m_handedOver = false;
+            connect(this, &PageState::shown, guard(), [this, previewPos] { handOver(previewPos); },
+                    Qt::SingleShotConnection);
+            return;
+        }
+        qInfo().noquote() << QStringLiteral("videoplay: the title goes to /ruvikplayer with previewPos %1")
+                                 .arg(args.value(PlayArgs::previewPos).toLongLong());
         if (!nav->replace(QStringLiteral("/ruvikplayer"), args))
             m_handedOver = false;
     }, Qt::QueuedConnection);
