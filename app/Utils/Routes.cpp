@@ -18,6 +18,7 @@
 #include "pages/qolpan_toplam_item/QolpanToplamItemState.h"
 #include "pages/search/SearchState.h"
 #include "pages/short_films/ShortFilmsState.h"
+#include "pages/video_play/VideoPlayState.h"
 #include "pages/vip/VipState.h"
 #include "pages/windows_kanal/WindowsKanalState.h"
 #include "pages/windows_player/WindowsPlayerState.h"
@@ -59,7 +60,8 @@ QList<RouteDefinition> routes() {
          .page = page<DetailState>(QStringLiteral("qrc:/Sarvek/pages/detail/DetailPage.qml")),
          .televisionPage = page<TvDetailState>(QStringLiteral("qrc:/Sarvek/pages/detail/TvDetailPage.qml"))},
         {.name = QStringLiteral("/ruvikplayer"), .page = page<RuvikPlayState>(QStringLiteral("qrc:/Sarvek/pages/play/RuvikPlayPage.qml"))},
-        {.name = QStringLiteral("/videoplay")},
+        {.name = QStringLiteral("/videoplay"),
+         .page = page<VideoPlayState>(QStringLiteral("qrc:/Sarvek/pages/video_play/VideoPlayPage.qml"))},
         {.name = QStringLiteral("/windowsplayer"),
          .page = page<WindowsPlayerState>(QStringLiteral("qrc:/Sarvek/pages/windows_player/WindowsPlayerPage.qml"))},
         {.name = QStringLiteral("/dplayer")},

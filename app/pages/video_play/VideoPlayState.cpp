@@ -1,0 +1,1055 @@
+#include "pages/video_play/VideoPlayState.h"
+
+#include "Utils/Controller.h"
+#include "Utils/Lang.h"
+#include "Utils/LoadingService.h"
+#include "Utils/Local.h"
+#include "Utils/Records.h"
+#include "Utils/Request.h"
+#include "Utils/Routes.h"
+#include "platform/FocusHandle.h"
+#include "platform/FocusSystem.h"
+#include "platform/Navigator.h"
+#include "platform/TimeService.h"
+#include "playback/PlatformVideoPlayer.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cmath>
+
+namespace {
+
+VideoPlayState::PlayerFactory &playerFactory()
+{
+    static VideoPlayState::PlayerFactory factory;
+    return factory;
+}
+
+VideoPlayState::Initializer &playerInitializer()
+{
+    static VideoPlayState::Initializer initializer;
+    return initializer;
+}
+
+QString text(const QVariantMap &record, const char *key) { return Utils::toText(record.value(QLatin1String(key))); }
+
+struct Choice {
+    const char *ug;
+    const char *zh;
+    double value;
+};
+constexpr Choice kSpeeds[] = {
+    {"ئاستا", "慢", 0.75},
+    {"نۇرمال", "正常", 1.0},
+    {"تىز", "快", 1.5},
+    {"بەك تىز", "最快", 2.0},
+};
+// The picture modes' labels are the same in both languages.
+constexpr const char *kAspectLabels[] = {"ئەسلى نىسپەت", "تولدۇرۇش", "16:9"};
+
+qint64 roundHalfAway(double value) { return std::llround(value); }
+
+}  // namespace
+
+void VideoPlayState::setPlayerFactory(PlayerFactory factory, Initializer initializer)
+{
+    playerFactory() = std::move(factory);
+    playerInitializer() = std::move(initializer);
+}
+
+const QUrl &VideoPlayState::dialogUrl()
+{
+    static const QUrl url(QStringLiteral("qrc:/Sarvek/pages/video_play/VideoPlayDialog.qml"));
+    return url;
+}
+
+const QUrl &VideoPlayState::loginDialogUrl()
+{
+    static const QUrl url(QStringLiteral("qrc:/Sarvek/pages/login/LoginDialog.qml"));
+    return url;
+}
+
+VideoPlayState::VideoPlayState(const QVariantMap &arguments, QObject *parent)
+    : PageState(parent),
+      m_args(arguments),
+      m_seekDebounceTimer(makeTimer(true)),
+      m_seekPreviewTimer(makeTimer(true)),
+      m_screenFocus(new FocusHandle(this))
+{
+    for (int i = 0; i < 7; ++i)
+        m_barFocusNodes.append(new FocusHandle(this));
+
+    connect(m_seekDebounceTimer, &ServiceTimer::timeout, this, [this] {
+        const qint64 duration = m_durationMs / 1000;
+        if (!isOpen() || duration <= 0) {
+            m_pendingSeekOffset = 0;
+            return;
+        }
+        const qint64 target = std::clamp<qint64>(m_positionMs / 1000 + m_pendingSeekOffset, 0, duration);
+        setSeekPreview(true, double(target) / double(duration));
+        if (PlatformVideoPlayer *player = controller())
+            player->seek(target * 1000);
+        m_pendingSeekOffset = 0;
+        m_seekPreviewTimer->start(kSeekPreviewMs);
+    });
+    connect(m_seekPreviewTimer, &ServiceTimer::timeout, this, [this] { setSeekPreview(false, -1.0); });
+
+    if (Navigator *nav = navigator())
+        nav->addBackInterceptor([this] { return handleBack(); }, this);
+    connect(this, &PageState::closed, this, [this] { releasePlayer(); });
+
+    // Start-up: the title, the episode clamped into the list, its first quality, the start.
+    m_detail = m_args.value(PlayArgs::detail).toMap();
+    Controller *controller = Utils::Commoncontroller();
+    const int stored = controller ? controller->qisimIndex() : 0;
+    const int count = std::max(1, playback::episodeCount(m_detail));
+    const int index = stored < 0 || stored >= count ? 0 : stored;
+    if (controller && index != stored)
+        controller->setQisimIndex(index);
+    m_playingIndex = index;
+    const QVariantMap episode = currentEpisode();
+    m_qualityName = playback::firstQualityName(episode);
+    const qint64 preview = Utils::toInt(m_args.value(PlayArgs::previewPos));
+    const qint64 start = preview > 0 ? preview : Utils::getSeekTime(Utils::toInt(episode.value(QStringLiteral("id"))));
+    // The start of the first source is made once the page is on the stack, so that a
+    // hand-over on an address refused at once replaces this page and not the one beneath.
+    QMetaObject::invokeMethod(guard(), [this, start, index] {
+        init(playback::episodeAddress(currentEpisode()), start, std::nullopt, Switch{index, m_qualityName});
+    }, Qt::QueuedConnection);
+}
+
+VideoPlayState::~VideoPlayState()
+{
+    releasePlayer();
+    m_screenFocus->dispose();
+    for (FocusHandle *handle : std::as_const(m_barFocusNodes))
+        handle->dispose();
+}
+
+// ---- texts ----------------------------------------------------------------------------------
+
+bool VideoPlayState::isZh() const { return Utils::local(QStringLiteral("lang")).value_or(QString()) == QLatin1String("zh"); }
+
+QString VideoPlayState::pick(const char *ug, const char *zh) const { return QString::fromUtf8(isZh() ? zh : ug); }
+
+QVariantMap VideoPlayState::texts() const
+{
+    return {
+        {QStringLiteral("speed"), QStringLiteral("تىزلىكى")},
+        {QStringLiteral("episodes"), QStringLiteral("قىسىملىرى")},
+        {QStringLiteral("quality"), Lang::tr(QStringLiteral("suzukliki"))},
+        {QStringLiteral("aspect"), pick("ئېكران نىسپىتى", "画面比例")},
+        {QStringLiteral("player"), pick("قويغۇچ تاللاش", "切换播放器")},
+        {QStringLiteral("speedTitle"), Lang::tr(QStringLiteral("koyguqsuriti"))},
+        {QStringLiteral("episodesTitle"), Lang::tr(QStringLiteral("qisimliri"))},
+        {QStringLiteral("playerTitle"), pick("قويغۇچ تاللاش", "选择播放器")},
+        {QStringLiteral("firstPlayer"), pick("بىرىنچى قويغۇچ", "第一播放器")},
+        {QStringLiteral("secondPlayer"), pick("ئىككىنچى قويغۇچ(ھازىرقى)", "第二播放器(当前)")},
+        {QStringLiteral("remind"), pick("ئەسكەرتىش", "提醒")},
+        {QStringLiteral("vipMessage"), pick("ھەقسىز سىناق كۈرۈش ۋاقتى توشتى، ئالى ئەزا بولۇپ داۋاملىق كۈرۈڭ",
+                                          "免费试看时间已到，请开通VIP继续观看")},
+        {QStringLiteral("vipButton"), pick("ئالى ئەزا", "开通VIP")},
+        {QStringLiteral("back"), pick("قايتىش", "返回")},
+        {QStringLiteral("brokenButton"), pick("قايتىش", "好吧")},
+        {QStringLiteral("countdown"), QStringLiteral("سىناق كۆرۈش ۋاقتىڭىز: ")},
+    };
+}
+
+QString VideoPlayState::heading() const
+{
+    return text(m_detail, "title") + QLatin1Char(' ') + QString::number(currentIndex() + 1) + QStringLiteral(" قىسىم");
+}
+
+int VideoPlayState::currentIndex() const
+{
+    Controller *controller = Utils::Commoncontroller();
+    return controller ? controller->qisimIndex() : m_playingIndex;
+}
+
+QVariantMap VideoPlayState::currentEpisode() const { return playback::episodeAt(m_detail, m_playingIndex); }
+
+QString VideoPlayState::formatTime(qint64 seconds)
+{
+    const qint64 total = std::max<qint64>(0, seconds);
+    return QStringLiteral("%1:%2:%3")
+        .arg(total / 3600)
+        .arg(total / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(total % 60, 2, 10, QLatin1Char('0'));
+}
+
+QSizeF VideoPlayState::pictureBox(qreal ratio, qreal screenWidth, qreal screenHeight)
+{
+    if (ratio <= 0 || screenWidth <= 0 || screenHeight <= 0)
+        return QSizeF(std::max<qreal>(0, screenWidth), std::max<qreal>(0, screenHeight));
+    if (screenWidth / screenHeight > ratio)
+        return QSizeF(screenHeight * ratio, screenHeight);
+    return QSizeF(screenWidth, screenWidth / ratio);
+}
+
+qreal VideoPlayState::boxRatio(qreal screenWidth, qreal screenHeight) const
+{
+    switch (m_aspectIndex) {
+    case 1: return screenHeight > 0 ? screenWidth / screenHeight : 16.0 / 9.0;
+    case 2: return 16.0 / 9.0;
+    default: return m_videoAspectRatio;
+    }
+}
+
+qreal VideoPlayState::sliderValue() const
+{
+    const qint64 duration = m_durationMs / 1000;
+    return duration >= 1 ? std::clamp(double(m_positionMs) / double(m_durationMs), 0.0, 1.0) : 0.0;
+}
+
+QString VideoPlayState::freeTimeText() const
+{
+    if (m_freeTimeLeft < 0)
+        return {};
+    return QStringLiteral("سىناق كۆرۈش ۋاقتىڭىز: ") + playback::formatCountdown(m_freeTimeLeft);
+}
+
+qreal VideoPlayState::seekPreviewShare() const
+{
+    if (m_seekPreview >= 0)
+        return std::clamp(m_seekPreview, 0.0, 1.0);
+    return m_durationMs >= 1000 ? std::clamp(double(m_positionMs) / double(m_durationMs), 0.0, 1.0) : 0.0;
+}
+
+QString VideoPlayState::seekPreviewText() const
+{
+    if (m_seekPreview >= 0)
+        return formatTime(roundHalfAway(std::clamp(m_seekPreview, 0.0, 1.0) * double(m_durationMs / 1000)));
+    return formatTime(m_positionMs / 1000);
+}
+
+qint64 VideoPlayState::nowMs() const { return TimeService::now().toMSecsSinceEpoch(); }
+
+PlatformVideoPlayer *VideoPlayState::controller() const { return m_controller.data(); }
+
+// ---- starting a stream ----------------------------------------------------------------------
+
+void VideoPlayState::init(const QString &url, qint64 startSeconds, std::optional<qint64> startMs, Switch change)
+{
+    if (!isOpen())
+        return;
+    if (m_isStarting) {
+        // The player that is starting stays; what the user asked for is not taken.
+        LoadingService::toast(pick("ئالدىنقى قىسىم ئېچىلىۋاتىدۇ، سەل ساقلاڭ", "正在加载，请稍候"));
+        return;
+    }
+    const int index = change.index.value_or(m_playingIndex);
+    if (playback::episodeAt(m_detail, index).isEmpty()) {
+        // No episode to play: say so, and make no player.
+        showBrokenDialog(pick("قىسىم يوق", "没有剧集"));
+        return;
+    }
+    m_isStarting = true;
+    // Unless this is the first start, the old player goes (it may already be gone).
+    releasePlayer();
+    m_isFirstStart = false;
+    // A new source arms the gate again; one started past the free time trips it at once.
+    m_gate.reset();
+    m_errorHandled = false;
+    m_initialized = false;
+    m_playing = false;
+    m_positionMs = 0;
+    m_durationMs = 0;
+    m_error.clear();
+    m_playingIndex = index;
+    m_pendingSwitch = change;
+    emit statusChanged();
+
+    const quint64 generation = m_generation.advance();
+    const PlayerFactory &factory = playerFactory();
+    PlatformVideoPlayer *player = factory ? factory(url, this) : new PlatformVideoPlayer(url, int(generation), this);
+    m_controller = player;
+    connect(player, &PlatformVideoPlayer::statusChanged, this,
+            [this, generation](const VideoStatus &status) { onNotification(generation, status); });
+    connect(player, &PlatformVideoPlayer::initializeFinished, this,
+            [this, generation, startSeconds, startMs](bool ok, const QString &error) {
+                if (ok)
+                    onInitialized(generation, startSeconds, startMs);
+                else
+                    onInitFailed(generation, error);
+            });
+    if (m_playbackRate > 0)
+        player->setRate(m_playbackRate);
+    emit controllerChanged();
+    if (const Initializer &initialize = playerInitializer())
+        initialize(player);
+    else
+        player->initialize();
+}
+
+void VideoPlayState::onInitialized(quint64 generation, qint64 startSeconds, std::optional<qint64> startMs)
+{
+    if (!isOpen() || !m_generation.isCurrent(generation) || !m_controller)
+        return;
+    PlatformVideoPlayer *player = m_controller;
+    m_initialized = true;
+    if (startMs && *startMs > 0)
+        player->seek(*startMs);
+    else if (!startMs && startSeconds >= 1)
+        player->seek(startSeconds * 1000);
+    markStarted();
+    emit statusChanged();
+    // The gate may have tripped on the start position already; then it keeps the pause.
+    if (m_gate.isBlocked() && !entitledNow())
+        return;
+    player->play();
+}
+
+void VideoPlayState::markStarted()
+{
+    m_isStarting = false;
+    Switch change = std::exchange(m_pendingSwitch, Switch{});
+    if (change.index) {
+        Controller *controller = Utils::Commoncontroller();
+        if (controller && controller->qisimIndex() != *change.index)
+            controller->setQisimIndex(*change.index);
+        emit headingChanged();
+    }
+    if (change.qualityName)
+        setQualityName(*change.qualityName);
+}
+
+void VideoPlayState::onInitFailed(quint64 generation, const QString &error)
+{
+    if (!m_generation.isCurrent(generation))
+        return;
+    m_isStarting = false;
+    m_pendingSwitch = {};
+    if (!isOpen())
+        return;
+    m_error = error.isEmpty() ? QStringLiteral("initialize failed") : error;
+    releasePlayer();
+    handOver(0);
+}
+
+void VideoPlayState::onNotification(quint64 generation, const VideoStatus &status)
+{
+    if (!isOpen() || !m_generation.isCurrent(generation) || !m_controller)
+        return;
+    m_initialized = status.initialized;
+    m_playing = status.playing;
+    m_positionMs = std::max<qint64>(0, status.position);
+    m_durationMs = std::max<qint64>(0, status.duration);
+    if (status.aspectRatio > 0)
+        m_videoAspectRatio = status.aspectRatio;
+    m_error = status.error;
+    emit statusChanged();
+    if (m_seekPreview < 0 && m_seekPreviewVisible)
+        emit seekPreviewChanged();
+
+    checkFreeTimeByPosition();
+    updateFreeTimeCountdown(m_positionMs / 1000);
+    if (!m_error.isEmpty() && !m_errorHandled) {
+        m_errorHandled = true;
+        releasePlayer();
+        m_isStarting = false;
+        m_pendingSwitch = {};
+        handOver(0);
+    }
+}
+
+void VideoPlayState::releasePlayer()
+{
+    PlatformVideoPlayer *old = m_controller;
+    if (!old)
+        return;
+    m_controller = nullptr;
+    disconnect(old, nullptr, this, nullptr);
+    old->release();
+    old->deleteLater();
+    if (isOpen())
+        emit controllerChanged();
+}
+
+void VideoPlayState::handOver(qint64 previewPos)
+{
+    if (m_handedOver || !isOpen())
+        return;
+    Navigator *nav = navigator();
+    if (!nav)
+        return;
+    m_handedOver = true;
+    releasePlayer();
+    emit handedOver(previewPos);
+    const QVariantMap args = PlayArgs::make(m_detail, previewPos);
+    QMetaObject::invokeMethod(guard(), [this, args, previewPos] {
+        Navigator *nav = navigator();
+        if (!nav || !isOpen())
+            return;
+        // Close what lies over this page first, so the replace acts on the page.
+        while (isOpen() && !isOnTop() && nav->depth() > 0 && nav->currentRoute() && nav->currentRoute()->isDialog)
+            nav->back();
+        if (!isOnTop()) {
+            // A page lies over this one ("/vip"): the hand-over waits until it has gone.
+            m_handedOver = false;
+            connect(this, &PageState::shown, guard(), [this, previewPos] { handOver(previewPos); },
+                    Qt::SingleShotConnection);
+            return;
+        }
+        qInfo().noquote() << QStringLiteral("videoplay: the title goes to /ruvikplayer with previewPos %1")
+                                 .arg(args.value(PlayArgs::previewPos).toLongLong());
+        if (!nav->replace(QStringLiteral("/ruvikplayer"), args))
+            m_handedOver = false;
+    }, Qt::QueuedConnection);
+}
+
+void VideoPlayState::play()
+{
+    if (m_controller)
+        m_controller->play();
+}
+
+void VideoPlayState::pause()
+{
+    if (m_controller)
+        m_controller->pause();
+}
+
+void VideoPlayState::requestPlay()
+{
+    if (!m_controller || !isOpen())
+        return;
+    // A tripped gate on an episode the user may not watch answers with its dialog.
+    if (m_gate.isBlocked() && !entitledNow()) {
+        if (isRealUser())
+            showVipDialog();
+        else
+            showLoginThenCheck();
+        return;
+    }
+    play();
+}
+
+// ---- keys, Back, gestures -------------------------------------------------------------------
+
+bool VideoPlayState::handleKey(int qtKey, bool autoRepeat)
+{
+    if (m_barVisible)
+        return false;
+    const RemoteKey key = FocusSystem::remoteKey(qtKey);
+    if (key == RemoteKey::Right || key == RemoteKey::Left) {
+        arrowSeek(key == RemoteKey::Right ? kKeySeekStep : -kKeySeekStep);
+        return true;
+    }
+    if (autoRepeat)
+        return false;
+    switch (key) {
+    case RemoteKey::Menu:
+    case RemoteKey::Up:
+        showState();
+        return true;
+    case RemoteKey::Select:
+    case RemoteKey::Enter:
+    case RemoteKey::GameA:
+        if (m_playing)
+            pause();
+        else
+            requestPlay();
+        showState();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool VideoPlayState::handleBack()
+{
+    if (!isOnTop())
+        return false;
+    if (!m_backPressedOnce && m_error.isEmpty()) {
+        LoadingService::toast(QStringLiteral("يەنە بىر قېتىم بېسىپ چېكىنىڭ"));
+        m_backPressedOnce = true;
+        singleShot(kBackWindowMs, [this] { m_backPressedOnce = false; });
+        return true;
+    }
+    return false;
+}
+
+void VideoPlayState::arrowSeek(int step)
+{
+    const qint64 duration = m_durationMs / 1000;
+    if (duration <= 0)
+        return;
+    m_pendingSeekOffset += step;
+    const qint64 target = std::clamp<qint64>(m_positionMs / 1000 + m_pendingSeekOffset, 0, duration);
+    setSeekPreview(true, double(target) / double(duration));
+    m_seekPreviewTimer->stop();
+    m_seekDebounceTimer->stop();
+    m_seekDebounceTimer->start(kSeekDebounceMs);
+}
+
+void VideoPlayState::tap()
+{
+    if (m_barVisible)
+        setBarVisible(false);
+    else
+        showState();
+}
+
+void VideoPlayState::doubleTap()
+{
+    if (m_playing)
+        pause();
+    else
+        requestPlay();
+}
+
+void VideoPlayState::dragStart(qreal x)
+{
+    m_dragStartX = x;
+    m_dragStartPosition = m_positionMs / 1000;
+    m_isDragging = true;
+}
+
+void VideoPlayState::dragUpdate(qreal x)
+{
+    const qint64 duration = m_durationMs / 1000;
+    if (!m_isDragging || duration <= 0 || !m_controller)
+        return;
+    const qint64 target = std::clamp<qint64>(m_dragStartPosition + roundHalfAway((x - m_dragStartX) * 0.5), 0, duration);
+    m_controller->seek(target * 1000);
+}
+
+void VideoPlayState::dragEnd()
+{
+    m_isDragging = false;
+    showState();
+}
+
+// ---- the bar --------------------------------------------------------------------------------
+
+void VideoPlayState::showState()
+{
+    setBarVisible(true);
+    const qint64 now = nowMs();
+    if (m_playing && m_barHideDeadline < now) {
+        m_barHideDeadline = now + kShowDeadlineMs;
+        singleShot(kShowHideMs, [this] {
+            if (m_playing && m_barHideDeadline < nowMs())
+                setBarVisible(false);
+        });
+    }
+    focusLater(PlayPausePlace);
+}
+
+void VideoPlayState::armBarCheck()
+{
+    m_barHideDeadline = nowMs() + kBarCheckDeadlineMs;
+    singleShot(kBarCheckMs, [this] {
+        if (m_playing && m_barHideDeadline < nowMs())
+            setBarVisible(false);
+    });
+}
+
+void VideoPlayState::focusLater(int place)
+{
+    QMetaObject::invokeMethod(guard(), [this, place] {
+        if (m_barVisible && m_barFocusNodes.size() > 1)
+            m_barFocusNodes.at(place)->requestFocus();
+    }, Qt::QueuedConnection);
+}
+
+void VideoPlayState::playPauseSelected()
+{
+    if (m_playing)
+        pause();
+    else
+        requestPlay();
+    armBarCheck();
+}
+
+void VideoPlayState::upFromButtons()
+{
+    focusLater(SliderPlace);
+    armBarCheck();
+}
+
+void VideoPlayState::sliderStep(int direction)
+{
+    const qint64 duration = m_durationMs / 1000;
+    if (duration <= 0 || !m_controller) {
+        if (direction < 0)
+            armBarCheck();
+        return;
+    }
+    const qint64 target = std::clamp<qint64>(m_positionMs / 1000 + (direction < 0 ? -kSliderStep : kSliderStep), 0, duration);
+    m_controller->seek(target * 1000);
+    armBarCheck();
+}
+
+void VideoPlayState::downFromSlider()
+{
+    focusLater(PlayPausePlace);
+    armBarCheck();
+}
+
+void VideoPlayState::sliderDragged(qreal fraction)
+{
+    const qint64 duration = m_durationMs / 1000;
+    if (duration <= 0 || !m_controller)
+        return;
+    m_controller->seek(roundHalfAway(std::clamp(fraction, 0.0, 1.0) * double(duration)) * 1000);
+}
+
+// ---- dialogs --------------------------------------------------------------------------------
+
+DialogHandle *VideoPlayState::openDialog(const QString &kind, bool modal, const QString &description)
+{
+    Navigator *nav = navigator();
+    if (!nav || !isOpen())
+        return nullptr;
+    DialogHandle *handle = nav->showDialog(PageSpec{dialogUrl(), {}}, modal,
+                                           {{QStringLiteral("playerState"), QVariant::fromValue<QObject *>(this)},
+                                            {QStringLiteral("kind"), kind},
+                                            {QStringLiteral("description"), description}});
+    if (!handle)
+        return nullptr;
+    // A choice closes the dialog with {"choice": value}; Back or a tap beside it with nothing.
+    connect(handle, &DialogHandle::closed, guard(), [this, kind](const QVariant &result) {
+        const QVariantMap map = result.toMap();
+        if (map.contains(QStringLiteral("choice")))
+            dialogChosen(kind, map.value(QStringLiteral("choice")));
+        else
+            dialogDismissed(kind);
+    });
+    emit dialogOpened(kind);
+    return handle;
+}
+
+void VideoPlayState::SetSeek()
+{
+    pause();
+    openDialog(QStringLiteral("speed"), false);
+}
+
+void VideoPlayState::Setqisim()
+{
+    pause();
+    openDialog(QStringLiteral("episodes"), false);
+}
+
+void VideoPlayState::sethd()
+{
+    if (Utils::recordList(currentEpisode().value(QStringLiteral("UrlHDRlist"))).isEmpty()) {
+        LoadingService::toast(pick("سۈزۈكلۈك تاللانمىسى يوق", "暂无清晰度选项"));
+        return;
+    }
+    pause();
+    openDialog(QStringLiteral("quality"), false);
+}
+
+void VideoPlayState::setAspectRatio()
+{
+    pause();
+    openDialog(QStringLiteral("aspect"), false);
+}
+
+void VideoPlayState::setplayer()
+{
+    pause();
+    openDialog(QStringLiteral("player"), false);
+}
+
+QVariantList VideoPlayState::dialogRows(const QString &kind, int page) const
+{
+    QVariantList rows;
+    if (kind == QLatin1String("speed")) {
+        for (const Choice &choice : kSpeeds)
+            rows.append(QVariantMap{{QStringLiteral("label"), pick(choice.ug, choice.zh)},
+                                    {QStringLiteral("value"), choice.value},
+                                    {QStringLiteral("marked"), qFuzzyCompare(choice.value, double(m_playbackRate))}});
+    } else if (kind == QLatin1String("quality")) {
+        const QVariantList list = Utils::recordList(currentEpisode().value(QStringLiteral("UrlHDRlist")));
+        int first = 0;
+        for (qsizetype i = 0; i < list.size(); ++i)
+            if (!m_qualityName.isEmpty() && text(list.at(i).toMap(), "name") == m_qualityName) {
+                first = int(i);
+                break;
+            }
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            const QVariantMap entry = list.at(i).toMap();
+            rows.append(QVariantMap{{QStringLiteral("label"), text(entry, "HDRtitle")},
+                                    {QStringLiteral("name"), text(entry, "name")},
+                                    {QStringLiteral("first"), i == first}});
+        }
+    } else if (kind == QLatin1String("aspect")) {
+        for (int i = 0; i < 3; ++i)
+            rows.append(QVariantMap{{QStringLiteral("label"), QString::fromUtf8(kAspectLabels[i])},
+                                    {QStringLiteral("first"), i == m_aspectIndex}});
+    } else if (kind == QLatin1String("episodes")) {
+        const int n = playback::episodeCount(m_detail);
+        const int from = n <= kEpisodesPerPage ? 0 : page * kEpisodesPerPage;
+        const int to = n <= kEpisodesPerPage ? n : std::min(from + kEpisodesPerPage, n);
+        for (int i = from; i < to; ++i)
+            rows.append(QVariantMap{{QStringLiteral("index"), i},
+                                    {QStringLiteral("number"), i + 1},
+                                    {QStringLiteral("current"), i == currentIndex()}});
+    } else if (kind == QLatin1String("tabs")) {
+        const int n = playback::episodeCount(m_detail);
+        if (n > kEpisodesPerPage)
+            for (int i = 0; i * kEpisodesPerPage < n; ++i)
+                rows.append(QVariantMap{
+                    {QStringLiteral("page"), i},
+                    {QStringLiteral("label"), QString::number(i * kEpisodesPerPage + 1) + QLatin1Char('-')
+                                                  + QString::number(std::min(i * kEpisodesPerPage + kEpisodesPerPage, n))
+                                                  + QStringLiteral("  قىسىملىرى")}});
+    }
+    return rows;
+}
+
+int VideoPlayState::episodeStartPage() const { return std::max(0, currentIndex()) / kEpisodesPerPage; }
+
+QString VideoPlayState::episodeCountLine() const
+{
+    const QVariant total = m_detail.value(QStringLiteral("toluk_qisim"));
+    const QString totalText = total.isValid() && !total.isNull() ? Utils::toText(total) : QStringLiteral("0");
+    return Lang::tr(QStringLiteral("yigilangini"),
+                    QVariantList{totalText, QString::number(playback::episodeCount(m_detail))});
+}
+
+void VideoPlayState::dialogChosen(const QString &kind, const QVariant &choice)
+{
+    if (!isOpen())
+        return;
+    if (kind == QLatin1String("speed")) {
+        chooseSpeed(choice.toDouble());
+    } else if (kind == QLatin1String("episodes")) {
+        chooseEpisode(choice.toInt());
+    } else if (kind == QLatin1String("quality")) {
+        chooseQuality(choice.toInt());
+    } else if (kind == QLatin1String("aspect")) {
+        chooseAspect(choice.toInt());
+    } else if (kind == QLatin1String("player")) {
+        if (choice.toInt() == 1)
+            chooseFirstPlayer();
+        else
+            requestPlay();
+    } else if (kind == QLatin1String("vip")) {
+        if (choice.toString() == QLatin1String("vip"))
+            openVip();
+        else
+            leave();
+    } else if (kind == QLatin1String("broken")) {
+        singleShot(kLeaveDelayMs, [this] { leave(); });
+    }
+}
+
+void VideoPlayState::dialogDismissed(const QString &kind)
+{
+    if (!isOpen())
+        return;
+    if (kind == QLatin1String("speed") || kind == QLatin1String("episodes") || kind == QLatin1String("quality")
+        || kind == QLatin1String("aspect"))
+        closeDialogPlays(kind);
+    else if (kind == QLatin1String("broken"))
+        leave();
+    // The player-choice dialog leaves the player paused and the bar shown; the membership
+    // dialog leaves it paused and tripped.
+}
+
+void VideoPlayState::closeDialogPlays(const QString &kind)
+{
+    setBarVisible(false);
+    if (kind == QLatin1String("aspect")) {
+        const quint64 generation = m_generation.current();
+        singleShot(kAspectResumeMs, [this, generation] {
+            if (m_generation.isCurrent(generation) && m_initialized)
+                requestPlay();
+        });
+        return;
+    }
+    if (m_initialized)
+        requestPlay();
+}
+
+void VideoPlayState::seek(double speed)
+{
+    if (m_controller)
+        m_controller->setRate(speed);
+}
+
+void VideoPlayState::chooseSpeed(double speed)
+{
+    m_playbackRate = speed;
+    emit playbackRateChanged();
+    seek(speed);
+    closeDialogPlays(QStringLiteral("speed"));
+}
+
+bool VideoPlayState::episodeSelected(int index)
+{
+    if (index < 0 || index >= playback::episodeCount(m_detail))
+        return false;
+    const QVariantMap episode = playback::episodeAt(m_detail, index);
+    const int coin = int(Utils::toInt(episode.value(QStringLiteral("coin"))));
+    const int endTime = int(Utils::toInt(m_detail.value(QStringLiteral("user")).toMap().value(QStringLiteral("end_time"))));
+    if (playback::freeMinutes(m_detail) > 0 || coin < 1 || endTime > 0)
+        return true;
+    // Locked: the membership page over the dialog, which stays open.
+    if (Navigator *nav = navigator())
+        nav->push(QStringLiteral("/vip"));
+    return false;
+}
+
+void VideoPlayState::chooseEpisode(int index)
+{
+    if (episodeSelected(index)) {
+        const QVariantMap episode = playback::episodeAt(m_detail, index);
+        // The episode's own address; the quality name stays as it was.
+        init(text(episode, "url"), Utils::getSeekTime(Utils::toInt(episode.value(QStringLiteral("id")))), std::nullopt,
+             Switch{index, std::nullopt});
+        closeDialogPlays(QStringLiteral("episodes"));
+    }
+}
+
+void VideoPlayState::chooseQuality(int row)
+{
+    const QVariantList list = Utils::recordList(currentEpisode().value(QStringLiteral("UrlHDRlist")));
+    if (row < 0 || row >= list.size())
+        return;
+    const QVariantMap entry = list.at(row).toMap();
+    const qint64 positionMs = m_positionMs;
+    pause();
+    const bool wasStarting = m_isStarting;
+    init(text(entry, "url"), 0, positionMs, Switch{std::nullopt, text(entry, "name")});
+    if (!wasStarting)
+        LoadingService::toast(pick("تەڭشەلدى", "设置成功"));
+    // Play when initialised (the old player is gone; the new one plays once ready); the bar goes.
+    setBarVisible(false);
+}
+
+void VideoPlayState::chooseAspect(int index)
+{
+    if (index < 0 || index > 2)
+        return;
+    closeDialogPlays(QStringLiteral("aspect"));
+    singleShot(kAspectApplyMs, [this, index] { setAspectIndex(index); });
+}
+
+void VideoPlayState::chooseFirstPlayer()
+{
+    Utils::local(QStringLiteral("bofag"), QStringLiteral("get"), QStringLiteral("1"));
+    LoadingService::toast(pick("قويغۇچ ئالماشتۇرۇلۇۋاتىدۇ...", "切换播放器中..."));
+    const qint64 position = m_positionMs / 1000;
+    releasePlayer();
+    handOver(position);
+}
+
+void VideoPlayState::showBrokenDialog(const QString &description)
+{
+    if (m_brokenDialog && m_brokenDialog->isOpen())
+        return;
+    m_error = description;
+    m_brokenDialog = openDialog(QStringLiteral("broken"), false, description);
+}
+
+void VideoPlayState::leave()
+{
+    if (!isOpen())
+        return;
+    QMetaObject::invokeMethod(guard(), [this] {
+        if (isOnTop())
+            if (Navigator *nav = navigator())
+                nav->back();
+    }, Qt::QueuedConnection);
+}
+
+// ---- the gate -------------------------------------------------------------------------------
+
+bool VideoPlayState::entitledNow() const { return playback::mayPlayFreely(m_detail, m_playingIndex); }
+
+void VideoPlayState::updateFreeTimeCountdown(qint64 second)
+{
+    setFreeTimeLeft(playback::freeTimeLeft(playback::isPaidEpisode(currentEpisode()),
+                                           playback::isMember(m_detail.value(QStringLiteral("user"))),
+                                           playback::freeMinutes(m_detail), second));
+}
+
+void VideoPlayState::checkFreeTimeByPosition()
+{
+    if (!m_initialized)
+        return;
+    const bool paid = playback::isPaidEpisode(currentEpisode());
+    const int free = playback::freeMinutes(m_detail);
+    // A title without free time is never stopped here.
+    if (free <= 0 || !paid)
+        return;
+    if (!m_gate.check(paid, playback::isMember(m_detail.value(QStringLiteral("user"))), free, m_positionMs))
+        return;
+    if (m_playing)
+        pause();
+    if (isRealUser())
+        afterLoginCheck();
+    else
+        showLoginThenCheck();
+}
+
+bool VideoPlayState::isRealUser() const
+{
+    const std::optional<QString> stored = Utils::local(QStringLiteral("Userinfo"));
+    if (!stored)
+        return false;
+    const QJsonDocument doc = QJsonDocument::fromJson(stored->toUtf8());
+    return doc.isObject() && Utils::toInt(doc.object().toVariantMap().value(QStringLiteral("id"))) > 0;
+}
+
+void VideoPlayState::afterLoginCheck()
+{
+    if (!isOpen())
+        return;
+    if (entitledNow()) {
+        m_gate.reset();
+        if (!m_playing)
+            play();
+        return;
+    }
+    showVipDialog();
+}
+
+void VideoPlayState::showVipDialog()
+{
+    if (m_vipDialog && m_vipDialog->isOpen())
+        return;
+    m_vipDialog = openDialog(QStringLiteral("vip"), true);
+}
+
+void VideoPlayState::showLoginThenCheck()
+{
+    Navigator *nav = navigator();
+    if (!nav || !isOpen() || (m_loginDialog && m_loginDialog->isOpen()))
+        return;
+    DialogHandle *login = nullptr;
+    if (QFile::exists(QLatin1Char(':') + loginDialogUrl().path()))
+        login = nav->showDialog(PageSpec{loginDialogUrl(), {}}, true);
+    if (!login)
+        return;
+    m_loginDialog = login;
+    emit dialogOpened(QStringLiteral("login"));
+    connect(login, &DialogHandle::closed, guard(), [this] {
+        if (isRealUser())
+            reloadDetailAfterLogin();
+        else
+            QMetaObject::invokeMethod(guard(), [this] { showLoginThenCheck(); }, Qt::QueuedConnection);
+    });
+}
+
+void VideoPlayState::reload(std::function<void(bool ok)> then)
+{
+    if (m_isReloading || !isOpen())
+        return;
+    m_isReloading = true;
+    Utils::Krequest(guard(), QStringLiteral("Movie/index"),
+                    Utils::FormBody{{QStringLiteral("vid"), m_detail.value(QStringLiteral("id"))},
+                                    {QStringLiteral("device"), QStringLiteral("web")}},
+                    [this, then](const Utils::ApiReply &reply) {
+                        m_isReloading = false;
+                        const QVariant data = Utils::replyData(reply);
+                        if (!Utils::isOk(reply) || data.typeId() != QMetaType::QVariantMap) {
+                            then(false);
+                            return;
+                        }
+                        const QVariantMap detail = data.toMap();
+                        setDetail(detail);
+                        const QVariant user = detail.value(QStringLiteral("user"));
+                        // Only a real user replaces the stored one.
+                        if (user.typeId() == QMetaType::QVariantMap
+                            && Utils::toInt(user.toMap().value(QStringLiteral("id"))) > 0) {
+                            if (Controller *controller = Utils::Commoncontroller())
+                                controller->set(QStringLiteral("userInfo"), user);
+                            Utils::local(QStringLiteral("Userinfo"), QStringLiteral("get"),
+                                         QString::fromUtf8(QJsonDocument::fromVariant(user).toJson(QJsonDocument::Compact)));
+                        }
+                        then(true);
+                    });
+}
+
+void VideoPlayState::reloadDetail()
+{
+    reload([this](bool ok) {
+        // Back from the membership page: playback resumes only for a member now.
+        if (!ok || !playback::isMember(m_detail.value(QStringLiteral("user"))))
+            return;
+        m_gate.reset();
+        if (!m_playing)
+            play();
+    });
+}
+
+void VideoPlayState::reloadDetailAfterLogin()
+{
+    reload([this](bool ok) {
+        if (ok)
+            afterLoginCheck();
+    });
+}
+
+void VideoPlayState::openVip()
+{
+    Navigator *nav = navigator();
+    if (!nav || !isOpen())
+        return;
+    if (PageHandle *vip = nav->pushRoute(QStringLiteral("/vip"))) {
+        connect(vip, &PageHandle::closed, guard(), [this] { reloadDetail(); });
+        return;
+    }
+    reloadDetail();
+}
+
+// ---- small setters --------------------------------------------------------------------------
+
+void VideoPlayState::setDetail(const QVariantMap &detail)
+{
+    m_detail = detail;
+    if (m_playingIndex >= std::max(1, playback::episodeCount(m_detail)))
+        m_playingIndex = 0;
+    emit detailChanged();
+    emit headingChanged();
+}
+
+void VideoPlayState::setBarVisible(bool on)
+{
+    if (m_barVisible == on)
+        return;
+    m_barVisible = on;
+    emit barVisibleChanged();
+    if (!on && isOpen())
+        m_screenFocus->requestFocus();
+}
+
+void VideoPlayState::setSeekPreview(bool visible, qreal fraction)
+{
+    m_seekPreviewVisible = visible;
+    m_seekPreview = fraction;
+    emit seekPreviewChanged();
+}
+
+void VideoPlayState::setFreeTimeLeft(int left)
+{
+    if (m_freeTimeLeft == left)
+        return;
+    m_freeTimeLeft = left;
+    emit freeTimeChanged();
+}
+
+void VideoPlayState::setAspectIndex(int index)
+{
+    if (m_aspectIndex == index)
+        return;
+    m_aspectIndex = index;
+    emit aspectIndexChanged();
+}
+
+void VideoPlayState::setQualityName(const QString &name)
+{
+    if (m_qualityName == name)
+        return;
+    m_qualityName = name;
+    emit qualityNameChanged();
+}
