@@ -799,7 +799,7 @@ void TestApiServer::demoEveryTitleIsWellFormed() {
             ids.insert(v.toObject().value(QStringLiteral("id")).toInt());
     for (int id = 1601; id <= 1606; ++id)
         ids.insert(id);
-    QCOMPARE(ids.size(), 64);
+    QCOMPARE(ids.size(), 65);
 
     QSet<int> episodeIds;
     int blankNotes = 0;
@@ -830,8 +830,15 @@ void TestApiServer::demoEveryTitleIsWellFormed() {
             QVERIFY(!episodeIds.contains(episode.value(QStringLiteral("id")).toInt()));
             episodeIds.insert(episode.value(QStringLiteral("id")).toInt());
             const QJsonArray hd = episode.value(QStringLiteral("UrlHDRlist")).toArray();
-            QVERIFY(hd.size() == 2 || hd.size() == 3);
             QCOMPARE(episode.value(QStringLiteral("url")), hd[0].toObject().value(QStringLiteral("url")));
+            // Short dramas play one portrait clip of their own set.
+            if (id >= 1401 && id <= 1415) {
+                QCOMPARE(hd.size(), 1);
+                QVERIFY(episode.value(QStringLiteral("url")).toString().startsWith(
+                    QStringLiteral("https://%1/shorts/clip").arg(m_server->hostAndPort())));
+                continue;
+            }
+            QVERIFY(hd.size() == 2 || hd.size() == 3);
             for (const QJsonValue &q : hd) {
                 const QJsonObject quality = q.toObject();
                 QVERIFY(!quality.value(QStringLiteral("name")).toString().isEmpty());
@@ -842,8 +849,8 @@ void TestApiServer::demoEveryTitleIsWellFormed() {
             }
         }
     }
-    QVERIFY(blankNotes > 0 && blankNotes < 64);
-    QVERIFY(blankNotesZh > 0 && blankNotesZh < 64);
+    QVERIFY(blankNotes > 0 && blankNotes < 65);
+    QVERIFY(blankNotesZh > 0 && blankNotesZh < 65);
     const QJsonObject unknown =
         post(QStringLiteral("Movie/index"), {{QStringLiteral("vid"), 999}, {QStringLiteral("device"), QStringLiteral("web")}});
     QVERIFY(unknown.value(QStringLiteral("code")).toInt() != 200);

@@ -40,6 +40,19 @@ differ() {
   compare -metric AE -fuzz 5% "$WORK/differ-a.png" "$WORK/differ-b.png" null: 2>&1 | awk '{print int($1); exit}'
 }
 
+# wait_for_colour <window> <file> <colour> <part...>: photographs the window every second, up to
+# 20 times, until the colour covers a fifth of the part; the last photograph stays in the file.
+wait_for_colour() {
+  local id=$1 shot=$2 colour=$3
+  shift 3
+  for _ in $(seq 20); do
+    screenshot "$id" "$shot" "no screenshot"
+    above "$(colour_in "$shot" "$@" "$colour" 8%)" 0.2 && return 0
+    sleep 1
+  done
+  return 1
+}
+
 run_language() {
   local lang=$1 downs=$2
   local name="$lang" home="$WORK/$lang"
@@ -60,10 +73,12 @@ run_language() {
   sleep 1
   screenshot "$id" "$OUT/$name-home.png" "$name: no screenshot of the home screen"
   xdotool key --window "$id" Return
-  sleep 8
   # shellcheck disable=SC2046
   set -- $(box_of "$lang")
-  screenshot "$id" "$OUT/$name-playing-1.png" "$name: no screenshot of the player"
+  # The first episode plays the drama's second clip (teal), the next one its third (red); the
+  # picture may take a while on a busy machine, and the controls hide 5 s after the start.
+  sleep 6
+  wait_for_colour "$id" "$OUT/$name-playing-1.png" '#0b525b' "$@"
   sleep 1
   screenshot "$id" "$OUT/$name-playing-2.png" "$name: no screenshot of the player"
   local moved
@@ -71,7 +86,6 @@ run_language() {
   echo "$name: $moved pixels of the video box changed in a second"
   [ "${moved:-0}" -gt 200 ] || fail "$name: the first episode does not play in the video box"
   # Portrait: the box's picture stands in the middle column, the rest of the row holds no video.
-  # The first episode plays the drama's second clip (teal), the next one its third (red).
   local first
   first=$(colour_in "$OUT/$name-playing-1.png" "$@" '#0b525b' 8%)
   echo "$name: share of the first clip's colour in the box $first"
@@ -79,8 +93,8 @@ run_language() {
 
   # Down: the next episode, another clip.
   xdotool key --window "$id" Down
-  sleep 6
-  screenshot "$id" "$OUT/$name-next.png" "$name: no screenshot of the next episode"
+  sleep 2
+  wait_for_colour "$id" "$OUT/$name-next.png" '#9d0208' "$@"
   local next before
   next=$(colour_in "$OUT/$name-next.png" "$@" '#9d0208' 8%)
   before=$(colour_in "$OUT/$name-playing-1.png" "$@" '#9d0208' 8%)
