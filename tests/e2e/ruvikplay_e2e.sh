@@ -125,6 +125,17 @@ run_player() {
 }
 
 rm -f "$OUT"/*.png "$OUT"/*.log
+# The media is made once (a few minutes) before the server listens; start_server waits seconds.
+mkdir -p "$WORK/pre"
+"$SERVER" --dir "$WORK/pre" --port 0 --media "$MEDIA" >"$WORK/pre.log" 2>&1 &
+pre=$!
+for _ in $(seq 600); do
+  grep -q 'https://127.0.0.1:' "$WORK/pre.log" && break
+  kill -0 "$pre" 2>/dev/null || break
+  sleep 1
+done
+kill "$pre" 2>/dev/null
+wait "$pre" 2>/dev/null
 E2E_SERVER_ARGS="--media $MEDIA" start_server "$WORK/server"
 run_player ug Left
 run_player zh Right
