@@ -24,10 +24,11 @@ e2e_init
 # libmpv sends the sound nowhere.
 export SARVEK_MPV_AO=${SARVEK_MPV_AO:-null}
 
-# The title page: an orange area (the focused play button) in the band of the header's buttons.
+# The title page: an orange area (the focused play button) in the band of the header's buttons,
+# away from both sides (where the home screen's channel menu lies in either reading direction).
 is_title_page() {
   local band
-  band=$(colour_in "$1" 100 12 0 34 '#FF6E40' 10%)
+  band=$(colour_in "$1" 76 12 12 34 '#FF6E40' 10%)
   echo "  orange share $band in the buttons' band"
   above "$band" 0.005
 }
