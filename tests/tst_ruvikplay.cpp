@@ -750,7 +750,7 @@ private slots:
         QVERIFY(player);
         QTRY_VERIFY(engine());
         prepare(1800'000);
-        engine()->at(275'000);
+        engine()->at(175'000);
         auto shoot = [&](const QString &name) {
             QTest::qWait(400);
             const QImage image = window.grabWindow();

@@ -24,10 +24,11 @@ e2e_init
 # libmpv sends the sound nowhere.
 export SARVEK_MPV_AO=${SARVEK_MPV_AO:-null}
 
-# The title page: an orange area (the focused play button) in the band of the header's buttons.
+# The title page: an orange area (the focused play button) in the band of the header's buttons,
+# away from both sides (where the home screen's channel menu lies in either reading direction).
 is_title_page() {
   local band
-  band=$(colour_in "$1" 100 12 0 34 '#FF6E40' 10%)
+  band=$(colour_in "$1" 76 12 12 34 '#FF6E40' 10%)
   echo "  orange share $band in the buttons' band"
   above "$band" 0.005
 }
@@ -125,6 +126,17 @@ run_player() {
 }
 
 rm -f "$OUT"/*.png "$OUT"/*.log
+# The media is made once (a few minutes) before the server listens; start_server waits seconds.
+mkdir -p "$WORK/pre"
+"$SERVER" --dir "$WORK/pre" --port 0 --media "$MEDIA" >"$WORK/pre.log" 2>&1 &
+pre=$!
+for _ in $(seq 600); do
+  grep -q 'https://127.0.0.1:' "$WORK/pre.log" && break
+  kill -0 "$pre" 2>/dev/null || break
+  sleep 1
+done
+kill "$pre" 2>/dev/null
+wait "$pre" 2>/dev/null
 E2E_SERVER_ARGS="--media $MEDIA" start_server "$WORK/server"
 run_player ug Left
 run_player zh Right

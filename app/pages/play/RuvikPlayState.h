@@ -13,7 +13,6 @@
 #include "platform/PageState.h"
 #include "playback/EngineGeneration.h"
 #include "playback/EpisodeSwitch.h"
-#include <QVideoSink>  // before the engine's header, whose inline sink getter needs the whole type
 #include "playback/IjkMediaPlayer.h"
 
 #include <QPointer>
