@@ -16,6 +16,7 @@
 #include "pages/qolpan_toplam_item/QolpanToplamItemState.h"
 #include "pages/search/SearchState.h"
 #include "pages/short_films/ShortFilmsState.h"
+#include "pages/short_player/ShortPlayerState.h"
 #include "pages/vip/VipState.h"
 #include "pages/windows_player/WindowsPlayerState.h"
 
@@ -57,7 +58,8 @@ QList<RouteDefinition> routes() {
         {.name = QStringLiteral("/windowsplayer"),
          .page = page<WindowsPlayerState>(QStringLiteral("qrc:/Sarvek/pages/windows_player/WindowsPlayerPage.qml"))},
         {.name = QStringLiteral("/dplayer")},
-        {.name = QStringLiteral("/shortplayer")},
+        {.name = QStringLiteral("/shortplayer"),
+         .page = page<ShortPlayerState>(QStringLiteral("qrc:/Sarvek/pages/short_player/ShortPlayerPage.qml"))},
         {.name = QStringLiteral("/windowsshortplayer")},
         {.name = QStringLiteral("/shortfilms"),
          .page = page<ShortFilmsState>(QStringLiteral("qrc:/Sarvek/pages/short_films/ShortFilmsPage.qml"))},
