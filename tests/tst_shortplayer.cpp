@@ -18,6 +18,7 @@
 #include "Utils/Translator.h"
 #include "components/RecordListModel.h"
 #include "pages/short_player/ShortPlayerState.h"
+#include "platform/FocusHandle.h"
 #include "platform/ScreenScaler.h"
 #include "platform/TimeService.h"
 #include "playback/IjkMediaPlayer.h"
@@ -62,7 +63,10 @@ class TestShortPlayer : public QObject, public PageFixture {
     {
         const bool opened = m_nav->pushPage(
             PageSpec{m_pageUrl, [args](const QVariantMap &) -> QObject * { return new ShortPlayerState(args); }});
-        return opened ? qobject_cast<ShortPlayerState *>(m_nav->stateAt(m_nav->depth() - 1)) : nullptr;
+        auto *player = opened ? qobject_cast<ShortPlayerState *>(m_nav->stateAt(m_nav->depth() - 1)) : nullptr;
+        // The first start runs once the page stands on the stack.
+        QCoreApplication::processEvents();
+        return player;
     }
     ShortPlayerState *openDrama(const QVariantMap &detail, QVariant previewPos = {})
     {
@@ -314,16 +318,19 @@ private slots:
         m_controller->setQisimIndex(1);
         ShortPlayerState *player = openDrama(drama(3, 1, 0));
         QSignalSpy dialogs(player, &ShortPlayerState::dialogOpened);
-        QTRY_COMPARE(dialogs.count(), 1);
-        QCOMPARE(dialogs.last().first().toString(), dialog);
+        QVERIFY(m_nav->currentRoute()->isDialog);
+        QCOMPARE(m_nav->currentPage()->objectName(),
+                 dialog == "vip" ? QStringLiteral("shortPlayerDialog_vip") : QStringLiteral("loginDialog"));
         QVERIFY(m_engines.isEmpty());
         QVERIFY(!player->engine());
-        // OK without an engine answers with the gate's dialog again.
+        // OK without an engine answers with the gate's dialog again (the guest's sign-in
+        // dialog is back by itself).
         m_nav->back();
         QCoreApplication::processEvents();
         player->togglePlay();
-        QTRY_COMPARE(dialogs.count(), 2);
+        QTRY_COMPARE(dialogs.count(), 1);
         QCOMPARE(dialogs.last().first().toString(), dialog);
+        QVERIFY(m_nav->currentRoute()->isDialog);
         QVERIFY(m_engines.isEmpty());
     }
 
@@ -386,10 +393,9 @@ private slots:
         m_controller->setQisimIndex(1);
         ShortPlayerState *player = openDrama(drama(3, 1, 0));
         QSignalSpy dialogs(player, &ShortPlayerState::dialogOpened);
-        QTRY_COMPARE(dialogs.count(), 1);
-        QCOMPARE(dialogs.last().first().toString(), QStringLiteral("login"));
+        QCOMPARE(m_nav->currentPage()->objectName(), QStringLiteral("loginDialog"));
         m_nav->systemBack();
-        QTRY_COMPARE(dialogs.count(), 2);
+        QTRY_COMPARE(dialogs.count(), 1);
         QCOMPARE(dialogs.last().first().toString(), QStringLiteral("login"));
         QVERIFY(bodiesFor("Movie/index").isEmpty());
         // Signed in as a member (what the sign-in page stores), then it closes.
@@ -398,7 +404,7 @@ private slots:
         m_nav->back();
         QTRY_COMPARE(int(m_engines.size()), 1);
         QCOMPARE(engine()->url, QStringLiteral("https://media.test/short/e2.mp4"));
-        QCOMPARE(dialogs.count(), 2);
+        QCOMPARE(dialogs.count(), 1);
         QCOMPARE(player->heldCount(), 3);
     }
 
@@ -702,13 +708,13 @@ private slots:
                                       number ? QVariant(value) : QVariant(QString::fromLatin1(option.value))});
         }
         QCOMPARE(first->options(), expected);
-        QTRY_VERIFY_WITH_TIMEOUT(player->isPlaying(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(player->engine() && player->engine()->isPlaying(), 15000);
         QTRY_VERIFY_WITH_TIMEOUT(player->durationMs() / 1000 == 20 && player->positionMs() > 0, 5000);
 
         player->handleKey(Qt::Key_Down);
         QTRY_VERIFY_WITH_TIMEOUT(player->engine() && player->engine() != first, 5000);
         QTRY_COMPARE_WITH_TIMEOUT(player->currentIndex(), 1, 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(player->isPlaying(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(player->engine() && player->engine()->isPlaying(), 5000);
         QVERIFY(!m_server->requestsFor("/short/e2.mp4").isEmpty());
 
         QSignalSpy dialogs(player, &ShortPlayerState::dialogOpened);
@@ -737,6 +743,7 @@ private slots:
         QTest::failOnWarning(QRegularExpression(QStringLiteral("\\.qml")));
         m_clock.reset();
         useLanguage(lang);
+        drawBackgrounds();
         const QString bin = qEnvironmentVariable("SARVEK_TEST_BIN", QDir::currentPath());
         QString shots = qEnvironmentVariable("SARVEK_SHORT_SHOTS");
         if (shots.isEmpty())
@@ -771,7 +778,12 @@ private slots:
         QVERIFY(player);
         QQuickItem *page = m_nav->currentPage();
         QCOMPARE(page->objectName(), QStringLiteral("shortPlayerPage"));
-        QTRY_VERIFY_WITH_TIMEOUT(player->isPlaying() && player->positionMs() > 1000, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(player->hasDetail(), 10000);
+        QTest::qWait(800);
+        window.grabWindow().save(shots + QStringLiteral("/%1-opening.png").arg(lang));
+        QTest::qWait(2500);
+        window.grabWindow().save(shots + QStringLiteral("/%1-opening2.png").arg(lang));
+        QTRY_VERIFY_WITH_TIMEOUT(player->engine() && player->engine()->isPlaying() && player->positionMs() > 1000, 20000);
         QQuickItem *view = findItem(page, QStringLiteral("videoView"));
         QVERIFY(view);
         QTRY_VERIFY_WITH_TIMEOUT(view->property("hasFrame").toBool(), 5000);
@@ -784,7 +796,7 @@ private slots:
         QTRY_VERIFY(player->videoFocus()->hasFocus());
         QTest::keyClick(&window, Qt::Key_Down);
         QTRY_COMPARE_WITH_TIMEOUT(player->currentIndex(), 1, 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(player->isPlaying() && player->positionMs() > 1000, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(player->engine() && player->engine()->isPlaying() && player->positionMs() > 1000, 15000);
         QCOMPARE(findItem(page, QStringLiteral("episodeCounter"))->property("text").toString(), QStringLiteral("2 / 5"));
         window.grabWindow().save(shots + QStringLiteral("/%1-down.png").arg(lang));
 
@@ -792,7 +804,7 @@ private slots:
         QTRY_VERIFY(player->videoFocus()->hasFocus());
         QTest::keyClick(&window, Qt::Key_Up);
         QTRY_COMPARE_WITH_TIMEOUT(player->currentIndex(), 0, 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(player->isPlaying() && player->positionMs() > 1000, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(player->engine() && player->engine()->isPlaying() && player->positionMs() > 1000, 15000);
         window.grabWindow().save(shots + QStringLiteral("/%1-up.png").arg(lang));
 
         // The panel expanded: every episode, the locks gone for a member.

@@ -124,7 +124,11 @@ ShortPlayerState::ShortPlayerState(const QVariantMap &arguments, QObject *parent
     if (m_args.contains(PlayArgs::detail)) {
         const QVariantMap record = m_args.value(PlayArgs::detail).toMap();
         Controller *controller = Utils::Commoncontroller();
-        receiveTitle(record, controller ? controller->qisimIndex() : 0);
+        const int start = controller ? controller->qisimIndex() : 0;
+        // The title shows at once; its first start (which may open a dialog) waits until the
+        // page stands on the stack.
+        prepareTitle(record, start);
+        QMetaObject::invokeMethod(guard(), [this, start] { startFirst(start); }, Qt::QueuedConnection);
     } else if (m_args.contains(TitleArgs::id)) {
         loadAndPlay(m_args.value(TitleArgs::id));
     }
@@ -258,7 +262,7 @@ void ShortPlayerState::loadAndPlay(const QVariant &id)
                     });
 }
 
-void ShortPlayerState::receiveTitle(const QVariantMap &record, int startIndex)
+void ShortPlayerState::prepareTitle(const QVariantMap &record, int startIndex)
 {
     m_record = record;
     m_window.reset(record.value(QStringLiteral("qisim")).toList());
@@ -271,7 +275,11 @@ void ShortPlayerState::receiveTitle(const QVariantMap &record, int startIndex)
     m_quietCommit = false;
     setHeld(record);
     emit currentIndexChanged();
-    if (!inside) {
+}
+
+void ShortPlayerState::startFirst(int startIndex)
+{
+    if (startIndex < 0 || startIndex >= m_window.total()) {
         // No episodes, or an index another title left behind: nothing to open.
         showBrokenUrlDialog();
         return;

@@ -175,7 +175,8 @@ signals:
 
 private:
     void loadAndPlay(const QVariant &id);
-    void receiveTitle(const QVariantMap &record, int startIndex);
+    void prepareTitle(const QVariantMap &record, int startIndex);
+    void startFirst(int startIndex);
     void requestStart(int index);
     void initPlayer(int index);
     void openEngine(int index, const QString &url);
