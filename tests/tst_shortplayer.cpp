@@ -708,23 +708,25 @@ private slots:
                                       number ? QVariant(value) : QVariant(QString::fromLatin1(option.value))});
         }
         QCOMPARE(first->options(), expected);
+        const int firstId = first->engineId();
         QTRY_VERIFY_WITH_TIMEOUT(player->engine() && player->engine()->isPlaying(), 15000);
         QTRY_VERIFY_WITH_TIMEOUT(player->durationMs() / 1000 == 20 && player->positionMs() > 0, 5000);
 
         player->handleKey(Qt::Key_Down);
-        QTRY_VERIFY_WITH_TIMEOUT(player->engine() && player->engine() != first, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(player->engine() && player->engine()->engineId() != firstId, 5000);
         QTRY_COMPARE_WITH_TIMEOUT(player->currentIndex(), 1, 15000);
         QTRY_VERIFY_WITH_TIMEOUT(player->engine() && player->engine()->isPlaying(), 5000);
         QVERIFY(!m_server->requestsFor("/short/e2.mp4").isEmpty());
 
         QSignalSpy dialogs(player, &ShortPlayerState::dialogOpened);
-        PlayerEngine *second = player->engine();
+        const int secondId = player->engine()->engineId();
         player->handleKey(Qt::Key_Down);
         QCOMPARE(dialogs.count(), 1);
         QCOMPARE(dialogs.first().first().toString(), QStringLiteral("vip"));
         QTRY_VERIFY_WITH_TIMEOUT(!player->isPlaying(), 5000);
         QTest::qWait(1500);
-        QCOMPARE(player->engine(), second);
+        QVERIFY(player->engine());
+        QCOMPARE(player->engine()->engineId(), secondId);
         QCOMPARE(player->currentIndex(), 1);
         QVERIFY(m_server->requestsFor("/short/e3.mp4").isEmpty());
         m_nav->closeAll();

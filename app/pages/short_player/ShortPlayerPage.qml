@@ -388,33 +388,40 @@ Item {
                         horizontalAlignment: Text.AlignLeft
                     }
 
+                    // The poster box sits at the start edge.
                     Item {
-                        width: Math.min(parent.width, 300 * page.uw)
+                        width: parent.width
                         height: 280 * page.uh
 
-                        CachedImage {
-                            id: infoPoster
-                            anchors.fill: parent
-                            visible: page.pageState.posterUrl !== "" && status !== CachedPicture.Error
-                            address: page.pageState.posterUrl
-                            imageWidth: width
-                            imageHeight: height
-                            memCacheWidth: 400
-                            fit: CachedPicture.Contain
-                            radius: 10 * Theme.ur
-                        }
-                        Rectangle {
-                            anchors.fill: parent
-                            visible: !infoPoster.visible
-                            radius: 10 * Theme.ur
-                            color: "#22FFFFFF"
-                            Text {
-                                anchors.centerIn: parent
-                                textFormat: Text.PlainText
-                                text: "\ue02c"
-                                color: "#88FFFFFF"
-                                font.family: page.icons
-                                font.pixelSize: 80 * page.urpx
+                        Item {
+                            anchors.left: parent.left
+                            width: Math.min(parent.width, 300 * page.uw)
+                            height: parent.height
+
+                            CachedImage {
+                                id: infoPoster
+                                anchors.fill: parent
+                                visible: page.pageState.posterUrl !== "" && status !== CachedPicture.Error
+                                address: page.pageState.posterUrl
+                                imageWidth: width
+                                imageHeight: height
+                                memCacheWidth: 400
+                                fit: CachedPicture.Contain
+                                radius: 10 * Theme.ur
+                            }
+                            Rectangle {
+                                anchors.fill: parent
+                                visible: !infoPoster.visible
+                                radius: 10 * Theme.ur
+                                color: "#22FFFFFF"
+                                Text {
+                                    anchors.centerIn: parent
+                                    textFormat: Text.PlainText
+                                    text: "\ue02c"
+                                    color: "#88FFFFFF"
+                                    font.family: page.icons
+                                    font.pixelSize: 80 * page.urpx
+                                }
                             }
                         }
                     }
@@ -455,6 +462,7 @@ Item {
                     }
 
                     Row {
+                        anchors.left: parent.left
                         spacing: 10 * page.uw
                         Text {
                             textFormat: Text.PlainText
