@@ -19,6 +19,7 @@
 #include "pages/search/SearchState.h"
 #include "pages/short_films/ShortFilmsState.h"
 #include "pages/video_play/VideoPlayState.h"
+#include "pages/short_player/ShortPlayerState.h"
 #include "pages/vip/VipState.h"
 #include "pages/windows_kanal/WindowsKanalState.h"
 #include "pages/windows_player/WindowsPlayerState.h"
@@ -68,6 +69,9 @@ QList<RouteDefinition> routes() {
         {.name = QStringLiteral("/shortplayer")},
         {.name = QStringLiteral("/windowsshortplayer"),
          .page = page<WindowsShortPlayerState>(QStringLiteral("qrc:/Sarvek/pages/windows_short_player/WindowsShortPlayerPage.qml"))},
+        {.name = QStringLiteral("/shortplayer"),
+         .page = page<ShortPlayerState>(QStringLiteral("qrc:/Sarvek/pages/short_player/ShortPlayerPage.qml"))},
+        {.name = QStringLiteral("/windowsshortplayer")},
         {.name = QStringLiteral("/shortfilms"),
          .page = page<ShortFilmsState>(QStringLiteral("qrc:/Sarvek/pages/short_films/ShortFilmsPage.qml"))},
         {.name = QStringLiteral("/programs"), .page = page<ProgramsState>(QStringLiteral("qrc:/Sarvek/pages/programs/ProgramsPage.qml"))},

@@ -1,0 +1,858 @@
+#include "pages/short_player/ShortPlayerState.h"
+
+#include "Utils/Controller.h"
+#include "Utils/LoadingService.h"
+#include "Utils/Local.h"
+#include "Utils/Records.h"
+#include "Utils/Request.h"
+#include "Utils/Routes.h"
+#include "Utils/Translator.h"
+#include "components/RecordListModel.h"
+#include "platform/FocusHandle.h"
+#include "platform/FocusSystem.h"
+#include "platform/Navigator.h"
+#include "platform/TimeService.h"
+#include "playback/IjkMediaPlayer.h"
+#include "playback/PlaybackRules.h"
+
+#include <QFile>
+#include <QVideoSink>
+#include <QJsonDocument>
+
+#include <algorithm>
+
+namespace {
+
+ShortPlayerState::EngineFactory &engineFactory()
+{
+    static ShortPlayerState::EngineFactory factory;
+    return factory;
+}
+
+QString text(const QVariantMap &record, const char *key) { return Utils::toText(record.value(QLatin1String(key))); }
+
+int categoryNumber(const char *category)
+{
+    const QLatin1String name(category);
+    if (name == QLatin1String("format"))
+        return IjkMediaPlayer::FormatCategory;
+    if (name == QLatin1String("codec"))
+        return IjkMediaPlayer::CodecCategory;
+    return IjkMediaPlayer::PlayerCategory;
+}
+
+}  // namespace
+
+const QList<ShortPlayerState::EngineOption> &ShortPlayerState::engineOptions()
+{
+    // The main player's list, with a shorter position interval, one reconnect, and a smaller
+    // cache and buffer: episodes are short and changed often.
+    static const QList<EngineOption> options{
+        {"player", "mediacodec", "1"},
+        {"player", "mediacodec-hevc", "1"},
+        {"player", "mediacodec-auto-rotate", "1"},
+        {"player", "mediacodec-handle-resolution-change", "1"},
+        {"player", "framedrop", "1"},
+        {"player", "packet-buffering", "1"},
+        {"player", "opensles", "0"},
+        {"player", "soundtouch", "1"},
+        {"player", "sync", "1"},
+        {"player", "pos-update-interval", "300"},
+        {"player", "start-on-prepared", "1"},
+        {"player", "enable-accurate-seek", "0"},
+        {"player", "reconnect", "1"},
+        {"player", "max_cached_duration", "15000"},
+        {"player", "max-buffer-size", "52428800"},
+        {"player", "min-frames", "10"},
+        {"player", "infbuf", "0"},
+        {"format", "analyzemaxduration", "1000000"},
+        {"format", "probesize", "1048576"},
+        {"format", "http-detect-range-support", "0"},
+        {"format", "flush_packets", "1"},
+        {"format", "fflags", "fastseek"},
+        {"codec", "skip_loop_filter", "48"},
+        {"codec", "skip_frame", "0"},
+    };
+    return options;
+}
+
+QStringList ShortPlayerState::engineOptionTexts()
+{
+    QStringList texts;
+    for (const EngineOption &option : engineOptions())
+        texts << QStringLiteral("%1:%2=%3").arg(categoryNumber(option.category)).arg(QLatin1String(option.name),
+                                                                                     QLatin1String(option.value));
+    return texts;
+}
+
+void ShortPlayerState::setEngineFactory(EngineFactory factory) { engineFactory() = std::move(factory); }
+
+const QUrl &ShortPlayerState::dialogUrl()
+{
+    static const QUrl url(QStringLiteral("qrc:/Sarvek/pages/short_player/ShortPlayerDialog.qml"));
+    return url;
+}
+
+const QUrl &ShortPlayerState::loginDialogUrl()
+{
+    static const QUrl url(QStringLiteral("qrc:/Sarvek/pages/login/LoginDialog.qml"));
+    return url;
+}
+
+ShortPlayerState::ShortPlayerState(const QVariantMap &arguments, QObject *parent)
+    : PageState(parent),
+      m_args(arguments),
+      m_episodeModel(new RecordListModel({"number", "locked"}, this)),
+      m_switch(0, [this](int index) { commitIndex(index); }),
+      m_hideTimer(makeTimer(true)),
+      m_positionTimer(makeTimer()),
+      m_prevFocus(new FocusHandle(this)),
+      m_playFocus(new FocusHandle(this)),
+      m_nextFocus(new FocusHandle(this)),
+      m_videoFocus(new FocusHandle(this))
+{
+    connect(m_hideTimer, &ServiceTimer::timeout, this, [this] {
+        if (!isOpen() || !m_controlsVisible)
+            return;
+        m_controlsVisible = false;
+        emit controlsVisibleChanged();
+    });
+    connect(m_positionTimer, &ServiceTimer::timeout, this, &ShortPlayerState::tick);
+    // The engine goes when the screen leaves the stack, not when its item is deleted.
+    connect(this, &PageState::closed, this, [this] { releaseEngine(); });
+
+    if (m_args.contains(PlayArgs::detail)) {
+        const QVariantMap record = m_args.value(PlayArgs::detail).toMap();
+        Controller *controller = Utils::Commoncontroller();
+        const int start = controller ? controller->qisimIndex() : 0;
+        // The title shows at once; its first start (which may open a dialog) waits until the
+        // page stands on the stack.
+        prepareTitle(record, start);
+        QMetaObject::invokeMethod(guard(), [this, start] { startFirst(start); }, Qt::QueuedConnection);
+    } else if (m_args.contains(TitleArgs::id)) {
+        loadAndPlay(m_args.value(TitleArgs::id));
+    }
+    startHideTimer();
+}
+
+ShortPlayerState::~ShortPlayerState()
+{
+    releaseEngine();
+    for (FocusHandle *handle : {m_prevFocus, m_playFocus, m_nextFocus, m_videoFocus})
+        handle->dispose();
+}
+
+QString ShortPlayerState::formatTime(qint64 ms) { return playback::ShortEpisodes::formatTime(ms); }
+
+// ---- texts and the information panel --------------------------------------------------------
+
+bool ShortPlayerState::isZh() const { return Utils::local(QStringLiteral("lang")).value_or(QString()) == QLatin1String("zh"); }
+
+QString ShortPlayerState::pick(const char *ug, const char *zh) const { return QString::fromUtf8(isZh() ? zh : ug); }
+
+QVariantMap ShortPlayerState::texts() const
+{
+    return {
+        {QStringLiteral("remind"), pick("ئەسكەرتىش", "提醒")},
+        {QStringLiteral("vipMessage"), pick("ھەقسىز قىسمى تامام بولدى، بارلىق مەزمۇننى كۈرۈش ئۈچۈن ئالى ئەزا بولۇڭ",
+                                          "免费部分已看完，请开通VIP会员继续观看全部内容")},
+        {QStringLiteral("vipButton"), pick("ئالى ئەزا بولۇڭ", "开通VIP")},
+        {QStringLiteral("brokenMessage"), pick("بۇ فىلىمنىڭ ئادرېسىدا مەسىلە بار، باشقا فىلىم تاللاڭ",
+                                             "该影片地址有问题，请选择其他影片")},
+        {QStringLiteral("back"), pick("قايتىش", "返回")},
+        // The panels are Uyghur in both languages.
+        {QStringLiteral("episodes"), QStringLiteral("قىسىملىرى")},
+        {QStringLiteral("expand"), QStringLiteral("بارلىق قىسىملىرى")},
+        {QStringLiteral("collapse"), QStringLiteral("يىغىش")},
+        {QStringLiteral("hint"), QStringLiteral("تىزگىنەكتىن ئاستى ئۈستىنى باسىڭىز قىسىم ئالىشىدۇ")},
+        {QStringLiteral("switchLegend"), QStringLiteral("قىسىم ئالماشتۇرۇش")},
+        {QStringLiteral("seekLegend"), QStringLiteral("سىيرىش")},
+    };
+}
+
+QString ShortPlayerState::titleText() const
+{
+    const Translator *translator = Translator::instance();
+    const bool uyghur = !translator || translator->languageCode() == QLatin1String("ug");
+    return text(m_detail, uyghur ? "title" : "title_zh");
+}
+
+QString ShortPlayerState::posterUrl() const { return text(m_detail, "img"); }
+
+QStringList ShortPlayerState::tags() const
+{
+    const Translator *translator = Translator::instance();
+    const bool uyghur = !translator || translator->languageCode() == QLatin1String("ug");
+    QStringList out;
+    for (const char *key : {"cate", "rayun", "lang_type"}) {
+        const QVariant ref = m_detail.value(QLatin1String(key));
+        if (ref.typeId() != QMetaType::QVariantMap)
+            continue;
+        const QString label = text(ref.toMap(), uyghur ? "title" : "title_zh");
+        if (!label.isEmpty())
+            out << label;
+    }
+    return out;
+}
+
+bool ShortPlayerState::hasScore() const { return !scoreText().isEmpty(); }
+
+QString ShortPlayerState::scoreText() const { return text(m_detail, "score"); }
+
+int ShortPlayerState::heldCount() const { return m_hasDetail ? m_window.shownCount() : 0; }
+
+qreal ShortPlayerState::progress() const
+{
+    if (m_durationMs <= 0)
+        return 0;
+    return std::clamp(double(m_positionMs) / double(m_durationMs), 0.0, 1.0);
+}
+
+QVariantMap ShortPlayerState::heldEpisode(int index) const
+{
+    if (!m_hasDetail || index < 0 || index >= m_window.shownCount())
+        return {};
+    return m_window.all().at(index).toMap();
+}
+
+// ---- the title --------------------------------------------------------------------------------
+
+void ShortPlayerState::loadAndPlay(const QVariant &id)
+{
+    Utils::Krequest(guard(), QStringLiteral("Movie/index"),
+                    Utils::FormBody{{QStringLiteral("vid"), id}, {QStringLiteral("device"), QStringLiteral("web")}},
+                    [this, id](const Utils::ApiReply &reply) {
+                        const QVariant data = Utils::replyData(reply);
+                        if (!isOpen() || !Utils::isOk(reply) || data.typeId() != QMetaType::QVariantMap)
+                            return;
+                        const QVariantMap record = data.toMap();
+                        m_record = record;
+                        m_window.reset(record.value(QStringLiteral("qisim")).toList());
+                        m_quietCommit = true;
+                        m_switch.reset(0);
+                        m_quietCommit = false;
+                        setHeld(record);
+                        if (Controller *controller = Utils::Commoncontroller())
+                            controller->set(QStringLiteral("qisim"), 0);
+                        emit currentIndexChanged();
+
+                        // Report the view; its reply is never read.
+                        Utils::FormBody view{{QStringLiteral("vid"), record.value(QStringLiteral("id"), id)},
+                                             {QStringLiteral("qisim"), 1}};
+                        const QVariantList all = m_window.all();
+                        if (!all.isEmpty())
+                            view.append({QStringLiteral("mid"), all.first().toMap().value(QStringLiteral("id"))});
+                        if (Controller *controller = Utils::Commoncontroller()) {
+                            const QVariant user = (*controller)[QStringLiteral("userInfo")];
+                            if (user.typeId() == QMetaType::QVariantMap && user.toMap().contains(QStringLiteral("id")))
+                                view.append({QStringLiteral("uid"), user.toMap().value(QStringLiteral("id"))});
+                        }
+                        Utils::Krequest(guard(), QStringLiteral("member/UserView"),
+                                        Utils::FormBody{{QStringLiteral("data"), QVariant::fromValue(view)}},
+                                        [this, record](const Utils::ApiReply &) {
+                                            if (!isOpen())
+                                                return;
+                                            const QVariantMap user = record.value(QStringLiteral("user")).toMap();
+                                            if (!text(user, "nickName").isEmpty()
+                                                && Utils::toInt(user.value(QStringLiteral("id"))) > 0)
+                                                storeUser(user);
+                                            m_previewIndex = 0;
+                                            requestStart(0);
+                                        });
+                    });
+}
+
+void ShortPlayerState::prepareTitle(const QVariantMap &record, int startIndex)
+{
+    m_record = record;
+    m_window.reset(record.value(QStringLiteral("qisim")).toList());
+    const bool inside = startIndex >= 0 && startIndex < m_window.total();
+    // The first window reaches the starting episode.
+    if (inside)
+        m_window.containIndex(startIndex);
+    m_quietCommit = true;
+    m_switch.reset(inside ? startIndex : 0);
+    m_quietCommit = false;
+    setHeld(record);
+    emit currentIndexChanged();
+}
+
+void ShortPlayerState::startFirst(int startIndex)
+{
+    if (startIndex < 0 || startIndex >= m_window.total()) {
+        // No episodes, or an index another title left behind: nothing to open.
+        showBrokenUrlDialog();
+        return;
+    }
+    m_previewIndex = startIndex;
+    requestStart(startIndex);
+}
+
+void ShortPlayerState::setHeld(const QVariantMap &record)
+{
+    m_detail = m_window.apply(record);
+    m_hasDetail = true;
+    updateEpisodeModel();
+    emit detailChanged();
+}
+
+void ShortPlayerState::updateEpisodeModel()
+{
+    const bool member = playback::isMember(m_detail.value(QStringLiteral("user")));
+    const int shown = m_expanded ? heldCount() : std::min(heldCount(), kCollapsedTiles);
+    QVariantList tiles;
+    tiles.reserve(shown);
+    for (int i = 0; i < shown; ++i)
+        tiles.append(QVariantMap{{QStringLiteral("number"), i + 1},
+                                 {QStringLiteral("locked"), !member && playback::isPaidEpisode(heldEpisode(i))}});
+    m_episodeModel->setRecords(tiles);
+}
+
+void ShortPlayerState::storeUser(const QVariantMap &user)
+{
+    if (Controller *controller = Utils::Commoncontroller())
+        controller->set(QStringLiteral("userInfo"), user);
+    Utils::local(QStringLiteral("Userinfo"), QStringLiteral("get"),
+                 QString::fromUtf8(QJsonDocument::fromVariant(user).toJson(QJsonDocument::Compact)));
+}
+
+void ShortPlayerState::commitIndex(int index)
+{
+    if (!m_quietCommit && m_startRequests > 1)
+        if (Controller *controller = Utils::Commoncontroller())
+            controller->set(QStringLiteral("qisim"), index);
+    emit currentIndexChanged();
+    updateEpisodeModel();
+}
+
+// ---- starting an episode ----------------------------------------------------------------------
+
+void ShortPlayerState::requestStart(int index)
+{
+    if (m_isStarting) {
+        // One start at a time: this one is dropped, and the viewer is told.
+        LoadingService::toast(pick("قىسىم ئېچىلىۋاتىدۇ، سەل ساقلاڭ", "正在打开剧集，请稍候"));
+        return;
+    }
+    m_isStarting = true;
+    ++m_startRequests;
+    m_positionTimer->stop();
+    // Steps still waiting for the old engine (a start seek) end here.
+    m_generation.advance();
+    if (m_player) {
+        releaseEngine();
+        singleShot(kReleasePauseMs, [this, index] { initPlayer(index); });
+        return;
+    }
+    initPlayer(index);
+}
+
+void ShortPlayerState::initPlayer(int index)
+{
+    // Runs only while the screen is open (its waits die with it), so it never makes an engine
+    // that nobody would release.
+    m_isBlocked = false;
+    m_errorHandled = false;
+    const QVariantMap episode = heldEpisode(index);
+    const QString url = text(episode, "url").trimmed();
+    if (episode.isEmpty() || url.isEmpty()) {
+        m_isStarting = false;
+        m_switch.failed(m_generation.current());
+        showBrokenUrlDialog();
+        return;
+    }
+    if (!checkEpisodeAccess(index)) {
+        m_isStarting = false;
+        m_refusedIndex = index;
+        showVipDialog();
+        return;
+    }
+    m_refusedIndex.reset();
+    openEngine(index, url);
+}
+
+void ShortPlayerState::openEngine(int index, const QString &url)
+{
+    const int id = ++m_engineCounter;
+    const quint64 generation = m_generation.advance();
+    const EngineFactory &factory = engineFactory();
+    PlayerEngine *engine = factory ? factory(id, this) : new IjkMediaPlayer(id, this);
+    QStringList optionTexts;
+    if (auto *ijk = qobject_cast<IjkMediaPlayer *>(engine)) {
+        for (const EngineOption &option : engineOptions()) {
+            bool number = false;
+            const qint64 value = QByteArray(option.value).toLongLong(&number);
+            ijk->setOption(categoryNumber(option.category), QLatin1String(option.name),
+                           number ? QVariant(value) : QVariant(QString::fromLatin1(option.value)));
+        }
+        connect(ijk, &IjkMediaPlayer::stateChanged, this, [this, generation](IjkMediaPlayer::IjkPlayerState state) {
+            if (isOpen() && m_generation.isCurrent(generation))
+                setPreparing(state == IjkMediaPlayer::IjkPlayerState::AsyncPreparing);
+        });
+    } else {
+        optionTexts = engineOptionTexts();
+    }
+    connect(engine, &PlayerEngine::playbackChanged, this,
+            [this, generation](PlayerEngine::Playback playback) { onPlayback(generation, playback); });
+    connect(engine, &PlayerEngine::positionChanged, this,
+            [this, generation](qint64 position, qint64 length) { onPosition(generation, position, length); });
+    m_player = engine;
+    m_playingIndex = index;
+    m_switch.begin(index, generation);
+    m_positionMs = 0;
+    m_durationMs = 0;
+    emit progressChanged();
+    setPreparing(true);
+    emit engineChanged();
+    if (!engine->open(url, optionTexts)) {
+        // A refused address: the engine is dropped before it could report anything.
+        failStart(generation);
+        m_isStarting = false;
+        return;
+    }
+
+    // The route's start position belongs to the episode the title page previewed, once.
+    const qint64 preview = Utils::toInt(m_args.value(PlayArgs::previewPos));
+    if (m_previewIndex && *m_previewIndex == index && preview > 0) {
+        m_previewIndex.reset();
+        m_generation.later(guard(), kPreviewSeekDelayMs, [this, preview] {
+            if (m_player)
+                m_player->seek(preview * 1000);
+            finishStart();
+        });
+        return;
+    }
+    m_previewIndex.reset();
+    finishStart();
+}
+
+void ShortPlayerState::finishStart()
+{
+    m_positionTimer->stop();
+    m_positionTimer->start(kPositionTickMs);
+    singleShot(kFocusDelayMs, [this] { m_videoFocus->requestFocus(); });
+    m_isStarting = false;
+}
+
+void ShortPlayerState::releaseEngine()
+{
+    PlayerEngine *old = m_player;
+    if (!old)
+        return;
+    m_player = nullptr;
+    m_playingIndex = -1;
+    disconnect(old, nullptr, this, nullptr);
+    old->release();
+    old->deleteLater();
+    setPreparing(false);
+    emit engineChanged();
+}
+
+// ---- engine notifications -------------------------------------------------------------------
+
+void ShortPlayerState::onPlayback(quint64 generation, PlayerEngine::Playback playback)
+{
+    if (!isOpen() || !m_player || !m_generation.isCurrent(generation))
+        return;
+    switch (playback) {
+    case PlayerEngine::Playback::Playing:
+        setPlaying(true);
+        setPreparing(false);
+        markStarted(generation);
+        checkFreeTimeByPosition();
+        break;
+    case PlayerEngine::Playback::Completed:
+        setPlaying(false);
+        playNext();
+        break;
+    case PlayerEngine::Playback::Error:
+        failStart(generation);
+        break;
+    default:
+        setPlaying(false);
+        break;
+    }
+}
+
+void ShortPlayerState::failStart(quint64 generation)
+{
+    if (m_errorHandled)
+        return;
+    m_errorHandled = true;
+    // The episode does not become the current one; the engine goes and is never used again.
+    m_switch.failed(generation);
+    m_positionTimer->stop();
+    releaseEngine();
+    setPlaying(false);
+    showBrokenUrlDialog();
+}
+
+void ShortPlayerState::onPosition(quint64 generation, qint64, qint64 lengthMs)
+{
+    if (!isOpen() || !m_generation.isCurrent(generation))
+        return;
+    if (lengthMs > 0)
+        markStarted(generation);
+}
+
+void ShortPlayerState::markStarted(quint64 generation) { m_switch.started(generation); }
+
+void ShortPlayerState::tick()
+{
+    if (!isOpen() || !m_player || m_player->length() <= 0)
+        return;
+    m_durationMs = m_player->length();
+    m_positionMs = m_player->position();
+    emit progressChanged();
+}
+
+void ShortPlayerState::setPlaying(bool playing)
+{
+    if (m_isPlaying == playing)
+        return;
+    m_isPlaying = playing;
+    emit playingChanged();
+}
+
+void ShortPlayerState::setPreparing(bool preparing)
+{
+    if (m_isPreparing == preparing)
+        return;
+    m_isPreparing = preparing;
+    emit preparingChanged();
+}
+
+// ---- access and the membership gate ---------------------------------------------------------
+
+bool ShortPlayerState::checkEpisodeAccess(int index) const
+{
+    if (!m_hasDetail)
+        return true;
+    return !playback::isPaidEpisode(heldEpisode(index)) || playback::isMember(m_detail.value(QStringLiteral("user")));
+}
+
+void ShortPlayerState::checkFreeTimeByPosition()
+{
+    if (m_isBlocked || !m_hasDetail || checkEpisodeAccess(m_playingIndex))
+        return;
+    m_isBlocked = true;
+    if (m_player)
+        m_player->pause();
+    showVipDialog();
+}
+
+bool ShortPlayerState::isRealUser() const
+{
+    return Utils::signedInUser(Utils::local(QStringLiteral("Userinfo"))).has_value();
+}
+
+void ShortPlayerState::showVipDialog()
+{
+    if (!isOpen())
+        return;
+    if (isRealUser())
+        showMembershipDialog();
+    else
+        showLoginThenCheck();
+}
+
+void ShortPlayerState::showMembershipDialog()
+{
+    if (m_vipDialog && m_vipDialog->isOpen())
+        return;
+    m_vipDialog = openDialog(QStringLiteral("vip"));
+}
+
+void ShortPlayerState::showLoginThenCheck()
+{
+    Navigator *nav = navigator();
+    if (!nav || !isOpen() || (m_loginDialog && m_loginDialog->isOpen()))
+        return;
+    if (!QFile::exists(QLatin1Char(':') + loginDialogUrl().path()))
+        return;
+    m_loginDialog = nav->showDialog(PageSpec{loginDialogUrl(), {}}, true);
+    if (!m_loginDialog)
+        return;
+    emit dialogOpened(QStringLiteral("login"));
+    connect(m_loginDialog, &DialogHandle::closed, guard(), [this] {
+        // Until a real user is stored the dialog comes back; its top bar's home button is the
+        // way out for a guest (the screen closes with it).
+        QMetaObject::invokeMethod(guard(), [this] {
+            if (!isOpen())
+                return;
+            if (isRealUser())
+                reloadDetail(true);
+            else
+                showLoginThenCheck();
+        }, Qt::QueuedConnection);
+    });
+}
+
+void ShortPlayerState::openVip()
+{
+    Navigator *nav = navigator();
+    if (!nav || !isOpen())
+        return;
+    if (PageHandle *vip = nav->pushRoute(QStringLiteral("/vip"))) {
+        connect(vip, &PageHandle::closed, guard(), [this] { reloadDetail(false); });
+        return;
+    }
+    reloadDetail(false);
+}
+
+void ShortPlayerState::reloadDetail(bool afterLogin)
+{
+    if (m_isReloading || !isOpen())
+        return;
+    m_isReloading = true;
+    Utils::Krequest(guard(), QStringLiteral("Movie/index"),
+                    Utils::FormBody{{QStringLiteral("vid"), m_detail.value(QStringLiteral("id"))},
+                                    {QStringLiteral("device"), QStringLiteral("web")}},
+                    [this, afterLogin](const Utils::ApiReply &reply) {
+                        m_isReloading = false;
+                        const QVariant data = Utils::replyData(reply);
+                        if (!isOpen() || !Utils::isOk(reply) || data.typeId() != QMetaType::QVariantMap)
+                            return;
+                        const QVariantMap record = data.toMap();
+                        // The reloaded title is held whole.
+                        m_record = record;
+                        m_window.reset(record.value(QStringLiteral("qisim")).toList());
+                        m_window.showAll();
+                        setHeld(record);
+                        const QVariant user = record.value(QStringLiteral("user"));
+                        if (user.typeId() == QMetaType::QVariantMap
+                            && Utils::toInt(user.toMap().value(QStringLiteral("id"))) > 0)
+                            storeUser(user.toMap());
+                        if (afterLogin)
+                            afterLoginCheck();
+                        else if (playback::isMember(user))
+                            resumeEntitled();
+                    });
+}
+
+void ShortPlayerState::afterLoginCheck()
+{
+    if (!isOpen())
+        return;
+    const int asked = m_refusedIndex.value_or(m_playingIndex);
+    if (asked >= 0 && checkEpisodeAccess(asked)) {
+        resumeEntitled();
+        return;
+    }
+    showVipDialog();
+}
+
+void ShortPlayerState::resumeEntitled()
+{
+    m_isBlocked = false;
+    // The episode the viewer asked for, when the engine does not hold it.
+    if (m_refusedIndex) {
+        const int index = *m_refusedIndex;
+        if (!m_player || index != m_playingIndex) {
+            requestStart(index);
+            return;
+        }
+        m_refusedIndex.reset();
+    }
+    if (m_player)
+        m_player->play();
+}
+
+// ---- dialogs ----------------------------------------------------------------------------------
+
+DialogHandle *ShortPlayerState::openDialog(const QString &kind)
+{
+    Navigator *nav = navigator();
+    if (!nav || !isOpen())
+        return nullptr;
+    DialogHandle *handle = nav->showDialog(PageSpec{dialogUrl(), {}}, true,
+                                           {{QStringLiteral("playerState"), QVariant::fromValue<QObject *>(this)},
+                                            {QStringLiteral("kind"), kind}});
+    if (handle)
+        emit dialogOpened(kind);
+    return handle;
+}
+
+void ShortPlayerState::showBrokenUrlDialog()
+{
+    if (!isOpen() || (m_brokenDialog && m_brokenDialog->isOpen()))
+        return;
+    m_brokenDialog = openDialog(QStringLiteral("broken"));
+}
+
+void ShortPlayerState::dialogChosen(const QString &kind, const QString &choice)
+{
+    if (!isOpen())
+        return;
+    if (kind == QLatin1String("vip") && choice == QLatin1String("vip"))
+        openVip();
+    else if (choice == QLatin1String("back"))
+        leave();
+}
+
+void ShortPlayerState::leave()
+{
+    if (!isOpen())
+        return;
+    // After a dialog that asked has gone.
+    QMetaObject::invokeMethod(guard(), [this] {
+        if (isOnTop())
+            if (Navigator *nav = navigator())
+                nav->back();
+    }, Qt::QueuedConnection);
+}
+
+// ---- episodes -----------------------------------------------------------------------------------
+
+void ShortPlayerState::playNext()
+{
+    const int base = m_switch.baseIndex();
+    if (base >= heldCount() - 1)
+        return;
+    const int next = base + 1;
+    if (!checkEpisodeAccess(next)) {
+        if (m_player)
+            m_player->pause();
+        m_refusedIndex = next;
+        showVipDialog();
+        return;
+    }
+    if (m_isStarting) {
+        requestStart(next);  // dropped, with a word
+        return;
+    }
+    loadMoreIfNeeded(next);
+    requestStart(next);
+}
+
+void ShortPlayerState::playPrev()
+{
+    const int base = m_switch.baseIndex();
+    if (base > 0)
+        requestStart(base - 1);
+}
+
+void ShortPlayerState::selectEpisode(int index)
+{
+    if (index < 0 || index >= heldCount())
+        return;
+    requestStart(index);
+}
+
+void ShortPlayerState::loadMoreIfNeeded(int index)
+{
+    if (m_window.growFor(index))
+        setHeld(m_record);
+}
+
+void ShortPlayerState::toggleExpanded()
+{
+    if (!m_expanded && m_window.total() > 0)
+        m_window.showAll();
+    m_expanded = !m_expanded;
+    setHeld(m_record);
+    emit expandedChanged();
+}
+
+// ---- play, seek, controls, keys -----------------------------------------------------------------
+
+void ShortPlayerState::togglePlay()
+{
+    // A refused episode answers every play request with the gate's dialog.
+    if ((m_isBlocked && !checkEpisodeAccess(m_playingIndex)) || (!m_player && m_refusedIndex)) {
+        showVipDialog();
+        return;
+    }
+    if (!m_player)
+        return;
+    if (m_player->playback() == PlayerEngine::Playback::Playing)
+        m_player->pause();
+    else
+        m_player->play();
+    startHideTimer();
+}
+
+void ShortPlayerState::seekForward()
+{
+    if (!m_player)
+        return;
+    const qint64 length = m_player->length();
+    // Without a known length there is nothing to clamp forward to.
+    if (length <= 0)
+        return;
+    m_player->seek(std::clamp<qint64>(m_player->position() + kSeekStepMs, 0, length));
+    startHideTimer();
+}
+
+void ShortPlayerState::seekBackward()
+{
+    if (!m_player)
+        return;
+    const qint64 length = m_player->length();
+    const qint64 target = std::max<qint64>(m_player->position() - kSeekStepMs, 0);
+    m_player->seek(length > 0 ? std::min(target, length) : target);
+    startHideTimer();
+}
+
+void ShortPlayerState::startHideTimer()
+{
+    m_hideTimer->stop();
+    m_hideTimer->start(kHideControlsMs);
+}
+
+void ShortPlayerState::showControls()
+{
+    if (!m_controlsVisible) {
+        m_controlsVisible = true;
+        emit controlsVisibleChanged();
+    }
+}
+
+void ShortPlayerState::toggleControls()
+{
+    m_controlsVisible = !m_controlsVisible;
+    emit controlsVisibleChanged();
+    if (m_controlsVisible)
+        startHideTimer();
+}
+
+bool ShortPlayerState::handleKey(int qtKey)
+{
+    switch (FocusSystem::remoteKey(qtKey)) {
+    case RemoteKey::Up:
+        playPrev();
+        showControls();
+        startHideTimer();
+        return true;
+    case RemoteKey::Down:
+        playNext();
+        showControls();
+        startHideTimer();
+        return true;
+    case RemoteKey::Left:
+        seekBackward();
+        showControls();
+        return true;
+    case RemoteKey::Right:
+        seekForward();
+        showControls();
+        return true;
+    case RemoteKey::Select:
+    case RemoteKey::Enter:
+        togglePlay();
+        return true;
+    case RemoteKey::Back:
+        leave();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void ShortPlayerState::verticalDragEnded(qreal velocityY)
+{
+    if (velocityY < -kFlingSpeed)
+        playNext();
+    else if (velocityY > kFlingSpeed)
+        playPrev();
+}
