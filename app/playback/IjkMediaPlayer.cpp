@@ -1005,16 +1005,7 @@ void IjkMediaPlayer::handleProperty(quint64 id, const mpv_event_property *prop)
             m_displaySize.setWidth(int(v));
         else
             m_displaySize.setHeight(int(v));
-        QSize target = m_displaySize;
-        if (target.width() > kMaxFrameWidth || target.height() > kMaxFrameHeight)
-            target = target.scaled(kMaxFrameWidth, kMaxFrameHeight, Qt::KeepAspectRatio);
-        if (m_core) {
-            const bool valid = target.width() > 0 && target.height() > 0;
-            m_core->frameWidth = valid ? target.width() : 0;
-            m_core->frameHeight = valid ? target.height() : 0;
-            if (valid)
-                m_core->requestRedraw();
-        }
+        updateFrameSize();
         break;
     }
     case ObsBuffering:
@@ -1024,6 +1015,44 @@ void IjkMediaPlayer::handleProperty(quint64 id, const mpv_event_property *prop)
     default:
         break;
     }
+}
+
+void IjkMediaPlayer::setViewSize(int width, int height, bool covering)
+{
+    if (isReleased())
+        return;
+    const QSize size(qMax(0, width), qMax(0, height));
+    if (size == m_viewSize && covering == m_viewCovering)
+        return;
+    m_viewSize = size;
+    m_viewCovering = covering;
+    updateFrameSize();
+}
+
+// Frames are drawn by mpv at the size they are shown (in the picture's proportions, never above
+// the video's own size or a television screen): scaling while converting the colours costs mpv
+// little, while a larger picture costs the copy, the upload and the scene graph's scaling.
+void IjkMediaPlayer::updateFrameSize()
+{
+    QSize target = m_displaySize;
+    if (target.width() > kMaxFrameWidth || target.height() > kMaxFrameHeight)
+        target = target.scaled(kMaxFrameWidth, kMaxFrameHeight, Qt::KeepAspectRatio);
+    if (!target.isEmpty() && !m_viewSize.isEmpty()) {
+        const QSize shown = target.scaled(m_viewSize, m_viewCovering ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);
+        if (shown.width() < target.width() && shown.height() < target.height())
+            target = shown;
+    }
+    if (!m_core)
+        return;
+    const bool valid = target.width() > 0 && target.height() > 0;
+    const int w = valid ? target.width() : 0;
+    const int h = valid ? target.height() : 0;
+    if (m_core->frameWidth == w && m_core->frameHeight == h)
+        return;
+    m_core->frameWidth = w;
+    m_core->frameHeight = h;
+    if (valid)
+        m_core->requestRedraw();
 }
 
 void IjkMediaPlayer::fail(const QString &description)

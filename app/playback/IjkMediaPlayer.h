@@ -132,6 +132,10 @@ public:
     void setSubtitleTrack(int id) override;
     void setVideoSink(QVideoSink *sink) override;
     QVideoSink *videoSink() const override { return m_sink; }
+    // The size (in pixels) the view shows the picture at, and whether the picture covers it
+    // (cover, fill) or fits inside it (contain); frames are drawn no larger. 0 × 0: the
+    // video's own size. IjkVideoView tells it.
+    Q_INVOKABLE void setViewSize(int width, int height, bool covering);
 
     // What the options became in mpv's terms (option name → value), for tests.
     QList<QPair<QString, QString>> mpvOptions() const;
@@ -188,6 +192,7 @@ private:
     void command(const QStringList &args, quint64 replyId = 2);
     void unload();
     void fail(const QString &description);
+    void updateFrameSize();
     void tick();
     void emitProgress();
 
@@ -226,6 +231,8 @@ private:
     qint64 m_firstFrameAt = -1;
     QSize m_decodedSize;
     QSize m_displaySize;
+    QSize m_viewSize;
+    bool m_viewCovering = false;
     QList<Track> m_audioTracks;
     QList<Track> m_subtitleTracks;
     QTimer m_posTimer;

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import Sarvek
 
 // The picture of an IjkMediaPlayer: the frames fitted into the view ("contain" letterboxes,
@@ -17,6 +18,17 @@ Item {
     default property alias overlay: overlayLayer.data
 
     clip: true
+
+    // The engine draws its frames at the size they are shown.
+    function tellSize() {
+        if (view.player)
+            view.player.setViewSize(Math.round(view.width * Screen.devicePixelRatio),
+                                    Math.round(view.height * Screen.devicePixelRatio), view.fit !== "contain")
+    }
+    onWidthChanged: tellSize()
+    onHeightChanged: tellSize()
+    onFitChanged: tellSize()
+    onPlayerChanged: tellSize()
 
     Rectangle {
         anchors.fill: parent
