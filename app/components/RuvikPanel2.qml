@@ -37,6 +37,8 @@ Item {
     signal interaction()
     property var detail: null
     property var actions: []
+    // Optional: the player's gate; answers false when it showed its dialog instead of a start.
+    property var startGuard
 
     // The panel's own state, for the player's tests and views that want it.
     readonly property RuvikPanel2State panelState: RuvikPanel2State {
@@ -49,6 +51,7 @@ Item {
         fallbackTitle: panel.fallbackTitle
         detail: panel.detail
         actions: panel.actions
+        startGuard: panel.startGuard
         onInteraction: panel.interaction()
     }
 
