@@ -13,6 +13,7 @@ PKGS=(
   qml6-module-qt5compat-graphicaleffects qml6-module-qtqml-models qml6-module-qtquick-particles
   qt6-qpa-plugins qt6-image-formats-plugins libqt6svg6
   libvlc-dev libvlc-bin vlc-bin vlc-plugin-base libmpv-dev
+  mpv
   libsqlite3-dev libqrencode-dev librlottie-dev
   libzbar-dev zbar-tools
   libcpp-httplib-dev libssl-dev openssl

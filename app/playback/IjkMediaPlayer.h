@@ -13,14 +13,15 @@
 
 #include <QElapsedTimer>
 #include <QList>
+#include <QMap>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <QVariant>
+#include <QVideoSink>
 #include <QtQml/qqmlregistration.h>
 #include <memory>
 
-class QVideoSink;
 struct mpv_handle;
 struct mpv_event;
 class IjkMpvCore;
@@ -73,6 +74,7 @@ public:
     // option set later for the same key replaces the earlier value in mpv; the record keeps
     // both, in order. Integers and texts only.
     Q_INVOKABLE virtual void setOption(int category, const QString &key, const QVariant &value);
+    void setOption(int category, const QString &key, int value) { setOption(category, key, QVariant(qint64(value))); }
     void setOption(int category, const QString &key, qint64 value) { setOption(category, key, QVariant(value)); }
     void setOption(int category, const QString &key, const QString &value) { setOption(category, key, QVariant(value)); }
     void setOption(int category, const QString &key, const char *value) { setOption(category, key, QVariant(QString::fromUtf8(value))); }
@@ -131,9 +133,25 @@ public:
     void setVideoSink(QVideoSink *sink) override;
     QVideoSink *videoSink() const override { return m_sink; }
 
-    // For benchmarks: milliseconds since the engine was made until mpv reported the start of
-    // playback of the current source; -1 before.
+    // What the options became in mpv's terms (option name → value), for tests.
+    QList<QPair<QString, QString>> mpvOptions() const;
+    // The value mpv holds for one of its options or properties ("hwdec", "speed"); empty
+    // before a source was prepared. Waits for mpv: for tests only.
+    QString mpvValue(const QString &name) const;
+    // What "mediacodec" 1 asks of mpv on this machine.
+    static QString hardwareDecoding();
+    // True while playback waits for the network.
+    bool isBuffering() const { return m_buffering; }
+
+    // For benchmarks, in milliseconds since the engine was made (-1 before): the last
+    // prepareAsync(), mpv's start of playback of that source, the first frame handed over.
+    qint64 prepareStartedAtMs() const { return m_prepareStartedAt; }
     qint64 playbackStartedAtMs() const { return m_playbackStartedAt; }
+    qint64 firstFrameAtMs() const { return m_firstFrameAt; }
+
+    // Waits (at most msecs) until the handles of released engines are destroyed; for the ends
+    // of tests and programs that check for leaks.
+    static void waitForReleasedEngines(int msecs = 10000);
 
 signals:
     // Every change of state (the ijk change notification).
@@ -142,6 +160,8 @@ signals:
     void changed();
     // Every "pos-update-interval" ms (500 by default) while playable: position and duration.
     void positionUpdate(qint64 positionMs, qint64 durationMs);
+    // mpv started playing the prepared source (its first playback restart).
+    void playbackStarted();
     // A frame went into the sink (counted by tests and benchmarks).
     void frameRendered();
 
@@ -153,33 +173,61 @@ protected:
     void reportState(IjkPlayerState state);
     void reportProgress(qint64 positionMs, qint64 durationMs);
 
+private slots:
+    void onMpvWakeup();
+    void onMpvFrame();
+
 private:
+    bool ensureCore();
     void setState(IjkPlayerState state);
-    void onWakeup();
     void handleEvent(const mpv_event &event);
+    void handleProperty(quint64 id, const struct mpv_event_property *prop);
     void mapOption(int category, const QString &key, const QVariant &value);
-    void setMpvProperty(const char *name, const QString &value);
-    void command(const QStringList &args);
-    void loadSource();
+    void setMpvProperty(const QString &name, const QString &value);
+    void setFlag(const char *name, bool on);
+    void command(const QStringList &args, quint64 replyId = 2);
+    void unload();
+    void fail(const QString &description);
     void tick();
+    void emitProgress();
 
     std::shared_ptr<IjkMpvCore> m_core;
     QPointer<QVideoSink> m_sink;
     QList<IjkOption> m_options;
+    QMap<QString, QString> m_mpvOptions;
+    QMap<QString, QString> m_lavfOptions;
+    QMap<QString, QString> m_streamOptions;
     IjkPlayerState m_state = IjkPlayerState::Idle;
     QString m_url;
     QString m_sourceError;
     QString m_errorText;
+    QString m_lastLogError;
+    QString m_pendingFailure;
     bool m_autoPlay = false;
     bool m_startOnPrepared = true;
+    bool m_startWhenPrepared = false;
     bool m_accurateSeek = false;
+    bool m_awaitingLoad = false;
+    bool m_fileLoaded = false;
+    bool m_eof = false;
+    bool m_buffering = false;
     int m_logLevel = LogDefault;
     int m_posInterval = 500;
     double m_speed = 1.0;
+    double m_volume = -1.0;
     qint64 m_duration = 0;
     qint64 m_position = 0;
+    qint64 m_seekTarget = -1;
+    qint64 m_entryId = -1;
+    qint64 m_activeEntry = -1;
+    quint64 m_loadGeneration = 0;
+    qint64 m_prepareStartedAt = -1;
     qint64 m_playbackStartedAt = -1;
-    quint64 m_loadId = 0;
+    qint64 m_firstFrameAt = -1;
+    QSize m_decodedSize;
+    QSize m_displaySize;
+    QList<Track> m_audioTracks;
+    QList<Track> m_subtitleTracks;
     QTimer m_posTimer;
     QElapsedTimer m_clock;
 };

@@ -11,8 +11,8 @@ Item {
     property string fit: "contain"
     property color background: "black"
     // True once the first frame of the current player is shown.
-    readonly property bool hasFrame: surface.hasFrame
-    readonly property size frameSize: surface.frameSize
+    readonly property alias hasFrame: surface.hasFrame
+    readonly property alias frameSize: surface.frameSize
     // Children of the view go above the picture.
     default property alias overlay: overlayLayer.data
 
