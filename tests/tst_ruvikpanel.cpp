@@ -866,6 +866,44 @@ void TestRuvikPanel::pictures() {
         v.scene.press(Qt::Key_Up);
         shoot(v, "panel-film-slider");
     }
+    // Over a real picture: the television engine and its view, playing a clip from the local server.
+    if (testenv::haveFfmpeg()) {
+        const QString clip = testenv::patternClip(QSize(1280, 720), 30);
+        std::unique_ptr<apiserver::ApiServer> server = testenv::startServer();
+        QVERIFY(server);
+        server->serveFile(QStringLiteral("/clips/shot.mp4"), clip, "video/mp4");
+        IjkMediaPlayer engine(2);
+        engine.setLogLevel(800);
+        QVERIFY(engine.setDataSource(QStringLiteral("https://%1/clips/shot.mp4").arg(server->hostAndPort())));
+        focusscene::Scene scene(R"(
+IjkVideoView {
+    width: 1920; height: 1080
+    player: ijk
+    fit: "contain"
+    RuvikPanel2 {
+        objectName: "panel"
+        anchors.fill: parent
+        player: ijk
+        panelVisible: true
+        fallbackTitle: "fallback"
+        detail: ({ title: "تاغ ئارىسىدىكى ئائىلە", title_zh: "山间人家", score: "8.6",
+                   qisim: [{ id: 1 }, { id: 2 }, { id: 3 }],
+                   cate: { title: "ئائىلە", title_zh: "家庭" }, rayun: { title: "قەشقەر", title_zh: "喀什" },
+                   yil: { title: "2023", title_zh: "2023" } })
+    }
+}
+)", QSize(1920, 1080), {{QStringLiteral("ijk"), QVariant::fromValue<QObject *>(&engine)}});
+        QVERIFY(scene.ready);
+        engine.prepareAsync();
+        QTRY_VERIFY_WITH_TIMEOUT(engine.state() == IjkPlayerState::Started, 20000);
+        RuvikPanel2State *st = scene.item(QStringLiteral("panel"))->property("panelState").value<RuvikPanel2State *>();
+        QTRY_COMPARE_WITH_TIMEOUT(st->totalText(), QStringLiteral("0:00:30"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(st->progress() > 0.0, 10000);
+        QTest::qWait(500);
+        const QImage image = scene.window.grabWindow();
+        QVERIFY(image.save(QStringLiteral("%1/%2-panel-on-picture.png").arg(out, lang)));
+        engine.release();
+    }
     QVERIFY2(focusscene::warnings().isEmpty(), qPrintable(focusscene::warnings().join('\n')));
 }
 

@@ -288,6 +288,8 @@ Item {
                 Text {
                     objectName: "panelTitle"
                     width: parent.width
+                    style: Text.Outline
+                    styleColor: "#99000000"
                     textFormat: Text.PlainText
                     text: panel.st.title
                     color: "white"
@@ -307,6 +309,8 @@ Item {
                     Text {
                         objectName: "panelScore"
                         visible: panel.st.scoreText.length > 0
+                        style: Text.Outline
+                        styleColor: "#99000000"
                         textFormat: Text.PlainText
                         text: panel.st.scoreText
                         color: "#FFD700"
@@ -317,6 +321,8 @@ Item {
                     Text {
                         objectName: "panelInfo"
                         width: Math.min(implicitWidth, parent.width - panel.rpx(100))
+                        style: Text.Outline
+                        styleColor: "#99000000"
                         textFormat: Text.PlainText
                         text: panel.st.detailInfo
                         color: "#E6FFFFFF"

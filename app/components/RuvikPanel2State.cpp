@@ -324,6 +324,12 @@ void RuvikPanel2State::onPositionUpdate() {
     if (m_disposed || !m_player)
         return;
     const qint64 d = durationSeconds();
+    if (d != m_shownDuration) {
+        // The total time is shown as soon as the engine knows it.
+        m_shownDuration = d;
+        emit progressChanged();
+        emit barChanged();
+    }
     if (d <= 0)
         return;
     const qint64 p = std::max<qint64>(0, positionMs(m_player) / 1000);

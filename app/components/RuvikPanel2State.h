@@ -227,6 +227,7 @@ private:
     bool m_keyedSinceShown = false;
     enum class Face { None, Shown, Hidden } m_face = Face::None;
     double m_progress = 0.0;
+    qint64 m_shownDuration = 0;
     bool m_previewForward = false;
     QString m_hintText;
     bool m_disposed = false;
