@@ -79,6 +79,7 @@ private slots:
     void texts();
     void seekPreview();
     void disposeDropsEverything();
+    void startGuard();
 
     void viewNotPlayable();
     void viewFocusPlaces_data();
@@ -470,6 +471,28 @@ void TestRuvikPanel::seekPreview() {
     QCOMPARE(f.state.barFraction(), 0.1);
 }
 
+// While the player's gate holds the episode, a start from the panel shows the gate's dialog
+// (the guard answers false) and the engine stays paused; pausing is never asked.
+void TestRuvikPanel::startGuard() {
+    Fixture f;
+    int asked = 0;
+    bool allow = false;
+    f.state.setStartGuardCallback([&] { ++asked; return allow; });
+    f.engine.emitPlayback(PlayerEngine::Playback::Paused);
+    f.state.buttonSelected(0);
+    f.state.discTapped();
+    QVERIFY(f.engine.calls.isEmpty());
+    QCOMPARE(asked, 2);
+    QCOMPARE(f.interactions, 1);   // the button still keeps the panel up
+    allow = true;
+    f.state.discTapped();
+    QCOMPARE(f.engine.calls, QStringList{"play"});
+    f.engine.emitPlayback(PlayerEngine::Playback::Playing);
+    f.state.buttonSelected(0);
+    QCOMPARE(f.engine.calls, (QStringList{"play", "pause"}));
+    QCOMPARE(asked, 3);
+}
+
 void TestRuvikPanel::disposeDropsEverything() {
     Fixture f;
     f.play(10000, 100000);
@@ -533,6 +556,7 @@ FocusScope {
         actions: [() => screen.actionsCalled.push(0), () => screen.actionsCalled.push(1),
                   () => screen.actionsCalled.push(2), () => screen.actionsCalled.push(3),
                   () => screen.actionsCalled.push(4)]
+        startGuard: () => { screen.guardAsked++; return !screen.gateHolds }
         seekPreviewVisible: previewShown
         pendingSeekOffset: previewOffset
         seekPreview: previewTarget
@@ -544,6 +568,8 @@ FocusScope {
         }
     }
     property bool shown: false
+    property bool gateHolds: false
+    property int guardAsked: 0
     property int episodes: 3
     property bool previewShown: false
     property int previewOffset: 0
@@ -654,6 +680,18 @@ void TestRuvikPanel::viewEveryShowingStartsOnPlayPause() {
     QCOMPARE(v.engine.calls.last(), QStringLiteral("pause"));
     v.engine.emitPlayback(PlayerEngine::Playback::Paused);
     QCOMPARE(v.root()->property("interactions").toInt(), 3);
+    QCOMPARE(v.root()->property("guardAsked").toInt(), 0);
+    // The gate holds: selecting it again asks the player, which refuses the start.
+    v.root()->setProperty("gateHolds", true);
+    v.engine.calls.clear();
+    QTest::qWait(CustomFocusWidget::kActivationGuardMs + 50);
+    v.scene.press(Qt::Key_Return);
+    QCOMPARE(v.root()->property("guardAsked").toInt(), 1);
+    QVERIFY(v.engine.calls.isEmpty());
+    v.root()->setProperty("gateHolds", false);
+    QTest::qWait(CustomFocusWidget::kActivationGuardMs + 50);
+    v.scene.press(Qt::Key_Return);
+    QCOMPARE(v.engine.calls, QStringList{"play"});
 }
 
 void TestRuvikPanel::viewUnboundKeysReachThePlayer() {
@@ -827,6 +865,44 @@ void TestRuvikPanel::pictures() {
         QTRY_COMPARE(v.scene.focusedName(), QStringLiteral("panelButton_playPause"));
         v.scene.press(Qt::Key_Up);
         shoot(v, "panel-film-slider");
+    }
+    // Over a real picture: the television engine and its view, playing a clip from the local server.
+    if (testenv::haveFfmpeg()) {
+        const QString clip = testenv::patternClip(QSize(1280, 720), 30);
+        std::unique_ptr<apiserver::ApiServer> server = testenv::startServer();
+        QVERIFY(server);
+        server->serveFile(QStringLiteral("/clips/shot.mp4"), clip, "video/mp4");
+        IjkMediaPlayer engine(2);
+        engine.setLogLevel(800);
+        QVERIFY(engine.setDataSource(QStringLiteral("https://%1/clips/shot.mp4").arg(server->hostAndPort())));
+        focusscene::Scene scene(R"(
+IjkVideoView {
+    width: 1920; height: 1080
+    player: ijk
+    fit: "contain"
+    RuvikPanel2 {
+        objectName: "panel"
+        anchors.fill: parent
+        player: ijk
+        panelVisible: true
+        fallbackTitle: "fallback"
+        detail: ({ title: "تاغ ئارىسىدىكى ئائىلە", title_zh: "山间人家", score: "8.6",
+                   qisim: [{ id: 1 }, { id: 2 }, { id: 3 }],
+                   cate: { title: "ئائىلە", title_zh: "家庭" }, rayun: { title: "قەشقەر", title_zh: "喀什" },
+                   yil: { title: "2023", title_zh: "2023" } })
+    }
+}
+)", QSize(1920, 1080), {{QStringLiteral("ijk"), QVariant::fromValue<QObject *>(&engine)}});
+        QVERIFY(scene.ready);
+        engine.prepareAsync();
+        QTRY_VERIFY_WITH_TIMEOUT(engine.state() == IjkPlayerState::Started, 20000);
+        RuvikPanel2State *st = scene.item(QStringLiteral("panel"))->property("panelState").value<RuvikPanel2State *>();
+        QTRY_COMPARE_WITH_TIMEOUT(st->totalText(), QStringLiteral("0:00:30"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(st->progress() > 0.0, 10000);
+        QTest::qWait(500);
+        const QImage image = scene.window.grabWindow();
+        QVERIFY(image.save(QStringLiteral("%1/%2-panel-on-picture.png").arg(out, lang)));
+        engine.release();
     }
     QVERIFY2(focusscene::warnings().isEmpty(), qPrintable(focusscene::warnings().join('\n')));
 }

@@ -37,6 +37,8 @@ Item {
     signal interaction()
     property var detail: null
     property var actions: []
+    // Optional: the player's gate; answers false when it showed its dialog instead of a start.
+    property var startGuard
 
     // The panel's own state, for the player's tests and views that want it.
     readonly property RuvikPanel2State panelState: RuvikPanel2State {
@@ -49,6 +51,7 @@ Item {
         fallbackTitle: panel.fallbackTitle
         detail: panel.detail
         actions: panel.actions
+        startGuard: panel.startGuard
         onInteraction: panel.interaction()
     }
 
@@ -285,6 +288,8 @@ Item {
                 Text {
                     objectName: "panelTitle"
                     width: parent.width
+                    style: Text.Outline
+                    styleColor: "#99000000"
                     textFormat: Text.PlainText
                     text: panel.st.title
                     color: "white"
@@ -304,6 +309,8 @@ Item {
                     Text {
                         objectName: "panelScore"
                         visible: panel.st.scoreText.length > 0
+                        style: Text.Outline
+                        styleColor: "#99000000"
                         textFormat: Text.PlainText
                         text: panel.st.scoreText
                         color: "#FFD700"
@@ -314,6 +321,8 @@ Item {
                     Text {
                         objectName: "panelInfo"
                         width: Math.min(implicitWidth, parent.width - panel.rpx(100))
+                        style: Text.Outline
+                        styleColor: "#99000000"
                         textFormat: Text.PlainText
                         text: panel.st.detailInfo
                         color: "#E6FFFFFF"

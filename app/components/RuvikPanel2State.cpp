@@ -72,6 +72,8 @@ void RuvikPanel2State::dispose() {
         handle->dispose();
     }
     m_interactionCallback = {};
+    m_startGuardCallback = {};
+    m_startGuard = QJSValue();
     m_actionCallbacks.clear();
 }
 
@@ -322,6 +324,12 @@ void RuvikPanel2State::onPositionUpdate() {
     if (m_disposed || !m_player)
         return;
     const qint64 d = durationSeconds();
+    if (d != m_shownDuration) {
+        // The total time is shown as soon as the engine knows it.
+        m_shownDuration = d;
+        emit progressChanged();
+        emit barChanged();
+    }
     if (d <= 0)
         return;
     const qint64 p = std::max<qint64>(0, positionMs(m_player) / 1000);
@@ -397,12 +405,26 @@ void RuvikPanel2State::callAction(int index) {
     emit actionTriggered(index);
 }
 
+void RuvikPanel2State::setStartGuard(const QJSValue &guard) {
+    m_startGuard = guard;
+    emit inputsChanged();
+}
+
 void RuvikPanel2State::togglePlay() {
     if (m_disposed || !m_player)
         return;
-    if (m_isPlaying)
+    if (m_isPlaying) {
         m_player->pause();
-    else
+        return;
+    }
+    if (m_startGuardCallback && !m_startGuardCallback())
+        return;
+    if (m_startGuard.isCallable()) {
+        const QJSValue answer = m_startGuard.call();
+        if (!answer.isError() && !answer.toBool())
+            return;
+    }
+    if (!m_disposed && m_player)
         m_player->play();
 }
 

@@ -12,6 +12,7 @@
 // or a slider drag).
 #pragma once
 
+#include <QJSValue>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -46,6 +47,10 @@ class RuvikPanel2State : public QObject {
     // 9. [SetSeek, Setqisim, setplayer, sethd, setAspectRatio], Setqisim only with several
     // episodes: JS functions from QML, or setActionCallbacks() from C++.
     Q_PROPERTY(QVariantList actions READ actions WRITE setActions NOTIFY inputsChanged)
+    // The player's say before the panel starts the engine (play/pause button, centre disc): a JS
+    // function answering true to let it start; false when the player's gate showed its dialog
+    // instead. Unset: the panel always starts. Pausing is never asked.
+    Q_PROPERTY(QJSValue startGuard READ startGuard WRITE setStartGuard NOTIFY inputsChanged)
 
     // ---- what the view shows ----
     // The engine is Prepared, Started, Paused or Completed; otherwise only a spinner.
@@ -104,6 +109,9 @@ public:
     // The C++ forms of the callbacks (the player's state hands its own operations).
     void setActionCallbacks(const QList<std::function<void()>> &actions);
     void setInteractionCallback(std::function<void()> callback) { m_interactionCallback = std::move(callback); }
+    QJSValue startGuard() const { return m_startGuard; }
+    void setStartGuard(const QJSValue &guard);
+    void setStartGuardCallback(std::function<bool()> guard) { m_startGuardCallback = std::move(guard); }
 
     bool isPlayable() const;
     bool isPlaying() const { return m_isPlaying; }
@@ -209,6 +217,8 @@ private:
     QVariantList m_actions;
     QList<std::function<void()>> m_actionCallbacks;
     std::function<void()> m_interactionCallback;
+    QJSValue m_startGuard;
+    std::function<bool()> m_startGuardCallback;
 
     QList<FocusHandle *> m_handles;
     bool m_isPlaying = false;
@@ -217,6 +227,7 @@ private:
     bool m_keyedSinceShown = false;
     enum class Face { None, Shown, Hidden } m_face = Face::None;
     double m_progress = 0.0;
+    qint64 m_shownDuration = 0;
     bool m_previewForward = false;
     QString m_hintText;
     bool m_disposed = false;
