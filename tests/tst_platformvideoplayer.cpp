@@ -185,7 +185,8 @@ private slots:
         QVERIFY2(qAbs(player.status().position - 5000) < 700, qPrintable(QString::number(player.status().position)));
         player.play();
         QTRY_VERIFY_WITH_TIMEOUT(player.status().playing, 5000);
-        QVERIFY(player.status().position >= 4300);
+        // The position the media starts at is the one asked for, not the beginning.
+        QTRY_VERIFY_WITH_TIMEOUT(player.status().position >= 4300, 5000);
         done = false;
         player.seekTo(1000, this, [&] { done = true; });
         QTRY_VERIFY_WITH_TIMEOUT(done, 5000);

@@ -7,6 +7,7 @@
 #include "pages/common/CommonState.h"
 #include "pages/detail/DetailState.h"
 #include "pages/detail/TvDetailState.h"
+#include "pages/dplayer/DPlayerState.h"
 #include "pages/home/HomeState.h"
 #include "pages/langguage/LangguageState.h"
 #include "pages/login/LoginState.h"
@@ -56,7 +57,7 @@ QList<RouteDefinition> routes() {
         {.name = QStringLiteral("/videoplay")},
         {.name = QStringLiteral("/windowsplayer"),
          .page = page<WindowsPlayerState>(QStringLiteral("qrc:/Sarvek/pages/windows_player/WindowsPlayerPage.qml"))},
-        {.name = QStringLiteral("/dplayer")},
+        {.name = QStringLiteral("/dplayer"), .page = page<DPlayerState>(QStringLiteral("qrc:/Sarvek/pages/dplayer/DPlayerPage.qml"))},
         {.name = QStringLiteral("/shortplayer")},
         {.name = QStringLiteral("/windowsshortplayer")},
         {.name = QStringLiteral("/shortfilms"),
