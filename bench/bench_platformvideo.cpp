@@ -18,6 +18,7 @@
 #include <QQuickWindow>
 #include <QStandardPaths>
 #include <QTest>
+#include <QVideoSink>
 
 #include <sys/resource.h>
 
@@ -60,35 +61,54 @@ int main(int argc, char *argv[])
     server->serveFile(QStringLiteral("/media/720p.mp4"), clip, "video/mp4");
     const QString url = QStringLiteral("https://%1/media/720p.mp4").arg(server->hostAndPort());
 
-    // Ours: the player and its view in a window, until the end of the clip.
-    double ours = 0;
-    int frames = 0;
-    bool completed = false;
-    qint64 wall = 0;
-    {
+    // Ours: the player and its view in a window, until the end of the clip; then the player
+    // alone into a bare sink (what the view's frame conversion under the software renderer adds).
+    struct Run {
+        double cpu = 0;
+        int frames = 0;
+        bool completed = false;
+        qint64 wall = 0;
+    };
+    auto play = [&](bool withView) {
+        Run run;
         QQuickWindow window;
         window.resize(1280, 720);
-        auto *view = new PlatformVideoView(window.contentItem());
-        view->setSize(QSizeF(1280, 720));
-        window.show();
-        QObject::connect(view, &VlcVideoSurface::frameShown, view, [&] { ++frames; });
+        PlatformVideoView *view = nullptr;
+        QVideoSink bare;
+        if (withView) {
+            view = new PlatformVideoView(window.contentItem());
+            view->setSize(QSizeF(1280, 720));
+            window.show();
+            QObject::connect(view, &VlcVideoSurface::frameShown, view, [&] { ++run.frames; });
+        } else {
+            QObject::connect(&bare, &QVideoSink::videoFrameChanged, &bare, [&] { ++run.frames; });
+        }
         const double before = cpuSeconds(RUSAGE_SELF);
         QElapsedTimer clock;
         clock.start();
         PlatformVideoPlayer player(url, 1);
-        view->setPlayer(&player);
+        if (view)
+            view->setPlayer(&player);
+        else
+            player.setVideoSink(&bare);
         QObject::connect(&player, &PlayerEngine::playbackChanged, &player, [&](PlayerEngine::Playback state) {
             if (state == PlayerEngine::Playback::Completed || state == PlayerEngine::Playback::Error)
-                completed = state == PlayerEngine::Playback::Completed;
+                run.completed = state == PlayerEngine::Playback::Completed;
         });
         player.initialize();
         player.play();
-        (void)QTest::qWaitFor([&] { return completed; }, (seconds + 30) * 1000);
-        wall = clock.elapsed();
-        view->setPlayer(nullptr);
+        (void)QTest::qWaitFor([&] { return run.completed; }, (seconds + 30) * 1000);
+        run.wall = clock.elapsed();
+        if (view)
+            view->setPlayer(nullptr);
         player.release();
-        ours = cpuSeconds(RUSAGE_SELF) - before;
-    }
+        run.cpu = cpuSeconds(RUSAGE_SELF) - before;
+        return run;
+    };
+    const Run withView = play(true);
+    const Run bareSink = play(false);
+    const double ours = withView.cpu;
+    const bool completed = withView.completed;
 
     // Reference: playbin on the same file, sinks that keep the pace.
     const double childBefore = cpuSeconds(RUSAGE_CHILDREN);
@@ -106,8 +126,10 @@ int main(int argc, char *argv[])
 
     std::printf("clip: 1280x720, %d s, %d frames\n", seconds, seconds * 25);
     std::printf("CPU, PlatformVideoPlayer + view (server included): %.2f s in %.1f s%s, %d frames shown\n", ours,
-                wall / 1000.0, completed ? "" : " (did not finish)", frames);
+                withView.wall / 1000.0, completed ? "" : " (did not finish)", withView.frames);
+    std::printf("CPU, PlatformVideoPlayer into a bare sink:         %.2f s, %d frames\n", bareSink.cpu, bareSink.frames);
     std::printf("CPU, gst-launch-1.0 playbin, fake sinks:         %.2f s\n", reference);
-    std::printf("CPU ratio: %.2f (goal <= 1.5)\n", ours / std::max(0.001, reference));
+    std::printf("CPU ratio: %.2f with the view, %.2f without (goal <= 1.5)\n", ours / std::max(0.001, reference),
+                bareSink.cpu / std::max(0.001, reference));
     return completed ? 0 : 1;
 }

@@ -39,19 +39,27 @@ Item {
         property string label
         property bool current: false
         property bool bold: false
+        // A square cell's side (0: the label's own size).
+        property real side: 0
         borderRadius: 10 * root.uw
         unfocusedColors: SetColors { color: choice.current ? "#99FF6E40" : "#26FFFFFF" }
         focusedColors: SetColors { color: root.accent }
         focusBorderColor: "white"
         borderWidth: 2
 
-        Text {
-            textFormat: Text.PlainText
-            text: choice.label
-            color: "white"
-            font.family: "UKIJEkran"
-            font.bold: choice.bold
-            font.pixelSize: 32 * root.urpx
+        Item {
+            implicitWidth: choice.side > 0 ? choice.side : labelText.implicitWidth
+            implicitHeight: choice.side > 0 ? choice.side : labelText.implicitHeight
+            Text {
+                id: labelText
+                anchors.centerIn: parent
+                textFormat: Text.PlainText
+                text: choice.label
+                color: "white"
+                font.family: "UKIJEkran"
+                font.bold: choice.bold
+                font.pixelSize: 32 * root.urpx
+            }
         }
     }
 
@@ -167,8 +175,8 @@ Item {
                 width: grid.cellWidth
                 height: grid.cellHeight
                 Choice {
-                    anchors.fill: parent
-                    anchors.margins: 5 * root.uw
+                    anchors.centerIn: parent
+                    side: grid.cellWidth - 10 * root.uw
                     objectName: "dPlayerEpisode_" + cell.index
                     label: String(cell.index + 1)
                     bold: true
