@@ -381,7 +381,9 @@ void PlatformVideoPlayer::refresh(bool forceEmit)
     VideoStatus next = m_status;
     {
         next.position = m_pendingStart >= 0 ? m_pendingStart : std::max<qint64>(0, m_player->position());
-        next.duration = std::max<qint64>(0, m_player->duration());
+        // A duration once known stays when the backend forgets it (at the end of the media).
+        const qint64 duration = m_player->duration();
+        next.duration = duration > 0 ? duration : m_status.duration;
         // The last report of a media at its end may lie a few milliseconds beyond it.
         if (next.duration > 0)
             next.position = std::min(next.position, next.duration);
@@ -426,7 +428,7 @@ void PlatformVideoPlayer::seek(qint64 ms)
         QTimer::singleShot(0, this, &PlatformVideoPlayer::finishSeek);
         return;
     }
-    const qint64 duration = m_player->duration();
+    const qint64 duration = m_player->duration() > 0 ? m_player->duration() : m_status.duration;
     if (duration > 0)
         target = std::min(target, duration);
     m_seekTarget = target;

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import Sarvek 1.0
@@ -87,6 +88,7 @@ BasePage {
 
         // ---- 3: the free-time countdown -----------------------------------------------------
         Rectangle {
+            id: countdown
             objectName: "dPlayerCountdown"
             visible: page.pageState.freeTimeLeft >= 0
             readonly property color tint: page.pageState.freeTimeUrgent ? "#F44336" : "white"
@@ -111,7 +113,7 @@ BasePage {
                     text: "\ue8b5"   // schedule
                     font.family: page.icons
                     font.pixelSize: 38 * page.urpx
-                    color: parent.parent.tint
+                    color: countdown.tint
                 }
                 Text {
                     objectName: "dPlayerCountdownText"
@@ -120,18 +122,19 @@ BasePage {
                     text: page.pageState.freeTimeText
                     font.family: "UKIJEkran"
                     font.pixelSize: 36 * page.urpx
-                    color: parent.parent.tint
+                    color: countdown.tint
                 }
             }
         }
 
         // ---- 4: the control panel -----------------------------------------------------------
-        Loader {
-            id: panelLoader
+        Item {
+            id: panel
             anchors.fill: parent
-            active: page.pageState.panelVisible
-            sourceComponent: Item {
+            visible: page.pageState.panelVisible
+            Item {
                 objectName: "dPlayerPanel"
+                anchors.fill: parent
 
                 Rectangle {
                     anchors.fill: parent
