@@ -7,6 +7,7 @@
 #include "pages/common/CommonState.h"
 #include "pages/detail/DetailState.h"
 #include "pages/detail/TvDetailState.h"
+#include "pages/dplayer/DPlayerState.h"
 #include "pages/home/HomeState.h"
 #include "pages/kanal/KanalState.h"
 #include "pages/langguage/LangguageState.h"
@@ -65,7 +66,7 @@ QList<RouteDefinition> routes() {
          .page = page<VideoPlayState>(QStringLiteral("qrc:/Sarvek/pages/video_play/VideoPlayPage.qml"))},
         {.name = QStringLiteral("/windowsplayer"),
          .page = page<WindowsPlayerState>(QStringLiteral("qrc:/Sarvek/pages/windows_player/WindowsPlayerPage.qml"))},
-        {.name = QStringLiteral("/dplayer")},
+        {.name = QStringLiteral("/dplayer"), .page = page<DPlayerState>(QStringLiteral("qrc:/Sarvek/pages/dplayer/DPlayerPage.qml"))},
         {.name = QStringLiteral("/shortplayer"),
          .page = page<ShortPlayerState>(QStringLiteral("qrc:/Sarvek/pages/short_player/ShortPlayerPage.qml"))},
         {.name = QStringLiteral("/windowsshortplayer"),

@@ -2,7 +2,9 @@
 
 #include "Utils/Settings.h"
 
+#include <QAudioDevice>
 #include <QAudioOutput>
+#include <QMediaDevices>
 #include <QDir>
 #include <QFile>
 #include <QMutex>
@@ -168,10 +170,14 @@ void PlatformVideoPlayer::ensurePlayer()
         refreshTrust();
     }
     m_player = new QMediaPlayer(this);
-    m_audio = new QAudioOutput(m_player);
-    m_player->setAudioOutput(m_audio);
+    // Without a sound device the media plays silent: an output with no device behind it
+    // crashes some backends of Qt 6.4.
+    if (!QMediaDevices::audioOutputs().isEmpty()) {
+        m_audio = new QAudioOutput(m_player);
+        m_audio->setVolume(float(m_volume));
+        m_player->setAudioOutput(m_audio);
+    }
     m_player->setVideoSink(&m_ownSink);
-    m_player->setPlaybackRate(m_rate);
     connect(m_player, &QMediaPlayer::mediaStatusChanged, this, &PlatformVideoPlayer::onMediaStatus);
     connect(m_player, &QMediaPlayer::playbackStateChanged, this, &PlatformVideoPlayer::onPlaybackState);
     connect(m_player, &QMediaPlayer::errorOccurred, this,
@@ -294,6 +300,8 @@ void PlatformVideoPlayer::onPlaybackState()
     if (isReleased() || !m_player)
         return;
     const bool playing = m_player->playbackState() == QMediaPlayer::PlayingState;
+    if (playing && !m_hasPlayed)
+        m_hasPlayed = true;
     if (playing)
         m_notifyTimer.start();
     else
@@ -345,6 +353,18 @@ void PlatformVideoPlayer::onBackendPosition(qint64 positionMs)
 {
     if (isReleased())
         return;
+    // The first position of a playing media: what was asked for before is made now.
+    if (m_hasPlayed && !m_flowing && positionMs > 0 && m_player) {
+        m_flowing = true;
+        if (m_rate != 1.0 || m_player->playbackRate() != m_rate) {
+            m_player->setPlaybackRate(1.0);
+            m_player->setPlaybackRate(m_rate);
+        }
+        if (m_pendingStart >= 0) {
+            m_player->setPosition(m_pendingStart);
+            m_pendingStart = -1;
+        }
+    }
     if (m_seekTarget >= 0 && std::abs(positionMs - m_seekTarget) <= SeekLandedMs)
         finishSeek();
 }
@@ -360,8 +380,13 @@ void PlatformVideoPlayer::refresh(bool forceEmit)
     }
     VideoStatus next = m_status;
     {
-        next.position = std::max<qint64>(0, m_player->position());
-        next.duration = std::max<qint64>(0, m_player->duration());
+        next.position = m_pendingStart >= 0 ? m_pendingStart : std::max<qint64>(0, m_player->position());
+        // A duration once known stays when the backend forgets it (at the end of the media).
+        const qint64 duration = m_player->duration();
+        next.duration = duration > 0 ? duration : m_status.duration;
+        // The last report of a media at its end may lie a few milliseconds beyond it.
+        if (next.duration > 0)
+            next.position = std::min(next.position, next.duration);
         const QMediaPlayer::MediaStatus media = m_player->mediaStatus();
         next.playing = m_player->playbackState() == QMediaPlayer::PlayingState && media != QMediaPlayer::EndOfMedia
                        && next.error.isEmpty();
@@ -403,10 +428,15 @@ void PlatformVideoPlayer::seek(qint64 ms)
         QTimer::singleShot(0, this, &PlatformVideoPlayer::finishSeek);
         return;
     }
-    const qint64 duration = m_player->duration();
+    const qint64 duration = m_player->duration() > 0 ? m_player->duration() : m_status.duration;
     if (duration > 0)
         target = std::min(target, duration);
     m_seekTarget = target;
+    if (!m_flowing) {
+        m_pendingStart = target;
+        QTimer::singleShot(0, this, &PlatformVideoPlayer::finishSeek);
+        return;
+    }
     m_player->setPosition(target);
     m_seekTimer.start(SeekBoundMs);
     if (std::abs(m_player->position() - target) <= SeekLandedMs)
@@ -448,6 +478,9 @@ bool PlatformVideoPlayer::open(const QString &url, const QStringList &options)
     m_initTimer.stop();
     m_seekTimer.stop();
     m_seekTarget = -1;
+    m_hasPlayed = false;
+    m_flowing = false;
+    m_pendingStart = -1;
     m_initState = InitState::NotStarted;
     m_playWhenReady = true;
     initialize();
@@ -492,7 +525,7 @@ void PlatformVideoPlayer::setRate(double rate)
     if (isReleased() || !(rate > 0.0))
         return;
     m_rate = rate;
-    if (m_player)
+    if (m_player && m_flowing)
         m_player->setPlaybackRate(rate);
 }
 
@@ -500,8 +533,9 @@ void PlatformVideoPlayer::setVolume(double volume)
 {
     if (isReleased())
         return;
-    ensurePlayer();
-    m_audio->setVolume(float(std::clamp(volume, 0.0, 1.0)));
+    m_volume = std::clamp(volume, 0.0, 1.0);
+    if (m_audio)
+        m_audio->setVolume(float(m_volume));
 }
 
 QList<PlayerEngine::Track> PlatformVideoPlayer::audioTracks() const
@@ -568,12 +602,12 @@ void PlatformVideoPlayer::releaseEngine()
         return;
     QMediaPlayer *player = m_player;
     m_player = nullptr;
-    m_audio = nullptr;
     disconnect(player, nullptr, this, nullptr);
-    player->stop();
-    player->setVideoSink(nullptr);
-    // The backend tears its pipeline down when the player goes; that happens after the caller
-    // has moved on.
+    // Stopping or pausing here would wait for the pipeline's state change; silence is enough
+    // until the player goes, which tears the pipeline down after the caller has moved on.
+    if (m_audio)
+        m_audio->setMuted(true);
+    m_audio = nullptr;
     player->setParent(nullptr);
     player->deleteLater();
 }

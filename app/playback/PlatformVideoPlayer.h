@@ -162,6 +162,12 @@ private:
     QTimer m_seekTimer;
     qint64 m_seekTarget = -1;
     double m_rate = 1.0;
+    double m_volume = 1.0;
+    // The GStreamer backend drops a seek and a speed asked for before the first play: they are
+    // kept and made once the media plays.
+    bool m_hasPlayed = false;
+    bool m_flowing = false;
+    qint64 m_pendingStart = -1;
     bool m_playWhenReady = false;
     QSize m_frameSize;
 };

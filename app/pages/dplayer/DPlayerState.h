@@ -1,0 +1,224 @@
+// The alternative television player behind "/dplayer": one episode of a title on the platform
+// player (PlatformVideoPlayer), a new player per load; the resume record every 10 s, the
+// free-time countdown and its gate, the remote's keys, the control panel with its 6 s hiding
+// and the quality, episode and speed dialogs. DPlayerPage.qml draws what this holds.
+//
+// A load runs alone: a switch asked for while one runs is refused (the running player is left
+// alone), and the switch's episode and quality become current only once the new player plays.
+// A failed or released player is never operated again: the screen then has no player.
+#pragma once
+
+#include "platform/PageState.h"
+#include "playback/EngineGeneration.h"
+#include "playback/PlatformVideoPlayer.h"
+
+#include <QPointer>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+
+class DialogHandle;
+class FocusHandle;
+class ServiceTimer;
+
+class DPlayerState : public PageState {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the /dplayer route")
+
+    Q_PROPERTY(QVariantMap detail READ detail NOTIFY detailChanged)
+    // The player in use (null before the first load, after a failed one and once released).
+    Q_PROPERTY(PlatformVideoPlayer *controller READ controller NOTIFY controllerChanged)
+    // The player the picture shows: the current one once it has initialised.
+    Q_PROPERTY(PlatformVideoPlayer *viewPlayer READ viewPlayer NOTIFY viewChanged)
+    Q_PROPERTY(double aspectRatio READ aspectRatio NOTIFY viewChanged)
+    Q_PROPERTY(bool panelVisible READ panelVisible NOTIFY panelVisibleChanged)
+    Q_PROPERTY(bool playing READ isPlaying NOTIFY playingChanged)
+    Q_PROPERTY(bool buffering READ isBuffering NOTIFY bufferingChanged)
+    Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
+    Q_PROPERTY(QString elapsedText READ elapsedText NOTIFY progressChanged)
+    Q_PROPERTY(QString durationText READ durationText NOTIFY progressChanged)
+    Q_PROPERTY(int freeTimeLeft READ freeTimeLeft NOTIFY freeTimeChanged)
+    Q_PROPERTY(QString freeTimeText READ freeTimeText NOTIFY freeTimeChanged)
+    Q_PROPERTY(bool freeTimeUrgent READ freeTimeUrgent NOTIFY freeTimeChanged)
+    Q_PROPERTY(QString qualityName READ qualityName NOTIFY qualityChanged)
+    Q_PROPERTY(double playbackRate READ playbackRate NOTIFY rateChanged)
+    Q_PROPERTY(bool hasEpisodes READ hasEpisodes NOTIFY detailChanged)
+    Q_PROPERTY(int episodeCount READ episodeCount NOTIFY detailChanged)
+    Q_PROPERTY(int qisimIndex READ qisimIndex NOTIFY qisimIndexChanged)
+    // "يىغىلغىنى: " + entries + " / " + "toluk_qisim".
+    Q_PROPERTY(QString collectedText READ collectedText NOTIFY detailChanged)
+    // Quality dialog rows: label, name, current.
+    Q_PROPERTY(QVariantList qualityChoices READ qualityChoices NOTIFY qualityChanged)
+    // Speed dialog rows: label, value, current.
+    Q_PROPERTY(QVariantList speedChoices READ speedChoices NOTIFY rateChanged)
+    Q_PROPERTY(bool backPressedOnce READ backPressedOnce NOTIFY backPressedOnceChanged)
+
+    // The screen's own handle and the panel's: [0] Back, [1] speed, [2] episodes, [3] quality.
+    Q_PROPERTY(FocusHandle *screenFocus READ screenFocus CONSTANT)
+    Q_PROPERTY(FocusHandle *backFocus READ backFocus CONSTANT)
+    Q_PROPERTY(FocusHandle *speedFocus READ speedFocus CONSTANT)
+    Q_PROPERTY(FocusHandle *episodesFocus READ episodesFocus CONSTANT)
+    Q_PROPERTY(FocusHandle *qualityFocus READ qualityFocus CONSTANT)
+
+public:
+    static constexpr int kSeekStep = 30;
+    static constexpr int kPanelHideMs = 6000;
+    static constexpr int kBackWindowMs = 3000;
+    static constexpr int kSaveEvery = 10;
+    static constexpr int kSaveMargin = 30;
+    static constexpr int kUrgentSeconds = 30;
+    static constexpr int kEpisodeColumns = 18;
+
+    // How players are made; tests give a double. The default makes a PlatformVideoPlayer.
+    using PlayerFactory = std::function<PlatformVideoPlayer *(const QString &url, int id, QObject *parent)>;
+    static void setPlayerFactory(PlayerFactory factory);
+
+    static const QUrl &dialogUrl();
+    static const QUrl &loginDialogUrl();
+
+    explicit DPlayerState(const QVariantMap &arguments = {}, QObject *parent = nullptr);
+    ~DPlayerState() override;
+
+    // Hours without a leading zero, two-digit minutes and seconds: 0:01:05.
+    Q_INVOKABLE static QString formatTime(qint64 seconds);
+    // The countdown's MM:SS.
+    static QString formatCountdown(int seconds);
+    // Whether a whole-second position p of a d-second video is stored.
+    static bool shouldSave(qint64 p, qint64 d);
+
+    QVariantMap detail() const { return m_detail; }
+    PlatformVideoPlayer *controller() const { return m_controller; }
+    PlatformVideoPlayer *viewPlayer() const { return m_viewPlayer; }
+    double aspectRatio() const { return m_aspectRatio; }
+    bool panelVisible() const { return m_panelVisible; }
+    bool isPlaying() const { return m_isPlaying; }
+    bool isBuffering() const { return m_isBuffering; }
+    double progress() const { return m_progress; }
+    QString elapsedText() const;
+    QString durationText() const;
+    int freeTimeLeft() const { return m_freeTimeLeft; }
+    QString freeTimeText() const;
+    bool freeTimeUrgent() const { return m_freeTimeLeft >= 0 && m_freeTimeLeft <= kUrgentSeconds; }
+    QString qualityName() const { return m_qualityName; }
+    double playbackRate() const { return m_playbackRate; }
+    bool hasEpisodes() const { return episodeCount() > 1; }
+    int episodeCount() const;
+    int qisimIndex() const;
+    QString collectedText() const;
+    QVariantList qualityChoices() const;
+    QVariantList speedChoices() const;
+    bool backPressedOnce() const { return m_backPressedOnce; }
+    bool isStarting() const { return m_isStarting; }
+    bool isBlocked() const { return m_isBlocked; }
+    bool isReloading() const { return m_isReloading; }
+
+    FocusHandle *screenFocus() const { return m_screenFocus; }
+    FocusHandle *backFocus() const { return m_focus[0]; }
+    FocusHandle *speedFocus() const { return m_focus[1]; }
+    FocusHandle *episodesFocus() const { return m_focus[2]; }
+    FocusHandle *qualityFocus() const { return m_focus[3]; }
+
+    // The screen's keys (a Qt key code, key-down or repeat); true when taken.
+    Q_INVOKABLE bool handleKey(int qtKey);
+    bool handleBack();
+
+    // Pointer.
+    Q_INVOKABLE void tap();
+    Q_INVOKABLE void doubleTap();
+    // The panel.
+    Q_INVOKABLE void showMenu();
+    Q_INVOKABLE void togglePlayPause();
+    Q_INVOKABLE void panelBack();
+    Q_INVOKABLE void sliderChanged(double value);
+    Q_INVOKABLE void showSpeedDialog();
+    Q_INVOKABLE void showEpisodeDialog();
+    Q_INVOKABLE void showHdDialog();
+    // Dialog choices (the dialog has closed itself first).
+    Q_INVOKABLE void chooseSpeed(double value);
+    Q_INVOKABLE void chooseQuality(int row);
+    Q_INVOKABLE void chooseEpisode(int index);
+    Q_INVOKABLE void vipChosen(const QString &choice);
+
+    // The rules; public for tests.
+    void seekRelative(int seconds);
+    void changeHd(const QString &name, const QString &url);
+    void changeEpisode(int index);
+    // False when dropped (a load already runs).
+    bool loadVideo(const QString &url, qint64 startSeconds);
+
+signals:
+    void detailChanged();
+    void controllerChanged();
+    void viewChanged();
+    void panelVisibleChanged();
+    void playingChanged();
+    void bufferingChanged();
+    void progressChanged();
+    void freeTimeChanged();
+    void qualityChanged();
+    void rateChanged();
+    void qisimIndexChanged();
+    void backPressedOnceChanged();
+    // A dialog of this screen opened ("speed", "episodes", "hd", "vip", "login").
+    void dialogOpened(const QString &kind);
+    // A load ended: started, or failed (the toast was shown).
+    void loadFinished(bool ok);
+
+private:
+    void onPlayerUpdate(quint64 generation, const VideoStatus &status);
+    void startPlaying(quint64 generation);
+    void failLoad(quint64 generation);
+    void checkFreeTime();
+    void updateFreeTimeCountdown();
+    void saveProgress();
+    bool isRealUser() const;
+    void showGateDialog();
+    void showVipDialog();
+    void showLoginDialog();
+    void reloadDetail();
+    void openDialog(const QString &kind);
+    void onDialogClosed();
+    void releasePlayer();
+    void leave();
+    void setPanelVisible(bool on);
+    void setPlaying(bool on);
+    void setFreeTimeLeft(int left);
+    QVariantMap currentEpisode() const;
+    qint64 positionSeconds() const;
+    qint64 durationSeconds() const;
+    int coin() const;
+    int endTime() const;
+    int freeMinutes() const;
+
+    QVariantMap m_args;
+    QVariantMap m_detail;
+    QPointer<PlatformVideoPlayer> m_controller;
+    QPointer<PlatformVideoPlayer> m_viewPlayer;
+    EngineGeneration m_generation;
+    VideoStatus m_status;
+    double m_aspectRatio = 16.0 / 9.0;
+    bool m_panelVisible = false;
+    bool m_isPlaying = false;
+    bool m_isBuffering = false;
+    double m_progress = 0.0;
+    int m_freeTimeLeft = -1;
+    QString m_qualityName;
+    double m_playbackRate = 1.0;
+    bool m_backPressedOnce = false;
+    bool m_isStarting = false;
+    bool m_isBlocked = false;
+    bool m_isReloading = false;
+    // What a switch makes current once its player plays.
+    int m_pendingIndex = -1;
+    QString m_pendingQuality;
+    bool m_hasPendingQuality = false;
+    QPointer<DialogHandle> m_dialog;
+    QPointer<DialogHandle> m_vipDialog;
+    QPointer<DialogHandle> m_loginDialog;
+    ServiceTimer *m_hideTimer;
+    FocusHandle *m_screenFocus;
+    FocusHandle *m_focus[4];
+};
