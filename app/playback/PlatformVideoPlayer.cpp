@@ -1,10 +1,23 @@
 #include "playback/PlatformVideoPlayer.h"
 
+#include "Utils/Settings.h"
+
 #include <QAudioOutput>
+#include <QDir>
+#include <QFile>
+#include <QMutex>
+#include <QTemporaryDir>
 #include <QMediaMetaData>
 #include <QMediaPlayer>
 #include <QVideoFrame>
 #include <QtQml>
+
+// GLib names struct members "signals", which Qt defines as a keyword.
+#pragma push_macro("signals")
+#undef signals
+#include <gio/gio.h>
+#include <gst/gst.h>
+#pragma pop_macro("signals")
 
 namespace {
 
@@ -32,7 +45,94 @@ QString mediaErrorText(QMediaPlayer::Error error, const QString &description)
     }
 }
 
+// Qt Multimedia's GStreamer backend makes its own http source element and gives us no hold on
+// it, and GLib's TLS only trusts the system's authorities. A hook on every bin's element-added
+// hands each new source that takes authorities (souphttpsrc and its kind) a database of the
+// system's authorities and the configured one; certificates are still checked strictly.
+QMutex trustMutex;
+QByteArray trustBundlePath;   // guarded by trustMutex; empty: leave sources as they are
+std::unique_ptr<QTemporaryDir> trustDir;
+GTlsDatabase *trustDatabase = nullptr;   // guarded by trustMutex; made from the bundle
+gulong trustHook = 0;
+
+gboolean onElementAdded(GSignalInvocationHint *, guint count, const GValue *values, gpointer)
+{
+    if (count < 2)
+        return TRUE;
+    GObject *element = static_cast<GObject *>(g_value_get_object(&values[1]));
+    if (!element || !g_object_class_find_property(G_OBJECT_GET_CLASS(element), "ssl-ca-file"))
+        return TRUE;
+    QMutexLocker lock(&trustMutex);
+    if (!trustDatabase)
+        return TRUE;
+    // libsoup 3 reads only the database; the file is for sources on libsoup 2.
+    if (g_object_class_find_property(G_OBJECT_GET_CLASS(element), "tls-database"))
+        g_object_set(element, "tls-database", trustDatabase, nullptr);
+    g_object_set(element, "ssl-ca-file", trustBundlePath.constData(), nullptr);
+    return TRUE;
+}
+
 }  // namespace
+
+void PlatformVideoPlayer::refreshTrust()
+{
+    const QString configured = AppSettings::current().caCertsFile;
+    QByteArray bundle;
+    if (!configured.isEmpty()) {
+        QFile extra(configured);
+        if (extra.open(QIODevice::ReadOnly)) {
+            for (const char *system : {"/etc/ssl/certs/ca-certificates.crt", "/etc/pki/tls/certs/ca-bundle.crt"}) {
+                QFile file(QString::fromLatin1(system));
+                if (file.open(QIODevice::ReadOnly)) {
+                    bundle = file.readAll();
+                    break;
+                }
+            }
+            if (!bundle.isEmpty() && !bundle.endsWith('\n'))
+                bundle += '\n';
+            bundle += extra.readAll();
+        } else {
+            qWarning().noquote() << "The configured CA file could not be read; https playback trusts the system's authorities only";
+        }
+    }
+    QMutexLocker lock(&trustMutex);
+    if (bundle.isEmpty()) {
+        trustBundlePath.clear();
+        if (trustDatabase)
+            g_object_unref(trustDatabase);
+        trustDatabase = nullptr;
+        return;
+    }
+    if (!trustDir)
+        trustDir = std::make_unique<QTemporaryDir>();
+    if (!trustDir->isValid())
+        return;
+    QFile out(trustDir->filePath(QStringLiteral("authorities.pem")));
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bundle) != bundle.size())
+        return;
+    out.close();
+    trustBundlePath = QFile::encodeName(out.fileName());
+    GError *error = nullptr;
+    GTlsDatabase *database = g_tls_file_database_new(trustBundlePath.constData(), &error);
+    if (!database) {
+        qWarning().noquote() << "The https authorities could not be loaded:" << (error ? error->message : "");
+        g_clear_error(&error);
+        trustBundlePath.clear();
+        return;
+    }
+    if (trustDatabase)
+        g_object_unref(trustDatabase);
+    trustDatabase = database;
+    if (!trustHook) {
+        if (!gst_is_initialized())
+            gst_init(nullptr, nullptr);
+        auto *binClass = static_cast<GstBinClass *>(g_type_class_ref(GST_TYPE_BIN));
+        const guint signal = g_signal_lookup("element-added", GST_TYPE_BIN);
+        if (signal)
+            trustHook = g_signal_add_emission_hook(signal, 0, onElementAdded, nullptr, nullptr);
+        Q_UNUSED(binClass);
+    }
+}
 
 PlatformVideoPlayer::PlatformVideoPlayer(const QString &url, int engineId, QObject *parent)
     : PlayerEngine(engineId, parent), m_sourceText(url.trimmed())
@@ -62,6 +162,11 @@ void PlatformVideoPlayer::ensurePlayer()
 {
     if (m_player)
         return;
+    static bool trusted = false;
+    if (!trusted) {
+        trusted = true;
+        refreshTrust();
+    }
     m_player = new QMediaPlayer(this);
     m_audio = new QAudioOutput(m_player);
     m_player->setAudioOutput(m_audio);
@@ -87,12 +192,31 @@ void PlatformVideoPlayer::initialize()
         });
         return;
     }
-    ensurePlayer();
     m_initTimer.start(m_initTimeoutMs);
+    startLoading();
+}
+
+void PlatformVideoPlayer::startLoading()
+{
+    ensurePlayer();
     m_player->setSource(m_source);
     refresh(true);
     // Some backends report the load while setSource() runs.
     onMediaStatus();
+}
+
+void PlatformVideoPlayer::reportStatus(const VideoStatus &status)
+{
+    if (isReleased())
+        return;
+    const bool moved = status.position != m_status.position || status.duration != m_status.duration;
+    const bool playingChanged = status.playing != m_status.playing;
+    m_status = status;
+    if (moved)
+        reportPosition(status.position, status.duration);
+    if (playingChanged && status.error.isEmpty())
+        reportPlayback(status.playing ? Playback::Playing : Playback::Paused);
+    emit statusChanged(m_status);
 }
 
 void PlatformVideoPlayer::initialize(QObject *context, std::function<void(bool, const QString &)> done)
@@ -194,7 +318,8 @@ void PlatformVideoPlayer::onError(int error, const QString &description)
         finishInitialize(false, text);
         return;
     }
-    if (m_status.error == text)
+    // The first description of a failed load stays.
+    if (m_initState == InitState::Failed || m_status.error == text)
         return;
     m_status.error = text;
     m_notifyTimer.stop();
@@ -228,8 +353,13 @@ void PlatformVideoPlayer::refresh(bool forceEmit)
 {
     if (isReleased())
         return;
+    if (!m_player) {
+        if (forceEmit)
+            emit statusChanged(m_status);
+        return;
+    }
     VideoStatus next = m_status;
-    if (m_player) {
+    {
         next.position = std::max<qint64>(0, m_player->position());
         next.duration = std::max<qint64>(0, m_player->duration());
         const QMediaPlayer::MediaStatus media = m_player->mediaStatus();
@@ -238,9 +368,6 @@ void PlatformVideoPlayer::refresh(bool forceEmit)
         next.buffering = next.error.isEmpty()
                          && (media == QMediaPlayer::BufferingMedia || media == QMediaPlayer::StalledMedia
                              || (media == QMediaPlayer::LoadingMedia && m_initState == InitState::Running));
-    } else {
-        next.playing = false;
-        next.buffering = false;
     }
     if (m_frameSize.width() > 0 && m_frameSize.height() > 0)
         next.aspectRatio = double(m_frameSize.width()) / double(m_frameSize.height());
@@ -260,6 +387,7 @@ void PlatformVideoPlayer::seekTo(qint64 ms, QObject *context, std::function<void
 {
     if (isReleased())
         return;
+    m_seekTarget = std::max<qint64>(0, ms);
     if (context && done)
         connect(this, &PlatformVideoPlayer::seekFinished, context, [done] { done(); }, Qt::SingleShotConnection);
     seek(ms);

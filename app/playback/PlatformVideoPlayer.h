@@ -76,6 +76,7 @@ public:
     // buffered, or with a description when the address is refused, the media is invalid, the
     // backend reports an error or the time-out passes. Calling it again while it runs or after it
     // completed does nothing. The player stays paused at the start until play().
+    // Not virtual: a test double overrides startLoading().
     void initialize();
     // The same with a completion callback, run once on the UI thread while context lives (not
     // after release()).
@@ -88,6 +89,12 @@ public:
     // once the media has reached the position (at the latest after a short bound), also when
     // nothing could be sought.
     void seekTo(qint64 ms, QObject *context, std::function<void()> done);
+    // setRate() under the name the players use.
+    void setPlaybackSpeed(double speed) { setRate(speed); }
+
+    // Makes https sources trust the configured authority (AppSettings::caCertsFile) in addition
+    // to the system's; done by the first player, again after the settings changed (tests).
+    static void refreshTrust();
 
     // Playback speed (1.0 normal); the last one asked for, kept across loads.
     double playbackRate() const { return m_rate; }
@@ -116,12 +123,20 @@ signals:
 
 protected:
     void releaseEngine() override;
+    // What initialize() does once it has checked the address: opens the media. A test double
+    // overrides it (and play, pause, seek, setRate) and reports through the calls below.
+    virtual void startLoading();
+    // Completes the running initialisation (ignored when none runs or after release).
+    void finishInitialize(bool ok, const QString &error);
+    // Replaces the status and emits the change signal (nothing after release).
+    void reportStatus(const VideoStatus &status);
+    // Completes a seek asked for through seekTo().
+    void completeSeek() { finishSeek(); }
 
 private:
     enum class InitState { NotStarted, Running, Done, Failed };
 
     void ensurePlayer();
-    void finishInitialize(bool ok, const QString &error);
     void onMediaStatus();
     void onPlaybackState();
     void onError(int error, const QString &description);
