@@ -10,6 +10,7 @@
 #include "pages/home/HomeState.h"
 #include "pages/langguage/LangguageState.h"
 #include "pages/login/LoginState.h"
+#include "pages/play/RuvikPlayState.h"
 #include "pages/member/MemberState.h"
 #include "pages/programs/ProgramsState.h"
 #include "pages/qolpan_toplam/QolpanToplamState.h"
@@ -53,7 +54,7 @@ QList<RouteDefinition> routes() {
         {.name = QStringLiteral("/detail"),
          .page = page<DetailState>(QStringLiteral("qrc:/Sarvek/pages/detail/DetailPage.qml")),
          .televisionPage = page<TvDetailState>(QStringLiteral("qrc:/Sarvek/pages/detail/TvDetailPage.qml"))},
-        {.name = QStringLiteral("/ruvikplayer")},
+        {.name = QStringLiteral("/ruvikplayer"), .page = page<RuvikPlayState>(QStringLiteral("qrc:/Sarvek/pages/play/RuvikPlayPage.qml"))},
         {.name = QStringLiteral("/videoplay"),
          .page = page<VideoPlayState>(QStringLiteral("qrc:/Sarvek/pages/video_play/VideoPlayPage.qml"))},
         {.name = QStringLiteral("/windowsplayer"),

@@ -5,6 +5,7 @@
 #include "DemoLists.h"
 #include "DemoMedia.h"
 #include "DemoReplies.h"
+#include "DemoTvMedia.h"
 #include "DemoUpdate.h"
 #include "PosterArt.h"
 
@@ -115,6 +116,8 @@ std::optional<ScriptedReply> DemoCatalogue::answer(const ReceivedRequest &reques
     const QByteArray &path = request.path;
     if (auto reply = m_accounts.answer(request))
         return reply;
+    if (auto tv = tvmedia::answer(request, m_origin, [this](qint64 id) { return userRecord(id); }))
+        return tv;
     if (path == "tv/settings")
         return settings();
     if (path == "tv/userUpdate")

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -465,6 +466,242 @@ bool serveMedia(ApiServer &server, const QString &folder, const Recipe &recipe) 
     const QList<MediaFile> files = mediaFiles(folder, recipe);
     for (const MediaFile &f : files)
         server.serveFile(f.urlPath, f.filePath, f.contentType);
+    return !files.isEmpty();
+}
+
+// ---- sets of single clips ----
+
+namespace {
+
+QJsonObject clipSetJson(const ClipSet &set) {
+    QJsonArray clips;
+    for (const Clip &c : set.clips) {
+        QJsonArray sizes;
+        for (const ClipSize &z : c.sizes)
+            sizes.append(QJsonObject{{QStringLiteral("label"), z.label},
+                                     {QStringLiteral("width"), z.width},
+                                     {QStringLiteral("height"), z.height}});
+        clips.append(QJsonObject{{QStringLiteral("name"), c.name},
+                                 {QStringLiteral("caption"), c.caption},
+                                 {QStringLiteral("seconds"), c.seconds},
+                                 {QStringLiteral("sizes"), sizes}});
+    }
+    return QJsonObject{{QStringLiteral("version"), kFormatVersion},
+                       {QStringLiteral("fps"), set.fps},
+                       {QStringLiteral("clips"), clips}};
+}
+
+QStringList clipSetFiles(const ClipSet &set) {
+    QStringList files;
+    for (const Clip &c : set.clips)
+        for (const ClipSize &z : c.sizes)
+            files.append(c.name + QLatin1Char('/') + z.label + QStringLiteral(".mp4"));
+    return files;
+}
+
+// The set's files when folder holds exactly this set, complete; else none.
+QStringList completeClipFiles(const QString &folder, const ClipSet &set) {
+    QFile file(manifestPath(folder));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+    if (root.value(QStringLiteral("clipSet")).toObject() != clipSetJson(set))
+        return {};
+    QHash<QString, qint64> sizes;
+    for (const QJsonValue &v : root.value(QStringLiteral("files")).toArray())
+        sizes.insert(v.toObject().value(QStringLiteral("path")).toString(),
+                     v.toObject().value(QStringLiteral("size")).toInteger(-1));
+    const QStringList wanted = clipSetFiles(set);
+    const QDir dir(folder);
+    for (const QString &rel : wanted) {
+        const QFileInfo info(dir.filePath(rel));
+        if (!info.isFile() || info.size() <= 0 || info.size() != sizes.value(rel, -1))
+            return {};
+    }
+    return wanted;
+}
+
+bool makeClip(Runner &runner, const QString &dir, const Clip &clip, int index, int fps, const QString &font) {
+    static const char *const backgrounds[] = {"0x264653", "0x7f4f24", "0x3a0ca3", "0x386641", "0x9d0208"};
+    const QString fontOption = font.isEmpty() ? QStringLiteral("font=Sans")
+                                              : QStringLiteral("fontfile='%1'").arg(escapeFilterValue(font));
+    const QString duration = QString::number(clip.seconds);
+    QStringList args{QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-loglevel"),
+                     QStringLiteral("error"), QStringLiteral("-y"),
+                     QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                     QStringLiteral("sine=frequency=%1:sample_rate=48000:duration=%2").arg(500 + 70 * index).arg(duration)};
+    // One colour source per size, so every size is drawn at its own proportions.
+    QString graph;
+    for (int i = 0; i < clip.sizes.size(); ++i) {
+        const ClipSize &z = clip.sizes[i];
+        const int small = std::min(z.width, z.height);
+        const auto text = [&](const QString &t, int size, const QString &y, const QString &colour) {
+            return QStringLiteral("drawtext=%1:text='%2':fontsize=%3:fontcolor=%4:x=(w-tw)/2:y=%5:"
+                                  "borderw=2:bordercolor=black@0.6")
+                .arg(fontOption, t)
+                .arg(size)
+                .arg(colour, y);
+        };
+        if (!graph.isEmpty())
+            graph += QLatin1Char(';');
+        graph += QStringLiteral("color=c=%1:s=%2x%3:r=%4:d=%5,")
+                     .arg(QString::fromLatin1(backgrounds[index % 5]))
+                     .arg(z.width)
+                     .arg(z.height)
+                     .arg(fps)
+                     .arg(duration);
+        // A frame line shows the picture's edges, a moving box shows that it plays.
+        graph += QStringLiteral("drawbox=x=0:y=0:w=iw:h=ih:color=0xffd166:t=%1,").arg(std::max(2, small / 90));
+        graph += QStringLiteral("drawbox=x='mod(t*%1\\,iw)':y=ih*0.8:w=iw/8:h=ih/24:color=0xe63946:t=fill,")
+                     .arg(z.width / 6);
+        graph += text(escapeFilterValue(clip.caption), small / 11, QStringLiteral("h*0.18"), QStringLiteral("white")) + QLatin1Char(',');
+        graph += text(QStringLiteral("%{pts\\:hms}"), small / 7, QStringLiteral("h*0.42"), QStringLiteral("0xffd166"))
+                 + QLatin1Char(',');
+        graph += text(QStringLiteral("%1  %2x%3").arg(z.label.toUpper()).arg(z.width).arg(z.height), small / 16,
+                      QStringLiteral("h*0.64"), QStringLiteral("0xa8dadc"));
+        graph += QStringLiteral("[v%1]").arg(i);
+    }
+    args << QStringLiteral("-filter_complex") << graph;
+    const QString gop = QString::number(fps * 2);
+    for (int i = 0; i < clip.sizes.size(); ++i) {
+        args << QStringLiteral("-map") << QStringLiteral("[v%1]").arg(i) << QStringLiteral("-map") << QStringLiteral("0:a")
+             << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset") << QStringLiteral("ultrafast")
+             << QStringLiteral("-threads") << QStringLiteral("1") << QStringLiteral("-crf") << QStringLiteral("32")
+             << QStringLiteral("-g") << gop << QStringLiteral("-keyint_min") << gop << QStringLiteral("-sc_threshold")
+             << QStringLiteral("0") << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p") << QStringLiteral("-c:a")
+             << QStringLiteral("aac") << QStringLiteral("-b:a") << QStringLiteral("48k") << QStringLiteral("-movflags")
+             << QStringLiteral("+faststart") << QStringLiteral("%1/%2.mp4").arg(dir, clip.sizes[i].label);
+    }
+    return runner.run(args);
+}
+
+bool writeClipManifest(const QString &folder, const ClipSet &set) {
+    QJsonArray files;
+    const QDir dir(folder);
+    for (const QString &rel : clipSetFiles(set))
+        files.append(QJsonObject{{QStringLiteral("path"), rel},
+                                 {QStringLiteral("size"), QFileInfo(dir.filePath(rel)).size()}});
+    QSaveFile out(manifestPath(folder));
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    out.write(QJsonDocument(QJsonObject{{QStringLiteral("clipSet"), clipSetJson(set)},
+                                        {QStringLiteral("files"), files}})
+                  .toJson());
+    return out.commit();
+}
+
+EnsureResult makeClipSet(const QString &folder, const ClipSet &set) {
+    EnsureResult result;
+    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    if (ffmpeg.isEmpty()) {
+        result.error = QStringLiteral("ffmpeg is not installed (scripts/install-deps.sh installs it)");
+        return result;
+    }
+    removeLeftovers(folder);
+    const QString stamp = QStringLiteral("%1-%2").arg(QCoreApplication::applicationPid()).arg(
+        QDateTime::currentMSecsSinceEpoch());
+    const QString part = folder + QStringLiteral(".part-") + stamp;
+    if (!QDir().mkpath(part)) {
+        result.error = QStringLiteral("cannot create %1").arg(part);
+        return result;
+    }
+    Runner runner(ffmpeg);
+    const QString font = findFont();
+    // The longest first, so the two workers finish close together.
+    std::vector<int> order(size_t(set.clips.size()));
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = int(i);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return set.clips[a].seconds > set.clips[b].seconds; });
+    std::atomic<size_t> next{0};
+    const auto work = [&] {
+        for (size_t i = next++; i < order.size() && !runner.failed(); i = next++) {
+            const Clip &clip = set.clips[order[i]];
+            const QString dir = part + QLatin1Char('/') + clip.name;
+            if (!QDir().mkpath(dir)) {
+                runner.fail(QStringLiteral("cannot create %1").arg(dir));
+                return;
+            }
+            makeClip(runner, dir, clip, order[i], set.fps, font);
+        }
+    };
+    std::vector<std::thread> workers;
+    const int count = std::clamp(QThread::idealThreadCount(), 1, 2);
+    for (int i = 0; i < count; ++i)
+        workers.emplace_back(work);
+    for (std::thread &w : workers)
+        w.join();
+    if (runner.failed() || !writeClipManifest(part, set) || completeClipFiles(part, set).isEmpty()) {
+        result.error = runner.failed() ? runner.error() : QStringLiteral("the made set is incomplete");
+        QDir(part).removeRecursively();
+        return result;
+    }
+    QString old;
+    if (QFileInfo::exists(folder)) {
+        old = folder + QStringLiteral(".old-") + stamp;
+        if (!QDir().rename(folder, old)) {
+            result.error = QStringLiteral("cannot move the old set %1 aside").arg(folder);
+            QDir(part).removeRecursively();
+            return result;
+        }
+    }
+    if (!QDir().rename(part, folder)) {
+        result.error = QStringLiteral("cannot move the new set into %1").arg(folder);
+        QDir(part).removeRecursively();
+        return result;
+    }
+    if (!old.isEmpty())
+        QDir(old).removeRecursively();
+    result.ok = true;
+    result.made = true;
+    return result;
+}
+
+}  // namespace
+
+QString clipPath(const QString &urlPrefix, const QString &clip, const QString &label) {
+    return QStringLiteral("%1/%2/%3.mp4").arg(urlPrefix, clip, label);
+}
+
+bool isClipSetComplete(const QString &folder, const ClipSet &set) {
+    return !completeClipFiles(QDir::cleanPath(QDir(folder).absolutePath()), set).isEmpty();
+}
+
+EnsureResult ensureClipSet(const QString &folderIn, const ClipSet &set) {
+    QElapsedTimer timer;
+    timer.start();
+    EnsureResult result;
+    const QString folder = QDir::cleanPath(QDir(folderIn).absolutePath());
+    if (!completeClipFiles(folder, set).isEmpty()) {
+        result.ok = true;
+        result.elapsedMs = timer.elapsed();
+        return result;
+    }
+    if (!QDir().mkpath(QFileInfo(folder).path())) {
+        result.error = QStringLiteral("cannot create the folder for %1").arg(folder);
+        return result;
+    }
+    QLockFile lock(folder + QStringLiteral(".lock"));
+    lock.setStaleLockTime(0);
+    if (!lock.lock()) {
+        result.error = QStringLiteral("cannot lock %1.lock").arg(folder);
+        return result;
+    }
+    if (!completeClipFiles(folder, set).isEmpty())
+        result.ok = true;
+    else
+        result = makeClipSet(folder, set);
+    lock.unlock();
+    result.elapsedMs = timer.elapsed();
+    return result;
+}
+
+bool serveClipSet(ApiServer &server, const QString &folderIn, const QString &urlPrefix, const ClipSet &set) {
+    const QString folder = QDir::cleanPath(QDir(folderIn).absolutePath());
+    const QStringList files = completeClipFiles(folder, set);
+    const QDir dir(folder);
+    for (const QString &rel : files)
+        server.serveFile(urlPrefix + QLatin1Char('/') + rel, dir.filePath(rel), contentTypeFor(rel));
     return !files.isEmpty();
 }
 

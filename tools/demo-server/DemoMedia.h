@@ -59,5 +59,31 @@ QList<MediaFile> mediaFiles(const QString &folder, const Recipe &recipe = {});
 // Serves every file of the complete set in folder at its address. False when it is not complete.
 bool serveMedia(ApiServer &server, const QString &folder, const Recipe &recipe = {});
 
+// A set of single clips of their own sizes and lengths (the television titles: 4:3, portrait,
+// long episodes), each size one MP4 "<folder>/<clip>/<size label>.mp4" with the clip's label,
+// its size and its time code painted on it, and a tone. Made and reused like the standard set.
+struct ClipSize {
+    QString label;   // "480p", "720p", "portrait" ...; the file name
+    int width = 0;
+    int height = 0;
+};
+struct Clip {
+    QString name;      // folder name, "tv-ep1"
+    QString caption;   // painted at the top, Latin letters
+    int seconds = 60;
+    QList<ClipSize> sizes;
+};
+struct ClipSet {
+    QList<Clip> clips;
+    int fps = 12;
+};
+
+// The address of one clip file under the server's origin: urlPrefix + "/<clip>/<label>.mp4".
+QString clipPath(const QString &urlPrefix, const QString &clip, const QString &label);
+bool isClipSetComplete(const QString &folder, const ClipSet &set);
+EnsureResult ensureClipSet(const QString &folder, const ClipSet &set);
+// Serves every file of the complete set at its clipPath. False when it is not complete.
+bool serveClipSet(ApiServer &server, const QString &folder, const QString &urlPrefix, const ClipSet &set);
+
 }  // namespace media
 }  // namespace apiserver

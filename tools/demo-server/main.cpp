@@ -4,6 +4,7 @@
 // whoever waits for the port finds the media ready.
 #include "ApiServer.h"
 #include "DemoMedia.h"
+#include "DemoTvMedia.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -91,6 +92,18 @@ int main(int argc, char *argv[]) {
             std::fprintf(stderr, "sarvek-demo-server: no demo media: %s\n",
                          qPrintable(made.error.isEmpty() ? QStringLiteral("the set is incomplete") : made.error));
         }
+        std::fflush(stdout);
+        // The television titles' clips (4:3, portrait, long episodes) beside the standard set.
+        QString tvError;
+        bool tvMade = false;
+        if (!apiserver::media::isClipSetComplete(mediaDir + QStringLiteral("-tv"), apiserver::tvmedia::clipSet())) {
+            std::printf("Making the television demo clips (first start only)...\n");
+            std::fflush(stdout);
+        }
+        if (!apiserver::tvmedia::ensureAndServe(server, mediaDir + QStringLiteral("-tv"), &tvError, &tvMade))
+            std::fprintf(stderr, "sarvek-demo-server: no television clips: %s\n", qPrintable(tvError));
+        else if (tvMade)
+            std::printf("Television demo clips made\n");
         std::fflush(stdout);
     }
     if (!server.start(quint16(port))) {

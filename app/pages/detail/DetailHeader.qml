@@ -11,6 +11,8 @@ Item {
 
     required property DetailState pageState
     readonly property bool television: pageState.television
+    // The television page's state (the preview's engine); null on the desktop.
+    readonly property TvDetailState tvState: pageState as TvDetailState
     readonly property real cardMargin: television ? 0 : 30 * Theme.uw
     readonly property real cardMarginV: television ? 0 : 30 * Theme.uh
 
@@ -43,6 +45,17 @@ Item {
         color: "transparent"
         clip: true
 
+        // Television: the preview picture under the poster, once its set-up is done; covering
+        // the box, with no controls over it.
+        IjkVideoView {
+            objectName: "previewView"
+            anchors.fill: parent
+            visible: header.tvState !== null && header.tvState.previewReady && header.tvState.previewPlayer !== null
+            player: visible ? header.tvState.previewPlayer : null
+            fit: "cover"
+            background: "black"
+        }
+
         // The poster; it fades out while the television preview runs beneath it.
         CachedImage {
             objectName: "poster"
@@ -51,6 +64,8 @@ Item {
             fit: CachedPicture.Fill
             radius: posterBox.radius
             opacity: header.pageState.previewShown ? 0 : 1
+            // Hidden, it lets the pointer through to the preview.
+            enabled: opacity > 0
             Behavior on opacity { NumberAnimation { duration: 800 } }
             placeholder: Component { Item { ProgressRing { anchors.centerIn: parent; strokeWidth: 4 } } }
             errorWidget: Component { ErrorIcon {} }

@@ -412,6 +412,7 @@ void DetailState::request(int index, bool fromTile) {
     if (Controller *c = controller())
         c->setQisimIndex(index);
     releasePreview();
+    setPreviewFlags(false, m_previewShown);
     if (needsMembership(m_detail, index)) {
         openRoute(QStringLiteral("/vip"), {});
         return;
@@ -485,6 +486,22 @@ void DetailState::reloadWithNewMovie(const QVariant &id) {
 void DetailState::initPreviewPlayer(const QVariantMap &) {}
 void DetailState::reinitPreview() {}
 void DetailState::releasePreview() {}
+
+void DetailState::setPreviewFlags(bool ready, bool shown) {
+    if (ready == m_previewReady && shown == m_previewShown)
+        return;
+    m_previewReady = ready;
+    m_previewShown = shown;
+    emit previewChanged();
+}
+
+void DetailState::setVideoShape(double width, double height) {
+    if (width == m_videoWidth && height == m_videoHeight)
+        return;
+    m_videoWidth = width;
+    m_videoHeight = height;
+    emit previewChanged();
+}
 
 // ---- what the page shows -----------------------------------------------------------------
 

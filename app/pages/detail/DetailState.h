@@ -266,6 +266,10 @@ protected:
     virtual qint64 previewPosition() const { return 0; }
     // The component of the episode dialog (episodeDialogUrl()).
     virtual QUrl episodeDialogComponent() const { return episodeDialogUrl(); }
+    // For the television preview: its two flags and the measured video shape.
+    void setPreviewFlags(bool ready, bool shown);
+    void setVideoShape(double width, double height);
+    bool isDisposed() const { return m_isDisposed; }
 
 private:
     void request(int index, bool fromTile);

@@ -1,0 +1,1087 @@
+#include "pages/play/RuvikPlayState.h"
+
+#include "Utils/Controller.h"
+#include "Utils/LoadingService.h"
+#include "Utils/Local.h"
+#include "Utils/Records.h"
+#include "Utils/Request.h"
+#include "Utils/Routes.h"
+#include "platform/FocusHandle.h"
+#include "platform/FocusSystem.h"
+#include "platform/Navigator.h"
+#include "platform/TimeService.h"
+#include "playback/PlaybackRules.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QLoggingCategory>
+
+#include <cmath>
+
+// Every seek the screen makes, for the end-to-end checks (QT_LOGGING_RULES="sarvek.player.info=true").
+Q_LOGGING_CATEGORY(lcPlayer, "sarvek.player", QtWarningMsg)
+
+namespace {
+
+RuvikPlayState::EngineFactory &engineFactory()
+{
+    static RuvikPlayState::EngineFactory factory;
+    return factory;
+}
+
+QString text(const QVariantMap &record, const char *key) { return Utils::toText(record.value(QLatin1String(key))); }
+
+struct Fit {
+    const char *label;
+    const char *fit;
+};
+// The labels are the same in both interface languages.
+constexpr Fit kFits[] = {
+    {"ئەسلى نىسپەت", "contain"},
+    {"تولدۇرۇش", "fill"},
+    {"16:9", "cover"},
+};
+
+struct Speed {
+    double rate;
+    const char *ug;
+    const char *zh;
+};
+constexpr Speed kSpeeds[] = {
+    {0.75, "ئاستا", "慢"},
+    {1.0, "نۇرمال", "正常"},
+    {1.5, "تىز", "快"},
+    {2.0, "بەك تىز", "最快"},
+};
+
+struct PlayerChoice {
+    const char *key;
+    const char *ug;
+    const char *zh;
+};
+constexpr PlayerChoice kPlayers[] = {
+    {"0", "ئاپتۇماتىك", "自动"},
+    {"1", "بىرىنچى قويغۇچ", "第一播放器"},
+    {"2", "ئىككىنچى قويغۇچ", "第二播放器"},
+};
+
+constexpr int kFormat = 1;
+constexpr int kCodec = 2;
+constexpr int kPlayer = 4;
+
+}  // namespace
+
+void RuvikPlayState::setEngineFactory(EngineFactory factory) { engineFactory() = std::move(factory); }
+
+QList<IjkOption> RuvikPlayState::engineOptions()
+{
+    return {
+        {kPlayer, "mediacodec", 1},
+        {kPlayer, "mediacodec-hevc", 1},
+        {kPlayer, "mediacodec-auto-rotate", 1},
+        {kPlayer, "mediacodec-handle-resolution-change", 1},
+        {kPlayer, "framedrop", 1},
+        {kPlayer, "packet-buffering", 1},
+        {kPlayer, "opensles", 0},
+        {kPlayer, "soundtouch", 1},
+        {kPlayer, "sync", 1},
+        {kPlayer, "pos-update-interval", 500},
+        {kPlayer, "start-on-prepared", 1},
+        {kPlayer, "enable-accurate-seek", 0},
+        {kPlayer, "reconnect", 5},
+        {kPlayer, "max_cached_duration", 30000},
+        {kPlayer, "max-buffer-size", 83886080},
+        {kPlayer, "min-frames", 10},
+        {kPlayer, "infbuf", 0},
+        {kFormat, "analyzemaxduration", 1000000},
+        {kFormat, "probesize", 1048576},
+        {kFormat, "http-detect-range-support", 0},
+        {kFormat, "flush_packets", 1},
+        {kFormat, "fflags", QStringLiteral("fastseek")},
+        {kCodec, "skip_loop_filter", 48},
+        {kCodec, "skip_frame", 0},
+    };
+}
+
+bool RuvikPlayState::shouldSaveProgress(qint64 s, qint64 d)
+{
+    const qint64 margin = d > 600 ? 300 : 30;
+    return s % 30 == 0 && margin < s && s < d - margin;
+}
+
+const QUrl &RuvikPlayState::dialogUrl()
+{
+    static const QUrl url(QStringLiteral("qrc:/Sarvek/pages/play/RuvikDialog.qml"));
+    return url;
+}
+
+const QUrl &RuvikPlayState::settingDialogUrl()
+{
+    static const QUrl url(QStringLiteral("qrc:/Sarvek/pages/play/RuvikSettingDialog.qml"));
+    return url;
+}
+
+const QUrl &RuvikPlayState::loginDialogUrl()
+{
+    static const QUrl url(QStringLiteral("qrc:/Sarvek/pages/login/LoginDialog.qml"));
+    return url;
+}
+
+RuvikPlayState::RuvikPlayState(const QVariantMap &arguments, QObject *parent)
+    : PageState(parent),
+      m_args(arguments),
+      m_episodes(0, [](int index) {
+          if (Controller *controller = Utils::Commoncontroller())
+              controller->setQisimIndex(index);
+      }),
+      m_seekPreviewTimer(makeTimer(true)),
+      m_seekDebounceTimer(makeTimer(true)),
+      m_stallTimer(makeTimer(true)),
+      m_screenFocus(new FocusHandle(this))
+{
+    connect(m_seekDebounceTimer, &ServiceTimer::timeout, this, [this] { applyKeySeek(m_seekGeneration); });
+    connect(m_stallTimer, &ServiceTimer::timeout, this, [this] { onStall(m_stallGeneration, m_stallSecond); });
+    connect(m_seekPreviewTimer, &ServiceTimer::timeout, this, [this] { setSeekPreview(false, -1.0); });
+
+    if (Navigator *nav = navigator())
+        nav->addBackInterceptor([this] { return handleBack(); }, this);
+    connect(this, &PageState::closed, this, [this] { releaseEngine(); });
+
+    // Start hook: the title, the episode index clamped into the list, its first quality.
+    m_detail = m_args.value(PlayArgs::detail).toMap();
+    Controller *controller = Utils::Commoncontroller();
+    const int stored = controller ? controller->qisimIndex() : 0;
+    const int index = playback::clampEpisodeIndex(m_detail, stored);
+    if (controller && index != stored)
+        controller->setQisimIndex(index);
+    m_episodes.reset(index);
+    m_source.index = index;
+    m_qualityName = playback::firstQualityName(playback::episodeAt(m_detail, index));
+    m_source.qualityName = m_qualityName;
+    // After the page is built, so that its dialogs have a page beneath them.
+    QMetaObject::invokeMethod(guard(), [this] { initPlayer(); }, Qt::QueuedConnection);
+}
+
+RuvikPlayState::~RuvikPlayState()
+{
+    releaseEngine();
+    m_screenFocus->dispose();
+}
+
+// ---- texts ----------------------------------------------------------------------------------
+
+bool RuvikPlayState::isZh() const { return Utils::local(QStringLiteral("lang")).value_or(QString()) == QLatin1String("zh"); }
+
+QString RuvikPlayState::pick(const char *ug, const char *zh) const { return QString::fromUtf8(isZh() ? zh : ug); }
+
+QVariantMap RuvikPlayState::texts() const
+{
+    return {
+        {QStringLiteral("remind"), pick("ئەسكەرتىش", "提醒")},
+        {QStringLiteral("endMessage"), pick("فىلىم ئاخىرلاشتى", "电影结束了")},
+        {QStringLiteral("okButton"), pick("قايتىش", "好吧")},
+        {QStringLiteral("errorMessage"),
+         pick("فىلىم يۈكلەش مەغلۇب بولدى  ، قويغۇچ ئالماشتۇرۇپ سىناڭ", "视频播放失败 ， 请切换播放器测试")},
+        {QStringLiteral("brokenMessage"), QStringLiteral("فىلىم ئادرىسىدا مەسىلە بار ياكى فورماتى توغرا ئەمەس")},
+        {QStringLiteral("vipMessage"), pick("ھەقسىز سىناق كۈرۈش ۋاقتى توشتى، ئالى ئەزا بولۇپ داۋاملىق كۈرۈڭ",
+                                          "免费试看时间已到，请开通VIP继续观看")},
+        {QStringLiteral("vipButton"), pick("ئالى ئەزا", "开通VIP")},
+        {QStringLiteral("backButton"), pick("قايتىش", "返回")},
+        {QStringLiteral("stallHint"), pick("فىلىم قىتىۋالدىمۇ؟ قويغۇچ ئالماشتۇرۇپ سىناڭ", "播放卡顿？请尝试切换播放器")},
+        {QStringLiteral("speedHeader"), pick("قۇيۇش سۈرئىتى", "播放速度")},
+        {QStringLiteral("episodesHeader"), pick("قىسىملىرى", "集数")},
+        {QStringLiteral("playerHeader"), pick("قويغۇچ ئالماشتۇرۇش", "切换播放器")},
+        {QStringLiteral("qualityHeader"), pick("سۈزۈكلۈكى", "高清")},
+        {QStringLiteral("fitHeader"), pick("ئېكران نىسپىتى", "画面比例")},
+        {QStringLiteral("episodeWord"), QStringLiteral("قىسىم")},
+    };
+}
+
+int RuvikPlayState::episodeCount() const { return playback::episodeCount(m_detail); }
+
+QString RuvikPlayState::panelTitle() const
+{
+    QString title = text(m_detail, "title");
+    if (episodeCount() > 1)
+        title += QLatin1Char(' ') + QString::number(currentIndex() + 1) + QStringLiteral(" قىسىم");
+    return title;
+}
+
+QStringList RuvikPlayState::actions() const
+{
+    if (multiEpisode())
+        return {QStringLiteral("SetSeek"), QStringLiteral("Setqisim"), QStringLiteral("setplayer"),
+                QStringLiteral("sethd"), QStringLiteral("setAspectRatio")};
+    return {QStringLiteral("SetSeek"), QStringLiteral("setplayer"), QStringLiteral("sethd"),
+            QStringLiteral("setAspectRatio")};
+}
+
+QString RuvikPlayState::fit() const { return QString::fromLatin1(kFits[m_aspectIndex].fit); }
+
+QString RuvikPlayState::freeTimeText() const
+{
+    if (m_freeTimeLeft < 0)
+        return {};
+    return QStringLiteral("سىناق كۆرۈش ۋاقتىڭىز: ") + playback::formatCountdown(m_freeTimeLeft);
+}
+
+QVariantMap RuvikPlayState::playingEpisode() const { return playback::episodeAt(m_detail, m_source.index); }
+
+qint64 RuvikPlayState::positionSeconds() const { return m_player ? m_player->currentPosition() / 1000 : 0; }
+
+qint64 RuvikPlayState::durationSeconds() const { return m_player ? m_player->duration() / 1000 : 0; }
+
+bool RuvikPlayState::playable() const { return m_player && m_player->isPlayable(); }
+
+IjkPlayerState RuvikPlayState::engineState() const { return m_player ? m_player->state() : IjkPlayerState::Idle; }
+
+// ---- starting sources -----------------------------------------------------------------------
+
+void RuvikPlayState::initPlayer()
+{
+    if (!isOpen())
+        return;
+    const QVariantMap episode = playingEpisode();
+    const QString address = playback::episodeAddress(episode);
+    // A title without episodes or an episode without an address: nothing to play, no engine.
+    if (episode.isEmpty() || address.trimmed().isEmpty()) {
+        showBadAddress(episode.isEmpty() ? QStringLiteral("no episode") : QStringLiteral("empty address"));
+        return;
+    }
+    const EngineFactory &factory = engineFactory();
+    static int engineCounter = 0;
+    IjkMediaPlayer *engine = factory ? factory(this) : new IjkMediaPlayer(++engineCounter, this);
+    m_player = engine;
+    engine->setLogLevel(kLogSilent);
+    engine->applyOptions(engineOptions());
+    connect(engine, &IjkMediaPlayer::positionUpdate, this, [this] { onPositionUpdate(m_generation.current()); });
+    connect(engine, &IjkMediaPlayer::changed, this, [this] { onEngineChange(m_generation.current()); });
+    emit playerChanged();
+
+    const qint64 preview = Utils::toInt(m_args.value(PlayArgs::previewPos));
+    const qint64 start = preview > 0 ? preview : playback::resumePosition(episode.value(QStringLiteral("id")));
+    startSource(address, start, m_source.index, m_qualityName);
+}
+
+bool RuvikPlayState::init(const QString &url, qint64 startSeconds)
+{
+    return startSource(url, startSeconds, m_source.index, m_source.qualityName);
+}
+
+bool RuvikPlayState::startSource(const QString &url, qint64 startSeconds, int index, const QString &quality)
+{
+    if (m_isStarting || !m_player || !isOpen())
+        return false;
+    m_isStarting = true;
+    m_lastSecond = -1;
+    m_stallTimer->stop();
+    setStallHint(false);
+    m_isBlocked = false;
+    m_pendingStart = startSeconds;
+
+    const quint64 generation = m_generation.advance();
+    m_source = Source{generation, index, quality, startSeconds, false};
+    m_episodes.begin(index, generation);
+    m_player->reset();
+    if (!m_player->setDataSource(url, false)) {
+        m_episodes.failed(generation);
+        showBadAddress(m_player->sourceError());
+        return false;
+    }
+    if (m_player->state() != IjkPlayerState::Initialized) {
+        m_isStarting = false;
+        return false;
+    }
+    m_player->setOption(kPlayer, QStringLiteral("start-on-prepared"), startSeconds < 1 ? 1 : 0);
+    m_player->prepareAsync();
+    return true;
+}
+
+void RuvikPlayState::onPrepared(quint64 generation)
+{
+    if (!m_isStarting || generation != m_source.generation)
+        return;
+    m_isStarting = false;
+    if (m_source.start > 0 && playable()) {
+        seekEngine(m_source.start * 1000);
+        m_pendingStart = 0;
+        requestStart();
+    }
+    sourceStarted(generation);
+}
+
+void RuvikPlayState::sourceStarted(quint64 generation)
+{
+    if (m_source.started || generation != m_source.generation)
+        return;
+    m_source.started = true;
+    if (m_episodes.started(generation))
+        emit titleChanged();
+    setQualityName(m_source.qualityName);
+}
+
+void RuvikPlayState::sourceFailed(quint64 generation)
+{
+    if (generation != m_source.generation)
+        return;
+    m_isStarting = false;
+    if (!m_source.started && m_episodes.failed(generation)) {
+        // Back to the episode that is still the current one.
+        m_source.index = m_episodes.committedIndex();
+        m_source.qualityName = m_qualityName;
+    }
+}
+
+void RuvikPlayState::seekEngine(qint64 ms)
+{
+    if (!m_player)
+        return;
+    qCInfo(lcPlayer) << "ruvikplay: seek to" << ms << "ms";
+    m_player->seekTo(ms);
+}
+
+// ---- the engine's reports -------------------------------------------------------------------
+
+void RuvikPlayState::onPositionUpdate(quint64 generation)
+{
+    if (!isOpen() || !m_player || generation != m_source.generation)
+        return;
+    if (m_pendingStart != 0 && playable()) {
+        seekEngine(m_pendingStart * 1000);
+        m_pendingStart = 0;
+    }
+    const qint64 s = positionSeconds();
+    const qint64 d = durationSeconds();
+    // Filed under the episode whose source is playing, once it has started.
+    if (m_source.started && shouldSaveProgress(s, d))
+        Utils::local(playback::resumeKey(playingEpisode().value(QStringLiteral("id"))), QStringLiteral("get"),
+                     QStringLiteral("{\"pos\":%1}").arg(s));
+    checkFreeTimeByPosition();
+    if (s % 5 == 0)
+        updateFreeTimeCountdown(s);
+
+    const bool started = engineState() == IjkPlayerState::Started;
+    if (m_lastSecond < 0 || s != m_lastSecond || !started) {
+        m_stallTimer->stop();
+        setStallHint(false);
+    } else if (!m_stallTimer->isActive() && !m_stallHintVisible) {
+        m_stallGeneration = generation;
+        m_stallSecond = s;
+        m_stallTimer->start(kStallMs);
+    }
+    m_lastSecond = s;
+}
+
+void RuvikPlayState::onStall(quint64 generation, qint64 second)
+{
+    if (!isOpen() || !m_player || !m_generation.isCurrent(generation))
+        return;
+    if (positionSeconds() != second || engineState() != IjkPlayerState::Started)
+        return;
+    const qint64 position = m_player->currentPosition();
+    seekEngine(position <= 1000 ? position : position - 1000);
+    m_generation.later(guard(), kStallHintDelayMs, [this, second] {
+        if (!m_player || positionSeconds() != second || engineState() != IjkPlayerState::Started)
+            return;
+        setStallHint(true);
+        m_generation.later(guard(), kStallHintMs, [this] { setStallHint(false); });
+    });
+}
+
+void RuvikPlayState::onEngineChange(quint64 generation)
+{
+    if (!isOpen() || !m_player || generation != m_source.generation)
+        return;
+    const IjkPlayerState state = engineState();
+    if (state == IjkPlayerState::Error) {
+        sourceFailed(generation);
+        if (!m_leaving)
+            openDialog(QStringLiteral("error"), false);
+        return;
+    }
+    if (m_isStarting && (state == IjkPlayerState::Prepared || state == IjkPlayerState::Started
+                         || state == IjkPlayerState::Paused))
+        onPrepared(generation);
+    else if (playable())
+        sourceStarted(generation);
+    // A start that went around the gate (the panel's own buttons): paused again, the dialog again.
+    if (state == IjkPlayerState::Started && m_isBlocked && !entitled()) {
+        m_player->pause();
+        showGateDialog();
+        return;
+    }
+    if (state == IjkPlayerState::Completed && !m_isStarting)
+        nextEpisode();
+}
+
+void RuvikPlayState::nextEpisode()
+{
+    const int index = m_episodes.committedIndex();
+    if (index < episodeCount() - 1) {
+        const QVariantMap next = playback::episodeAt(m_detail, index + 1);
+        const QString url = Utils::toText(next.value(QStringLiteral("url")));
+        if (url.trimmed().isEmpty()) {
+            showBadAddress(QStringLiteral("empty address"));
+            return;
+        }
+        // The next episode keeps the quality name; its own list is not consulted.
+        if (startSource(url, playback::resumePosition(next.value(QStringLiteral("id"))), index + 1, m_qualityName))
+            LoadingService::toast(pick("كىيىنكى قىسىمغا يۆتكەلدى", "已转移到下一集"));
+        return;
+    }
+    openDialog(QStringLiteral("end"), false);
+}
+
+void RuvikPlayState::releaseEngine()
+{
+    IjkMediaPlayer *old = m_player;
+    if (!old)
+        return;
+    m_player = nullptr;
+    disconnect(old, nullptr, this, nullptr);
+    m_seekPreviewTimer->stop();
+    m_seekDebounceTimer->stop();
+    m_stallTimer->stop();
+    // Stopping and freeing happen off the UI thread inside the engine.
+    old->stop();
+    old->reset();
+    old->release();
+    old->deleteLater();
+}
+
+// ---- keys, panel, gestures ------------------------------------------------------------------
+
+bool RuvikPlayState::handleKey(int qtKey, bool autoRepeat)
+{
+    if (m_panelVisible)
+        return false;
+    const RemoteKey key = FocusSystem::remoteKey(qtKey);
+    switch (key) {
+    case RemoteKey::Right:
+        accumulateSeek(kSeekStep);
+        return true;
+    case RemoteKey::Left:
+        accumulateSeek(-kSeekStep);
+        return true;
+    default:
+        break;
+    }
+    if (autoRepeat)
+        return false;
+    switch (key) {
+    case RemoteKey::Menu:
+    case RemoteKey::Up:
+        showState();
+        return true;
+    case RemoteKey::Select:
+    case RemoteKey::Enter:
+    case RemoteKey::GameA:
+        if (engineState() == IjkPlayerState::Started)
+            m_player->pause();
+        else if (engineState() == IjkPlayerState::Paused)
+            requestStart();
+        showState();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void RuvikPlayState::accumulateSeek(int step)
+{
+    const qint64 d = durationSeconds();
+    if (d <= 0)
+        return;
+    // The offset first: the panel's preview reads it when the target changes.
+    m_pendingSeekOffset += step;
+    emit pendingSeekOffsetChanged();
+    const qint64 target = std::clamp<qint64>(positionSeconds() + m_pendingSeekOffset, 0, d);
+    setSeekPreview(true, double(target) / double(d));
+    m_seekPreviewTimer->stop();
+    m_seekDebounceTimer->stop();
+    // The seek belongs to the source playing now; a new source drops it.
+    m_seekGeneration = m_generation.current();
+    m_seekDebounceTimer->start(kSeekDebounceMs);
+}
+
+void RuvikPlayState::applyKeySeek(quint64 generation)
+{
+    if (!isOpen() || !m_player)
+        return;
+    if (!m_generation.isCurrent(generation)) {
+        setSeekPreview(false, -1.0);
+        m_pendingSeekOffset = 0;
+        emit pendingSeekOffsetChanged();
+        return;
+    }
+    const qint64 d = durationSeconds();
+    if (d <= 0)
+        return;
+    const qint64 target = std::clamp<qint64>(positionSeconds() + m_pendingSeekOffset, 0, d);
+    setSeekPreview(true, double(target) / double(d));
+    seekEngine(target * 1000);
+    m_pendingSeekOffset = 0;
+    emit pendingSeekOffsetChanged();
+    m_seekPreviewTimer->start(kSeekPreviewMs);
+}
+
+void RuvikPlayState::showState()
+{
+    setPanelVisible(true);
+    if (m_panelHideDeadline < TimeService::monotonicMs())
+        onInteraction();
+}
+
+void RuvikPlayState::onInteraction()
+{
+    m_panelHideDeadline = TimeService::monotonicMs() + kPanelHideMs;
+    singleShot(kPanelHideMs, [this] {
+        if (m_panelHideDeadline <= TimeService::monotonicMs() && engineState() == IjkPlayerState::Started)
+            setPanelVisible(false);
+    });
+}
+
+bool RuvikPlayState::handleBack()
+{
+    if (!isOnTop())
+        return false;
+    if (m_backPressedOnce)
+        return false;
+    LoadingService::toast(QStringLiteral("يەنە بىر قېتىم بېسىپ چېكىنىڭ"));
+    m_backPressedOnce = true;
+    singleShot(kBackWindowMs, [this] { m_backPressedOnce = false; });
+    return true;
+}
+
+void RuvikPlayState::tap()
+{
+    if (m_panelVisible)
+        setPanelVisible(false);
+    else
+        showState();
+}
+
+void RuvikPlayState::doubleTap() { togglePlay(); }
+
+void RuvikPlayState::togglePlay()
+{
+    if (engineState() == IjkPlayerState::Started)
+        m_player->pause();
+    else if (engineState() == IjkPlayerState::Paused)
+        requestStart();
+}
+
+void RuvikPlayState::dragStart(qreal x)
+{
+    m_dragStartX = x;
+    m_dragStartPosition = positionSeconds();
+    m_isDragging = true;
+}
+
+void RuvikPlayState::dragUpdate(qreal x)
+{
+    const qint64 d = durationSeconds();
+    if (!m_isDragging || d <= 0 || !m_player)
+        return;
+    const qint64 target = std::clamp<qint64>(m_dragStartPosition + std::llround((x - m_dragStartX) * 0.5), 0, d);
+    seekEngine(target * 1000);
+}
+
+void RuvikPlayState::dragEnd()
+{
+    m_isDragging = false;
+    showState();
+}
+
+// ---- the gate -------------------------------------------------------------------------------
+
+bool RuvikPlayState::entitled() const { return playback::mayPlayFreely(m_detail, m_source.index); }
+
+void RuvikPlayState::updateFreeTimeCountdown(qint64 seconds)
+{
+    setFreeTimeLeft(playback::freeTimeLeft(playback::isPaidEpisode(playingEpisode()),
+                                           playback::isMember(m_detail.value(QStringLiteral("user"))),
+                                           playback::freeMinutes(m_detail), seconds));
+}
+
+void RuvikPlayState::checkFreeTimeByPosition()
+{
+    if (m_isBlocked || entitled())
+        return;
+    const int minutes = playback::freeMinutes(m_detail);
+    // A paid episode of a title without free time is never stopped here.
+    if (minutes <= 0 || !playback::freeTimeUsedUp(true, false, minutes, m_player->currentPosition()))
+        return;
+    m_isBlocked = true;
+    if (engineState() == IjkPlayerState::Started)
+        m_player->pause();
+    if (isRealUser())
+        afterLoginCheck();
+    else
+        showLoginThenCheck();
+}
+
+bool RuvikPlayState::isRealUser() const { return Utils::signedInUser(Utils::local(QStringLiteral("Userinfo"))).has_value(); }
+
+void RuvikPlayState::afterLoginCheck()
+{
+    if (!isOpen())
+        return;
+    if (entitled()) {
+        m_isBlocked = false;
+        if (engineState() == IjkPlayerState::Paused)
+            m_player->start();
+        return;
+    }
+    showVipDialog();
+}
+
+void RuvikPlayState::showGateDialog()
+{
+    if (isRealUser())
+        showVipDialog();
+    else
+        showLoginThenCheck();
+}
+
+void RuvikPlayState::requestStart()
+{
+    if (!m_player)
+        return;
+    if (m_isBlocked && !entitled()) {
+        showGateDialog();
+        return;
+    }
+    m_player->start();
+}
+
+void RuvikPlayState::showVipDialog()
+{
+    if (m_gateDialog && m_gateDialog->isOpen())
+        return;
+    m_gateDialog = openDialog(QStringLiteral("vip"), true);
+}
+
+void RuvikPlayState::openVip(bool fromGate)
+{
+    Navigator *nav = navigator();
+    if (!nav || !isOpen())
+        return;
+    PageHandle *vip = nav->pushRoute(QStringLiteral("/vip"));
+    if (vip && fromGate)
+        connect(vip, &PageHandle::closed, guard(), [this] { reloadDetail(false); });
+}
+
+void RuvikPlayState::showLoginThenCheck()
+{
+    Navigator *nav = navigator();
+    if (!nav || !isOpen() || (m_gateDialog && m_gateDialog->isOpen()))
+        return;
+    if (!QFile::exists(QLatin1Char(':') + loginDialogUrl().path()))
+        return;
+    DialogHandle *login = nav->showDialog(PageSpec{loginDialogUrl(), {}}, true);
+    if (!login)
+        return;
+    m_gateDialog = login;
+    emit dialogOpened(QStringLiteral("login"));
+    connect(login, &DialogHandle::closed, guard(), [this] {
+        if (!isOpen() || m_leaving)
+            return;
+        if (isRealUser())
+            reloadDetail(true);
+        else
+            // After the closing dialog has gone.
+            QMetaObject::invokeMethod(guard(), [this] { showLoginThenCheck(); }, Qt::QueuedConnection);
+    });
+}
+
+void RuvikPlayState::reloadDetail(bool afterLogin)
+{
+    if (m_isReloading || !isOpen())
+        return;
+    m_isReloading = true;
+    Utils::Krequest(guard(), QStringLiteral("Movie/index"),
+                    Utils::FormBody{{QStringLiteral("vid"), m_detail.value(QStringLiteral("id"))},
+                                    {QStringLiteral("device"), QStringLiteral("web")}},
+                    [this, afterLogin](const Utils::ApiReply &reply) {
+                        m_isReloading = false;
+                        const QVariant data = Utils::replyData(reply);
+                        if (!Utils::isOk(reply) || data.typeId() != QMetaType::QVariantMap)
+                            return;
+                        const QVariantMap detail = data.toMap();
+                        setDetail(detail);
+                        const QVariant user = detail.value(QStringLiteral("user"));
+                        // Only a real user replaces the stored one.
+                        if (user.typeId() == QMetaType::QVariantMap
+                            && Utils::toInt(user.toMap().value(QStringLiteral("id"))) > 0) {
+                            if (Controller *controller = Utils::Commoncontroller())
+                                controller->set(QStringLiteral("userInfo"), user);
+                            Utils::local(QStringLiteral("Userinfo"), QStringLiteral("get"),
+                                         QString::fromUtf8(QJsonDocument::fromVariant(user).toJson(QJsonDocument::Compact)));
+                        }
+                        if (afterLogin) {
+                            afterLoginCheck();
+                            return;
+                        }
+                        // Back from the membership page: playback resumes for a member only.
+                        if (playback::isMember(detail.value(QStringLiteral("user")))) {
+                            if (engineState() == IjkPlayerState::Paused)
+                                m_player->start();
+                        } else if (!entitled()) {
+                            showVipDialog();
+                        }
+                    });
+}
+
+// ---- dialogs --------------------------------------------------------------------------------
+
+DialogHandle *RuvikPlayState::openDialog(const QString &kind, bool modal, const QVariantMap &extra)
+{
+    Navigator *nav = navigator();
+    if (!nav || !isOpen())
+        return nullptr;
+    QVariantMap properties{{QStringLiteral("playerState"), QVariant::fromValue<QObject *>(this)},
+                           {QStringLiteral("kind"), kind}};
+    properties.insert(extra);
+    const bool setting = kind == QLatin1String("speed") || kind == QLatin1String("episodes")
+                         || kind == QLatin1String("player") || kind == QLatin1String("quality")
+                         || kind == QLatin1String("fit");
+    DialogHandle *handle = nav->showDialog(PageSpec{setting ? settingDialogUrl() : dialogUrl(), {}}, modal, properties);
+    if (handle)
+        emit dialogOpened(kind);
+    return handle;
+}
+
+void RuvikPlayState::showBadAddress(const QString &description)
+{
+    if (m_badAddressDialog && m_badAddressDialog->isOpen())
+        return;
+    m_badAddressDialog = openDialog(QStringLiteral("broken"), false, {{QStringLiteral("description"), description}});
+    if (!m_badAddressDialog) {
+        m_isStarting = false;
+        return;
+    }
+    // Closing it in any way ends the start; its button leaves, and so does Back or a tap beside it.
+    connect(m_badAddressDialog, &DialogHandle::closed, guard(), [this] {
+        m_isStarting = false;
+        leaveLater();
+    });
+}
+
+void RuvikPlayState::dialogChosen(const QString &kind, const QString &choice)
+{
+    if (!isOpen())
+        return;
+    if (kind == QLatin1String("end")) {
+        leaveLater();
+    } else if (kind == QLatin1String("vip")) {
+        if (choice == QLatin1String("vip"))
+            openVip(true);
+        else
+            leave();
+    }
+}
+
+void RuvikPlayState::leaveLater()
+{
+    singleShot(kLeaveDelayMs, [this] { leave(); });
+}
+
+void RuvikPlayState::leave()
+{
+    if (!isOpen() || m_leaving)
+        return;
+    m_leaving = true;
+    // After the dialog that asked has gone.
+    QMetaObject::invokeMethod(guard(), [this] {
+        Navigator *nav = navigator();
+        if (!nav)
+            return;
+        while (!isOnTop() && nav->depth() > 0 && nav->currentRoute() && nav->currentRoute()->isDialog)
+            nav->back();
+        if (isOnTop())
+            nav->back();
+    }, Qt::QueuedConnection);
+}
+
+DialogHandle *RuvikPlayState::openSetting(const QString &kind, bool pause)
+{
+    if (m_settingDialog && m_settingDialog->isOpen())
+        return nullptr;
+    if (pause && m_player && engineState() == IjkPlayerState::Started)
+        m_player->pause();
+    DialogHandle *handle = openDialog(kind, false);
+    if (!handle)
+        return nullptr;
+    m_settingDialog = handle;
+    connect(handle, &DialogHandle::closed, guard(), [this, kind] { settingClosed(kind); });
+    return handle;
+}
+
+void RuvikPlayState::settingClosed(const QString &kind)
+{
+    if (!isOpen() || m_leaving)
+        return;
+    setPanelVisible(false);
+    if (kind == QLatin1String("fit")) {
+        singleShot(kFitRestartMs, [this] {
+            if (playable())
+                requestStart();
+        });
+        return;
+    }
+    if (playable())
+        requestStart();
+}
+
+void RuvikPlayState::runAction(const QString &name)
+{
+    if (name == QLatin1String("SetSeek"))
+        SetSeek();
+    else if (name == QLatin1String("Setqisim"))
+        Setqisim();
+    else if (name == QLatin1String("setplayer"))
+        setplayer();
+    else if (name == QLatin1String("sethd"))
+        sethd();
+    else if (name == QLatin1String("setAspectRatio"))
+        setAspectRatio();
+}
+
+void RuvikPlayState::SetSeek() { openSetting(QStringLiteral("speed"), true); }
+
+void RuvikPlayState::Setqisim()
+{
+    if (multiEpisode())
+        openSetting(QStringLiteral("episodes"), true);
+}
+
+void RuvikPlayState::setplayer() { openSetting(QStringLiteral("player"), true); }
+
+void RuvikPlayState::sethd()
+{
+    if (Utils::recordList(playingEpisode().value(QStringLiteral("UrlHDRlist"))).isEmpty()) {
+        LoadingService::toast(pick("سۈزۈكلۈك تاللانمىسى يوق", "暂无清晰度选项"));
+        return;
+    }
+    openSetting(QStringLiteral("quality"), true);
+}
+
+void RuvikPlayState::setAspectRatio() { openSetting(QStringLiteral("fit"), true); }
+
+QVariantList RuvikPlayState::speedEntries() const
+{
+    const bool chosen = m_playbackRate.typeId() == QMetaType::Double;
+    QVariantList out;
+    for (const Speed &speed : kSpeeds)
+        out.append(QVariantMap{{QStringLiteral("rate"), speed.rate},
+                               {QStringLiteral("label"), pick(speed.ug, speed.zh)},
+                               {QStringLiteral("marked"), chosen && qFuzzyCompare(m_playbackRate.toDouble(), speed.rate)}});
+    return out;
+}
+
+QVariantList RuvikPlayState::playerEntries() const
+{
+    QString stored = Utils::local(QStringLiteral("bofag")).value_or(QStringLiteral("0"));
+    if (stored != QLatin1String("1") && stored != QLatin1String("2"))
+        stored = QStringLiteral("0");
+    QVariantList out;
+    for (const PlayerChoice &choice : kPlayers)
+        out.append(QVariantMap{{QStringLiteral("key"), QString::fromLatin1(choice.key)},
+                               {QStringLiteral("label"), pick(choice.ug, choice.zh)},
+                               {QStringLiteral("focused"), stored == QLatin1String(choice.key)}});
+    return out;
+}
+
+QVariantList RuvikPlayState::qualityEntries() const
+{
+    const QVariantList list = Utils::recordList(playingEpisode().value(QStringLiteral("UrlHDRlist")));
+    QVariantList out;
+    bool anyFocused = false;
+    for (const QVariant &entry : list) {
+        const QVariantMap item = entry.toMap();
+        const bool focused = !m_qualityName.isEmpty() && text(item, "name") == m_qualityName;
+        anyFocused = anyFocused || focused;
+        out.append(QVariantMap{{QStringLiteral("label"), text(item, "HDRtitle")}, {QStringLiteral("focused"), focused}});
+    }
+    if (!anyFocused && m_qualityName.isEmpty() && !out.isEmpty()) {
+        QVariantMap first = out.first().toMap();
+        first.insert(QStringLiteral("focused"), true);
+        out[0] = first;
+    }
+    return out;
+}
+
+QVariantList RuvikPlayState::fitEntries() const
+{
+    QVariantList out;
+    for (int i = 0; i < 3; ++i)
+        out.append(QVariantMap{{QStringLiteral("label"), QString::fromUtf8(kFits[i].label)},
+                               {QStringLiteral("focused"), i == m_aspectIndex}});
+    return out;
+}
+
+QStringList RuvikPlayState::episodeTabs() const
+{
+    const int count = episodeCount();
+    QStringList tabs;
+    if (count <= kEpisodePage)
+        return tabs;
+    for (int k = 0; k * kEpisodePage < count; ++k)
+        tabs << QStringLiteral("%1-%2  قىسىملىرى").arg(k * kEpisodePage + 1).arg(std::min(k * kEpisodePage + kEpisodePage, count));
+    return tabs;
+}
+
+QString RuvikPlayState::episodeHeader() const
+{
+    const QString total = m_detail.contains(QStringLiteral("toluk_qisim")) ? text(m_detail, "toluk_qisim") : QStringLiteral("0");
+    const QString pattern = pick("جەمئى قىسىمى %s قىسىم ، يىڭىلانغىنى %s قىسىم", "共有 %s 集 ، 更新到 %s 集");
+    QString line = pattern;
+    line.replace(line.indexOf(QLatin1String("%s")), 2, total);
+    line.replace(line.indexOf(QLatin1String("%s")), 2, QString::number(episodeCount()));
+    return line;
+}
+
+void RuvikPlayState::chooseSpeed(qreal rate)
+{
+    m_playbackRate = double(rate);
+    emit playbackRateChanged();
+    seek(rate);
+}
+
+void RuvikPlayState::seek(qreal rate)
+{
+    if (m_player)
+        m_player->setSpeed(rate);
+}
+
+void RuvikPlayState::chooseEpisode(int index)
+{
+    if (index < 0 || index >= episodeCount())
+        return;
+    const QVariantMap episode = playback::episodeAt(m_detail, index);
+    if (playback::offersTrial(m_detail) || !playback::isPaidEpisode(episode)
+        || playback::isMember(m_detail.value(QStringLiteral("user")))) {
+        const QString url = Utils::toText(episode.value(QStringLiteral("url")));
+        if (url.trimmed().isEmpty()) {
+            showBadAddress(QStringLiteral("empty address"));
+        } else if (!startSource(url, playback::resumePosition(episode.value(QStringLiteral("id"))), index, m_qualityName)) {
+            // A start still runs: this choice is dropped and the current episode stays.
+            LoadingService::toast(pick("قىسىم ئالماشتۇرۇلمىدى", "切换失败"));
+        }
+        if (m_settingDialog)
+            m_settingDialog->close();
+        return;
+    }
+    // A locked episode: the membership page (a guest's sign-in through its guard); the dialog
+    // and the pause stay, and the current episode stays the current one.
+    openVip(false);
+}
+
+void RuvikPlayState::choosePlayer(const QString &key)
+{
+    Utils::local(QStringLiteral("bofag"), QStringLiteral("get"), key);
+    if (key != QLatin1String("2")) {
+        LoadingService::toast(pick("تەڭشەلدى", "设置成功"));
+        if (m_settingDialog)
+            m_settingDialog->close();
+        return;
+    }
+    LoadingService::toast(pick("قويغۇچ ئالماشتۇرۇلۇۋاتىدۇ...", "切换播放器中..."));
+    m_leaving = true;
+    if (m_settingDialog)
+        m_settingDialog->close();
+    const qint64 position = positionSeconds();
+    if (m_player) {
+        m_player->stop();
+        m_player->reset();
+    }
+    const QVariantMap args = PlayArgs::make(m_detail, position);
+    QMetaObject::invokeMethod(guard(), [this, args] {
+        if (Navigator *nav = navigator())
+            nav->replace(QStringLiteral("/videoplay"), args);
+    }, Qt::QueuedConnection);
+}
+
+void RuvikPlayState::chooseQuality(int row)
+{
+    const QVariantList list = Utils::recordList(playingEpisode().value(QStringLiteral("UrlHDRlist")));
+    if (row < 0 || row >= list.size())
+        return;
+    const QVariantMap entry = list.at(row).toMap();
+    const QString url = text(entry, "url");
+    if (url.trimmed().isEmpty()) {
+        showBadAddress(QStringLiteral("empty address"));
+    } else if (startSource(url, positionSeconds(), m_source.index, text(entry, "name"))) {
+        LoadingService::toast(pick("تەڭشەلدى", "设置成功"));
+    } else {
+        LoadingService::toast(pick("سۈزۈكلۈك ئالماشتۇرۇلمىدى", "切换失败"));
+    }
+    if (m_settingDialog)
+        m_settingDialog->close();
+}
+
+void RuvikPlayState::chooseFit(int index)
+{
+    if (index < 0 || index >= 3)
+        return;
+    if (m_settingDialog)
+        m_settingDialog->close();
+    singleShot(kFitApplyMs, [this, index] {
+        m_aspectIndex = index;
+        emit aspectChanged();
+    });
+}
+
+// ---- small setters --------------------------------------------------------------------------
+
+void RuvikPlayState::setDetail(const QVariantMap &detail)
+{
+    m_detail = detail;
+    const int count = std::max(1, episodeCount());
+    if (m_source.index >= count)
+        m_source.index = 0;
+    if (currentIndex() >= count)
+        m_episodes.reset(0);
+    emit detailChanged();
+    emit titleChanged();
+}
+
+void RuvikPlayState::setPanelVisible(bool on)
+{
+    if (m_panelVisible == on)
+        return;
+    m_panelVisible = on;
+    emit panelVisibleChanged();
+}
+
+void RuvikPlayState::setSeekPreview(bool visible, qreal fraction)
+{
+    m_seekPreviewVisible = visible;
+    m_seekPreview = fraction;
+    emit seekPreviewChanged();
+}
+
+void RuvikPlayState::setFreeTimeLeft(int left)
+{
+    if (m_freeTimeLeft == left)
+        return;
+    m_freeTimeLeft = left;
+    emit freeTimeChanged();
+}
+
+void RuvikPlayState::setStallHint(bool on)
+{
+    if (m_stallHintVisible == on)
+        return;
+    m_stallHintVisible = on;
+    emit stallHintChanged();
+}
+
+void RuvikPlayState::setQualityName(const QString &name)
+{
+    if (m_qualityName == name)
+        return;
+    m_qualityName = name;
+    emit qualityChanged();
+}

@@ -1,0 +1,299 @@
+// The main television player behind "/ruvikplayer": one episode of a title at a time on one
+// IjkMediaPlayer, started at the title page's position or at the stored resume position; it
+// saves the position every 30 s, moves on to the next episode, watches for stalls, applies the
+// free-time gate, answers the remote's keys and the gestures over the picture, and opens the five
+// setting dialogs of the control panel. RuvikPlayPage.qml draws what this holds; every rule is here.
+//
+// Sources are started one at a time (isStarting). The episode index, the quality name and the
+// resume records follow a new source only once it has started, so a refused, failed or dropped
+// switch leaves them where they were. Delayed steps (the key seek, the stall nudge, the pending
+// start seek) carry the engine generation that scheduled them and do nothing on a newer source.
+#pragma once
+
+#include "platform/PageState.h"
+#include "playback/EngineGeneration.h"
+#include "playback/EpisodeSwitch.h"
+#include <QVideoSink>  // before the engine's header, whose inline sink getter needs the whole type
+#include "playback/IjkMediaPlayer.h"
+
+#include <QPointer>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <optional>
+
+class DialogHandle;
+class FocusHandle;
+class ServiceTimer;
+
+class RuvikPlayState : public PageState {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the /ruvikplayer route")
+
+    Q_PROPERTY(QVariantMap detail READ detail NOTIFY detailChanged)
+    Q_PROPERTY(bool zh READ isZh CONSTANT)
+    // Texts that do not change while the screen is open, by key.
+    Q_PROPERTY(QVariantMap texts READ texts CONSTANT)
+    // The engine (null when no source could be started at all).
+    Q_PROPERTY(IjkMediaPlayer *player READ player NOTIFY playerChanged)
+    // The panel's title: "title", and with two or more episodes " n قىسىم".
+    Q_PROPERTY(QString panelTitle READ panelTitle NOTIFY titleChanged)
+    Q_PROPERTY(int currentIndex READ currentIndex NOTIFY titleChanged)
+    Q_PROPERTY(int episodeCount READ episodeCount NOTIFY detailChanged)
+    Q_PROPERTY(bool multiEpisode READ multiEpisode NOTIFY detailChanged)
+    Q_PROPERTY(QString qualityName READ qualityName NOTIFY qualityChanged)
+
+    // What the control panel shows and the player decides.
+    Q_PROPERTY(bool panelVisible READ panelVisible NOTIFY panelVisibleChanged)
+    Q_PROPERTY(bool seekPreviewVisible READ seekPreviewVisible NOTIFY seekPreviewChanged)
+    Q_PROPERTY(int pendingSeekOffset READ pendingSeekOffset NOTIFY pendingSeekOffsetChanged)
+    Q_PROPERTY(qreal seekPreview READ seekPreview NOTIFY seekPreviewChanged)
+    // The panel's function buttons, in order: "SetSeek", ["Setqisim",] "setplayer", "sethd",
+    // "setAspectRatio"; runAction(name) runs one.
+    Q_PROPERTY(QStringList actions READ actions NOTIFY detailChanged)
+
+    // The picture's fit: "contain", "fill" or "cover".
+    Q_PROPERTY(int aspectIndex READ aspectIndex NOTIFY aspectChanged)
+    Q_PROPERTY(QString fit READ fit NOTIFY aspectChanged)
+
+    // Overlays: the free-time countdown and the stall hint.
+    Q_PROPERTY(int freeTimeLeft READ freeTimeLeft NOTIFY freeTimeChanged)
+    Q_PROPERTY(QString freeTimeText READ freeTimeText NOTIFY freeTimeChanged)
+    Q_PROPERTY(bool freeTimeUrgent READ freeTimeUrgent NOTIFY freeTimeChanged)
+    Q_PROPERTY(bool stallHintVisible READ stallHintVisible NOTIFY stallHintChanged)
+
+    // The speed dialog's mark: the integer 0 until a rate was chosen.
+    Q_PROPERTY(QVariant playbackRate READ playbackRate NOTIFY playbackRateChanged)
+
+    Q_PROPERTY(FocusHandle *screenFocus READ screenFocus CONSTANT)
+
+public:
+    static constexpr int kLogSilent = 800;
+    static constexpr int kSeekStep = 30;
+    static constexpr int kSeekDebounceMs = 300;
+    static constexpr int kSeekPreviewMs = 2000;
+    static constexpr int kPanelHideMs = 6000;
+    static constexpr int kBackWindowMs = 4000;
+    static constexpr int kLeaveDelayMs = 70;
+    static constexpr int kStallMs = 5000;
+    static constexpr int kStallHintDelayMs = 3000;
+    static constexpr int kStallHintMs = 5000;
+    static constexpr int kFitApplyMs = 100;
+    static constexpr int kFitRestartMs = 300;
+    static constexpr int kEpisodePage = 40;
+
+    // How the engine is made; tests give a double. The default makes an IjkMediaPlayer.
+    using EngineFactory = std::function<IjkMediaPlayer *(QObject *parent)>;
+    static void setEngineFactory(EngineFactory factory);
+
+    // The options applied once to the engine, in order (category 1 format, 2 codec, 4 player).
+    static QList<IjkOption> engineOptions();
+    // The progress-saving rule: whole second s of a media of d whole seconds is stored when s
+    // is a multiple of 30 inside a margin of 300 s (media above 600 s) or 30 s at both ends.
+    static bool shouldSaveProgress(qint64 s, qint64 d);
+
+    // The dialogs this screen opens.
+    static const QUrl &dialogUrl();
+    static const QUrl &settingDialogUrl();
+    static const QUrl &loginDialogUrl();
+
+    explicit RuvikPlayState(const QVariantMap &arguments = {}, QObject *parent = nullptr);
+    ~RuvikPlayState() override;
+
+    QVariantMap detail() const { return m_detail; }
+    bool isZh() const;
+    QVariantMap texts() const;
+    IjkMediaPlayer *player() const { return m_player; }
+    QString panelTitle() const;
+    int currentIndex() const { return m_episodes.committedIndex(); }
+    int episodeCount() const;
+    bool multiEpisode() const { return episodeCount() > 1; }
+    QString qualityName() const { return m_qualityName; }
+    bool panelVisible() const { return m_panelVisible; }
+    bool seekPreviewVisible() const { return m_seekPreviewVisible; }
+    int pendingSeekOffset() const { return m_pendingSeekOffset; }
+    qreal seekPreview() const { return m_seekPreview; }
+    QStringList actions() const;
+    int aspectIndex() const { return m_aspectIndex; }
+    QString fit() const;
+    int freeTimeLeft() const { return m_freeTimeLeft; }
+    QString freeTimeText() const;
+    bool freeTimeUrgent() const { return m_freeTimeLeft >= 0 && m_freeTimeLeft <= 30; }
+    bool stallHintVisible() const { return m_stallHintVisible; }
+    QVariant playbackRate() const { return m_playbackRate; }
+    FocusHandle *screenFocus() const { return m_screenFocus; }
+    bool isStarting() const { return m_isStarting; }
+    bool isBlocked() const { return m_isBlocked; }
+    bool isReloading() const { return m_isReloading; }
+    bool backPressedOnce() const { return m_backPressedOnce; }
+    quint64 generation() const { return m_generation.current(); }
+
+    // The screen's keys (Qt key codes, key-down events only); true when taken.
+    Q_INVOKABLE bool handleKey(int qtKey, bool autoRepeat);
+    // The Back step; true keeps the screen.
+    bool handleBack();
+    // Shows the panel (and starts its 6 s hiding when due).
+    Q_INVOKABLE void showState();
+    // The panel's key activity: the panel stays another 6 s.
+    Q_INVOKABLE void onInteraction();
+
+    // Gestures over the picture.
+    Q_INVOKABLE void tap();
+    Q_INVOKABLE void doubleTap();
+    Q_INVOKABLE void dragStart(qreal x);
+    Q_INVOKABLE void dragUpdate(qreal x);
+    Q_INVOKABLE void dragEnd();
+
+    // The panel's function buttons and its play/pause requests.
+    Q_INVOKABLE void runAction(const QString &name);
+    Q_INVOKABLE void togglePlay();
+    Q_INVOKABLE void SetSeek();
+    Q_INVOKABLE void Setqisim();
+    Q_INVOKABLE void setplayer();
+    Q_INVOKABLE void sethd();
+    Q_INVOKABLE void setAspectRatio();
+
+    // What the setting dialogs show.
+    // Speed: rate, label, marked.
+    Q_INVOKABLE QVariantList speedEntries() const;
+    // Player choice: key ("0", "1", "2"), label, focused.
+    Q_INVOKABLE QVariantList playerEntries() const;
+    // Quality: label, focused.
+    Q_INVOKABLE QVariantList qualityEntries() const;
+    // Fit: label, focused.
+    Q_INVOKABLE QVariantList fitEntries() const;
+    // Episodes: the page of the current episode, the tabs' labels, the header line.
+    Q_INVOKABLE int episodePageOf(int index) const { return index < 0 ? 0 : index / kEpisodePage; }
+    Q_INVOKABLE QStringList episodeTabs() const;
+    Q_INVOKABLE QString episodeHeader() const;
+
+    // The dialogs' choices (each dialog closes itself first).
+    Q_INVOKABLE void chooseSpeed(qreal rate);
+    Q_INVOKABLE void chooseEpisode(int index);
+    Q_INVOKABLE void choosePlayer(const QString &key);
+    Q_INVOKABLE void chooseQuality(int row);
+    Q_INVOKABLE void chooseFit(int index);
+    // The reminder dialogs' buttons: "end" / "broken" ("ok"), "vip" ("vip" or "back").
+    Q_INVOKABLE void dialogChosen(const QString &kind, const QString &choice);
+
+    // A source start; false when it was dropped or refused at once. Public for tests.
+    bool init(const QString &url, qint64 startSeconds);
+    // The playback speed (a refusal is ignored).
+    void seek(qreal rate);
+
+signals:
+    void detailChanged();
+    void playerChanged();
+    void titleChanged();
+    void qualityChanged();
+    void panelVisibleChanged();
+    void seekPreviewChanged();
+    void pendingSeekOffsetChanged();
+    void aspectChanged();
+    void freeTimeChanged();
+    void stallHintChanged();
+    void playbackRateChanged();
+    // A dialog of this screen opened: "end", "error", "broken", "vip", "login", or a setting
+    // dialog's kind ("speed", "episodes", "player", "quality", "fit").
+    void dialogOpened(const QString &kind);
+
+private:
+    struct Source {
+        quint64 generation = 0;
+        int index = 0;
+        QString qualityName;
+        qint64 start = 0;
+        bool started = false;
+    };
+
+    void initPlayer();
+    bool startSource(const QString &url, qint64 startSeconds, int index, const QString &quality);
+    void onPrepared(quint64 generation);
+    void sourceStarted(quint64 generation);
+    void sourceFailed(quint64 generation);
+    void onPositionUpdate(quint64 generation);
+    void onEngineChange(quint64 generation);
+    void onStall(quint64 generation, qint64 second);
+    void applyKeySeek(quint64 generation);
+    void accumulateSeek(int step);
+    void seekEngine(qint64 ms);
+    void nextEpisode();
+    void releaseEngine();
+
+    // The gate.
+    bool entitled() const;
+    void updateFreeTimeCountdown(qint64 seconds);
+    void checkFreeTimeByPosition();
+    bool isRealUser() const;
+    void afterLoginCheck();
+    void showVipDialog();
+    void openVip(bool fromGate);
+    void reloadDetail(bool afterLogin);
+    void showLoginThenCheck();
+    void showGateDialog();
+    // Every play request passes here: a tripped gate shows its dialog instead.
+    void requestStart();
+
+    DialogHandle *openDialog(const QString &kind, bool modal, const QVariantMap &extra = {});
+    DialogHandle *openSetting(const QString &kind, bool pause);
+    void settingClosed(const QString &kind);
+    void showBadAddress(const QString &description);
+    void leaveLater();
+    void leave();
+
+    void setDetail(const QVariantMap &detail);
+    void setPanelVisible(bool on);
+    void setSeekPreview(bool visible, qreal fraction);
+    void setFreeTimeLeft(int left);
+    void setStallHint(bool on);
+    void setQualityName(const QString &name);
+    QString pick(const char *ug, const char *zh) const;
+    QVariantMap playingEpisode() const;
+    qint64 positionSeconds() const;
+    qint64 durationSeconds() const;
+    bool playable() const;
+    IjkPlayerState engineState() const;
+
+    QVariantMap m_args;
+    QVariantMap m_detail;
+    QPointer<IjkMediaPlayer> m_player;
+    EngineGeneration m_generation;
+    EpisodeSwitch m_episodes;
+    Source m_source;
+    QString m_qualityName;
+    bool m_isStarting = false;
+    qint64 m_pendingStart = 0;
+    qint64 m_lastSecond = -1;
+    quint64 m_seekGeneration = 0;
+    quint64 m_stallGeneration = 0;
+    qint64 m_stallSecond = 0;
+    bool m_leaving = false;
+
+    bool m_isBlocked = false;
+    bool m_isReloading = false;
+    int m_freeTimeLeft = -1;
+    QPointer<DialogHandle> m_gateDialog;
+    QPointer<DialogHandle> m_settingDialog;
+    QPointer<DialogHandle> m_badAddressDialog;
+
+    bool m_panelVisible = false;
+    qint64 m_panelHideDeadline = 0;
+    bool m_backPressedOnce = false;
+    bool m_seekPreviewVisible = false;
+    int m_pendingSeekOffset = 0;
+    qreal m_seekPreview = -1.0;
+    QVariant m_playbackRate = 0;
+    int m_aspectIndex = 0;
+    bool m_stallHintVisible = false;
+    qreal m_dragStartX = 0;
+    qint64 m_dragStartPosition = 0;
+    bool m_isDragging = false;
+
+    ServiceTimer *m_seekPreviewTimer;
+    ServiceTimer *m_seekDebounceTimer;
+    ServiceTimer *m_stallTimer;
+    FocusHandle *m_screenFocus;
+};

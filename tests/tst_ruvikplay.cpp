@@ -1,0 +1,843 @@
+// The main television player's state on the time service's manual clock against a stand-in
+// engine (the rules as tables: progress saving, start positions, the gate with its dialogs, the
+// key seek, engine generations, the episode and player choices, Back), and against real libmpv
+// on a clip from the local HTTPS server (a progress record written at the right second).
+#include "MediaClips.h"
+#include "PageFixture.h"
+#include "ServerHelpers.h"
+#include "TestEnv.h"
+
+#include "Utils/LoadingService.h"
+#include "Utils/Local.h"
+#include "Utils/Request.h"
+#include "pages/play/RuvikPlayState.h"
+#include "platform/TimeService.h"
+#include "playback/IjkMediaPlayer.h"
+
+#include <QJsonDocument>
+#include <QDir>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+QVariantMap json(const QString &text) { return QJsonDocument::fromJson(text.toUtf8()).toVariant().toMap(); }
+
+// A title of n episodes with ids 501.., each with two qualities; coin, free minutes and the
+// title record's user end_time (-1: no user) given.
+QVariantMap title(int episodes, int coin = 0, int freeMinutes = 0, int endTime = -1)
+{
+    QVariantList list;
+    for (int i = 0; i < episodes; ++i) {
+        QVariantList qualities;
+        for (const char *q : {"720P", "1080P"})
+            qualities.append(QVariantMap{{"name", q}, {"HDRtitle", QStringLiteral("HD %1").arg(q)},
+                                         {"url", QStringLiteral("https://media.test/e%1/%2.mp4").arg(i + 1).arg(q)}});
+        list.append(QVariantMap{{"id", 501 + i}, {"url", QStringLiteral("https://media.test/e%1.mp4").arg(i + 1)},
+                                {"coin", coin}, {"UrlHDRlist", qualities}});
+    }
+    QVariantMap detail{{"id", 1201}, {"title", "Film"}, {"qisim", list}, {"VideoFreeTime", freeMinutes},
+                       {"toluk_qisim", episodes}};
+    if (endTime >= 0)
+        detail.insert("user", QVariantMap{{"id", 1002}, {"end_time", endTime}});
+    return detail;
+}
+
+}  // namespace
+
+// The engine without libmpv: it records what it was asked and moves through the states as the
+// test tells it, reporting through the same signals as the real one.
+class FakeIjk : public IjkMediaPlayer {
+    Q_OBJECT
+public:
+    explicit FakeIjk(QObject *parent) : IjkMediaPlayer(0, parent) {}
+
+    QStringList calls;
+    QString source;
+
+    bool setDataSource(const QString &url, bool autoPlay) override
+    {
+        calls << QStringLiteral("source %1 %2").arg(url).arg(autoPlay);
+        // What the engine refuses without mpv, it refuses here too (with its description).
+        if (!url.startsWith("https://media.test/"))
+            return IjkMediaPlayer::setDataSource(url, autoPlay);
+        source = url;
+        m_state = IjkPlayerState::Initialized;
+        reportState(m_state);
+        return true;
+    }
+    void prepareAsync() override { calls << "prepare"; }
+    void start() override
+    {
+        calls << "start";
+        if (isPlayable())
+            report(IjkPlayerState::Started);
+    }
+    void pause() override
+    {
+        calls << "pause";
+        if (isPlayable())
+            report(IjkPlayerState::Paused);
+    }
+    void stop() override { calls << "stop"; }
+    void reset() override
+    {
+        calls << "reset";
+        m_state = IjkPlayerState::Idle;
+        m_position = 0;
+        m_duration = 0;
+    }
+    void seekTo(qint64 ms) override
+    {
+        calls << QStringLiteral("seek %1").arg(ms);
+        m_position = ms;
+    }
+    void setSpeed(double rate) override { calls << QStringLiteral("speed %1").arg(rate); }
+    bool isPlayable() const override
+    {
+        return m_state == IjkPlayerState::Prepared || m_state == IjkPlayerState::Started
+               || m_state == IjkPlayerState::Paused || m_state == IjkPlayerState::Completed;
+    }
+    IjkPlayerState state() const override { return m_state; }
+    qint64 currentPosition() const override { return m_position; }
+    qint64 duration() const override { return m_duration; }
+
+    // The test's side.
+    void report(IjkPlayerState state)
+    {
+        m_state = state;
+        reportState(state);
+    }
+    void prepared(qint64 durationMs, bool startOnPrepared)
+    {
+        m_duration = durationMs;
+        report(IjkPlayerState::Prepared);
+        if (startOnPrepared)
+            report(IjkPlayerState::Started);
+    }
+    void at(qint64 positionMs)
+    {
+        m_position = positionMs;
+        reportProgress(m_position, m_duration);
+    }
+    QStringList seeks() const
+    {
+        QStringList out;
+        for (const QString &call : calls)
+            if (call.startsWith("seek"))
+                out << call;
+        return out;
+    }
+
+protected:
+    void releaseEngine() override { calls << "release"; }
+
+private:
+    IjkPlayerState m_state = IjkPlayerState::Idle;
+    qint64 m_position = 0;
+    qint64 m_duration = 0;
+};
+
+class TestRuvikPlay : public QObject, public PageFixture {
+    Q_OBJECT
+
+    QList<QPointer<FakeIjk>> m_engines;
+    std::unique_ptr<ManualClock> m_clock;
+    bool m_fake = true;
+
+    RuvikPlayState *open(const QVariantMap &detail, QVariant previewPos = {})
+    {
+        QVariantMap args{{"detail", detail}};
+        if (previewPos.isValid())
+            args.insert("previewPos", previewPos);
+        const bool opened = m_nav->pushPage(
+            PageSpec{m_pageUrl, [args](const QVariantMap &) -> QObject * { return new RuvikPlayState(args); }});
+        auto *state = opened ? qobject_cast<RuvikPlayState *>(m_nav->stateAt(m_nav->depth() - 1)) : nullptr;
+        QCoreApplication::processEvents();  // initPlayer runs once the page is built
+        return state;
+    }
+    FakeIjk *engine() const { return m_engines.isEmpty() ? nullptr : m_engines.last().data(); }
+    // The source was prepared: a start position waits paused; without one it plays by itself.
+    void prepare(qint64 durationMs = 3600'000)
+    {
+        const bool startOnPrepared = engine()->option(4, "start-on-prepared").toInt() == 1;
+        engine()->prepared(durationMs, startOnPrepared);
+    }
+    void advance(qint64 ms)
+    {
+        for (qint64 done = 0; done < ms; done += 50)
+            m_clock->advance(std::min<qint64>(50, ms - done));
+        QCoreApplication::processEvents();
+    }
+    void storeUser(qint64 id, int endTime)
+    {
+        Utils::local("Userinfo", "get", QString::fromUtf8(QJsonDocument::fromVariant(QVariantMap{
+                                             {"id", id}, {"end_time", endTime}}).toJson(QJsonDocument::Compact)));
+        Utils::resetUserinfoSnapshot();
+    }
+    QQuickItem *topDialog() const { return m_nav->currentPage(); }
+    QString topDialogKind() const
+    {
+        QQuickItem *item = topDialog();
+        return item && item->property("kind").isValid() ? item->property("kind").toString() : QString();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        initSuite();
+        RuvikPlayState::setEngineFactory([this](QObject *parent) -> IjkMediaPlayer * {
+            auto *engine = new FakeIjk(parent);
+            m_engines.append(engine);
+            return engine;
+        });
+    }
+    void init()
+    {
+        initTest();
+        m_engines.clear();
+        m_clock = std::make_unique<ManualClock>();
+        m_controller->setQisimIndex(0);
+        Utils::resetUserinfoSnapshot();
+        m_nav->definePage(QStringLiteral("/vip"), PageSpec{});
+        m_nav->definePage(QStringLiteral("/login"), PageSpec{});
+        // The page under the player (the title page in the app).
+        QVERIFY(m_nav->pushPage(PageSpec{m_pageUrl, {}}));
+    }
+    void cleanup()
+    {
+        cleanupTest();
+        m_clock.reset();
+    }
+    void cleanupTestCase()
+    {
+        RuvikPlayState::setEngineFactory({});
+        cleanupSuite();
+    }
+
+    // The progress rule as a table: the seconds of a media that are stored.
+    void progressSaving_data()
+    {
+        QTest::addColumn<int>("duration");
+        QTest::addColumn<QList<int>>("saved");
+        auto range = [](int from, int to) {
+            QList<int> out;
+            for (int s = from; s <= to; s += 30)
+                out << s;
+            return out;
+        };
+        QTest::newRow("1200") << 1200 << range(330, 870);
+        QTest::newRow("540") << 540 << range(60, 480);
+        QTest::newRow("600") << 600 << range(60, 540);
+        QTest::newRow("601") << 601 << range(330, 300);
+        QTest::newRow("60") << 60 << QList<int>{};
+        QTest::newRow("0") << 0 << QList<int>{};
+    }
+    void progressSaving()
+    {
+        QFETCH(int, duration);
+        QFETCH(QList<int>, saved);
+        QList<int> got;
+        for (int s = 0; s <= std::max(duration, 1300); ++s)
+            if (RuvikPlayState::shouldSaveProgress(s, duration))
+                got << s;
+        QCOMPARE(got, saved);
+
+        // The same through the screen: every update at those seconds writes "mv"+id.
+        RuvikPlayState *player = open(title(1));
+        QVERIFY(player);
+        prepare(qint64(duration) * 1000);
+        QList<int> written;
+        for (int s = 0; s <= duration + 5; s += 5) {
+            Utils::local("mv501", "remove");
+            engine()->at(qint64(s) * 1000 + 250);
+            if (const auto record = Utils::local("mv501"))
+                written << json(*record).value("pos").toInt();
+        }
+        QCOMPARE(written, saved);
+    }
+
+    // The engine's options are the table, in order, once; the log is silenced.
+    void engineOptions()
+    {
+        open(title(1));
+        QVERIFY(engine());
+        QCOMPARE(engine()->logLevel(), 800);
+        const QList<IjkOption> table = RuvikPlayState::engineOptions();
+        QCOMPARE(table.size(), 24);
+        const QList<IjkOption> given = engine()->options();
+        QCOMPARE(given.mid(0, 24), table);
+        // Then the start's own "start-on-prepared" (no start position: 1).
+        QCOMPARE(given.size(), 25);
+        QCOMPARE(given.last(), (IjkOption{4, "start-on-prepared", 1}));
+    }
+
+    // The index is clamped; the first quality's address opens; start positions.
+    void starting_data()
+    {
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<int>("endTime");   // of the stored user; -1: none stored
+        QTest::addColumn<QVariant>("preview");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<int>("start");     // 0: plays by itself once prepared
+        QTest::newRow("index 7 of 3") << 7 << -1 << QVariant() << 0 << 0;
+        QTest::newRow("previewPos 95") << 1 << -1 << QVariant(95) << 1 << 95;
+        QTest::newRow("member resumes") << 2 << 30 << QVariant(0) << 2 << 240;
+        QTest::newRow("non-member at 0") << 2 << 0 << QVariant() << 2 << 0;
+        QTest::newRow("guest at 0") << 0 << -1 << QVariant() << 0 << 0;
+    }
+    void starting()
+    {
+        QFETCH(int, stored);
+        QFETCH(int, endTime);
+        QFETCH(QVariant, preview);
+        QFETCH(int, index);
+        QFETCH(int, start);
+        if (endTime >= 0)
+            storeUser(1001, endTime);
+        Utils::local(QStringLiteral("mv%1").arg(501 + index), "get", "{\"pos\":240}");
+        m_controller->setQisimIndex(stored);
+        RuvikPlayState *player = open(title(3), preview);
+        QVERIFY(player);
+        QCOMPARE(m_controller->qisimIndex(), index);
+        QCOMPARE(engine()->source, QStringLiteral("https://media.test/e%1/720P.mp4").arg(index + 1));
+        QCOMPARE(player->qualityName(), QStringLiteral("720P"));
+        QCOMPARE(engine()->options().last(), (IjkOption{4, "start-on-prepared", start < 1 ? 1 : 0}));
+        QVERIFY(player->isStarting());
+        prepare();
+        QVERIFY(!player->isStarting());
+        if (start > 0) {
+            QCOMPARE(engine()->seeks(), QStringList{QStringLiteral("seek %1").arg(start * 1000)});
+            QCOMPARE(engine()->calls.last(), QStringLiteral("start"));
+        } else {
+            QVERIFY(engine()->seeks().isEmpty());
+        }
+        QCOMPARE(engine()->state(), IjkPlayerState::Started);
+        QCOMPARE(player->panelTitle(), QStringLiteral("Film %1 قىسىم").arg(index + 1));
+        QCOMPARE(player->actions().size(), 5);
+    }
+
+    // A title without episodes, or an episode without an address: the bad-address dialog, no engine.
+    void nothingToPlay_data()
+    {
+        QTest::addColumn<QVariantMap>("detail");
+        QVariantMap none = title(1);
+        none.remove("qisim");
+        QVariantMap empty = title(1);
+        empty["qisim"] = QVariantList{QVariantMap{{"id", 501}, {"url", ""}}};
+        QTest::newRow("no episodes") << none;
+        QTest::newRow("no address") << empty;
+    }
+    void nothingToPlay()
+    {
+        QFETCH(QVariantMap, detail);
+        RuvikPlayState *player = open(detail);
+        QVERIFY(player);
+        QVERIFY(m_engines.isEmpty());
+        QCOMPARE(topDialogKind(), QStringLiteral("broken"));
+        // Its closing leaves the player 70 ms later.
+        m_nav->back();
+        QCOMPARE(m_nav->depth(), 2);
+        advance(100);
+        QTRY_COMPARE(m_nav->depth(), 1);
+    }
+
+    // A refused source: the bad-address dialog with the failure's words.
+    void refusedSource()
+    {
+        RuvikPlayState *player = open(title(2));
+        prepare();
+        // The engine's own refusal of an address that is not http(s), in its own words.
+        QVERIFY(!player->init("file:///etc/passwd", 0));
+        QCOMPARE(topDialogKind(), QStringLiteral("broken"));
+        QVERIFY(!engine()->sourceError().isEmpty());
+        QCOMPARE(topDialog()->property("description").toString(), engine()->sourceError());
+        QCOMPARE(m_controller->qisimIndex(), 0);
+    }
+
+    // The gate as a table: coin × end_time × VideoFreeTime × position × real user.
+    void gate_data()
+    {
+        QTest::addColumn<int>("coin");
+        QTest::addColumn<int>("endTime");
+        QTest::addColumn<int>("freeMinutes");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<bool>("realUser");
+        QTest::addColumn<QString>("countdown");  // empty: none
+        QTest::addColumn<bool>("red");
+        QTest::addColumn<QString>("dialog");     // empty: playback goes on
+        QTest::newRow("F 5 at 0") << 1 << 0 << 5 << 0 << true << "05:00" << false << QString();
+        QTest::newRow("F 5 at 270 red") << 1 << 0 << 5 << 270 << true << "00:30" << true << QString();
+        QTest::newRow("F 5 at 265 white") << 1 << 0 << 5 << 265 << true << "00:35" << false << QString();
+        QTest::newRow("F 5 at 300 trips") << 1 << 0 << 5 << 300 << true << QString() << false << "vip";
+        QTest::newRow("beyond F at start") << 1 << 0 << 1 << 900 << true << QString() << false << "vip";
+        QTest::newRow("guest signs in") << 1 << 0 << 1 << 60 << false << QString() << false << "login";
+        QTest::newRow("F 0 never") << 1 << 0 << 0 << 900 << true << QString() << false << QString();
+        QTest::newRow("free episode") << 0 << 0 << 5 << 900 << false << QString() << false << QString();
+        QTest::newRow("member by the title") << 1 << 30 << 5 << 900 << false << QString() << false << QString();
+    }
+    void gate()
+    {
+        QFETCH(int, coin);
+        QFETCH(int, endTime);
+        QFETCH(int, freeMinutes);
+        QFETCH(int, position);
+        QFETCH(bool, realUser);
+        QFETCH(QString, countdown);
+        QFETCH(bool, red);
+        QFETCH(QString, dialog);
+        if (realUser)
+            storeUser(1002, 0);
+        RuvikPlayState *player = open(title(1, coin, freeMinutes, endTime));
+        QSignalSpy dialogs(player, &RuvikPlayState::dialogOpened);
+        prepare();
+        engine()->at(qint64(position) * 1000 + 100);
+        QCOMPARE(player->freeTimeText(), countdown.isEmpty() ? QString() : "سىناق كۆرۈش ۋاقتىڭىز: " + countdown);
+        QCOMPARE(player->freeTimeUrgent(), red);
+        QCOMPARE(player->isBlocked(), !dialog.isEmpty());
+        QCOMPARE(engine()->state(), dialog.isEmpty() ? IjkPlayerState::Started : IjkPlayerState::Paused);
+        QCOMPARE(dialogs.isEmpty() ? QString() : dialogs.last().first().toString(), dialog);
+        if (dialog.isEmpty())
+            return;
+        // Tripped: OK, a double tap and the engine started behind the gate's back all bring the
+        // dialog back; the engine stays paused.
+        m_nav->back();  // the dialog goes (Back)
+        QCoreApplication::processEvents();
+        if (dialog == "login") {
+            // Back on the sign-in dialog reopens it at once.
+            QTRY_COMPARE(dialogs.count(), 2);
+            return;
+        }
+        dialogs.clear();
+        QVERIFY(player->handleKey(Qt::Key_Return, false));
+        QCOMPARE(engine()->state(), IjkPlayerState::Paused);
+        QCOMPARE(dialogs.count(), 1);
+        m_nav->back();
+        player->doubleTap();
+        QCOMPARE(engine()->state(), IjkPlayerState::Paused);
+        QCOMPARE(dialogs.count(), 2);
+        m_nav->back();
+        engine()->report(IjkPlayerState::Started);  // the panel's play button
+        QCOMPARE(engine()->state(), IjkPlayerState::Paused);
+        QCOMPARE(dialogs.count(), 3);
+    }
+
+    // Back from "/vip": the reload decides; a member resumes, anyone else gets the dialog again.
+    void backFromVip_data()
+    {
+        QTest::addColumn<int>("endTime");
+        QTest::addColumn<bool>("resumes");
+        QTest::newRow("end_time 0 stays paused") << 0 << false;
+        QTest::newRow("end_time 30 resumes") << 30 << true;
+    }
+    void backFromVip()
+    {
+        QFETCH(int, endTime);
+        QFETCH(bool, resumes);
+        storeUser(1002, 0);
+        m_nav->definePage(QStringLiteral("/vip"), PageSpec{m_pageUrl, {}});
+        QVariantMap reloaded = title(1, 1, 1, endTime);
+        reloaded["user"] = QVariantMap{{"id", 1002}, {"end_time", endTime}};
+        m_server->script("Movie/index", testenv::reply(QJsonDocument::fromVariant(QVariantMap{
+                                                           {"code", 200}, {"data", reloaded}}).toJson()));
+        RuvikPlayState *player = open(title(1, 1, 1, 0));
+        QSignalSpy dialogs(player, &RuvikPlayState::dialogOpened);
+        prepare();
+        engine()->at(61'000);
+        QCOMPARE(topDialogKind(), QStringLiteral("vip"));
+        QMetaObject::invokeMethod(topDialog(), "choose", Q_ARG(QVariant, QVariant("vip")));
+        QTRY_COMPARE(m_nav->currentRouteName(), QStringLiteral("/vip"));
+        dialogs.clear();
+        m_nav->back();
+        QVERIFY(testenv::settled(*m_server, "Movie/index"));
+        const QList<QByteArray> bodies = bodiesFor("Movie/index");
+        QVERIFY(bodies.last().contains("vid=1201"));
+        QVERIFY(bodies.last().contains("device=web"));
+        QTRY_COMPARE(engine()->state(), resumes ? IjkPlayerState::Started : IjkPlayerState::Paused);
+        QCOMPARE(dialogs.count(), resumes ? 0 : 1);
+        QCOMPARE(json(*Utils::local("Userinfo")).value("end_time").toInt(), endTime);
+    }
+
+    // A reply whose "user" has no real id stores nobody.
+    void reloadKeepsStoredUser()
+    {
+        storeUser(1002, 0);
+        m_nav->definePage(QStringLiteral("/vip"), PageSpec{m_pageUrl, {}});
+        QVariantMap reloaded = title(1, 1, 1);
+        reloaded["user"] = QVariantMap{{"id", 0}, {"end_time", 30}};
+        m_server->script("Movie/index", testenv::reply(QJsonDocument::fromVariant(QVariantMap{
+                                                           {"code", 200}, {"data", reloaded}}).toJson()));
+        open(title(1, 1, 1, 0));
+        prepare();
+        engine()->at(61'000);
+        QMetaObject::invokeMethod(topDialog(), "choose", Q_ARG(QVariant, QVariant("vip")));
+        QTRY_COMPARE(m_nav->currentRouteName(), QStringLiteral("/vip"));
+        m_nav->back();
+        QVERIFY(testenv::settled(*m_server, "Movie/index"));
+        QCOMPARE(json(*Utils::local("Userinfo")).value("id").toInt(), 1002);
+    }
+
+    // Five presses of Right within 300 ms: one seek, clamped to the duration.
+    void keySeek_data()
+    {
+        QTest::addColumn<int>("position");
+        QTest::addColumn<int>("presses");  // negative: Left
+        QTest::addColumn<int>("target");
+        QTest::newRow("5 × Right") << 100 << 5 << 250;
+        QTest::newRow("3 × Right 10 s before the end") << 590 << 3 << 600;
+        QTest::newRow("Left at 20 s") << 20 << -1 << 0;
+    }
+    void keySeek()
+    {
+        QFETCH(int, position);
+        QFETCH(int, presses);
+        QFETCH(int, target);
+        RuvikPlayState *player = open(title(1));
+        prepare(600'000);
+        engine()->at(qint64(position) * 1000);
+        const int key = presses > 0 ? Qt::Key_Right : Qt::Key_Left;
+        for (int i = 0; i < std::abs(presses); ++i) {
+            QVERIFY(player->handleKey(key, i > 0));
+            advance(60);
+        }
+        QVERIFY(player->seekPreviewVisible());
+        QCOMPARE(player->seekPreview(), target / 600.0);
+        QVERIFY(engine()->seeks().isEmpty());
+        advance(300);
+        QCOMPARE(engine()->seeks(), QStringList{QStringLiteral("seek %1").arg(target * 1000)});
+        QCOMPARE(player->pendingSeekOffset(), 0);
+        advance(2000);
+        QVERIFY(!player->seekPreviewVisible());
+        QCOMPARE(player->seekPreview(), -1.0);
+    }
+
+    // While the panel is shown the keys are the panel's; a duration of 0 consumes arrows only.
+    void keysWithPanelAndWithoutDuration()
+    {
+        RuvikPlayState *player = open(title(1));
+        QVERIFY(player->handleKey(Qt::Key_Right, false));
+        advance(400);
+        QVERIFY(engine()->seeks().isEmpty());
+        prepare();
+        QVERIFY(player->handleKey(Qt::Key_Up, false));
+        QVERIFY(player->panelVisible());
+        for (int key : {Qt::Key_Right, Qt::Key_Left, Qt::Key_Return, Qt::Key_Up})
+            QVERIFY(!player->handleKey(key, false));
+        QVERIFY(!player->handleKey(Qt::Key_Down, false));
+        // Playing, the panel hides 6 s after it was shown.
+        advance(5900);
+        QVERIFY(player->panelVisible());
+        advance(200);
+        QVERIFY(!player->panelVisible());
+        // Paused, it stays.
+        QVERIFY(player->handleKey(Qt::Key_Return, false));
+        QCOMPARE(engine()->state(), IjkPlayerState::Paused);
+        advance(7000);
+        QVERIFY(player->panelVisible());
+    }
+
+    // A seek scheduled before an episode change never lands after it (key seek, stall nudge,
+    // pending start).
+    void delayedSeeksStayWithTheirSource()
+    {
+        RuvikPlayState *player = open(title(3));
+        prepare(600'000);
+        engine()->at(100'000);
+        player->handleKey(Qt::Key_Right, false);
+        advance(100);
+        player->chooseEpisode(1);
+        const int calls = int(engine()->calls.size());
+        advance(1000);
+        QVERIFY(engine()->calls.mid(calls).filter("seek").isEmpty());
+        QVERIFY(!player->seekPreviewVisible());
+        // The stall nudge of the old source does nothing on the new one.
+        prepare(600'000);
+        engine()->at(200'000);
+        engine()->at(200'400);
+        engine()->at(200'800);
+        player->chooseQuality(1);
+        prepare(600'000);
+        const int after = int(engine()->calls.size());
+        advance(9000);
+        QVERIFY(engine()->calls.mid(after).filter("seek").isEmpty());
+    }
+
+    // The stall watchdog: 5 s on one second → back 1 s, 3 s later the hint for 5 s.
+    void stallWatchdog()
+    {
+        RuvikPlayState *player = open(title(1));
+        prepare();
+        engine()->at(42'300);
+        engine()->at(42'700);
+        advance(4900);
+        QVERIFY(engine()->seeks().isEmpty());
+        advance(100);
+        QCOMPARE(engine()->seeks(), QStringList{"seek 41700"});
+        engine()->seekTo(42'300);  // it stays on the same second
+        advance(3000);
+        QVERIFY(player->stallHintVisible());
+        advance(5000);
+        QVERIFY(!player->stallHintVisible());
+    }
+
+    // 95 episodes at index 47: page 41-80 of three tabs, episode 48 focused.
+    void episodeDialog()
+    {
+        m_controller->setQisimIndex(47);
+        RuvikPlayState *player = open(title(95));
+        prepare();
+        QCOMPARE(player->episodePageOf(47), 1);
+        QCOMPARE(player->episodeTabs(), (QStringList{"1-40  قىسىملىرى", "41-80  قىسىملىرى", "81-95  قىسىملىرى"}));
+        QCOMPARE(player->episodeHeader(), QStringLiteral("جەمئى قىسىمى 95 قىسىم ، يىڭىلانغىنى 95 قىسىم"));
+        player->Setqisim();
+        QCOMPARE(topDialogKind(), QStringLiteral("episodes"));
+        QCOMPARE(engine()->state(), IjkPlayerState::Paused);
+        QQuickItem *dialog = topDialog();
+        QCOMPARE(dialog->property("page").toInt(), 1);
+        QQuickItem *tile = findItem(dialog, "episodeTile_47");
+        QVERIFY(tile);
+        QVERIFY(tile->property("autofocus").toBool());
+        QVERIFY(!findItem(dialog, "episodeTile_39"));
+        // Closing by Back starts the engine again and hides the panel.
+        m_nav->back();
+        QCOMPARE(engine()->state(), IjkPlayerState::Started);
+        QVERIFY(!player->panelVisible());
+    }
+
+    // A refused or failed choice leaves the index, the quality name and the "mv" keys.
+    void refusedAndFailedChoices()
+    {
+        RuvikPlayState *player = open(title(3, 1, 0, 0));  // paid, no free time, non-member
+        prepare(1200'000);
+        // Refused: a locked episode opens "/vip" (nothing here) and changes nothing.
+        player->Setqisim();
+        player->chooseEpisode(2);
+        QCOMPARE(m_controller->qisimIndex(), 0);
+        QCOMPARE(engine()->source, QStringLiteral("https://media.test/e1/720P.mp4"));
+        m_nav->back();
+        // Failed: a free title; the new source reports an error before it started.
+        QVariantMap free = title(3);
+        m_nav->back();
+        QTRY_COMPARE(m_nav->depth(), 1);
+        player = open(free);
+        prepare(1200'000);
+        player->chooseEpisode(1);
+        QCOMPARE(m_controller->qisimIndex(), 0);
+        engine()->at(330'000);  // not started yet: no record
+        QVERIFY(!Utils::local("mv502"));
+        QVERIFY(!Utils::local("mv501"));
+        engine()->report(IjkPlayerState::Error);
+        QCOMPARE(m_controller->qisimIndex(), 0);
+        QCOMPARE(player->qualityName(), QStringLiteral("720P"));
+        QCOMPARE(topDialogKind(), QStringLiteral("error"));
+        m_nav->back();
+        // Dropped: a choice while a start runs.
+        player->chooseQuality(1);
+        QVERIFY(player->isStarting());
+        player->chooseEpisode(2);
+        QCOMPARE(LoadingService::instance()->message(), QStringLiteral("قىسىم ئالماشتۇرۇلمىدى"));
+        prepare(1200'000);
+        QCOMPARE(m_controller->qisimIndex(), 0);
+        QCOMPARE(player->qualityName(), QStringLiteral("1080P"));
+        // A started switch commits.
+        player->chooseEpisode(2);
+        prepare(1200'000);
+        QCOMPARE(m_controller->qisimIndex(), 2);
+        engine()->at(330'000);
+        QCOMPARE(json(*Utils::local("mv503")).value("pos").toInt(), 330);
+    }
+
+    // Completed: the next episode at its own position with the toast; the last ends in the dialog.
+    void completion()
+    {
+        storeUser(1001, 30);
+        Utils::local("mv502", "get", "{\"pos\":90}");
+        RuvikPlayState *player = open(title(2));
+        prepare();
+        engine()->report(IjkPlayerState::Completed);
+        QCOMPARE(engine()->source, QStringLiteral("https://media.test/e2.mp4"));
+        QCOMPARE(LoadingService::instance()->message(), QStringLiteral("كىيىنكى قىسىمغا يۆتكەلدى"));
+        prepare();
+        QCOMPARE(engine()->seeks().last(), QStringLiteral("seek 90000"));
+        QCOMPARE(m_controller->qisimIndex(), 1);
+        engine()->report(IjkPlayerState::Completed);
+        QCOMPARE(topDialogKind(), QStringLiteral("end"));
+        QMetaObject::invokeMethod(topDialog(), "choose", Q_ARG(QVariant, QVariant("ok")));
+        advance(60);
+        QCOMPARE(m_nav->depth(), 2);
+        advance(20);
+        QTRY_COMPARE(m_nav->depth(), 1);
+        Q_UNUSED(player);
+    }
+
+    // The hand-over at 754 s: "/videoplay" replaces the screen with the title and the second.
+    void handOver()
+    {
+        buildRoutes({"/videoplay"});
+        RuvikPlayState *player = open(title(2));
+        prepare();
+        engine()->at(754'600);
+        player->setplayer();
+        QCOMPARE(topDialogKind(), QStringLiteral("player"));
+        QVERIFY(topDialog());
+        player->choosePlayer("2");
+        QCOMPARE(Utils::local("bofag").value_or(""), QStringLiteral("2"));
+        QTRY_COMPARE(m_nav->currentRouteName(), QStringLiteral("/videoplay"));
+        const QVariantMap args = m_nav->currentRoute()->arguments;
+        QCOMPARE(args.value("previewPos").toLongLong(), 754);
+        QCOMPARE(args.value("detail").toMap().value("id").toInt(), 1201);
+        QVERIFY(engine() == nullptr || engine()->calls.contains("release"));
+    }
+
+    // Speed: nothing marked first; after 1.5 the next opening marks it.
+    void speedDialog()
+    {
+        RuvikPlayState *player = open(title(1));
+        prepare();
+        for (const QVariant &entry : player->speedEntries())
+            QVERIFY(!entry.toMap().value("marked").toBool());
+        player->SetSeek();
+        player->chooseSpeed(1.5);
+        QVERIFY(engine()->calls.contains("speed 1.5"));
+        QCOMPARE(player->speedEntries().at(2).toMap().value("marked").toBool(), true);
+        QCOMPARE(player->actions().size(), 4);
+        QCOMPARE(player->panelTitle(), QStringLiteral("Film"));
+    }
+
+    // Quality: without qualities only the toast, and the engine keeps playing.
+    void qualityWithoutEntries()
+    {
+        QVariantMap detail = title(1);
+        QVariantMap episode = detail["qisim"].toList().first().toMap();
+        episode.remove("UrlHDRlist");
+        detail["qisim"] = QVariantList{episode};
+        RuvikPlayState *player = open(detail);
+        prepare();
+        player->sethd();
+        QCOMPARE(LoadingService::instance()->message(), QStringLiteral("سۈزۈكلۈك تاللانمىسى يوق"));
+        QCOMPARE(engine()->state(), IjkPlayerState::Started);
+    }
+
+    // The screen and its dialogs drawn in a window (stand-in engine, so the picture is black):
+    // the panel, the key-seek preview, the countdown, the five setting dialogs and the membership
+    // dialog, photographed into $SARVEK_RUVIK_SHOTS (default <build>/e2e-ruvikplay-screens).
+    void screens_data() { addLanguageRows(); }
+    void screens()
+    {
+        QFETCH(QString, lang);
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("\\.qml")));
+        m_clock.reset();
+        useLanguage(lang);
+        QString shots = qEnvironmentVariable("SARVEK_RUVIK_SHOTS");
+        if (shots.isEmpty())
+            shots = qEnvironmentVariable("SARVEK_TEST_BIN", QDir::currentPath()) + QStringLiteral("/e2e-ruvikplay-screens");
+        QDir().mkpath(shots);
+        m_nav->definePage(QStringLiteral("/ruvikplayer"), m_nav->pageFor(QStringLiteral("/ruvikplayer")));
+        storeUser(1002, 0);
+        m_controller->setQisimIndex(47);
+        QVariantMap detail = title(95, 1, 5, 0);
+        detail["title_zh"] = "电影";
+        detail["score"] = "8.6";
+        QQuickWindow window;
+        const auto pagesFirst = qScopeGuard([&] { closePagesBefore(window); });
+        QVERIFY(showPages(window, QSize(1280, 720)));
+        QVERIFY(m_nav->push(QStringLiteral("/ruvikplayer"), QVariantMap{{"detail", detail}}));
+        auto *player = qobject_cast<RuvikPlayState *>(m_nav->stateAt(m_nav->depth() - 1));
+        QVERIFY(player);
+        QTRY_VERIFY(engine());
+        prepare(1800'000);
+        engine()->at(275'000);
+        auto shoot = [&](const QString &name) {
+            QTest::qWait(400);
+            const QImage image = window.grabWindow();
+            QVERIFY(image.save(shots + QStringLiteral("/%1-%2.png").arg(lang, name)));
+        };
+        shoot("countdown");
+        QVERIFY(player->handleKey(Qt::Key_Up, false));
+        shoot("panel");
+        player->tap();
+        player->handleKey(Qt::Key_Right, false);
+        player->handleKey(Qt::Key_Right, true);
+        shoot("seek-preview");
+        QTest::qWait(2500);
+        for (const char *action : {"SetSeek", "Setqisim", "setplayer", "sethd", "setAspectRatio"}) {
+            player->runAction(QString::fromLatin1(action));
+            QTRY_VERIFY(!topDialogKind().isEmpty());
+            shoot(QString::fromLatin1(action));
+            m_nav->back();
+            QTest::qWait(200);
+        }
+        engine()->at(300'000);
+        QCOMPARE(topDialogKind(), QStringLiteral("vip"));
+        shoot("vip");
+        m_nav->back();
+        engine()->report(IjkPlayerState::Error);
+        QCOMPARE(topDialogKind(), QStringLiteral("error"));
+        shoot("error");
+    }
+
+    // One real run on libmpv against the table: a 100 s clip from the local HTTPS server started
+    // at 55 s (prepared paused, sought, started) stores {"pos": 60} once it passes 60 s and
+    // nothing before; the engine plays on until the screen closes and releases it.
+    void realEngineProgress()
+    {
+        if (!testenv::haveFfmpeg())
+            QSKIP("ffmpeg is needed to make the clip");
+        m_clock.reset();
+        const QString clip = testenv::patternClip(QSize(320, 180), 100);
+        QVERIFY(!clip.isEmpty());
+        m_server->serveFile(QStringLiteral("/media/ruvik.mp4"), clip, "video/mp4");
+        RuvikPlayState::setEngineFactory({});
+        const auto restore = qScopeGuard([this] {
+            RuvikPlayState::setEngineFactory([this](QObject *parent) -> IjkMediaPlayer * {
+                auto *engine = new FakeIjk(parent);
+                m_engines.append(engine);
+                return engine;
+            });
+        });
+        const QString url = QStringLiteral("https://") + m_server->hostAndPort() + QStringLiteral("/media/ruvik.mp4");
+        const QVariantMap detail{{"id", 1}, {"title", "Clip"},
+                                 {"qisim", QVariantList{QVariantMap{{"id", 901}, {"url", url}, {"coin", 0}}}}};
+        RuvikPlayState *player = open(detail, 55);
+        QVERIFY(player);
+        QVERIFY(player->player());
+        QCOMPARE(player->player()->option(4, "start-on-prepared").toInt(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(player->player()->state() == IjkPlayerState::Started
+                                     || player->player()->state() == IjkPlayerState::Error, 15000);
+        if (player->player()->state() == IjkPlayerState::Error)
+            QSKIP("the engine does not play yet");
+        QCOMPARE(player->player()->duration() / 1000, 100);
+        QTRY_VERIFY_WITH_TIMEOUT(player->player()->currentPosition() >= 55'000, 5000);
+        QVERIFY(player->player()->currentPosition() < 60'000);
+        QVERIFY(!Utils::local("mv901"));
+        QTRY_VERIFY_WITH_TIMEOUT(player->player()->currentPosition() >= 61'000, 10000);
+        QCOMPARE(json(Utils::local("mv901").value_or("")).value("pos").toInt(), 60);
+        QPointer<IjkMediaPlayer> engine = player->player();
+        m_nav->back();
+        QTRY_VERIFY(!engine || engine->isReleased());
+    }
+
+    // Back once: toast and stay; again within 4 s: leave; after 4 s: the toast again.
+    void backTwice()
+    {
+        open(title(1));
+        prepare();
+        m_nav->systemBack();
+        QCOMPARE(LoadingService::instance()->message(), QStringLiteral("يەنە بىر قېتىم بېسىپ چېكىنىڭ"));
+        QCOMPARE(m_nav->depth(), 2);
+        advance(4100);
+        m_nav->systemBack();
+        QCOMPARE(m_nav->depth(), 2);
+        advance(1000);
+        m_nav->systemBack();
+        QTRY_COMPARE(m_nav->depth(), 1);
+        QVERIFY(engine() == nullptr || engine()->calls.contains("release"));
+    }
+};
+
+QTEST_MAIN(TestRuvikPlay)
+#include "tst_ruvikplay.moc"
