@@ -169,9 +169,6 @@ class TestVideoPlay : public QObject, public PageFixture {
 private slots:
     void initTestCase()
     {
-        // Qt Multimedia's GStreamer backend plays no MP4 here; the program picks the ffmpeg one.
-        if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
-            qputenv("QT_MEDIA_BACKEND", "ffmpeg");
         initSuite();
         useFakePlayers();
     }

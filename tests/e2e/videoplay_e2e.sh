@@ -24,6 +24,17 @@ e2e_enter_display with-dbus xdotool xprop import convert identify compare -- "$@
 e2e_init
 # The demo media is made once (a minute or two) and kept beside the pictures for later runs.
 export E2E_SERVER_ARGS="--media $MEDIA"
+# The main player (libmpv) after the hand-over sends its sound nowhere.
+export SARVEK_MPV_AO=${SARVEK_MPV_AO:-null}
+
+# alive <name>: the application still runs; otherwise the check fails and the road ends.
+alive() {
+  kill -0 "$APP_PID" 2>/dev/null && return 0
+  fail "$1: the application ended (see its log)"
+  wait "$APP_PID" 2>/dev/null
+  APP_PID=
+  return 1
+}
 
 # differ <a> <b>: the two photographs differ in more than 2000 pixels.
 differ() {
@@ -62,6 +73,7 @@ run_road() {
   screenshot "$id" "$OUT/$name-playing-1.png" "$name: no screenshot of the player"
   sleep 1
   screenshot "$id" "$OUT/$name-playing-2.png" "$name: no screenshot of the player"
+  alive "$name" || return
   echo "$name: the picture moves:"
   differ "$OUT/$name-playing-1.png" "$OUT/$name-playing-2.png" || fail "$name: the picture did not move"
 
@@ -74,6 +86,7 @@ run_road() {
   xdotool key --window "$id" Return
   sleep 1.5
   screenshot "$id" "$OUT/$name-choice.png" "$name: no screenshot of the player choice"
+  alive "$name" || return
   # OK on the first player: the hand-over.
   xdotool key --window "$id" Return
   if wait_for_pattern "$OUT/$name.log" 'videoplay: the title goes to /ruvikplayer with previewPos [1-9]' 10; then
@@ -82,7 +95,9 @@ run_road() {
     fail "$name: no hand-over to /ruvikplayer at the current second"
   fi
   sleep 2
+  sleep 3
   screenshot "$id" "$OUT/$name-handed-over.png" "$name: no screenshot after the hand-over"
+  alive "$name" || return
   if grep -q 'Route /ruvikplayer has no page yet' "$OUT/$name.log"; then
     echo "$name: /ruvikplayer has no page in this build; the replace was asked for with the arguments above"
   fi
