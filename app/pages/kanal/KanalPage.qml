@@ -104,6 +104,8 @@ FocusScope {
                         boundsBehavior: Flickable.StopAtBounds
                         model: page.pageState.channels
                         delegate: LiveChannelRow {
+                            index: model.index
+                            modelData: model.modelData
                             pageState: page.pageState
                             onLeftKey: page.pageState.focusPlayer()
                             onRightKey: page.pageState.focusPlayer()
@@ -286,6 +288,8 @@ FocusScope {
                     boundsBehavior: Flickable.StopAtBounds
                     model: page.pageState.channels
                     delegate: LiveChannelRow {
+                        index: model.index
+                        modelData: model.modelData
                         pageState: page.pageState
                         rowHeight: 70
                         logoSize: 40
@@ -321,7 +325,7 @@ FocusScope {
                 model: [["\ue5c8", "قانال تىزىملىكىنى ئېچىش"], ["\ue5c4", "قانال تىزىملىكىنى يوشۇرۇش"]]
                 delegate: Row {
                     id: hintLine
-                    required property var modelData
+                    modelData: model.modelData
                     spacing: 14 * page.uw
                     LayoutMirroring.enabled: false
                     Text {
