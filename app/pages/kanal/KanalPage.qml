@@ -325,7 +325,7 @@ FocusScope {
                 model: [["\ue5c8", "قانال تىزىملىكىنى ئېچىش"], ["\ue5c4", "قانال تىزىملىكىنى يوشۇرۇش"]]
                 delegate: Row {
                     id: hintLine
-                    modelData: model.modelData
+                    required property var modelData
                     spacing: 14 * page.uw
                     LayoutMirroring.enabled: false
                     Text {
