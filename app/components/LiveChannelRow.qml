@@ -1,5 +1,5 @@
 // The error view, a Component the picture view makes, reads the row by id, which Qt 6.4's
-// qmllint counts as unqualified access.
+// linter counts as unqualified access.
 // qmllint disable unqualified
 import QtQuick
 import Sarvek 1.0
@@ -11,16 +11,17 @@ import Sarvek 1.0
 CustomFocusWidget {
     id: row
 
-    required property int index
-    required property var modelData
-    required property LivePageState pageState
+    // The channel's place in the list and its record; the list's delegate gives them.
+    property int index: -1
+    property var modelData: ({})
+    property LivePageState pageState: null
     property real rowHeight: 80
     property real logoSize: 45
     property real symbolSize: 36
     property real gap: 15
-    readonly property bool current: index === pageState.currentIndex
-    readonly property bool last: index === pageState.channels.length - 1
-    readonly property string logoAddress: modelData.img ? String(modelData.img) : ""
+    readonly property bool current: pageState !== null && index === pageState.currentIndex
+    readonly property bool last: pageState !== null && index === pageState.channels.length - 1
+    readonly property string logoAddress: modelData && modelData.img ? String(modelData.img) : ""
 
     objectName: "channelRow" + index
     width: ListView.view ? ListView.view.width : 0
@@ -32,8 +33,8 @@ CustomFocusWidget {
     focusBorderColor: "red"
     unfocusedColors: SetColors { color: row.current ? "#FF6E40" : Qt.rgba(0, 0, 0, 0.35) }
     focusedColors: SetColors { color: row.current ? "#FF6E40" : Qt.rgba(0, 0, 0, 0.35) }
-    focusNode: pageState.channelFocus(index)
-    onSelect: pageState.selectChannel(index)
+    focusNode: pageState ? pageState.channelFocus(index) : null
+    onSelect: if (pageState) pageState.selectChannel(index)
     Keys.onPressed: (event) => { event.accepted = row.last && event.key === Qt.Key_Down && !event.isAutoRepeat }
 
     Row {
@@ -44,7 +45,7 @@ CustomFocusWidget {
             width: parent.width - logo.width - parent.spacing
             anchors.verticalCenter: parent.verticalCenter
             textFormat: Text.PlainText
-            text: row.modelData.title !== undefined && row.modelData.title !== null ? String(row.modelData.title) : ""
+            text: row.modelData && row.modelData.title !== undefined && row.modelData.title !== null ? String(row.modelData.title) : ""
             color: "white"
             elide: Text.ElideRight
             maximumLineCount: 1

@@ -32,7 +32,7 @@ run_road() {
   local prefs="$home/data/sarvek-tv/preferences.json" log="$OUT/ug-$form.log"
   mkdir -p "$home/data/sarvek-tv"
   printf '{"lang":"ug"}' >"$prefs"
-  if [ "$form" = tv ]; then export SARVEK_FORM_FACTOR=tv; else unset SARVEK_FORM_FACTOR; fi
+  if [ "$form" = tv ]; then export SARVEK_FORM_FACTOR=tv SARVEK_MPV_AO=null; else unset SARVEK_FORM_FACTOR; fi
   open_app "$home" "$log" "$name" || return
   local id=$WINDOW
   wait_for_pattern "$prefs" '"home_cache_9999"' 40 || fail "$name: the home screen did not load its front page"

@@ -104,6 +104,8 @@ FocusScope {
                         boundsBehavior: Flickable.StopAtBounds
                         model: page.pageState.channels
                         delegate: LiveChannelRow {
+                            index: model.index
+                            modelData: model.modelData
                             pageState: page.pageState
                             onLeftKey: page.pageState.focusPlayer()
                             onRightKey: page.pageState.focusPlayer()
@@ -286,6 +288,8 @@ FocusScope {
                     boundsBehavior: Flickable.StopAtBounds
                     model: page.pageState.channels
                     delegate: LiveChannelRow {
+                        index: model.index
+                        modelData: model.modelData
                         pageState: page.pageState
                         rowHeight: 70
                         logoSize: 40

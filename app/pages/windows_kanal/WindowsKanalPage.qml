@@ -104,6 +104,8 @@ FocusScope {
                         boundsBehavior: Flickable.StopAtBounds
                         model: page.pageState.channels
                         delegate: LiveChannelRow {
+                            index: model.index
+                            modelData: model.modelData
                             pageState: page.pageState
                             onLeftKey: page.pageState.focusPlayer()
                             onRightKey: page.pageState.focusPlayer()
@@ -250,6 +252,8 @@ FocusScope {
                     boundsBehavior: Flickable.StopAtBounds
                     model: page.pageState.channels
                     delegate: LiveChannelRow {
+                        index: model.index
+                        modelData: model.modelData
                         pageState: page.pageState
                         rowHeight: 70
                         logoSize: 40
