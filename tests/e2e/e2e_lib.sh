@@ -71,10 +71,14 @@ start_server() {
   # it takes a minute, and these screens play nothing.
   "$SERVER" --dir "$1" --port 0 ${E2E_SERVER_ARGS:---no-media} >"$1.log" 2>&1 &
   SERVER_PID=$!
-  local port=
-  for _ in $(seq 100); do
+  # With media the server listens only once they are made, which the first run (or another
+  # script making the same shared folder at the same time) can take minutes over.
+  local port= tries=100
+  case "${E2E_SERVER_ARGS:-}" in *--media*) tries=4000 ;; esac
+  for _ in $(seq "$tries"); do
     port=$(sed -n 's|.*https://127.0.0.1:\([0-9]*\)/.*|\1|p' "$1.log" | head -1)
     [ -n "$port" ] && break
+    kill -0 "$SERVER_PID" 2>/dev/null || break
     sleep 0.1
   done
   if [ -z "$port" ]; then
