@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <functional>
 #include <sys/prctl.h>
 #include <thread>
 #include <vector>
@@ -311,6 +312,42 @@ void removeLeftovers(const QString &folder) {
         QDir(parent.filePath(name)).removeRecursively();
 }
 
+// Two sources side by side keep two cores busy: each encoder runs on one thread, which costs
+// less processor time than x264's own threads at these sizes.
+void runOnTwoWorkers(const std::function<void()> &work) {
+    std::vector<std::thread> workers;
+    const int count = std::clamp(QThread::idealThreadCount(), 1, 2);
+    for (int i = 0; i < count; ++i)
+        workers.emplace_back(work);
+    for (std::thread &w : workers)
+        w.join();
+}
+
+// Puts a finished set made in `part` into place in one rename; an outdated set moves aside
+// first (rename cannot replace a folder that has files). `part` is removed on failure.
+EnsureResult moveSetIntoPlace(const QString &part, const QString &folder, const QString &stamp) {
+    EnsureResult result;
+    QString old;
+    if (QFileInfo::exists(folder)) {
+        old = folder + QStringLiteral(".old-") + stamp;
+        if (!QDir().rename(folder, old)) {
+            result.error = QStringLiteral("cannot move the old set %1 aside").arg(folder);
+            QDir(part).removeRecursively();
+            return result;
+        }
+    }
+    if (!QDir().rename(part, folder)) {
+        result.error = QStringLiteral("cannot move the new set into %1").arg(folder);
+        QDir(part).removeRecursively();
+        return result;
+    }
+    if (!old.isEmpty())
+        QDir(old).removeRecursively();
+    result.ok = true;
+    result.made = true;
+    return result;
+}
+
 EnsureResult makeSet(const QString &folder, const Recipe &recipe) {
     EnsureResult result;
     const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
@@ -351,41 +388,14 @@ EnsureResult makeSet(const QString &folder, const Recipe &recipe) {
             makeSource(runner, dir, jobs[i], recipe, font);
         }
     };
-    // Two sources side by side keep two cores busy: each encoder runs on one thread, which
-    // costs less processor time than x264's own threads at these sizes.
-    std::vector<std::thread> workers;
-    const int count = std::clamp(QThread::idealThreadCount(), 1, 2);
-    for (int i = 0; i < count; ++i)
-        workers.emplace_back(work);
-    for (std::thread &w : workers)
-        w.join();
+    runOnTwoWorkers(work);
 
     if (runner.failed() || !writeManifest(part, recipe) || completeFiles(part, recipe).isEmpty()) {
         result.error = runner.failed() ? runner.error() : QStringLiteral("the made set is incomplete");
         QDir(part).removeRecursively();
         return result;
     }
-    // Into place in one rename; an outdated set moves aside first (rename cannot replace a
-    // folder that has files).
-    QString old;
-    if (QFileInfo::exists(folder)) {
-        old = folder + QStringLiteral(".old-") + stamp;
-        if (!QDir().rename(folder, old)) {
-            result.error = QStringLiteral("cannot move the old set %1 aside").arg(folder);
-            QDir(part).removeRecursively();
-            return result;
-        }
-    }
-    if (!QDir().rename(part, folder)) {
-        result.error = QStringLiteral("cannot move the new set into %1").arg(folder);
-        QDir(part).removeRecursively();
-        return result;
-    }
-    if (!old.isEmpty())
-        QDir(old).removeRecursively();
-    result.ok = true;
-    result.made = true;
-    return result;
+    return moveSetIntoPlace(part, folder, stamp);
 }
 
 }  // namespace
@@ -625,36 +635,13 @@ EnsureResult makeClipSet(const QString &folder, const ClipSet &set) {
             makeClip(runner, dir, clip, order[i], set.fps, font);
         }
     };
-    std::vector<std::thread> workers;
-    const int count = std::clamp(QThread::idealThreadCount(), 1, 2);
-    for (int i = 0; i < count; ++i)
-        workers.emplace_back(work);
-    for (std::thread &w : workers)
-        w.join();
+    runOnTwoWorkers(work);
     if (runner.failed() || !writeClipManifest(part, set) || completeClipFiles(part, set).isEmpty()) {
         result.error = runner.failed() ? runner.error() : QStringLiteral("the made set is incomplete");
         QDir(part).removeRecursively();
         return result;
     }
-    QString old;
-    if (QFileInfo::exists(folder)) {
-        old = folder + QStringLiteral(".old-") + stamp;
-        if (!QDir().rename(folder, old)) {
-            result.error = QStringLiteral("cannot move the old set %1 aside").arg(folder);
-            QDir(part).removeRecursively();
-            return result;
-        }
-    }
-    if (!QDir().rename(part, folder)) {
-        result.error = QStringLiteral("cannot move the new set into %1").arg(folder);
-        QDir(part).removeRecursively();
-        return result;
-    }
-    if (!old.isEmpty())
-        QDir(old).removeRecursively();
-    result.ok = true;
-    result.made = true;
-    return result;
+    return moveSetIntoPlace(part, folder, stamp);
 }
 
 }  // namespace
