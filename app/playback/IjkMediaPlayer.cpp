@@ -766,6 +766,7 @@ bool IjkMediaPlayer::open(const QString &url, const QStringList &options)
 {
     if (isReleased())
         return false;
+    beginSource();
     // "4:start-on-prepared=0": category, key and value.
     for (const QString &o : options) {
         const int colon = o.indexOf(QLatin1Char(':'));

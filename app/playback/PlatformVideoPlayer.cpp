@@ -461,6 +461,7 @@ bool PlatformVideoPlayer::open(const QString &url, const QStringList &options)
     Q_UNUSED(options);
     if (isReleased())
         return false;
+    beginSource();
     if (!isPlayableAddress(url)) {
         m_status.error = QStringLiteral("not a network address: %1").arg(url.trimmed());
         refresh(true);

@@ -21,6 +21,8 @@ void PlayerEngine::reportPosition(qint64 positionMs, qint64 lengthMs)
         return;
     m_position = std::max<qint64>(0, positionMs);
     m_length = std::max<qint64>(0, lengthMs);
+    if (m_position > 0)
+        m_played = true;
     emit positionChanged(m_position, m_length);
 }
 
@@ -37,6 +39,7 @@ void PlayerEngine::reportVideoSize(int width, int height)
     if (m_released || width <= 0 || height <= 0 || QSize(width, height) == m_videoSize)
         return;
     m_videoSize = QSize(width, height);
+    m_played = true;
     emit videoSizeChanged(width, height);
 }
 

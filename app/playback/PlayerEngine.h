@@ -69,6 +69,9 @@ public:
     Playback playback() const { return m_playback; }
     bool isPlaying() const { return m_playback == Playback::Playing; }
     QSize videoSize() const { return m_videoSize; }
+    // Whether this source has shown anything: a position past 0 or a decoded picture size. A
+    // source that ends without either never played (a refused stream, not a finished episode).
+    bool hasPlayed() const { return m_played; }
 
 signals:
     // Time and length in milliseconds; the length is 0 until the media has told it.
@@ -84,6 +87,8 @@ protected:
     void reportPosition(qint64 positionMs, qint64 lengthMs);
     void reportPlayback(Playback playback);
     void reportVideoSize(int width, int height);
+    // An implementation calls this when open() takes a new source: hasPlayed() starts over.
+    void beginSource() { m_played = false; }
     // The implementation's part of release(); called once.
     virtual void releaseEngine() = 0;
 
@@ -94,6 +99,7 @@ private:
     qint64 m_length = 0;
     Playback m_playback = Playback::Idle;
     QSize m_videoSize;
+    bool m_played = false;
 };
 
 // True for the addresses an engine opens: http and https with a host.

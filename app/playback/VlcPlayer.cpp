@@ -76,6 +76,7 @@ bool VlcPlayer::open(const QString &url, const QStringList &options)
 {
     if (isReleased())
         return false;
+    beginSource();
     VlcBindingInterface *vlc = binding();
     if (!vlc || !isPlayableAddress(url)) {
         // Reported like any failed open, after the caller has had the chance to listen.

@@ -8,6 +8,7 @@ bool FakeEngine::open(const QString &address, const QStringList &openOptions)
 {
     if (isReleased())
         return false;
+    beginSource();
     calls << QStringLiteral("open ") + address;
     if (!isPlayableAddress(address)) {
         QMetaObject::invokeMethod(this, [this] { reportPlayback(Playback::Error); }, Qt::QueuedConnection);
