@@ -620,10 +620,47 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(player.currentPosition() > 100 && player.currentPosition() < 2000, 5000);
     }
 
+    // What is asked before the handle is ready (it is made on a worker) is applied once it is,
+    // in order: the last speed and volume hold, and a pause before the load keeps it paused.
+    void callsBeforeReady()
+    {
+        IjkMediaPlayer player(11);
+        Recorder events(&player);
+        player.setSpeed(1.5);
+        player.setVolume(0.25);
+        player.setVolume(0.3);
+        QVERIFY(player.setDataSource(address("/media/long.mp4"), true));
+        player.pause();
+        player.start();
+        player.pause();
+        QTRY_COMPARE_WITH_TIMEOUT(player.state(), State::Prepared, 20000);
+        QCOMPARE(player.mpvValue(QStringLiteral("speed")), QStringLiteral("1.500000"));
+        QCOMPARE(player.mpvValue(QStringLiteral("volume")), QStringLiteral("30.000000"));
+        QCOMPARE(player.mpvValue(QStringLiteral("pause")), QStringLiteral("yes"));
+        player.start();
+        QTRY_COMPARE_WITH_TIMEOUT(player.state(), State::Started, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(player.currentPosition() > 0, 10000);
+    }
+
+    // Released while its handle is still being made, and deleted at once: nothing is reported
+    // afterwards and the handle goes down by itself.
+    void releaseBeforeReady()
+    {
+        for (int i = 0; i < 5; ++i) {
+            auto *player = new IjkMediaPlayer(200 + i);
+            Recorder events(player);
+            QVERIFY(player->setDataSource(address("/media/long.mp4"), true));
+            player->release();
+            delete player;
+            QCOMPARE(events.afterRelease, 0);
+        }
+        IjkMediaPlayer::waitForReleasedEngines();
+    }
+
     // Forty engines made, opened and released one after the other: stopping, resetting and
     // releasing never wait on mpv (the handle goes down in the background), and no event of a
-    // released engine arrives. Opening makes the handle on the UI thread (mpv_initialize):
-    // reported, bounded loosely, since a loaded machine stretches it.
+    // released engine arrives. Opening never waits for mpv either: the handle is made and
+    // initialised on a worker (mpv_initialize waits while other handles go down).
     void fortyCyclesNeverBlock()
     {
         QList<std::shared_ptr<Recorder>> recorders;
@@ -653,10 +690,6 @@ private slots:
         }
         qInfo("longest open %lld ms, longest stop + reset + release %lld ms", longestOpen, longestRelease);
         QVERIFY2(longestRelease < 100, qPrintable(QString::number(longestRelease)));
-        // Known fault: the handle is made on the UI thread, and mpv_initialize waits while other
-        // handles are still going down in the background (seconds on a loaded machine).
-        if (longestOpen >= 1000)
-            QEXPECT_FAIL("", "mpv handles are still made on the UI thread", Continue);
         QVERIFY2(longestOpen < 1000, qPrintable(QString::number(longestOpen)));
         IjkMediaPlayer::waitForReleasedEngines();
         QTest::qWait(200);

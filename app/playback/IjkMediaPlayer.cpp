@@ -13,8 +13,9 @@
 #include <QVideoFrameFormat>
 #include <QVideoSink>
 
-#include <mpv/client.h>
-#include <mpv/render.h>
+#include "playback/MediaAddress.h"
+#include "playback/MpvLibrary.h"
+#include "platform/SecureAddress.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -24,6 +25,9 @@
 Q_LOGGING_CATEGORY(lcIjk, "sarvek.ijk", QtWarningMsg)
 
 namespace {
+
+// Only called where a handle exists, so the library is loaded.
+const MpvLibrary &lib() { return *MpvLibrary::instance(); }
 
 // Frames larger than this are drawn at this size by mpv itself: a television screen shows no more.
 constexpr int kMaxFrameWidth = 1920;
@@ -143,6 +147,13 @@ public:
     // paused).
     std::atomic<bool> redraw{false};
 
+    // Made off the UI thread (startCore); the engine takes it once creationDone.
+    QMap<QString, QString> initialOptions;
+    bool creationDone = false;   // guarded by bridgeMutex
+    bool createdOk = false;      // guarded by bridgeMutex
+    std::condition_variable createdWake;
+    bool create(const QMap<QString, QString> &options);
+
     static void onWakeup(void *self) { static_cast<IjkMpvCore *>(self)->wakeup(); }
     static void onRenderUpdate(void *self) { static_cast<IjkMpvCore *>(self)->renderUpdate(); }
 
@@ -182,7 +193,7 @@ public:
                     break;
                 renderDue = false;
             }
-            const uint64_t flags = mpv_render_context_update(render);
+            const uint64_t flags = lib().mpv_render_context_update(render);
             const bool again = redraw.exchange(false);
             if (!(flags & MPV_RENDER_UPDATE_FRAME) && !again)
                 continue;
@@ -202,7 +213,7 @@ public:
                     {MPV_RENDER_PARAM_SKIP_RENDERING, &skip},
                     {MPV_RENDER_PARAM_INVALID, nullptr},
                 };
-                mpv_render_context_render(render, params);
+                lib().mpv_render_context_render(render, params);
                 continue;
             }
             QVideoFrame frame(QVideoFrameFormat(QSize(w, h), QVideoFrameFormat::Format_BGRX8888));
@@ -218,7 +229,7 @@ public:
                 {MPV_RENDER_PARAM_SW_POINTER, frame.bits(0)},
                 {MPV_RENDER_PARAM_INVALID, nullptr},
             };
-            const int rc = mpv_render_context_render(render, params);
+            const int rc = lib().mpv_render_context_render(render, params);
             frame.unmap();
             if (rc < 0)
                 continue;
@@ -234,7 +245,7 @@ public:
             if (queue)
                 QMetaObject::invokeMethod(target, "onMpvFrame", Qt::QueuedConnection);
         }
-        mpv_render_context_free(render);
+        lib().mpv_render_context_free(render);
         render = nullptr;
     }
 
@@ -249,11 +260,11 @@ public:
             renderWake.notify_one();
             renderThread.join();
         } else if (render) {
-            mpv_render_context_free(render);
+            lib().mpv_render_context_free(render);
             render = nullptr;
         }
         if (mpv) {
-            mpv_terminate_destroy(mpv);
+            lib().mpv_terminate_destroy(mpv);
             mpv = nullptr;
         }
     }
@@ -323,13 +334,20 @@ QString IjkMediaPlayer::hardwareDecoding()
 
 QString IjkMediaPlayer::mpvValue(const QString &name) const
 {
-    if (!m_core)
+    std::shared_ptr<IjkMpvCore> core = m_core;
+    if (!core && m_creating) {
+        std::unique_lock lock(m_creating->bridgeMutex);
+        m_creating->createdWake.wait_for(lock, std::chrono::seconds(20), [this] { return m_creating->creationDone; });
+        if (m_creating->createdOk)
+            core = m_creating;
+    }
+    if (!core || !core->mpv)
         return {};
-    char *value = mpv_get_property_string(m_core->mpv, name.toUtf8().constData());
+    char *value = lib().mpv_get_property_string(core->mpv, name.toUtf8().constData());
     if (!value)
-        value = mpv_get_property_string(m_core->mpv, ("options/" + name).toUtf8().constData());
+        value = lib().mpv_get_property_string(core->mpv, ("options/" + name).toUtf8().constData());
     const QString out = value ? QString::fromUtf8(value) : QString();
-    mpv_free(value);
+    lib().mpv_free(value);
     return out;
 }
 
@@ -415,9 +433,9 @@ void IjkMediaPlayer::setMpvProperty(const QString &name, const QString &value)
     if (!m_core)
         return;
     const QByteArray n = QByteArrayLiteral("options/") + name.toUtf8();
-    QByteArray v = value.toUtf8();
+    QByteArray v = mpvOptionValue(name, value);
     char *data = v.data();
-    mpv_set_property_async(m_core->mpv, kReplyOther, n.constData(), MPV_FORMAT_STRING, &data);
+    lib().mpv_set_property_async(m_core->mpv, kReplyOther, n.constData(), MPV_FORMAT_STRING, &data);
 }
 
 void IjkMediaPlayer::command(const QStringList &args, quint64 replyId)
@@ -432,7 +450,7 @@ void IjkMediaPlayer::command(const QStringList &args, quint64 replyId)
     for (const QByteArray &b : bytes)
         argv.push_back(b.constData());
     argv.push_back(nullptr);
-    mpv_command_async(m_core->mpv, replyId, argv.data());
+    lib().mpv_command_async(m_core->mpv, replyId, argv.data());
 }
 
 void IjkMediaPlayer::setFlag(const char *name, bool on)
@@ -440,24 +458,34 @@ void IjkMediaPlayer::setFlag(const char *name, bool on)
     if (!m_core)
         return;
     int flag = on ? 1 : 0;
-    mpv_set_property_async(m_core->mpv, kReplyOther, name, MPV_FORMAT_FLAG, &flag);
+    lib().mpv_set_property_async(m_core->mpv, kReplyOther, name, MPV_FORMAT_FLAG, &flag);
 }
 
 // --- the handle ----------------------------------------------------------------------------
 
-bool IjkMediaPlayer::ensureCore()
+// The options mpv is given for a name: FFmpeg's http follows no redirect by itself, whatever
+// else the stream options say (the address it gets has had its redirects settled already).
+QByteArray IjkMediaPlayer::mpvOptionValue(const QString &name, const QString &value)
 {
-    if (m_core)
-        return true;
-    if (isReleased())
-        return false;
-    auto core = std::make_shared<IjkMpvCore>();
-    core->mpv = mpv_create();
-    if (!core->mpv) {
-        m_errorText = tr("the player could not start");
+    QByteArray out = value.toUtf8();
+    if (name == QLatin1String("stream-lavf-o"))
+        out = out.isEmpty() ? QByteArrayLiteral("max_redirects=0") : out + ",max_redirects=0";
+    return out;
+}
+
+// Off the UI thread: loading libmpv maps some 160 libraries, and mpv_initialize waits while
+// other handles are still going down (seconds on a loaded machine).
+bool IjkMpvCore::create(const QMap<QString, QString> &options)
+{
+    const MpvLibrary *api = MpvLibrary::instance();
+    if (!api) {
+        qCWarning(lcIjk).noquote() << "libmpv could not be loaded:" << MpvLibrary::loadError();
         return false;
     }
-    mpv_handle *h = core->mpv;
+    mpv = api->mpv_create();
+    if (!mpv)
+        return false;
+    mpv_handle *h = mpv;
     // Nothing of the user's own mpv set-up and no scripts, downloads, key bindings or terminal:
     // the engine is a part of this program.
     const char *fixed[][2] = {
@@ -480,65 +508,129 @@ bool IjkMediaPlayer::ensureCore()
         {"network-timeout", "15"},
         // Certificates are checked: FFmpeg's default would accept any server.
         {"tls-verify", "yes"},
+        {"stream-lavf-o", "max_redirects=0"},
     };
     for (const auto &opt : fixed)
-        mpv_set_option_string(h, opt[0], opt[1]);
+        api->mpv_set_option_string(h, opt[0], opt[1]);
     const QString trust = trustFile();
     if (!trust.isEmpty())
-        mpv_set_option_string(h, "tls-ca-file", QFile::encodeName(trust).constData());
+        api->mpv_set_option_string(h, "tls-ca-file", QFile::encodeName(trust).constData());
     // Where the sound goes can be chosen from outside (tests and benchmarks use "null").
     const QByteArray ao = qgetenv("SARVEK_MPV_AO");
     if (!ao.isEmpty())
-        mpv_set_option_string(h, "ao", ao.constData());
-    for (auto it = m_mpvOptions.cbegin(); it != m_mpvOptions.cend(); ++it)
-        mpv_set_option_string(h, it.key().toUtf8().constData(), it.value().toUtf8().constData());
-    if (mpv_initialize(h) < 0) {
-        mpv_terminate_destroy(h);
-        m_errorText = tr("the player could not start");
+        api->mpv_set_option_string(h, "ao", ao.constData());
+    for (auto it = options.cbegin(); it != options.cend(); ++it)
+        api->mpv_set_option_string(h, it.key().toUtf8().constData(), IjkMediaPlayer::mpvOptionValue(it.key(), it.value()).constData());
+    if (api->mpv_initialize(h) < 0) {
+        api->mpv_terminate_destroy(h);
+        mpv = nullptr;
         return false;
     }
     // Failures are described from mpv's own error lines even when nothing is logged.
-    mpv_request_log_messages(h, "error");
+    api->mpv_request_log_messages(h, "error");
 
     mpv_render_param params[] = {
         {MPV_RENDER_PARAM_API_TYPE, const_cast<char *>(MPV_RENDER_API_TYPE_SW)},
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
-    if (mpv_render_context_create(&core->render, h, params) < 0) {
-        mpv_terminate_destroy(h);
-        m_errorText = tr("the player could not start");
+    if (api->mpv_render_context_create(&render, h, params) < 0) {
+        api->mpv_terminate_destroy(h);
+        mpv = nullptr;
+        render = nullptr;
         return false;
     }
-    mpv_observe_property(h, ObsTimePos, "time-pos", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(h, ObsDuration, "duration", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(h, ObsEof, "eof-reached", MPV_FORMAT_FLAG);
-    mpv_observe_property(h, ObsWidth, "width", MPV_FORMAT_INT64);
-    mpv_observe_property(h, ObsHeight, "height", MPV_FORMAT_INT64);
-    mpv_observe_property(h, ObsDisplayWidth, "dwidth", MPV_FORMAT_INT64);
-    mpv_observe_property(h, ObsDisplayHeight, "dheight", MPV_FORMAT_INT64);
-    mpv_observe_property(h, ObsBuffering, "paused-for-cache", MPV_FORMAT_FLAG);
+    api->mpv_observe_property(h, ObsTimePos, "time-pos", MPV_FORMAT_DOUBLE);
+    api->mpv_observe_property(h, ObsDuration, "duration", MPV_FORMAT_DOUBLE);
+    api->mpv_observe_property(h, ObsEof, "eof-reached", MPV_FORMAT_FLAG);
+    api->mpv_observe_property(h, ObsWidth, "width", MPV_FORMAT_INT64);
+    api->mpv_observe_property(h, ObsHeight, "height", MPV_FORMAT_INT64);
+    api->mpv_observe_property(h, ObsDisplayWidth, "dwidth", MPV_FORMAT_INT64);
+    api->mpv_observe_property(h, ObsDisplayHeight, "dheight", MPV_FORMAT_INT64);
+    api->mpv_observe_property(h, ObsBuffering, "paused-for-cache", MPV_FORMAT_FLAG);
+    api->mpv_render_context_set_update_callback(render, &IjkMpvCore::onRenderUpdate, this);
+    renderThread = std::thread([this] { renderLoop(); });
+    api->mpv_set_wakeup_callback(h, &IjkMpvCore::onWakeup, this);
+    return true;
+}
 
+void IjkMediaPlayer::startCore()
+{
+    if (m_core || m_creating || isReleased())
+        return;
+    auto core = std::make_shared<IjkMpvCore>();
     core->target = this;
     core->hasSink = !m_sink.isNull();
-    mpv_render_context_set_update_callback(core->render, &IjkMpvCore::onRenderUpdate, core.get());
-    core->renderThread = std::thread([raw = core.get()] { raw->renderLoop(); });
-    mpv_set_wakeup_callback(h, &IjkMpvCore::onWakeup, core.get());
-    m_core = std::move(core);
+    core->initialOptions = m_mpvOptions;
+    m_creating = core;
+    destroyPool().start([core] {
+        const bool ok = core->create(core->initialOptions);
+        bool orphaned = false;
+        {
+            std::lock_guard lock(core->bridgeMutex);
+            core->creationDone = true;
+            core->createdOk = ok;
+            if (core->target)
+                QMetaObject::invokeMethod(core->target, "onCoreReady", Qt::QueuedConnection);
+            else
+                orphaned = true;
+        }
+        core->createdWake.notify_all();
+        // Released while it was being made: it goes down here, where it was made.
+        if (orphaned)
+            core->destroy();
+    });
+}
+
+void IjkMediaPlayer::onCoreReady()
+{
+    const std::shared_ptr<IjkMpvCore> core = std::exchange(m_creating, nullptr);
+    if (!core || isReleased())
+        return;
+    if (!core->createdOk) {
+        destroyPool().start([core] { core->destroy(); });
+        if (m_state == IjkPlayerState::AsyncPreparing) {
+            m_awaitingLoad = false;
+            fail(tr("the player could not start"));
+        }
+        return;
+    }
+    m_core = core;
+    m_core->hasSink = !m_sink.isNull();
+    // What changed while the handle was being made.
+    for (auto it = m_mpvOptions.cbegin(); it != m_mpvOptions.cend(); ++it)
+        if (core->initialOptions.value(it.key()) != it.value())
+            setMpvProperty(it.key(), it.value());
     if (!qFuzzyCompare(m_speed, 1.0)) {
         double s = m_speed;
-        mpv_set_property_async(h, kReplyOther, "speed", MPV_FORMAT_DOUBLE, &s);
+        lib().mpv_set_property_async(core->mpv, kReplyOther, "speed", MPV_FORMAT_DOUBLE, &s);
     }
     if (m_volume >= 0) {
         double v = m_volume * 100.0;
-        mpv_set_property_async(h, kReplyOther, "volume", MPV_FORMAT_DOUBLE, &v);
+        lib().mpv_set_property_async(core->mpv, kReplyOther, "volume", MPV_FORMAT_DOUBLE, &v);
     }
-    return true;
+    updateFrameSize();
+    if (!m_loadUrl.isEmpty())
+        issueLoad();
+    // Events that came before the handle was ours.
+    onMpvWakeup();
 }
 
 void IjkMediaPlayer::releaseEngine()
 {
     m_posTimer.stop();
     m_state = IjkPlayerState::End;
+    delete m_resolving.data();
+    if (std::shared_ptr<IjkMpvCore> creating = std::exchange(m_creating, nullptr)) {
+        bool made = false;
+        {
+            std::lock_guard lock(creating->bridgeMutex);
+            creating->target = nullptr;
+            made = creating->creationDone;
+        }
+        // Still being made: the job that makes it takes it down.
+        if (made)
+            destroyPool().start([creating] { creating->destroy(); });
+    }
     std::shared_ptr<IjkMpvCore> core = std::move(m_core);
     if (!core)
         return;
@@ -549,7 +641,7 @@ void IjkMediaPlayer::releaseEngine()
     }
     // The audio stops at once; the rest of the shutdown may take its time elsewhere.
     const char *stopCmd[] = {"stop", nullptr};
-    mpv_command_async(core->mpv, 0, stopCmd);
+    lib().mpv_command_async(core->mpv, 0, stopCmd);
     destroyPool().start([core] { core->destroy(); });
 }
 
@@ -582,7 +674,8 @@ bool IjkMediaPlayer::setDataSource(const QString &url, bool autoPlay)
         // A source is open: it is replaced, as reset() and a new source would.
         unload();
     }
-    m_url = trimmed;
+    // Never a plain-http request: the same host, port and path over https.
+    m_url = SecureAddress::upgrade(trimmed);
     m_autoPlay = autoPlay;
     m_errorText.clear();
     setState(IjkPlayerState::Initialized);
@@ -597,10 +690,7 @@ void IjkMediaPlayer::prepareAsync()
         return;
     if (m_state != IjkPlayerState::Initialized && m_state != IjkPlayerState::Stopped)
         return;
-    if (!ensureCore()) {
-        setState(IjkPlayerState::Error);
-        return;
-    }
+    startCore();
     m_startWhenPrepared = m_autoPlay || m_startOnPrepared;
     m_duration = 0;
     m_position = 0;
@@ -615,25 +705,47 @@ void IjkMediaPlayer::prepareAsync()
     ++m_loadGeneration;
     m_entryId = -1;
     m_awaitingLoad = true;
+    m_loadUrl.clear();
+    delete m_resolving.data();
+    // The handle is made and the address settled side by side; the load goes out once both are.
+    const quint64 generation = m_loadGeneration;
+    m_resolving = MediaAddressResolver::resolve(m_url, this, [this, generation](const QUrl &final, const QString &refusal) {
+        m_resolving = nullptr;
+        if (isReleased() || generation != m_loadGeneration || !m_awaitingLoad)
+            return;
+        if (final.isEmpty()) {
+            m_awaitingLoad = false;
+            fail(refusal);
+            return;
+        }
+        m_loadUrl = final.toString(QUrl::FullyEncoded);
+        if (m_core)
+            issueLoad();
+    });
+    setState(IjkPlayerState::AsyncPreparing);
+}
+
+void IjkMediaPlayer::issueLoad()
+{
+    const QByteArray address = std::exchange(m_loadUrl, QString()).toUtf8();
     // Paused until the player says otherwise: a prepared source waits for start() unless it
     // was asked to start by itself.
     setFlag("pause", !m_startWhenPrepared);
     mpv_node args[3];
     QByteArray cmd("loadfile");
-    QByteArray address = m_url.toUtf8();
+    QByteArray url = address;
     QByteArray mode("replace");
     args[0].format = MPV_FORMAT_STRING;
     args[0].u.string = cmd.data();
     args[1].format = MPV_FORMAT_STRING;
-    args[1].u.string = address.data();
+    args[1].u.string = url.data();
     args[2].format = MPV_FORMAT_STRING;
     args[2].u.string = mode.data();
     mpv_node_list list{3, args, nullptr};
     mpv_node node;
     node.format = MPV_FORMAT_NODE_ARRAY;
     node.u.list = &list;
-    mpv_command_node_async(m_core->mpv, kReplyLoad + (m_loadGeneration << 8), &node);
-    setState(IjkPlayerState::AsyncPreparing);
+    lib().mpv_command_node_async(m_core->mpv, kReplyLoad + (m_loadGeneration << 8), &node);
 }
 
 bool IjkMediaPlayer::isPlayable() const
@@ -644,7 +756,7 @@ bool IjkMediaPlayer::isPlayable() const
 
 void IjkMediaPlayer::start()
 {
-    if (isReleased() || !m_core)
+    if (isReleased() || (!m_core && m_state != IjkPlayerState::AsyncPreparing))
         return;
     switch (m_state) {
     case IjkPlayerState::AsyncPreparing:
@@ -671,7 +783,7 @@ void IjkMediaPlayer::start()
 
 void IjkMediaPlayer::pause()
 {
-    if (isReleased() || !m_core)
+    if (isReleased() || (!m_core && m_state != IjkPlayerState::AsyncPreparing))
         return;
     if (m_state == IjkPlayerState::AsyncPreparing) {
         m_startWhenPrepared = false;
@@ -687,6 +799,8 @@ void IjkMediaPlayer::unload()
     m_pendingFailure.clear();
     ++m_loadGeneration;
     m_awaitingLoad = false;
+    m_loadUrl.clear();
+    delete m_resolving.data();
     m_entryId = -1;
     m_fileLoaded = false;
     m_eof = false;
@@ -735,6 +849,8 @@ void IjkMediaPlayer::seekTo(qint64 ms)
         ms = qMin(ms, m_duration);
     m_seekTarget = ms;
     m_position = ms;
+    // Landed when mpv restarts playback there, not at the next position tick.
+    markSeeking(false);
     const QString flags = m_accurateSeek ? QStringLiteral("absolute+exact") : QStringLiteral("absolute+keyframes");
     command({QStringLiteral("seek"), QString::number(double(ms) / 1000.0, 'f', 3), flags});
     if (m_state == IjkPlayerState::Completed) {
@@ -755,7 +871,7 @@ void IjkMediaPlayer::setSpeed(double speed)
     m_speed = speed;
     if (m_core) {
         double s = speed;
-        mpv_set_property_async(m_core->mpv, kReplyOther, "speed", MPV_FORMAT_DOUBLE, &s);
+        lib().mpv_set_property_async(m_core->mpv, kReplyOther, "speed", MPV_FORMAT_DOUBLE, &s);
     }
     emit changed();
 }
@@ -799,7 +915,7 @@ void IjkMediaPlayer::setVolume(double volume)
     m_volume = qBound(0.0, volume, 1.0);
     if (m_core) {
         double v = m_volume * 100.0;
-        mpv_set_property_async(m_core->mpv, kReplyOther, "volume", MPV_FORMAT_DOUBLE, &v);
+        lib().mpv_set_property_async(m_core->mpv, kReplyOther, "volume", MPV_FORMAT_DOUBLE, &v);
     }
 }
 
@@ -842,7 +958,7 @@ void IjkMediaPlayer::onMpvWakeup()
     // A handler may release the engine: hold the core for the rest of the loop.
     const std::shared_ptr<IjkMpvCore> core = m_core;
     while (!isReleased()) {
-        mpv_event *event = mpv_wait_event(core->mpv, 0);
+        mpv_event *event = lib().mpv_wait_event(core->mpv, 0);
         if (!event || event->event_id == MPV_EVENT_NONE)
             break;
         handleEvent(*event);
@@ -893,7 +1009,7 @@ void IjkMediaPlayer::handleEvent(const mpv_event &event)
             break;
         if (event.error < 0) {
             m_awaitingLoad = false;
-            fail(QString::fromUtf8(mpv_error_string(event.error)));
+            fail(QString::fromUtf8(lib().mpv_error_string(event.error)));
             break;
         }
         const auto *result = static_cast<const mpv_event_command *>(event.data);
@@ -916,6 +1032,8 @@ void IjkMediaPlayer::handleEvent(const mpv_event &event)
             break;
         m_awaitingLoad = false;
         m_fileLoaded = true;
+        reportOpened();
+        reportTracksChanged();
         setState(IjkPlayerState::Prepared);
         if (m_startWhenPrepared && m_state == IjkPlayerState::Prepared) {
             setFlag("pause", false);
@@ -931,6 +1049,8 @@ void IjkMediaPlayer::handleEvent(const mpv_event &event)
             m_playbackStartedAt = m_clock.elapsed();
             emit playbackStarted();
         }
+        if (m_seekTarget >= 0)
+            reportSeekFinished(m_seekTarget);
         m_seekTarget = -1;
         break;
     case MPV_EVENT_END_FILE: {
@@ -940,7 +1060,7 @@ void IjkMediaPlayer::handleEvent(const mpv_event &event)
         if (end->reason == MPV_END_FILE_REASON_ERROR) {
             // mpv hands its log lines out after the events queued with them: the failure is
             // told once the queue is drained, with the line that explains it.
-            m_pendingFailure = QString::fromUtf8(mpv_error_string(end->error));
+            m_pendingFailure = QString::fromUtf8(lib().mpv_error_string(end->error));
         } else if (end->reason == MPV_END_FILE_REASON_EOF && m_state != IjkPlayerState::Completed) {
             // Files that cannot stay open at their end (nothing was decoded) end here.
             if (m_fileLoaded) {
@@ -972,7 +1092,7 @@ void IjkMediaPlayer::handleProperty(quint64 id, const mpv_event_property *prop)
             m_position = qMax<qint64>(0, qint64(*static_cast<double *>(prop->data) * 1000.0));
         break;
     case ObsDuration:
-        if (has && m_fileLoaded || (has && m_awaitingLoad))
+        if (has && (m_fileLoaded || m_awaitingLoad))
             m_duration = qMax<qint64>(0, qint64(*static_cast<double *>(prop->data) * 1000.0));
         break;
     case ObsEof: {
@@ -1011,11 +1131,18 @@ void IjkMediaPlayer::handleProperty(quint64 id, const mpv_event_property *prop)
     }
     case ObsBuffering:
         m_buffering = has && *static_cast<int *>(prop->data);
+        reportBuffering(m_buffering);
         emit changed();
         break;
     default:
         break;
     }
+}
+
+void IjkMediaPlayer::setViewSize(const QSize &size)
+{
+    PlayerEngine::setViewSize(size);
+    setViewSize(size.width(), size.height(), m_viewCovering);
 }
 
 void IjkMediaPlayer::setViewSize(int width, int height, bool covering)
@@ -1098,7 +1225,7 @@ void IjkMediaPlayer::setState(IjkPlayerState state)
     case IjkPlayerState::Paused: reportPlayback(Playback::Paused); break;
     case IjkPlayerState::Stopped: reportPlayback(Playback::Stopped); break;
     case IjkPlayerState::Completed: reportPlayback(Playback::Completed); break;
-    case IjkPlayerState::Error: reportPlayback(Playback::Error); break;
+    case IjkPlayerState::Error: reportFailure(m_errorText); break;
     case IjkPlayerState::Idle: reportPlayback(Playback::Idle); break;
     default: break;
     }

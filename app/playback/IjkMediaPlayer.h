@@ -25,6 +25,7 @@
 struct mpv_handle;
 struct mpv_event;
 class IjkMpvCore;
+class MediaAddressResolver;
 
 // One option as a player page set it: its category, key and value (an integer or a text).
 struct IjkOption {
@@ -136,6 +137,8 @@ public:
     // (cover, fill) or fits inside it (contain); frames are drawn no larger. 0 × 0: the
     // video's own size. IjkVideoView tells it.
     Q_INVOKABLE void setViewSize(int width, int height, bool covering);
+    // PlayerEngine's hint: the same, keeping the last covering mode.
+    void setViewSize(const QSize &size) override;
 
     // What the options became in mpv's terms (option name → value), for tests.
     QList<QPair<QString, QString>> mpvOptions() const;
@@ -178,11 +181,15 @@ protected:
     void reportProgress(qint64 positionMs, qint64 durationMs);
 
 private slots:
+    void onCoreReady();
     void onMpvWakeup();
     void onMpvFrame();
 
 private:
-    bool ensureCore();
+    friend class IjkMpvCore;
+    static QByteArray mpvOptionValue(const QString &name, const QString &value);
+    void startCore();
+    void issueLoad();
     void setState(IjkPlayerState state);
     void handleEvent(const mpv_event &event);
     void handleProperty(quint64 id, const struct mpv_event_property *prop);
@@ -197,6 +204,11 @@ private:
     void emitProgress();
 
     std::shared_ptr<IjkMpvCore> m_core;
+    // Being made on a worker; becomes m_core once made.
+    std::shared_ptr<IjkMpvCore> m_creating;
+    QPointer<MediaAddressResolver> m_resolving;
+    // The settled address waiting for the handle.
+    QString m_loadUrl;
     QPointer<QVideoSink> m_sink;
     QList<IjkOption> m_options;
     QMap<QString, QString> m_mpvOptions;

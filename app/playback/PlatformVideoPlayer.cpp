@@ -14,12 +14,9 @@
 #include <QVideoFrame>
 #include <QtQml>
 
-// GLib names struct members "signals", which Qt defines as a keyword.
-#pragma push_macro("signals")
-#undef signals
-#include <gio/gio.h>
-#include <gst/gst.h>
-#pragma pop_macro("signals")
+#include "playback/GstLibrary.h"
+#include "playback/MediaAddress.h"
+#include "platform/SecureAddress.h"
 
 namespace {
 
@@ -59,19 +56,41 @@ gulong trustHook = 0;
 
 gboolean onElementAdded(GSignalInvocationHint *, guint count, const GValue *values, gpointer)
 {
-    if (count < 2)
+    const GstLibrary *gst = GstLibrary::instance();
+    if (count < 2 || !gst)
         return TRUE;
-    GObject *element = static_cast<GObject *>(g_value_get_object(&values[1]));
-    if (!element || !g_object_class_find_property(G_OBJECT_GET_CLASS(element), "ssl-ca-file"))
+    auto *element = static_cast<GObject *>(gst->g_value_get_object(&values[1]));
+    if (!element)
+        return TRUE;
+    auto *elementClass = reinterpret_cast<GObjectClass *>(reinterpret_cast<GTypeInstance *>(element)->g_class);
+    // An http source follows no redirect by itself: the address it is given has had its
+    // redirects settled, each hop to https only, and a later one may lead anywhere.
+    if (gst->g_object_class_find_property(elementClass, "automatic-redirect"))
+        gst->g_object_set(element, "automatic-redirect", FALSE, nullptr);
+    if (!gst->g_object_class_find_property(elementClass, "ssl-ca-file"))
         return TRUE;
     QMutexLocker lock(&trustMutex);
     if (!trustDatabase)
         return TRUE;
     // libsoup 3 reads only the database; the file is for sources on libsoup 2.
-    if (g_object_class_find_property(G_OBJECT_GET_CLASS(element), "tls-database"))
-        g_object_set(element, "tls-database", trustDatabase, nullptr);
-    g_object_set(element, "ssl-ca-file", trustBundlePath.constData(), nullptr);
+    if (gst->g_object_class_find_property(elementClass, "tls-database"))
+        gst->g_object_set(element, "tls-database", trustDatabase, nullptr);
+    gst->g_object_set(element, "ssl-ca-file", trustBundlePath.constData(), nullptr);
     return TRUE;
+}
+
+// Every bin's element-added reaches onElementAdded (once per process).
+void installElementHook(const GstLibrary *gst)
+{
+    if (trustHook || !gst)
+        return;
+    if (!gst->gst_is_initialized())
+        gst->gst_init(nullptr, nullptr);
+    const GType binType = gst->gst_bin_get_type();
+    gst->g_type_class_ref(binType);
+    const guint signal = gst->g_signal_lookup("element-added", binType);
+    if (signal)
+        trustHook = gst->g_signal_add_emission_hook(signal, 0, onElementAdded, nullptr, nullptr);
 }
 
 }  // namespace
@@ -97,11 +116,15 @@ void PlatformVideoPlayer::refreshTrust()
             qWarning().noquote() << "The configured CA file could not be read; https playback trusts the system's authorities only";
         }
     }
+    const GstLibrary *gst = GstLibrary::instance();
+    if (!gst)
+        return;
+    installElementHook(gst);
     QMutexLocker lock(&trustMutex);
     if (bundle.isEmpty()) {
         trustBundlePath.clear();
         if (trustDatabase)
-            g_object_unref(trustDatabase);
+            gst->g_object_unref(trustDatabase);
         trustDatabase = nullptr;
         return;
     }
@@ -115,33 +138,26 @@ void PlatformVideoPlayer::refreshTrust()
     out.close();
     trustBundlePath = QFile::encodeName(out.fileName());
     GError *error = nullptr;
-    GTlsDatabase *database = g_tls_file_database_new(trustBundlePath.constData(), &error);
+    GTlsDatabase *database = gst->g_tls_file_database_new(trustBundlePath.constData(), &error);
     if (!database) {
         qWarning().noquote() << "The https authorities could not be loaded:" << (error ? error->message : "");
-        g_clear_error(&error);
+        if (error)
+            gst->g_error_free(error);
         trustBundlePath.clear();
         return;
     }
     if (trustDatabase)
-        g_object_unref(trustDatabase);
+        gst->g_object_unref(trustDatabase);
     trustDatabase = database;
-    if (!trustHook) {
-        if (!gst_is_initialized())
-            gst_init(nullptr, nullptr);
-        auto *binClass = static_cast<GstBinClass *>(g_type_class_ref(GST_TYPE_BIN));
-        const guint signal = g_signal_lookup("element-added", GST_TYPE_BIN);
-        if (signal)
-            trustHook = g_signal_add_emission_hook(signal, 0, onElementAdded, nullptr, nullptr);
-        Q_UNUSED(binClass);
-    }
 }
 
 PlatformVideoPlayer::PlatformVideoPlayer(const QString &url, int engineId, QObject *parent)
     : PlayerEngine(engineId, parent), m_sourceText(url.trimmed())
 {
     qRegisterMetaType<VideoStatus>();
+    // Never a plain-http request: the same host, port and path over https.
     if (isPlayableAddress(m_sourceText))
-        m_source = QUrl(m_sourceText, QUrl::StrictMode);
+        m_source = SecureAddress::upgrade(QUrl(m_sourceText, QUrl::StrictMode));
     m_initTimer.setSingleShot(true);
     connect(&m_initTimer, &QTimer::timeout, this, [this] {
         finishInitialize(false, QStringLiteral("timed out after %1 ms loading %2")
@@ -184,6 +200,7 @@ void PlatformVideoPlayer::ensurePlayer()
             [this](QMediaPlayer::Error error, const QString &text) { onError(int(error), text); });
     connect(m_player, &QMediaPlayer::durationChanged, this, [this] { refresh(); });
     connect(m_player, &QMediaPlayer::positionChanged, this, &PlatformVideoPlayer::onBackendPosition);
+    connect(m_player, &QMediaPlayer::tracksChanged, this, [this] { reportTracksChanged(); });
 }
 
 void PlatformVideoPlayer::initialize()
@@ -205,10 +222,22 @@ void PlatformVideoPlayer::initialize()
 void PlatformVideoPlayer::startLoading()
 {
     ensurePlayer();
-    m_player->setSource(m_source);
-    refresh(true);
-    // Some backends report the load while setSource() runs.
-    onMediaStatus();
+    delete m_resolving.data();
+    // GStreamer's http source is given only the https address the redirects settle on.
+    m_resolving = MediaAddressResolver::resolve(m_source.toString(QUrl::FullyEncoded), this,
+                                                [this](const QUrl &final, const QString &refusal) {
+        m_resolving = nullptr;
+        if (isReleased() || m_initState != InitState::Running)
+            return;
+        if (final.isEmpty())
+            return finishInitialize(false, refusal);
+        m_source = final;
+        ensurePlayer();
+        m_player->setSource(m_source);
+        refresh(true);
+        // Some backends report the load while setSource() runs.
+        onMediaStatus();
+    });
 }
 
 void PlatformVideoPlayer::reportStatus(const VideoStatus &status)
@@ -267,8 +296,10 @@ void PlatformVideoPlayer::finishInitialize(bool ok, const QString &error)
             m_player->stop();
     }
     refresh(true);
-    if (!ok)
-        reportPlayback(Playback::Error);
+    if (ok)
+        reportOpened();
+    else
+        reportFailure(error);
     emit initializeFinished(ok, error);
     if (ok && m_playWhenReady && !isReleased()) {
         m_playWhenReady = false;
@@ -402,6 +433,7 @@ void PlatformVideoPlayer::refresh(bool forceEmit)
     const bool changed = !(withoutPosition == m_status);
     const bool positionMoved = next.position != m_status.position || next.duration != m_status.duration;
     m_status = next;
+    reportBuffering(next.buffering);
     if (positionMoved || forceEmit)
         reportPosition(next.position, next.duration);
     if (changed || forceEmit)
@@ -465,7 +497,7 @@ bool PlatformVideoPlayer::open(const QString &url, const QStringList &options)
     if (!isPlayableAddress(url)) {
         m_status.error = QStringLiteral("not a network address: %1").arg(url.trimmed());
         refresh(true);
-        reportPlayback(Playback::Error);
+        reportFailure(m_status.error);
         return false;
     }
     if (m_player) {
@@ -473,7 +505,7 @@ bool PlatformVideoPlayer::open(const QString &url, const QStringList &options)
         m_player->setSource(QUrl());
     }
     m_sourceText = url.trimmed();
-    m_source = QUrl(m_sourceText, QUrl::StrictMode);
+    m_source = SecureAddress::upgrade(QUrl(m_sourceText, QUrl::StrictMode));
     m_status = VideoStatus();
     m_frameSize = QSize();
     m_initTimer.stop();
@@ -592,6 +624,7 @@ void PlatformVideoPlayer::setVideoSink(QVideoSink *sink)
 
 void PlatformVideoPlayer::releaseEngine()
 {
+    delete m_resolving.data();
     m_initTimer.stop();
     m_notifyTimer.stop();
     m_seekTimer.stop();

@@ -21,6 +21,7 @@
 
 class QAudioOutput;
 class QMediaPlayer;
+class MediaAddressResolver;
 
 // What the player reports at each change; a value, copied freely.
 struct VideoStatus {
@@ -119,7 +120,7 @@ signals:
     // Every status change, and every 500 ms while playing. Never after release().
     void statusChanged(const VideoStatus &status);
     void initializeFinished(bool ok, const QString &error);
-    void seekFinished(qint64 positionMs);
+    // seekFinished(positionMs) is PlayerEngine's.
 
 protected:
     void releaseEngine() override;
@@ -148,6 +149,7 @@ private:
 
     QUrl m_source;
     QString m_sourceText;
+    QPointer<MediaAddressResolver> m_resolving;
     QMediaPlayer *m_player = nullptr;
     QAudioOutput *m_audio = nullptr;
     // The engine's own sink (frames and their ratio), and the view's, which frames are passed to.

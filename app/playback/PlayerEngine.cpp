@@ -24,6 +24,10 @@ void PlayerEngine::reportPosition(qint64 positionMs, qint64 lengthMs)
     if (m_position > 0)
         m_played = true;
     emit positionChanged(m_position, m_length);
+    if (m_length > 0)
+        reportOpened();
+    if (m_seeking && m_seekEndsWithPosition)
+        reportSeekFinished(m_position);
 }
 
 void PlayerEngine::reportPlayback(Playback playback)
@@ -31,7 +35,69 @@ void PlayerEngine::reportPlayback(Playback playback)
     if (m_released)
         return;
     m_playback = playback;
+    if (playback == Playback::Error) {
+        if (m_failureReason.isEmpty())
+            m_failureReason = QStringLiteral("playback failed");
+        emit failed(m_failureReason);
+        if (m_released)
+            return;
+    } else if (playback == Playback::Playing || playback == Playback::Paused) {
+        reportOpened();
+    }
     emit playbackChanged(playback);
+}
+
+void PlayerEngine::reportOpened()
+{
+    if (m_released || m_opened)
+        return;
+    m_opened = true;
+    m_failureReason.clear();
+    emit opened();
+}
+
+void PlayerEngine::reportFailure(const QString &reason)
+{
+    if (m_released)
+        return;
+    m_failureReason = reason.trimmed().isEmpty() ? QStringLiteral("playback failed") : reason.trimmed();
+    reportPlayback(Playback::Error);
+}
+
+void PlayerEngine::reportBuffering(bool buffering)
+{
+    if (m_released || buffering == m_buffering)
+        return;
+    m_buffering = buffering;
+    emit bufferingChanged(buffering);
+}
+
+void PlayerEngine::reportTracksChanged()
+{
+    if (!m_released)
+        emit tracksChanged();
+}
+
+void PlayerEngine::reportSeekFinished(qint64 positionMs)
+{
+    if (m_released || !m_seeking)
+        return;
+    m_seeking = false;
+    emit seekFinished(std::max<qint64>(0, positionMs));
+}
+
+void PlayerEngine::beginSource()
+{
+    m_played = false;
+    m_opened = false;
+    m_seeking = false;
+    m_failureReason.clear();
+    reportBuffering(false);
+}
+
+void PlayerEngine::setViewSize(const QSize &size)
+{
+    m_viewSize = size.isValid() ? size : QSize();
 }
 
 void PlayerEngine::reportVideoSize(int width, int height)
@@ -41,6 +107,7 @@ void PlayerEngine::reportVideoSize(int width, int height)
     m_videoSize = QSize(width, height);
     m_played = true;
     emit videoSizeChanged(width, height);
+    reportOpened();
 }
 
 bool isPlayableAddress(const QString &url)

@@ -1,5 +1,7 @@
 #include "playback/VlcPlayer.h"
 
+#include "playback/MediaAddress.h"
+
 #include "PluginRegistry.h"
 #include "VlcBindingInterface.h"
 #include "Utils/Settings.h"
@@ -57,7 +59,12 @@ VlcPlayer::VlcPlayer(int engineId, QObject *parent, VlcBindingInterface *binding
             return;
         switch (event.kind) {
         case VlcBindingInterface::Event::Position: self->reportPosition(event.timeMs, event.lengthMs); break;
-        case VlcBindingInterface::Event::Playback: self->reportPlayback(toPlayback(event.playback)); break;
+        case VlcBindingInterface::Event::Playback:
+            self->reportPlayback(toPlayback(event.playback));
+            // libVLC knows the tracks once it plays.
+            if (event.playback == VlcBindingInterface::Playback::Playing)
+                self->reportTracksChanged();
+            break;
         case VlcBindingInterface::Event::VideoSize: self->reportVideoSize(event.width, event.height); break;
         }
     });
@@ -77,49 +84,86 @@ bool VlcPlayer::open(const QString &url, const QStringList &options)
     if (isReleased())
         return false;
     beginSource();
+    cancelResolving();
     VlcBindingInterface *vlc = binding();
     if (!vlc || !isPlayableAddress(url)) {
+        const QString reason = vlc ? QStringLiteral("not an http or https address") : QStringLiteral("libVLC is not available");
         // Reported like any failed open, after the caller has had the chance to listen.
-        QMetaObject::invokeMethod(this, [this] { reportPlayback(Playback::Error); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this, reason] { reportFailure(reason); }, Qt::QueuedConnection);
         return false;
     }
-    return vlc->open(m_handle, url, options);
+    // libVLC re-opens whatever a redirect names, a local file included: it is given only the
+    // https address the redirects settle on.
+    m_resolving = MediaAddressResolver::resolve(url, this, [this, options](const QUrl &final, const QString &refusal) {
+        m_resolving = nullptr;
+        auto *vlc = binding();
+        if (final.isEmpty() || !vlc) {
+            m_waiting.clear();
+            reportFailure(refusal.isEmpty() ? QStringLiteral("libVLC is not available") : refusal);
+            return;
+        }
+        vlc->open(m_handle, final.toString(QUrl::FullyEncoded), options);
+        const auto waiting = std::exchange(m_waiting, {});
+        for (const auto &call : waiting)
+            call(vlc);
+    });
+    return true;
+}
+
+void VlcPlayer::cancelResolving()
+{
+    delete m_resolving.data();
+    m_waiting.clear();
+}
+
+void VlcPlayer::whenOpen(std::function<void(VlcBindingInterface *)> call)
+{
+    auto *vlc = binding();
+    if (!vlc)
+        return;
+    if (m_resolving)
+        m_waiting.append(std::move(call));
+    else
+        call(vlc);
 }
 
 void VlcPlayer::play()
 {
-    if (auto *vlc = binding())
-        vlc->play(m_handle);
+    whenOpen([this](VlcBindingInterface *vlc) { vlc->play(m_handle); });
 }
 
 void VlcPlayer::pause()
 {
-    if (auto *vlc = binding())
-        vlc->pause(m_handle);
+    whenOpen([this](VlcBindingInterface *vlc) { vlc->pause(m_handle); });
 }
 
 void VlcPlayer::stop()
 {
+    if (m_resolving) {
+        // Nothing was handed to libVLC yet: the open is dropped.
+        cancelResolving();
+        return;
+    }
     if (auto *vlc = binding())
         vlc->stop(m_handle);
 }
 
 void VlcPlayer::seek(qint64 ms)
 {
-    if (auto *vlc = binding())
-        vlc->seek(m_handle, std::max<qint64>(0, ms));
+    if (!binding())
+        return;
+    markSeeking();
+    whenOpen([this, ms](VlcBindingInterface *vlc) { vlc->seek(m_handle, std::max<qint64>(0, ms)); });
 }
 
 void VlcPlayer::setRate(double rate)
 {
-    if (auto *vlc = binding())
-        vlc->setRate(m_handle, rate);
+    whenOpen([this, rate](VlcBindingInterface *vlc) { vlc->setRate(m_handle, rate); });
 }
 
 void VlcPlayer::setVolume(double volume)
 {
-    if (auto *vlc = binding())
-        vlc->setVolume(m_handle, std::clamp(volume, 0.0, 1.0));
+    whenOpen([this, volume](VlcBindingInterface *vlc) { vlc->setVolume(m_handle, std::clamp(volume, 0.0, 1.0)); });
 }
 
 template <class BindingTracks>
@@ -145,14 +189,12 @@ QList<PlayerEngine::Track> VlcPlayer::subtitleTracks() const
 
 void VlcPlayer::setAudioTrack(int id)
 {
-    if (auto *vlc = binding())
-        vlc->setAudioTrack(m_handle, id);
+    whenOpen([this, id](VlcBindingInterface *vlc) { vlc->setAudioTrack(m_handle, id); });
 }
 
 void VlcPlayer::setSubtitleTrack(int id)
 {
-    if (auto *vlc = binding())
-        vlc->setSubtitleTrack(m_handle, id);
+    whenOpen([this, id](VlcBindingInterface *vlc) { vlc->setSubtitleTrack(m_handle, id); });
 }
 
 void VlcPlayer::setVideoSink(QVideoSink *sink)
@@ -178,6 +220,7 @@ double VlcPlayer::currentVolume() const
 
 void VlcPlayer::releaseEngine()
 {
+    cancelResolving();
     m_sink = nullptr;
     if (auto *vlc = qobject_cast<VlcBindingInterface *>(m_bindingObject.data()); vlc && m_handle)
         vlc->release(m_handle);

@@ -6,7 +6,10 @@
 #include <QPointer>
 #include <QVideoSink>
 
+#include <functional>
+
 class VlcBindingInterface;
+class MediaAddressResolver;
 
 class VlcPlayer : public PlayerEngine {
     Q_OBJECT
@@ -49,8 +52,14 @@ private:
     template <class BindingTracks>
     static QList<Track> engineTracks(const BindingTracks &bindingTracks);
     VlcBindingInterface *binding() const;
+    // While the address is being settled, what the caller asks of the media waits here and is
+    // applied in order once libVLC has the media (a seek right after open() included).
+    void whenOpen(std::function<void(VlcBindingInterface *)> call);
+    void cancelResolving();
 
     QPointer<QObject> m_bindingObject;
     quint64 m_handle = 0;
     QPointer<QVideoSink> m_sink;
+    QPointer<MediaAddressResolver> m_resolving;
+    QList<std::function<void(VlcBindingInterface *)>> m_waiting;
 };

@@ -10,7 +10,7 @@
 #include <QRegularExpression>
 #include <QUrl>
 
-#include <vlc/vlc.h>
+#include "VlcLibrary.h"
 
 #include <algorithm>
 #include <cctype>
@@ -39,6 +39,9 @@ struct VlcBinding::Player : std::enable_shared_from_this<VlcBinding::Player> {
 };
 
 namespace {
+
+// Only called once an instance exists (or while making it, after the load succeeded).
+const VlcLibrary &vlc() { return *VlcLibrary::instance(); }
 
 constexpr libvlc_event_type_t kEvents[] = {
     libvlc_MediaPlayerTimeChanged, libvlc_MediaPlayerLengthChanged, libvlc_MediaPlayerPlaying,
@@ -86,15 +89,15 @@ QList<VlcBindingInterface::Track> trackList(libvlc_track_description_t *list)
     for (libvlc_track_description_t *it = list; it; it = it->p_next)
         tracks.append({it->i_id, QString::fromUtf8(it->psz_name ? it->psz_name : "")});
     if (list)
-        libvlc_track_description_list_release(list);
+        vlc().libvlc_track_description_list_release(list);
     return tracks;
 }
 
+// Only https: the application upgrades plain addresses and settles redirects before it gets
+// here, so anything else is a mistake or an address that never went through that check.
 bool isNetworkAddress(const QUrl &url)
 {
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && !url.host().isEmpty()
-           && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+    return url.isValid() && !url.host().isEmpty() && url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
 }
 
 }  // namespace
@@ -142,7 +145,7 @@ VlcBinding::~VlcBinding()
         release(handle);
     m_workers.waitForDone();
     if (m_instance)
-        libvlc_release(m_instance);
+        vlc().libvlc_release(m_instance);
 }
 
 bool VlcBinding::initialize() { return ensureInstance() != nullptr; }
@@ -207,9 +210,14 @@ libvlc_instance_t *VlcBinding::ensureInstance()
     std::vector<const char *> argv;
     for (const QByteArray &argument : std::as_const(arguments))
         argv.push_back(argument.constData());
-    m_instance = libvlc_new(int(argv.size()), argv.data());
+    // The library is loaded here, by the first player's worker: never at start-up.
+    if (!VlcLibrary::instance()) {
+        qWarning().noquote() << "libVLC could not be loaded:" << VlcLibrary::loadError();
+        return nullptr;
+    }
+    m_instance = vlc().libvlc_new(int(argv.size()), argv.data());
     if (!m_instance) {
-        const char *error = libvlc_errmsg();
+        const char *error = vlc().libvlc_errmsg();
         qWarning().noquote() << "libVLC could not start:" << (error ? error : "no reason given");
     }
     return m_instance;
@@ -250,11 +258,11 @@ void VlcBinding::post(const std::shared_ptr<Player> &player, std::function<void(
 void VlcBinding::queueVideoTrackQuery(const std::shared_ptr<Player> &player)
 {
     post(player, [](Player &p) {
-        libvlc_media_t *media = p.mp ? libvlc_media_player_get_media(p.mp) : nullptr;
+        libvlc_media_t *media = p.mp ? vlc().libvlc_media_player_get_media(p.mp) : nullptr;
         if (!media)
             return;
         libvlc_media_track_t **tracks = nullptr;
-        const unsigned count = libvlc_media_tracks_get(media, &tracks);
+        const unsigned count = vlc().libvlc_media_tracks_get(media, &tracks);
         for (unsigned i = 0; i < count; ++i) {
             if (tracks[i]->i_type == libvlc_track_video && tracks[i]->video) {
                 p.frames->setVisibleSizeHint(QSize(int(tracks[i]->video->i_width), int(tracks[i]->video->i_height)));
@@ -262,8 +270,8 @@ void VlcBinding::queueVideoTrackQuery(const std::shared_ptr<Player> &player)
             }
         }
         if (tracks)
-            libvlc_media_tracks_release(tracks, count);
-        libvlc_media_release(media);
+            vlc().libvlc_media_tracks_release(tracks, count);
+        vlc().libvlc_media_release(media);
     });
 }
 
@@ -298,16 +306,16 @@ VlcBindingInterface::Handle VlcBinding::createPlayer(EventHandler handler)
 
     post(player, [](Player &p) {
         libvlc_instance_t *instance = p.binding->ensureInstance();
-        libvlc_media_player_t *mp = instance ? libvlc_media_player_new(instance) : nullptr;
+        libvlc_media_player_t *mp = instance ? vlc().libvlc_media_player_new(instance) : nullptr;
         if (!mp) {
             p.binding->postEvent(p.handle, playbackEvent(Playback::Error));
             return;
         }
-        libvlc_event_manager_t *events = libvlc_media_player_event_manager(mp);
+        libvlc_event_manager_t *events = vlc().libvlc_media_player_event_manager(mp);
         for (libvlc_event_type_t type : kEvents)
-            libvlc_event_attach(events, type, &onVlcEvent, &p);
-        libvlc_video_set_callbacks(mp, &lockCallback, &unlockCallback, &displayCallback, p.frames.get());
-        libvlc_video_set_format_callbacks(mp, &formatCallback, &cleanupCallback);
+            vlc().libvlc_event_attach(events, type, &onVlcEvent, &p);
+        vlc().libvlc_video_set_callbacks(mp, &lockCallback, &unlockCallback, &displayCallback, p.frames.get());
+        vlc().libvlc_video_set_format_callbacks(mp, &formatCallback, &cleanupCallback);
         std::lock_guard lock(p.playerMutex);
         p.mp = mp;
     });
@@ -331,18 +339,18 @@ bool VlcBinding::open(Handle handle, const QString &address, const QStringList &
     post(player, [location, mediaOptions](Player &p) {
         if (!p.mp)
             return;
-        libvlc_media_t *media = libvlc_media_new_location(p.binding->instance(), location.constData());
+        libvlc_media_t *media = vlc().libvlc_media_new_location(p.binding->instance(), location.constData());
         if (!media) {
             p.binding->postEvent(p.handle, playbackEvent(Playback::Error));
             return;
         }
         for (const QByteArray &option : mediaOptions)
-            libvlc_media_add_option(media, option.constData());
+            vlc().libvlc_media_add_option(media, option.constData());
         p.timeMs = 0;
         p.lengthMs = 0;
-        libvlc_media_player_set_media(p.mp, media);
-        libvlc_media_release(media);
-        if (libvlc_media_player_play(p.mp) != 0)
+        vlc().libvlc_media_player_set_media(p.mp, media);
+        vlc().libvlc_media_release(media);
+        if (vlc().libvlc_media_player_play(p.mp) != 0)
             p.binding->postEvent(p.handle, playbackEvent(Playback::Error));
     });
     return true;
@@ -351,25 +359,25 @@ bool VlcBinding::open(Handle handle, const QString &address, const QStringList &
 void VlcBinding::play(Handle handle)
 {
     if (auto player = find(handle))
-        post(player, [](Player &p) { if (p.mp) libvlc_media_player_play(p.mp); });
+        post(player, [](Player &p) { if (p.mp) vlc().libvlc_media_player_play(p.mp); });
 }
 
 void VlcBinding::pause(Handle handle)
 {
     if (auto player = find(handle))
-        post(player, [](Player &p) { if (p.mp) libvlc_media_player_set_pause(p.mp, 1); });
+        post(player, [](Player &p) { if (p.mp) vlc().libvlc_media_player_set_pause(p.mp, 1); });
 }
 
 void VlcBinding::stop(Handle handle)
 {
     if (auto player = find(handle))
-        post(player, [](Player &p) { if (p.mp) libvlc_media_player_stop(p.mp); });
+        post(player, [](Player &p) { if (p.mp) vlc().libvlc_media_player_stop(p.mp); });
 }
 
 void VlcBinding::seek(Handle handle, qint64 ms)
 {
     if (auto player = find(handle))
-        post(player, [ms](Player &p) { if (p.mp) libvlc_media_player_set_time(p.mp, std::max<qint64>(0, ms)); });
+        post(player, [ms](Player &p) { if (p.mp) vlc().libvlc_media_player_set_time(p.mp, std::max<qint64>(0, ms)); });
 }
 
 void VlcBinding::setRate(Handle handle, double rate)
@@ -377,14 +385,14 @@ void VlcBinding::setRate(Handle handle, double rate)
     if (rate <= 0)
         return;
     if (auto player = find(handle))
-        post(player, [rate](Player &p) { if (p.mp) libvlc_media_player_set_rate(p.mp, float(rate)); });
+        post(player, [rate](Player &p) { if (p.mp) vlc().libvlc_media_player_set_rate(p.mp, float(rate)); });
 }
 
 void VlcBinding::setVolume(Handle handle, double volume)
 {
     const int percent = int(std::lround(std::clamp(volume, 0.0, 1.0) * 100));
     if (auto player = find(handle))
-        post(player, [percent](Player &p) { if (p.mp) libvlc_audio_set_volume(p.mp, percent); });
+        post(player, [percent](Player &p) { if (p.mp) vlc().libvlc_audio_set_volume(p.mp, percent); });
 }
 
 double VlcBinding::rate(Handle handle) const
@@ -393,7 +401,7 @@ double VlcBinding::rate(Handle handle) const
     if (!player)
         return -1;
     std::lock_guard lock(player->playerMutex);
-    return player->mp ? double(libvlc_media_player_get_rate(player->mp)) : -1;
+    return player->mp ? double(vlc().libvlc_media_player_get_rate(player->mp)) : -1;
 }
 
 double VlcBinding::volume(Handle handle) const
@@ -402,7 +410,7 @@ double VlcBinding::volume(Handle handle) const
     if (!player)
         return -1;
     std::lock_guard lock(player->playerMutex);
-    const int percent = player->mp ? libvlc_audio_get_volume(player->mp) : -1;
+    const int percent = player->mp ? vlc().libvlc_audio_get_volume(player->mp) : -1;
     return percent < 0 ? -1 : percent / 100.0;
 }
 
@@ -412,7 +420,7 @@ QList<VlcBindingInterface::Track> VlcBinding::audioTracks(Handle handle) const
     if (!player)
         return {};
     std::lock_guard lock(player->playerMutex);
-    return player->mp ? trackList(libvlc_audio_get_track_description(player->mp)) : QList<Track>{};
+    return player->mp ? trackList(vlc().libvlc_audio_get_track_description(player->mp)) : QList<Track>{};
 }
 
 QList<VlcBindingInterface::Track> VlcBinding::subtitleTracks(Handle handle) const
@@ -421,19 +429,19 @@ QList<VlcBindingInterface::Track> VlcBinding::subtitleTracks(Handle handle) cons
     if (!player)
         return {};
     std::lock_guard lock(player->playerMutex);
-    return player->mp ? trackList(libvlc_video_get_spu_description(player->mp)) : QList<Track>{};
+    return player->mp ? trackList(vlc().libvlc_video_get_spu_description(player->mp)) : QList<Track>{};
 }
 
 void VlcBinding::setAudioTrack(Handle handle, int id)
 {
     if (auto player = find(handle))
-        post(player, [id](Player &p) { if (p.mp) libvlc_audio_set_track(p.mp, id); });
+        post(player, [id](Player &p) { if (p.mp) vlc().libvlc_audio_set_track(p.mp, id); });
 }
 
 void VlcBinding::setSubtitleTrack(Handle handle, int id)
 {
     if (auto player = find(handle))
-        post(player, [id](Player &p) { if (p.mp) libvlc_video_set_spu(p.mp, id); });
+        post(player, [id](Player &p) { if (p.mp) vlc().libvlc_video_set_spu(p.mp, id); });
 }
 
 void VlcBinding::setVideoSink(Handle handle, QVideoSink *sink)
@@ -456,12 +464,12 @@ void VlcBinding::release(Handle handle)
             mp = std::exchange(p.mp, nullptr);
         }
         if (mp) {
-            libvlc_event_manager_t *events = libvlc_media_player_event_manager(mp);
+            libvlc_event_manager_t *events = vlc().libvlc_media_player_event_manager(mp);
             for (libvlc_event_type_t type : kEvents)
-                libvlc_event_detach(events, type, &onVlcEvent, &p);
+                vlc().libvlc_event_detach(events, type, &onVlcEvent, &p);
             // Stopping joins libVLC's video threads: no frame callback runs after it.
-            libvlc_media_player_stop(mp);
-            libvlc_media_player_release(mp);
+            vlc().libvlc_media_player_stop(mp);
+            vlc().libvlc_media_player_release(mp);
         }
         --p.binding->m_pendingReleases;
     });

@@ -37,10 +37,19 @@ void FakeEngine::stop()
         calls << QStringLiteral("stop");
 }
 
+void FakeEngine::setViewSize(const QSize &size)
+{
+    if (isReleased())
+        return;
+    PlayerEngine::setViewSize(size);
+    calls << QStringLiteral("view %1x%2").arg(size.width()).arg(size.height());
+}
+
 void FakeEngine::seek(qint64 ms)
 {
     if (isReleased())
         return;
+    markSeeking(false);
     lastSeekMs = std::max<qint64>(0, ms);
     calls << QStringLiteral("seek %1").arg(lastSeekMs);
 }

@@ -26,9 +26,11 @@ public:
     void setSubtitleTrack(int id) override;
     void setVideoSink(QVideoSink *sink) override { m_sink = sink; }
     QVideoSink *videoSink() const override { return m_sink; }
+    void setViewSize(const QSize &size) override;
 
     // What the engine was asked, one entry per call: "open <url>", "play", "pause", "stop",
-    // "seek <ms>", "rate <r>", "volume <v>", "audio <id>", "subtitle <id>", "release".
+    // "seek <ms>", "rate <r>", "volume <v>", "audio <id>", "subtitle <id>", "view <w>x<h>",
+    // "release".
     QStringList calls;
     QString url;
     QStringList options;
@@ -42,6 +44,11 @@ public:
     void emitPosition(qint64 positionMs, qint64 lengthMs) { reportPosition(positionMs, lengthMs); }
     void emitPlayback(Playback playback) { reportPlayback(playback); }
     void emitVideoSize(int width, int height) { reportVideoSize(width, height); }
+    void emitOpened() { reportOpened(); }
+    void emitFailure(const QString &reason) { reportFailure(reason); }
+    void emitBuffering(bool buffering) { reportBuffering(buffering); }
+    void emitTracksChanged() { reportTracksChanged(); }
+    void emitSeekFinished(qint64 positionMs) { reportSeekFinished(positionMs); }
     // A frame of one colour into the sink, as a decoder would deliver it.
     void emitFrame(const QSize &size, QRgb colour);
 

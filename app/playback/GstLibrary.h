@@ -1,0 +1,29 @@
+// The few GStreamer and GLib calls of the Qt Multimedia engine's https hook, looked up in the
+// libraries Qt Multimedia's GStreamer backend loads anyway, once the first such engine is made:
+// the program does not link them, so no start maps them.
+#pragma once
+
+// GLib names struct members "signals", which Qt defines as a keyword.
+#pragma push_macro("signals")
+#undef signals
+#include <gio/gio.h>
+#include <gst/gst.h>
+#pragma pop_macro("signals")
+
+#define SARVEK_GST_FUNCTIONS(X)                                                                    \
+    X(gst_is_initialized) X(gst_init) X(gst_bin_get_type)
+#define SARVEK_GOBJECT_FUNCTIONS(X)                                                                \
+    X(g_object_class_find_property) X(g_object_set) X(g_object_unref) X(g_value_get_object)        \
+    X(g_type_class_ref) X(g_signal_lookup) X(g_signal_add_emission_hook) X(g_error_free)
+#define SARVEK_GIO_FUNCTIONS(X) X(g_tls_file_database_new)
+
+struct GstLibrary {
+#define SARVEK_GST_MEMBER(name) decltype(&::name) name = nullptr;
+    SARVEK_GST_FUNCTIONS(SARVEK_GST_MEMBER)
+    SARVEK_GOBJECT_FUNCTIONS(SARVEK_GST_MEMBER)
+    SARVEK_GIO_FUNCTIONS(SARVEK_GST_MEMBER)
+#undef SARVEK_GST_MEMBER
+
+    // Loaded on the first call; null when a library or a function is missing. Never unloaded.
+    static const GstLibrary *instance();
+};

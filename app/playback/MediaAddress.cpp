@@ -1,0 +1,115 @@
+#include "playback/MediaAddress.h"
+
+#include "platform/HttpClientFactory.h"
+#include "platform/SecureAddress.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+
+namespace {
+
+constexpr int kTimeoutMs = 15000;
+
+bool isRedirect(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+}  // namespace
+
+MediaAddressResolver *MediaAddressResolver::resolve(const QString &address, QObject *context, Done done)
+{
+    const QString secure = SecureAddress::upgrade(address);
+    auto *resolver = new MediaAddressResolver(QUrl(secure, QUrl::StrictMode), context, std::move(done));
+    if (secure.isEmpty()) {
+        QTimer::singleShot(0, resolver, [resolver] {
+            resolver->finish({}, QStringLiteral("not an http or https address"));
+        });
+        return resolver;
+    }
+    MyHttpOverrides::whenReady(resolver, [resolver] { resolver->send(); });
+    return resolver;
+}
+
+MediaAddressResolver::MediaAddressResolver(const QUrl &start, QObject *context, Done done)
+    : QObject(context), m_current(start), m_done(std::move(done))
+{
+}
+
+void MediaAddressResolver::send()
+{
+    if (m_finished)
+        return;
+    if (!m_client)
+        m_client = MyHttpOverrides::createHttpClient(this);
+    QNetworkRequest request(m_current);
+    request.setSslConfiguration(MyHttpOverrides::sslConfiguration());
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    request.setTransferTimeout(kTimeoutMs);
+    // Only the answer's head is read: one byte asked, and the request is dropped once the
+    // status is known (a server that ignores the range sends no more than we read).
+    request.setRawHeader("Range", "bytes=0-0");
+    request.setRawHeader("Accept-Encoding", "identity");
+    QNetworkReply *reply = m_client->get(request);
+    m_reply = reply;
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
+        if (reply == m_reply && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+            onStatus(reply);
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply] {
+        if (reply != m_reply)
+            return;
+        if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+            return onStatus(reply);
+        m_reply = nullptr;
+        reply->deleteLater();
+        finish({}, reply->errorString());
+    });
+}
+
+void MediaAddressResolver::onStatus(QNetworkReply *reply)
+{
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QByteArray location = reply->rawHeader("Location");
+    m_reply = nullptr;
+    disconnect(reply, nullptr, this, nullptr);
+    // Not from inside the client's own signal: aborting there makes it report twice.
+    QTimer::singleShot(0, reply, [reply] {
+        reply->abort();
+        reply->deleteLater();
+    });
+    if (!isRedirect(status) || location.isEmpty()) {
+        // Whatever else the server answers (the media, or an error the engine reports in its
+        // own words), the engine asks this same address.
+        QTimer::singleShot(0, this, [this] { finish(m_current, {}); });
+        return;
+    }
+    QUrl target;
+    if (!SecureAddress::allowsRedirect(m_current, QUrl::fromEncoded(location.trimmed()), &target)) {
+        QTimer::singleShot(0, this, [this] { finish({}, QStringLiteral("redirect to a non-https address refused")); });
+        return;
+    }
+    if (++m_hops > kMaxHops) {
+        QTimer::singleShot(0, this, [this] { finish({}, QStringLiteral("more than %1 redirects").arg(kMaxHops)); });
+        return;
+    }
+    m_current = target;
+    QTimer::singleShot(0, this, [this] { send(); });
+}
+
+void MediaAddressResolver::finish(const QUrl &final, const QString &refusal)
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    const Done done = std::move(m_done);
+    deleteLater();
+    if (done)
+        done(final, refusal);
+}

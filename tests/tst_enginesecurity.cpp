@@ -1,0 +1,279 @@
+// No engine sends a plain-http request or follows a redirect anywhere but to https: each of the
+// three engines, made by the engine factory, against the local HTTPS server behind one port
+// that also answers plain http (a plain request there is counted and refused), so that an
+// http:// address and its https:// upgrade name the same host and port.
+#include "ApiServer.h"
+#include "MediaClips.h"
+#include "ServerHelpers.h"
+#include "TestEnv.h"
+
+#include "PluginRegistry.h"
+#include "VlcBindingInterface.h"
+#include "VlcBindingLibrary.h"
+#include "playback/EngineFactory.h"
+#include "playback/IjkMediaPlayer.h"
+#include "playback/PlayerEngine.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVideoSink>
+
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <memory>
+
+using namespace apiserver;
+using Backend = EngineFactory::Backend;
+using Playback = PlayerEngine::Playback;
+
+namespace {
+
+// One loopback port for both protocols: a connection that opens with a TLS record goes on to
+// the HTTPS server; any other is a plain-http request, counted and answered 403.
+class DualPort : public QObject {
+public:
+    bool listen(quint16 tlsPort)
+    {
+        m_tlsPort = tlsPort;
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *client = m_server.nextPendingConnection())
+                accept(client);
+        });
+        return m_server.listen(QHostAddress::LocalHost);
+    }
+    quint16 port() const { return m_server.serverPort(); }
+    QStringList plainRequests() const { return m_plain; }
+    void clear() { m_plain.clear(); }
+
+private:
+    void accept(QTcpSocket *client)
+    {
+        client->setParent(this);
+        connect(client, &QTcpSocket::readyRead, this, [this, client] {
+            if (client->property("routed").toBool())
+                return;
+            client->setProperty("routed", true);
+            const QByteArray first = client->peek(1);
+            if (first.isEmpty() || first.at(0) != 0x16) {
+                const QByteArray head = client->readAll();
+                m_plain << QString::fromLatin1(head.left(head.indexOf('\r')));
+                client->write("HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                client->disconnectFromHost();
+                return;
+            }
+            auto *upstream = new QTcpSocket(client);
+            connect(upstream, &QTcpSocket::connected, client, [client, upstream] { upstream->write(client->readAll()); });
+            connect(client, &QTcpSocket::readyRead, upstream, [client, upstream] {
+                if (upstream->state() == QAbstractSocket::ConnectedState)
+                    upstream->write(client->readAll());
+            });
+            connect(upstream, &QTcpSocket::readyRead, client, [client, upstream] { client->write(upstream->readAll()); });
+            connect(upstream, &QTcpSocket::disconnected, client, [client] { client->disconnectFromHost(); });
+            connect(client, &QTcpSocket::disconnected, upstream, [upstream] { upstream->disconnectFromHost(); });
+            upstream->connectToHost(QHostAddress::LocalHost, m_tlsPort);
+        });
+        connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
+    }
+
+    QTcpServer m_server;
+    quint16 m_tlsPort = 0;
+    QStringList m_plain;
+};
+
+// Opens of files in one folder, as the kernel reports them.
+class OpenWatch {
+public:
+    explicit OpenWatch(const QString &dir)
+    {
+        m_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (m_fd >= 0)
+            m_watch = inotify_add_watch(m_fd, QFile::encodeName(dir).constData(), IN_OPEN | IN_ACCESS);
+    }
+    ~OpenWatch()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    bool valid() const { return m_fd >= 0 && m_watch >= 0; }
+    // Names opened or read since the last call.
+    QStringList touched()
+    {
+        QStringList names;
+        alignas(inotify_event) char buffer[4096];
+        for (;;) {
+            const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            for (ssize_t at = 0; at < n;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+                names << (event->len ? QString::fromLocal8Bit(event->name) : QStringLiteral("(folder)"));
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+        return names;
+    }
+
+private:
+    int m_fd = -1;
+    int m_watch = -1;
+};
+
+}  // namespace
+
+class TestEngineSecurity : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        if (!testenv::haveFfmpeg())
+            QSKIP("ffmpeg is needed to make the clips");
+        testenv::isolateXdg();
+        qputenv("SARVEK_MPV_AO", "null");
+        m_server = testenv::startServer();
+        QVERIFY(m_server);
+        QVERIFY(m_port.listen(m_server->port()));
+        m_clip = testenv::patternClip(QSize(320, 240), 3);
+        QVERIFY(!m_clip.isEmpty());
+        m_server->serveFile(QStringLiteral("/media/pattern.mp4"), m_clip, "video/mp4");
+        PluginRegistrar registrar(QStringLiteral("VlcBindingLibrary"), nullptr, nullptr);
+        VlcBindingLibraryRegisterWithRegistrar(&registrar);
+        QVERIFY(PluginRegistry::instance().plugin<VlcBindingInterface>(QStringLiteral("VlcBindingLibrary")));
+    }
+
+    void cleanupTestCase()
+    {
+        IjkMediaPlayer::waitForReleasedEngines();
+        PluginRegistry::instance().clear();
+    }
+
+    void init()
+    {
+        m_server->clearRequests();
+        m_server->clearScripts();
+        m_port.clear();
+    }
+
+    void engines_data()
+    {
+        QTest::addColumn<Backend>("backend");
+        QTest::newRow("libVLC") << Backend::LibVlc;
+        QTest::newRow("libmpv") << Backend::LibMpv;
+        QTest::newRow("Qt Multimedia") << Backend::QtMultimedia;
+    }
+
+    // An http:// episode address plays over https on the same host and port; the plain side
+    // never sees a request.
+    void httpIsUpgraded_data() { engines_data(); }
+    void httpIsUpgraded()
+    {
+        QFETCH(Backend, backend);
+        std::unique_ptr<PlayerEngine> engine(EngineFactory::create(backend));
+        QSignalSpy opened(engine.get(), &PlayerEngine::opened);
+        QVideoSink sink;
+        engine->setVideoSink(&sink);
+        QVERIFY(engine->open(plainAddress("/media/pattern.mp4")));
+        QTRY_VERIFY_WITH_TIMEOUT(!opened.isEmpty() || engine->playback() == Playback::Error, 60000);
+        QVERIFY2(engine->playback() != Playback::Error, qPrintable(engine->failureReason()));
+        QVERIFY(!m_server->requestsFor(QStringLiteral("/media/pattern.mp4")).isEmpty());
+        QCOMPARE(m_port.plainRequests(), QStringList());
+        engine->release();
+    }
+
+    // An https address that answers with a redirect to http is refused: the engine fails with
+    // a reason, and no plain request goes out.
+    void redirectToHttpIsRefused_data() { engines_data(); }
+    void redirectToHttpIsRefused()
+    {
+        QFETCH(Backend, backend);
+        ScriptedReply redirect;
+        redirect.redirectTo = plainAddress("/media/elsewhere.mp4").toUtf8();
+        m_server->script(QStringLiteral("/media/moved.mp4"), redirect);
+        std::unique_ptr<PlayerEngine> engine(EngineFactory::create(backend));
+        QSignalSpy failed(engine.get(), &PlayerEngine::failed);
+        QVERIFY(engine->open(secureAddress("/media/moved.mp4")));
+        QTRY_VERIFY_WITH_TIMEOUT(!failed.isEmpty(), 60000);
+        QVERIFY(!failed.first().first().toString().isEmpty());
+        QCOMPARE(engine->playback(), Playback::Error);
+        QCOMPARE(m_port.plainRequests(), QStringList());
+        QVERIFY(m_server->requestsFor(QStringLiteral("/media/elsewhere.mp4")).isEmpty());
+        engine->release();
+    }
+
+    // An https address that answers "302 Location: file:///..." never makes the engine open
+    // the local file (the kernel reports every open in its folder).
+    void redirectToFileIsRefused_data() { engines_data(); }
+    void redirectToFileIsRefused()
+    {
+        QFETCH(Backend, backend);
+        QTemporaryDir planted;
+        QVERIFY(planted.isValid());
+        const QString file = planted.filePath(QStringLiteral("planted.mp4"));
+        QVERIFY(QFile::copy(m_clip, file));
+        OpenWatch watch(planted.path());
+        QVERIFY(watch.valid());
+        watch.touched();
+        ScriptedReply redirect;
+        redirect.redirectTo = QUrl::fromLocalFile(file).toEncoded();
+        m_server->script(QStringLiteral("/media/local.mp4"), redirect);
+        std::unique_ptr<PlayerEngine> engine(EngineFactory::create(backend));
+        QSignalSpy failed(engine.get(), &PlayerEngine::failed);
+        QVERIFY(engine->open(secureAddress("/media/local.mp4")));
+        QTRY_VERIFY_WITH_TIMEOUT(!failed.isEmpty() || engine->hasPlayed(), 60000);
+        QVERIFY(!engine->hasPlayed());
+        QCOMPARE(watch.touched(), QStringList());
+        engine->release();
+    }
+
+    // The factory: one counter over every backend, and a test's override in place of the real
+    // engines until it is cleared.
+    void factory()
+    {
+        const int before = EngineFactory::lastEngineId();
+        std::unique_ptr<PlayerEngine> vlc(EngineFactory::create(Backend::LibVlc));
+        std::unique_ptr<PlayerEngine> mpv(EngineFactory::create(Backend::LibMpv));
+        QCOMPARE(vlc->engineId(), before + 1);
+        QCOMPARE(mpv->engineId(), before + 2);
+        QVERIFY(qobject_cast<IjkMediaPlayer *>(mpv.get()));
+        QList<Backend> asked;
+        EngineFactory::setOverride([&](Backend backend, int id, QObject *parent) -> PlayerEngine * {
+            asked << backend;
+            return new IjkMediaPlayer(id, parent);
+        });
+        QVERIFY(EngineFactory::hasOverride());
+        QObject owner;
+        PlayerEngine *made = EngineFactory::create(Backend::QtMultimedia, &owner);
+        QCOMPARE(asked, QList<Backend>{Backend::QtMultimedia});
+        QCOMPARE(made->parent(), &owner);
+        QCOMPARE(made->engineId(), before + 3);
+        QVERIFY(qobject_cast<IjkMediaPlayer *>(made));
+        EngineFactory::clearOverride();
+        QVERIFY(!EngineFactory::hasOverride());
+        std::unique_ptr<PlayerEngine> platform(EngineFactory::create(Backend::QtMultimedia));
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(QString::fromLatin1(platform->metaObject()->className()), QStringLiteral("PlatformVideoPlayer"));
+        QCOMPARE(platform->engineId(), before + 4);
+    }
+
+private:
+    QString plainAddress(const char *path) const
+    {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(m_port.port()).arg(QLatin1String(path));
+    }
+    QString secureAddress(const char *path) const
+    {
+        return QStringLiteral("https://127.0.0.1:%1%2").arg(m_port.port()).arg(QLatin1String(path));
+    }
+
+    std::unique_ptr<ApiServer> m_server;
+    DualPort m_port;
+    QString m_clip;
+};
+
+QTEST_MAIN(TestEngineSecurity)
+#include "tst_enginesecurity.moc"
