@@ -530,7 +530,7 @@ private slots:
                            "hr-seek=no", "demuxer-max-bytes=83886080", "demuxer-readahead-secs=30.000000",
                            "demuxer-lavf-analyzeduration=1.000000", "demuxer-lavf-probesize=1048576",
                            "demuxer-lavf-o=fflags=+fastseek", "vd-lavc-skiploopfilter=all", "vd-lavc-skipframe=default",
-                           "stream-lavf-o=reconnect=1,reconnect_delay_max=5,reconnect_streamed=1",
+                           "stream-lavf-o=reconnect=1,reconnect_delay_max=5,reconnect_streamed=1,max_redirects=0",
                            "config=no", "load-scripts=no", "ytdl=no", "input-default-bindings=no", "terminal=no",
                            "tls-verify=yes"};
         QTest::newRow("title page preview")
@@ -542,8 +542,10 @@ private slots:
             << QStringList{"network-timeout=8.000000", "demuxer-lavf-analyzeduration=3.000000",
                            "demuxer-lavf-probesize=131072", "demuxer-lavf-o=fflags=+discardcorrupt",
                            "demuxer-max-bytes=15728640", "demuxer-readahead-secs=10.000000",
-                           "stream-lavf-o=reconnect=1,reconnect_delay_max=3,reconnect_streamed=1"};
+                           "stream-lavf-o=reconnect=1,reconnect_delay_max=3,reconnect_streamed=1,max_redirects=0"};
     }
+    // FFmpeg's http follows no redirect of its own whatever the stream options say: the engine
+    // adds max_redirects=0 to them.
     void optionTables()
     {
         QFETCH(Options, options);

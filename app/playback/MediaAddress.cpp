@@ -3,6 +3,7 @@
 #include "platform/HttpClientFactory.h"
 #include "platform/SecureAddress.h"
 
+#include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -11,6 +12,16 @@
 namespace {
 
 constexpr int kTimeoutMs = 15000;
+
+// One client for every resolution on the UI thread, kept for the program's life: making and
+// dropping a client per address would hold the UI thread while its connections go down.
+QNetworkAccessManager *sharedClient()
+{
+    static QPointer<QNetworkAccessManager> client;
+    if (!client)
+        client = MyHttpOverrides::createHttpClient(QCoreApplication::instance());
+    return client;
+}
 
 bool isRedirect(int status)
 {
@@ -38,12 +49,19 @@ MediaAddressResolver::MediaAddressResolver(const QUrl &start, QObject *context, 
 {
 }
 
+MediaAddressResolver::~MediaAddressResolver()
+{
+    if (QNetworkReply *reply = m_reply.data()) {
+        disconnect(reply, nullptr, this, nullptr);
+        reply->abort();
+        reply->deleteLater();
+    }
+}
+
 void MediaAddressResolver::send()
 {
     if (m_finished)
         return;
-    if (!m_client)
-        m_client = MyHttpOverrides::createHttpClient(this);
     QNetworkRequest request(m_current);
     request.setSslConfiguration(MyHttpOverrides::sslConfiguration());
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
@@ -56,7 +74,7 @@ void MediaAddressResolver::send()
     // status is known (a server that ignores the range sends no more than we read).
     request.setRawHeader("Range", "bytes=0-0");
     request.setRawHeader("Accept-Encoding", "identity");
-    QNetworkReply *reply = m_client->get(request);
+    QNetworkReply *reply = sharedClient()->get(request);
     m_reply = reply;
     connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
         if (reply == m_reply && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
@@ -69,7 +87,9 @@ void MediaAddressResolver::send()
             return onStatus(reply);
         m_reply = nullptr;
         reply->deleteLater();
-        finish({}, reply->errorString());
+        // Not a refusal but no answer (refused connection, certificate, time-out): the engine
+        // tries the same https address and fails in its own words, as it would have anyway.
+        finish(m_current, {});
     });
 }
 

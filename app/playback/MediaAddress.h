@@ -13,7 +13,6 @@
 
 #include <functional>
 
-class QNetworkAccessManager;
 class QNetworkReply;
 
 class MediaAddressResolver : public QObject {
@@ -30,6 +29,8 @@ public:
     // At most this many redirects are followed.
     static constexpr int kMaxHops = 8;
 
+    ~MediaAddressResolver() override;
+
 private:
     MediaAddressResolver(const QUrl &start, QObject *context, Done done);
     void send();
@@ -40,6 +41,5 @@ private:
     Done m_done;
     int m_hops = 0;
     bool m_finished = false;
-    QNetworkAccessManager *m_client = nullptr;
     QPointer<QNetworkReply> m_reply;
 };
