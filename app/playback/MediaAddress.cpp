@@ -3,7 +3,6 @@
 #include "platform/HttpClientFactory.h"
 #include "platform/SecureAddress.h"
 
-#include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -13,13 +12,12 @@ namespace {
 
 constexpr int kTimeoutMs = 15000;
 
-// One client for every resolution on the UI thread, kept for the program's life: making and
-// dropping a client per address would hold the UI thread while its connections go down.
+// One client for every resolution on the UI thread, kept for the program's life and never
+// torn down: making and dropping a client per address would hold the UI thread while its
+// connections go down, and one torn down with the application outlives Qt's TLS backend.
 QNetworkAccessManager *sharedClient()
 {
-    static QPointer<QNetworkAccessManager> client;
-    if (!client)
-        client = MyHttpOverrides::createHttpClient(QCoreApplication::instance());
+    static QNetworkAccessManager *const client = MyHttpOverrides::createHttpClient(nullptr);
     return client;
 }
 

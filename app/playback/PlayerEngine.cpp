@@ -35,6 +35,8 @@ void PlayerEngine::reportPlayback(Playback playback)
     if (m_released)
         return;
     m_playback = playback;
+    if (playback == Playback::Error || playback == Playback::Stopped || playback == Playback::Completed)
+        reportBuffering(false);
     if (playback == Playback::Error) {
         if (m_failureReason.isEmpty())
             m_failureReason = QStringLiteral("playback failed");

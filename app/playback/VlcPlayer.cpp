@@ -13,6 +13,9 @@
 
 namespace {
 
+// A reported time this close to a seek's target means the seek has landed.
+constexpr qint64 kSeekLandedMs = 1500;
+
 // -1: not known yet, taken from the scene graph's configuration on first use.
 std::atomic<int> g_softwareRendering{-1};
 
@@ -58,7 +61,7 @@ VlcPlayer::VlcPlayer(int engineId, QObject *parent, VlcBindingInterface *binding
         if (!self || self->m_handle != handle)
             return;
         switch (event.kind) {
-        case VlcBindingInterface::Event::Position: self->reportPosition(event.timeMs, event.lengthMs); break;
+        case VlcBindingInterface::Event::Position: self->onPosition(event.timeMs, event.lengthMs); break;
         case VlcBindingInterface::Event::Playback:
             self->reportPlayback(toPlayback(event.playback));
             // libVLC knows the tracks once it plays.
@@ -85,6 +88,7 @@ bool VlcPlayer::open(const QString &url, const QStringList &options)
         return false;
     beginSource();
     cancelResolving();
+    m_seekTarget = -1;
     VlcBindingInterface *vlc = binding();
     if (!vlc || !isPlayableAddress(url)) {
         const QString reason = vlc ? QStringLiteral("not an http or https address") : QStringLiteral("libVLC is not available");
@@ -103,11 +107,26 @@ bool VlcPlayer::open(const QString &url, const QStringList &options)
             return;
         }
         vlc->open(m_handle, final.toString(QUrl::FullyEncoded), options);
+        reportBuffering(true);
         const auto waiting = std::exchange(m_waiting, {});
         for (const auto &call : waiting)
             call(vlc);
     });
     return true;
+}
+
+void VlcPlayer::onPosition(qint64 timeMs, qint64 lengthMs)
+{
+    reportPosition(timeMs, lengthMs);
+    // libVLC tells no more than its clock: the stream is flowing once the clock moves, and a
+    // seek has landed once the clock is near its target (an earlier time may still be queued).
+    if (timeMs > 0 && m_seekTarget < 0)
+        reportBuffering(false);
+    if (m_seekTarget >= 0 && std::abs(timeMs - m_seekTarget) <= kSeekLandedMs) {
+        m_seekTarget = -1;
+        reportBuffering(false);
+        reportSeekFinished(timeMs);
+    }
 }
 
 void VlcPlayer::cancelResolving()
@@ -152,7 +171,10 @@ void VlcPlayer::seek(qint64 ms)
 {
     if (!binding())
         return;
-    markSeeking();
+    m_seekTarget = std::max<qint64>(0, ms);
+    if (length() > 0)
+        m_seekTarget = std::min(m_seekTarget, length());
+    markSeeking(false);
     whenOpen([this, ms](VlcBindingInterface *vlc) { vlc->seek(m_handle, std::max<qint64>(0, ms)); });
 }
 

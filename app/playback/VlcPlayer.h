@@ -56,10 +56,12 @@ private:
     // applied in order once libVLC has the media (a seek right after open() included).
     void whenOpen(std::function<void(VlcBindingInterface *)> call);
     void cancelResolving();
+    void onPosition(qint64 timeMs, qint64 lengthMs);
 
     QPointer<QObject> m_bindingObject;
     quint64 m_handle = 0;
     QPointer<QVideoSink> m_sink;
     QPointer<MediaAddressResolver> m_resolving;
     QList<std::function<void(VlcBindingInterface *)>> m_waiting;
+    qint64 m_seekTarget = -1;
 };

@@ -1,7 +1,8 @@
-// No engine sends a plain-http request or follows a redirect anywhere but to https: each of the
-// three engines, made by the engine factory, against the local HTTPS server behind one port
-// that also answers plain http (a plain request there is counted and refused), so that an
-// http:// address and its https:// upgrade name the same host and port.
+// The three engines as the engine factory makes them, through PlayerEngine alone: what they
+// report (opened, failed with a reason, tracks, seeks, buffering), and that none sends a
+// plain-http request or follows a redirect anywhere but to https. The local HTTPS server sits
+// behind one port that also answers plain http (a plain request there is counted and refused),
+// so that an http:// address and its https:// upgrade name the same host and port.
 #include "ApiServer.h"
 #include "MediaClips.h"
 #include "ServerHelpers.h"
@@ -125,7 +126,7 @@ private:
 
 }  // namespace
 
-class TestEngineSecurity : public QObject {
+class TestEngines : public QObject {
     Q_OBJECT
 
 private slots:
@@ -141,6 +142,9 @@ private slots:
         m_clip = testenv::patternClip(QSize(320, 240), 3);
         QVERIFY(!m_clip.isEmpty());
         m_server->serveFile(QStringLiteral("/media/pattern.mp4"), m_clip, "video/mp4");
+        m_long = testenv::patternClip(QSize(320, 240), 8);
+        QVERIFY(!m_long.isEmpty());
+        m_server->serveFile(QStringLiteral("/media/long.mp4"), m_long, "video/mp4");
         PluginRegistrar registrar(QStringLiteral("VlcBindingLibrary"), nullptr, nullptr);
         VlcBindingLibraryRegisterWithRegistrar(&registrar);
         QVERIFY(PluginRegistry::instance().plugin<VlcBindingInterface>(QStringLiteral("VlcBindingLibrary")));
@@ -165,6 +169,58 @@ private slots:
         QTest::newRow("libVLC") << Backend::LibVlc;
         QTest::newRow("libmpv") << Backend::LibMpv;
         QTest::newRow("Qt Multimedia") << Backend::QtMultimedia;
+    }
+
+    // A source that plays: opened once, its tracks told, no longer buffering once its clock
+    // moves, and a seek that lands told with the position it landed at.
+    void events_data() { engines_data(); }
+    void events()
+    {
+        QFETCH(Backend, backend);
+        std::unique_ptr<PlayerEngine> engine(EngineFactory::create(backend));
+        QSignalSpy opened(engine.get(), &PlayerEngine::opened);
+        QSignalSpy tracks(engine.get(), &PlayerEngine::tracksChanged);
+        QSignalSpy seeks(engine.get(), &PlayerEngine::seekFinished);
+        QSignalSpy failed(engine.get(), &PlayerEngine::failed);
+        QVideoSink sink;
+        engine->setVideoSink(&sink);
+        engine->setViewSize(QSize(160, 120));
+        QCOMPARE(engine->viewSize(), QSize(160, 120));
+        QVERIFY(engine->open(secureAddress("/media/long.mp4")));
+        QTRY_VERIFY_WITH_TIMEOUT(engine->position() > 0 || !failed.isEmpty(), 60000);
+        QVERIFY2(failed.isEmpty(), qPrintable(engine->failureReason()));
+        QCOMPARE(opened.size(), 1);
+        QVERIFY(!tracks.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!engine->isBuffering(), 20000);
+        engine->seek(5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!seeks.isEmpty(), 30000);
+        const qint64 landed = seeks.first().first().toLongLong();
+        QVERIFY2(landed >= 3000 && landed <= 7000, qPrintable(QString::number(landed)));
+        QCOMPARE(opened.size(), 1);
+        engine->release();
+    }
+
+    // A source that cannot be played: failed with the reason in words, then the Error event.
+    void failure_data() { engines_data(); }
+    void failure()
+    {
+        QFETCH(Backend, backend);
+        std::unique_ptr<PlayerEngine> engine(EngineFactory::create(backend));
+        QStringList order;
+        connect(engine.get(), &PlayerEngine::failed, this, [&](const QString &reason) { order << QStringLiteral("failed ") + reason; });
+        connect(engine.get(), &PlayerEngine::playbackChanged, this, [&](Playback playback) {
+            if (playback == Playback::Error)
+                order << QStringLiteral("error");
+        });
+        QSignalSpy opened(engine.get(), &PlayerEngine::opened);
+        QVERIFY(engine->open(secureAddress("/media/missing.mp4")));
+        QTRY_VERIFY_WITH_TIMEOUT(order.contains(QStringLiteral("error")), 60000);
+        QVERIFY2(order.size() >= 2 && order.first().size() > 7 && order.at(1) == QStringLiteral("error"),
+                 qPrintable(order.join(QLatin1String(" | "))));
+        QCOMPARE(engine->failureReason(), order.first().mid(7));
+        QCOMPARE(opened.size(), 0);
+        QVERIFY(!engine->isBuffering());
+        engine->release();
     }
 
     // An http:// episode address plays over https on the same host and port; the plain side
@@ -273,7 +329,8 @@ private:
     std::unique_ptr<ApiServer> m_server;
     DualPort m_port;
     QString m_clip;
+    QString m_long;
 };
 
-QTEST_MAIN(TestEngineSecurity)
-#include "tst_enginesecurity.moc"
+QTEST_MAIN(TestEngines)
+#include "tst_engines.moc"
