@@ -596,6 +596,11 @@ void IjkMediaPlayer::onCoreReady()
     }
     m_core = core;
     m_core->hasSink = !m_sink.isNull();
+    {
+        // A hand-over queued before the handle was ours was dropped: let the next one through.
+        std::lock_guard lock(core->bridgeMutex);
+        core->frameQueued = false;
+    }
     // What changed while the handle was being made.
     for (auto it = m_mpvOptions.cbegin(); it != m_mpvOptions.cend(); ++it)
         if (core->initialOptions.value(it.key()) != it.value())

@@ -59,8 +59,10 @@ unsigned VlcFrameSink::format(char *chroma, unsigned *width, unsigned *height, u
     }
     {
         std::unique_lock lock(m_mutex);
-        // Without a hint yet, the track's size is on its way from the player's worker.
-        m_hintArrived.wait_for(lock, std::chrono::milliseconds(200), [this] { return !m_visibleHint.isEmpty(); });
+        // Without a hint yet, the track's size is on its way from the player's worker (it comes
+        // within milliseconds on an idle machine; a busy one may take longer, and a frame
+        // format taken without it keeps the decoder's padding for the whole source).
+        m_hintArrived.wait_for(lock, std::chrono::milliseconds(1000), [this] { return !m_visibleHint.isEmpty(); });
         const QSize hint = m_visibleHint;
         const bool padded = hint.width() <= int(*width) && hint.height() <= int(*height)
                             && int(*width) - hint.width() < 64 && int(*height) - hint.height() < 64;
