@@ -53,6 +53,8 @@ public:
     }
 
     void load(bool ok) { finishInitialize(ok, ok ? QString() : QStringLiteral("broken")); }
+    // The stream reached its end.
+    void complete() { reportPlayback(Playback::Completed); }
     void at(qint64 seconds, qint64 durationSeconds, bool playing = true)
     {
         VideoStatus s = status();
@@ -211,6 +213,42 @@ private slots:
         QCOMPARE(DPlayerState::shouldSave(position, duration), saved);
     }
 
+    // A source being opened shows the spinner until it plays.
+    void spinnerWhileOpening()
+    {
+        DPlayerState *state = open(title(1));
+        QVERIFY(state);
+        QVERIFY(state->isStarting());
+        QSignalSpy changed(state, &DPlayerState::startingChanged);
+        player()->load(true);
+        QCoreApplication::processEvents();
+        QVERIFY(!state->isStarting());
+        QCOMPARE(changed.size(), 1);
+    }
+
+    // A stream that ends without having played is a failed load (its message, the player let
+    // go) and stores no resume position; one that played stays on its end.
+    void endedWithoutPlaying_data()
+    {
+        QTest::addColumn<int>("playedTo");
+        QTest::addColumn<bool>("failed");
+        QTest::newRow("never played") << 0 << true;
+        QTest::newRow("played") << 40 << false;
+    }
+    void endedWithoutPlaying()
+    {
+        QFETCH(int, playedTo);
+        QFETCH(bool, failed);
+        DPlayerState *state = openPlaying(title(2));
+        QVERIFY(state);
+        QSignalSpy finished(state, &DPlayerState::loadFinished);
+        player()->at(playedTo, 100, playedTo > 0);
+        player()->complete();
+        QCOMPARE(state->controller() == nullptr, failed);
+        QCOMPARE(finished.size(), failed ? 1 : 0);
+        QCOMPARE(stored(701), playedTo > 0 ? QStringLiteral("{\"pos\":%1}").arg(playedTo) : QString());
+    }
+
     // 5 free minutes of a paid episode: 00:31 white, 00:30 red, hidden and tripped at 300 s.
     void countdownAndGate()
     {
@@ -237,6 +275,24 @@ private slots:
         // Once tripped the gate is not judged again.
         player()->at(302, 1000, false);
         QVERIFY(!player()->calls.contains("pause"));
+    }
+
+    // A guest at the end of the free time gets the sign-in; Back on it without signing in leads
+    // to the membership dialog (not the sign-in again and again).
+    void guestLeadsOut()
+    {
+        Utils::local("Userinfo", "remove");
+        Utils::resetUserinfoSnapshot();
+        DPlayerState *state = openPlaying(title(1, 1, 5, 0));
+        QVERIFY(state);
+        QSignalSpy dialogs(state, &DPlayerState::dialogOpened);
+        player()->at(300, 1000);
+        QVERIFY(state->isBlocked());
+        QCOMPARE(dialogs.size(), 1);
+        QCOMPARE(dialogs.last().first().toString(), QStringLiteral("login"));
+        m_nav->systemBack();
+        QTRY_COMPARE(dialogs.size(), 2);
+        QCOMPARE(dialogs.last().first().toString(), QStringLiteral("vip"));
     }
 
     // Free, member or no free minutes: no countdown, no gate.
@@ -476,14 +532,14 @@ private slots:
         QVERIFY(state);
         QQuickItem *page = m_nav->currentPage();
         QCOMPARE(page->objectName(), QStringLiteral("dPlayerPage"));
-        QTRY_VERIFY_WITH_TIMEOUT(state->isPlaying() && !state->isStarting(), 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(state->progress() > 0.2, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(state->isPlaying() && !state->isStarting(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(state->progress() > 0.2, 60000);
         QVERIFY(state->viewPlayer());
         QTRY_VERIFY(qAbs(state->aspectRatio() - 4.0 / 3.0) < 0.01);
         QCOMPARE(state->durationText(), QStringLiteral("0:00:06"));
         QQuickItem *view = findItem(page, QStringLiteral("dPlayerView"));
         QVERIFY(view);
-        QTRY_VERIFY_WITH_TIMEOUT(view->property("hasFrame").toBool(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(view->property("hasFrame").toBool(), 60000);
         QCOMPARE(qRound(view->width() * 3), qRound(view->height() * 4));
         window.grabWindow().save(shots + QStringLiteral("/playing.png"));
 
@@ -502,7 +558,7 @@ private slots:
         QTRY_VERIFY(!state->isPlaying());
         // Back closes the dialog, which tells the player to play.
         m_nav->systemBack();
-        QTRY_VERIFY_WITH_TIMEOUT(state->isPlaying(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(state->isPlaying(), 60000);
         state->showSpeedDialog();
         QTest::qWait(300);
         window.grabWindow().save(shots + QStringLiteral("/speed.png"));

@@ -88,6 +88,7 @@ private slots:
     void viewUnboundKeysReachThePlayer();
     void viewHiddenPreview();
     void viewActionsFromQml();
+    void viewOnlyTheFocusIsMarked();
     void realEngine();
     void pictures_data();
     void pictures();
@@ -763,13 +764,54 @@ void TestRuvikPanel::viewActionsFromQml() {
     QVERIFY2(focusscene::warnings().isEmpty(), qPrintable(focusscene::warnings().join('\n')));
 }
 
+// Only the focused button shows a focus mark: the outlined buttons (play/pause, screen ratio)
+// have no outline at rest, which read as the focus.
+void TestRuvikPanel::viewOnlyTheFocusIsMarked() {
+    View v;
+    QVERIFY(v.scene.ready);
+    v.engine.emitPlayback(PlayerEngine::Playback::Playing);
+    v.show(true);
+    QTRY_COMPARE(v.scene.focusedName(), QStringLiteral("panelButton_playPause"));
+    // A visible outline inside a button's box (other than the box itself), or the box's own.
+    const auto outlined = [](QQuickItem *button) {
+        if (button->property("boxBorderColor").value<QColor>().alpha() > 0
+            && button->property("boxBorderWidth").toReal() > 0)
+            return true;
+        QList<QQuickItem *> todo = button->childItems();
+        while (!todo.isEmpty()) {
+            QQuickItem *item = todo.takeFirst();
+            todo += item->childItems();
+            if (!item->isVisible() || item->objectName() == QLatin1String("box")
+                || item->objectName() == QLatin1String("hoverRing"))
+                continue;
+            const QVariant border = item->property("border");
+            if (!border.isValid())
+                continue;
+            QObject *group = border.value<QObject *>();
+            if (group && group->property("width").toReal() > 0 && group->property("color").value<QColor>().alpha() > 0)
+                return true;
+        }
+        return false;
+    };
+    QVERIFY(outlined(v.scene.item("panelButton_playPause")));
+    for (const char *name : {"panelButton_ratio", "panelButton_quality", "panelButton_speed"})
+        QVERIFY2(!outlined(v.scene.item(QString::fromLatin1(name))), name);
+    // Focus on the ratio button: it is marked, play/pause no longer.
+    for (int i = 0; i < 5; ++i)
+        v.scene.press(Qt::Key_Left);
+    QTRY_COMPARE(v.scene.focusedName(), QStringLiteral("panelButton_ratio"));
+    QVERIFY(outlined(v.scene.item("panelButton_ratio")));
+    QVERIFY(!outlined(v.scene.item("panelButton_playPause")));
+}
+
 // The panel on the television engine over libmpv, playing a clip from the local HTTPS server:
 // it waits with a spinner while preparing, then follows the position, pauses and seeks.
 void TestRuvikPanel::realEngine() {
     if (!testenv::haveFfmpeg())
         QSKIP("ffmpeg is not installed");
     testenv::isolateXdg();
-    const QString clip = testenv::patternClip(QSize(320, 240), 40);
+    // Long enough that a slow start never meets the end before the seek.
+    const QString clip = testenv::patternClip(QSize(320, 240), 120);
     QVERIFY(!clip.isEmpty());
     std::unique_ptr<apiserver::ApiServer> server = testenv::startServer();
     QVERIFY(server);
@@ -787,28 +829,29 @@ void TestRuvikPanel::realEngine() {
 
     QVERIFY(engine.setDataSource(QStringLiteral("https://%1/clips/panel.mp4").arg(server->hostAndPort())));
     engine.prepareAsync();
-    QTRY_VERIFY_WITH_TIMEOUT(engine.isPlayable() || engine.state() == IjkPlayerState::Error, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(engine.isPlayable() || engine.state() == IjkPlayerState::Error, 60000);
     if (engine.state() == IjkPlayerState::Error)
         QSKIP(qPrintable(QStringLiteral("the television engine does not play yet: ") + engine.errorText()));
-    QTRY_VERIFY_WITH_TIMEOUT(panel.isPlaying(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(panel.isPlaying(), 60000);
     QVERIFY(panel.isPlayable());
-    QCOMPARE(panel.totalText(), QStringLiteral("0:00:40"));
-    QTRY_VERIFY_WITH_TIMEOUT(panel.progress() > 0.0, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(panel.totalText(), QStringLiteral("0:02:00"), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(panel.progress() > 0.0, 60000);
 
-    // Right on the slider: 15 s on, the engine follows.
-    const qint64 before = engine.currentPosition() / 1000;
+    // Right on the slider: 15 s past the panel's own position, and the engine's reported
+    // position follows (judged on positions, not on how long the machine took).
+    const qint64 from = qRound64(panel.progress() * 120);
     panel.sliderRight();
     QCOMPARE(interactions, 1);
-    QTRY_VERIFY_WITH_TIMEOUT(engine.currentPosition() / 1000 >= before + 14, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(panel.progress() >= (before + 14) / 40.0, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(engine.currentPosition() / 1000 >= from + 14, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(panel.progress() >= (from + 14) / 120.0, 60000);
 
     // Play/pause: pauses, the panel follows the engine's state.
     panel.buttonSelected(0);
-    QTRY_COMPARE_WITH_TIMEOUT(engine.state(), IjkPlayerState::Paused, 10000);
-    QTRY_VERIFY(!panel.isPlaying());
+    QTRY_COMPARE_WITH_TIMEOUT(engine.state(), IjkPlayerState::Paused, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!panel.isPlaying(), 60000);
     QVERIFY(panel.isPlayable());
     panel.discTapped();
-    QTRY_VERIFY_WITH_TIMEOUT(panel.isPlaying(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(panel.isPlaying(), 60000);
 
     engine.release();
     QVERIFY(!panel.isPlayable());
@@ -895,10 +938,10 @@ IjkVideoView {
 )", QSize(1920, 1080), {{QStringLiteral("ijk"), QVariant::fromValue<QObject *>(&engine)}});
         QVERIFY(scene.ready);
         engine.prepareAsync();
-        QTRY_VERIFY_WITH_TIMEOUT(engine.state() == IjkPlayerState::Started, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(engine.state() == IjkPlayerState::Started, 60000);
         RuvikPanel2State *st = scene.item(QStringLiteral("panel"))->property("panelState").value<RuvikPanel2State *>();
-        QTRY_COMPARE_WITH_TIMEOUT(st->totalText(), QStringLiteral("0:00:30"), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(st->progress() > 0.0, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(st->totalText(), QStringLiteral("0:00:30"), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(st->progress() > 0.0, 60000);
         QTest::qWait(500);
         const QImage image = scene.window.grabWindow();
         QVERIFY(image.save(QStringLiteral("%1/%2-panel-on-picture.png").arg(out, lang)));

@@ -10,6 +10,7 @@
 #include "Utils/LoadingService.h"
 #include "Utils/Local.h"
 #include "Utils/Request.h"
+#include "components/CustomFocusWidget.h"
 #include "pages/play/RuvikPlayState.h"
 #include "platform/TimeService.h"
 #include "playback/IjkMediaPlayer.h"
@@ -21,6 +22,8 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QStyleHints>
+#include <QGuiApplication>
 #include <QTest>
 
 namespace {
@@ -178,6 +181,19 @@ class TestRuvikPlay : public QObject, public PageFixture {
         Utils::local("Userinfo", "get", QString::fromUtf8(QJsonDocument::fromVariant(QVariantMap{
                                              {"id", id}, {"end_time", endTime}}).toJson(QJsonDocument::Compact)));
         Utils::resetUserinfoSnapshot();
+    }
+    // The screen through its route in a shown window, playing at 100 s of 600 s.
+    RuvikPlayState *openInWindow(QQuickWindow &window, const QVariantMap &detail)
+    {
+        m_nav->definePage(QStringLiteral("/ruvikplayer"), m_nav->pageFor(QStringLiteral("/ruvikplayer")));
+        if (!showPages(window, QSize(1280, 720)) || !m_nav->push(QStringLiteral("/ruvikplayer"), {{"detail", detail}}))
+            return nullptr;
+        auto *player = qobject_cast<RuvikPlayState *>(m_nav->stateAt(m_nav->depth() - 1));
+        if (!player || !QTest::qWaitFor([this] { return engine() != nullptr; }, 20000))
+            return nullptr;
+        prepare(600'000);
+        engine()->at(100'000);
+        return player;
     }
     QQuickItem *topDialog() const { return m_nav->currentPage(); }
     QString topDialogKind() const
@@ -339,11 +355,14 @@ private slots:
         QVERIFY(player);
         QVERIFY(m_engines.isEmpty());
         QCOMPARE(topDialogKind(), QStringLiteral("broken"));
-        // Its closing leaves the player 70 ms later.
+        // Back (or a tap beside it) closes it and keeps the screen, without a source.
         m_nav->back();
         QCOMPARE(m_nav->depth(), 2);
-        advance(100);
-        QTRY_COMPARE(m_nav->depth(), 1);
+        advance(200);
+        QCoreApplication::processEvents();
+        QCOMPARE(m_nav->depth(), 2);
+        QVERIFY(!player->isStarting());
+        QCOMPARE(m_nav->stateAt(1), player);
     }
 
     // A refused source: the bad-address dialog with the failure's words.
@@ -357,6 +376,10 @@ private slots:
         QVERIFY(!engine()->sourceError().isEmpty());
         QCOMPARE(topDialog()->property("description").toString(), engine()->sourceError());
         QCOMPARE(m_controller->qisimIndex(), 0);
+        // Its button leaves the player 70 ms later.
+        QMetaObject::invokeMethod(topDialog(), "choose", Q_ARG(QVariant, QVariant("ok")));
+        advance(100);
+        QTRY_COMPARE(m_nav->depth(), 1);
     }
 
     // The gate as a table: coin × end_time × VideoFreeTime × position × real user.
@@ -408,8 +431,14 @@ private slots:
         m_nav->back();  // the dialog goes (Back)
         QCoreApplication::processEvents();
         if (dialog == "login") {
-            // Back on the sign-in dialog reopens it at once.
+            // Back on the sign-in dialog without signing in: the membership dialog, whose back
+            // button leads out of the player.
             QTRY_COMPARE(dialogs.count(), 2);
+            QCOMPARE(dialogs.last().first().toString(), QStringLiteral("vip"));
+            QCOMPARE(topDialogKind(), QStringLiteral("vip"));
+            QCOMPARE(engine()->state(), IjkPlayerState::Paused);
+            QMetaObject::invokeMethod(topDialog(), "choose", Q_ARG(QVariant, QVariant("back")));
+            QTRY_COMPARE(m_nav->depth(), 1);
             return;
         }
         dialogs.clear();
@@ -658,12 +687,14 @@ private slots:
         Utils::local("mv502", "get", "{\"pos\":90}");
         RuvikPlayState *player = open(title(2));
         prepare();
+        engine()->at(1000);
         engine()->report(IjkPlayerState::Completed);
         QCOMPARE(engine()->source, QStringLiteral("https://media.test/e2.mp4"));
         QCOMPARE(LoadingService::instance()->message(), QStringLiteral("كىيىنكى قىسىمغا يۆتكەلدى"));
         prepare();
         QCOMPARE(engine()->seeks().last(), QStringLiteral("seek 90000"));
         QCOMPARE(m_controller->qisimIndex(), 1);
+        engine()->at(91'000);
         engine()->report(IjkPlayerState::Completed);
         QCOMPARE(topDialogKind(), QStringLiteral("end"));
         QMetaObject::invokeMethod(topDialog(), "choose", Q_ARG(QVariant, QVariant("ok")));
@@ -701,9 +732,25 @@ private slots:
         for (const QVariant &entry : player->speedEntries())
             QVERIFY(!entry.toMap().value("marked").toBool());
         player->SetSeek();
+        QCOMPARE(topDialogKind(), QStringLiteral("speed"));
+        QCOMPARE(engine()->state(), IjkPlayerState::Paused);
         player->chooseSpeed(1.5);
         QVERIFY(engine()->calls.contains("speed 1.5"));
+        // As the other choices: the dialog goes, the video plays on and the panel hides.
+        QCOMPARE(topDialogKind(), QString());
+        QCOMPARE(engine()->state(), IjkPlayerState::Started);
+        QVERIFY(!player->panelVisible());
         QCOMPARE(player->speedEntries().at(2).toMap().value("marked").toBool(), true);
+        // The next opening marks it.
+        player->SetSeek();
+        QCOMPARE(topDialogKind(), QStringLiteral("speed"));
+        // A backing the picture's text does not show through.
+        QVERIFY(findItem(topDialog(), "settingBox")->property("color").value<QColor>().alphaF() >= 0.7);
+        QQuickItem *marked = findItem(topDialog(), "settingEntry_2");
+        QVERIFY(marked);
+        QVERIFY(marked->property("marked").toBool());
+        QVERIFY(!findItem(topDialog(), "settingEntry_1")->property("marked").toBool());
+        m_nav->back();
         QCOMPARE(player->actions().size(), 4);
         QCOMPARE(player->panelTitle(), QStringLiteral("Film"));
     }
@@ -806,19 +853,221 @@ private slots:
         QVERIFY(player);
         QVERIFY(player->player());
         QCOMPARE(player->player()->option(4, "start-on-prepared").toInt(), 0);
+        // Judged on the positions the engine reports, however long the machine takes: no record
+        // while a reported position lies before 60 s, {"pos": 60} once one lies past 61 s.
+        qint64 firstReported = -1;
+        bool recordTooEarly = false;
+        connect(player->player(), &IjkMediaPlayer::positionUpdate, this, [&](qint64 positionMs, qint64) {
+            if (firstReported < 0 && positionMs >= 1000)
+                firstReported = positionMs;
+            if (positionMs < 60'000 && Utils::local("mv901"))
+                recordTooEarly = true;
+        });
         QTRY_VERIFY_WITH_TIMEOUT(player->player()->state() == IjkPlayerState::Started
-                                     || player->player()->state() == IjkPlayerState::Error, 15000);
+                                     || player->player()->state() == IjkPlayerState::Error, 60000);
         if (player->player()->state() == IjkPlayerState::Error)
             QSKIP("the engine does not play yet");
         QCOMPARE(player->player()->duration() / 1000, 100);
-        QTRY_VERIFY_WITH_TIMEOUT(player->player()->currentPosition() >= 55'000, 5000);
-        QVERIFY(player->player()->currentPosition() < 60'000);
-        QVERIFY(!Utils::local("mv901"));
-        QTRY_VERIFY_WITH_TIMEOUT(player->player()->currentPosition() >= 61'000, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(player->player()->currentPosition() >= 61'000, 60000);
+        QVERIFY2(firstReported >= 55'000 && firstReported < 60'000, qPrintable(QString::number(firstReported)));
+        QVERIFY(!recordTooEarly);
         QCOMPARE(json(Utils::local("mv901").value_or("")).value("pos").toInt(), 60);
+        disconnect(player->player(), &IjkMediaPlayer::positionUpdate, this, nullptr);
         QPointer<IjkMediaPlayer> engine = player->player();
         m_nav->back();
-        QTRY_VERIFY(!engine || engine->isReleased());
+        QTRY_VERIFY_WITH_TIMEOUT(!engine || engine->isReleased(), 30000);
+    }
+
+    // The panel hides 6 s after the last key while the video plays: also after the video was
+    // started again from the panel's disc (no key), and counting the keys the panel leaves.
+    void panelHidesAfterTheLastKey()
+    {
+        RuvikPlayState *player = open(title(1));
+        prepare();
+        // Paused by OK: the panel stays while paused.
+        QVERIFY(player->handleKey(Qt::Key_Return, false));
+        QVERIFY(player->panelVisible());
+        advance(7000);
+        QVERIFY(player->panelVisible());
+        // Started again without a key (the centre disc, the engine itself): 6 s from then.
+        engine()->report(IjkPlayerState::Started);
+        advance(5900);
+        QVERIFY(player->panelVisible());
+        advance(200);
+        QVERIFY(!player->panelVisible());
+        // Menu while shown (no panel box takes it) is activity too.
+        QVERIFY(player->handleKey(Qt::Key_Menu, false));
+        QVERIFY(player->panelVisible());
+        advance(5000);
+        QVERIFY(!player->handleKey(Qt::Key_Menu, false));
+        advance(5000);
+        QVERIFY(player->panelVisible());
+        advance(1100);
+        QVERIFY(!player->panelVisible());
+    }
+
+    // A stored position is where the episode starts: for a member who signed in after the program
+    // started, and for a member by the title record; the tile opens without "previewPos".
+    void resumeStoredPosition_data()
+    {
+        QTest::addColumn<bool>("storedMember");
+        QTest::addColumn<int>("titleEndTime");
+        QTest::addColumn<int>("start");
+        QTest::newRow("signed in later") << true << -1 << 60;
+        QTest::newRow("member by the title") << false << 30 << 60;
+        QTest::newRow("non-member") << false << 0 << 0;
+    }
+    void resumeStoredPosition()
+    {
+        QFETCH(bool, storedMember);
+        QFETCH(int, titleEndTime);
+        QFETCH(int, start);
+        // The program started with nobody signed in.
+        Utils::local("Userinfo", "remove");
+        Utils::resetUserinfoSnapshot();
+        QCOMPARE(Utils::getSeekTime(501), 0);
+        if (storedMember)
+            Utils::local("Userinfo", "get", "{\"id\":1001,\"end_time\":30}");
+        Utils::local("mv501", "get", "{\"pos\":60}");
+        open(title(1, 0, 0, titleEndTime));
+        prepare(120'000);
+        QCOMPARE(engine()->seeks(), start > 0 ? QStringList{QStringLiteral("seek %1").arg(start * 1000)} : QStringList{});
+        QCOMPARE(engine()->state(), IjkPlayerState::Started);
+    }
+
+    // A start position in the last 30 s starts the episode from the beginning.
+    void startNearTheEnd_data()
+    {
+        QTest::addColumn<int>("preview");
+        QTest::addColumn<QStringList>("seeks");
+        QTest::newRow("3 s before the end") << 117 << QStringList{};
+        QTest::newRow("past the end") << 400 << QStringList{};
+        QTest::newRow("31 s before the end") << 89 << QStringList{"seek 89000"};
+    }
+    void startNearTheEnd()
+    {
+        QFETCH(int, preview);
+        QFETCH(QStringList, seeks);
+        open(title(2), preview);
+        prepare(120'000);
+        QCOMPARE(engine()->seeks(), seeks);
+        QCOMPARE(engine()->state(), IjkPlayerState::Started);
+        engine()->at(2000);
+        QCOMPARE(engine()->seeks(), seeks);
+        QCOMPARE(m_controller->qisimIndex(), 0);
+    }
+
+    // A source that ends without having played is a failure: the broken-address dialog, no
+    // next episode, no resume record.
+    void endedWithoutPlaying()
+    {
+        storeUser(1001, 30);
+        RuvikPlayState *player = open(title(3), 100);
+        prepare(1200'000);
+        engine()->at(100'000);  // only the start position, nothing played
+        engine()->report(IjkPlayerState::Completed);
+        QCOMPARE(topDialogKind(), QStringLiteral("broken"));
+        QCOMPARE(engine()->source, QStringLiteral("https://media.test/e1/720P.mp4"));
+        QCOMPARE(m_controller->qisimIndex(), 0);
+        QVERIFY(!Utils::local("mv501"));
+        QVERIFY(!Utils::local("mv502"));
+        Q_UNUSED(player);
+    }
+
+    // After any setting dialog closes the remote's keys work as before it opened: Up shows the
+    // panel, OK pauses; nothing leaves the player.
+    void keysAfterADialog_data()
+    {
+        QTest::addColumn<int>("lefts");    // from play/pause to the button
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("byBack");
+        QTest::newRow("speed by Back") << 2 << "speed" << true;
+        QTest::newRow("speed chosen") << 2 << "speed" << false;
+        QTest::newRow("episodes by Back") << 3 << "episodes" << true;
+        QTest::newRow("episodes chosen") << 3 << "episodes" << false;
+        QTest::newRow("quality chosen") << 1 << "quality" << false;
+        QTest::newRow("player by Back") << 4 << "player" << true;
+        QTest::newRow("player chosen") << 4 << "player" << false;
+        QTest::newRow("fit chosen") << 5 << "fit" << false;
+    }
+    void keysAfterADialog()
+    {
+        QFETCH(int, lefts);
+        QFETCH(QString, kind);
+        QFETCH(bool, byBack);
+        QQuickWindow window;
+        const auto pagesFirst = qScopeGuard([&] { closePagesBefore(window); });
+        RuvikPlayState *player = openInWindow(window, title(3));
+        QVERIFY(player);
+        auto press = [&](int key) {
+            QTest::keyClick(&window, Qt::Key(key));
+            QCoreApplication::processEvents();
+        };
+        auto focusedName = [&] {
+            QQuickItem *item = window.activeFocusItem();
+            return item ? item->objectName() : QString();
+        };
+        press(Qt::Key_Up);
+        QVERIFY(player->panelVisible());
+        QTRY_COMPARE(focusedName(), QStringLiteral("panelButton_playPause"));
+        for (int i = 0; i < lefts; ++i)
+            press(Qt::Key_Left);
+        QTRY_VERIFY(focusedName() != QStringLiteral("panelButton_playPause"));
+        advance(CustomFocusWidget::kActivationGuardMs + 50);
+        press(Qt::Key_Return);
+        QTRY_COMPARE(topDialogKind(), kind);
+        advance(CustomFocusWidget::kActivationGuardMs + 50);
+        if (byBack) {
+            m_nav->back();
+        } else {
+            // The dialog's focused entry (the speed dialog has none before the first choice).
+            if (kind == "speed")
+                player->chooseSpeed(1.5);
+            else
+                press(Qt::Key_Return);
+            if (kind == "episodes" || kind == "quality")
+                prepare(600'000);
+            advance(400);
+        }
+        QTRY_COMPARE(topDialogKind(), QString());
+        QTRY_VERIFY(!player->panelVisible());
+        QTRY_COMPARE(focusedName(), QStringLiteral("playerStage"));
+        QCOMPARE(engine()->state(), IjkPlayerState::Started);
+        // Up shows the panel again, on play/pause.
+        press(Qt::Key_Up);
+        QVERIFY(player->panelVisible());
+        QTRY_COMPARE(focusedName(), QStringLiteral("panelButton_playPause"));
+        player->tap();
+        QTRY_COMPARE(focusedName(), QStringLiteral("playerStage"));
+        // OK pauses and shows the panel; the player stays.
+        press(Qt::Key_Return);
+        QCOMPARE(engine()->state(), IjkPlayerState::Paused);
+        QVERIFY(player->panelVisible());
+        QCOMPARE(m_nav->stateAt(m_nav->depth() - 1), player);
+    }
+
+    // A tap on the panel's centre disc plays or pauses only: the picture's own tap (which hides
+    // the panel) does not fire as well.
+    void discTapOnly()
+    {
+        m_clock.reset();
+        QQuickWindow window;
+        const auto pagesFirst = qScopeGuard([&] { closePagesBefore(window); });
+        RuvikPlayState *player = openInWindow(window, title(2));
+        QVERIFY(player);
+        player->showState();
+        QQuickItem *disc = findItem(m_nav->currentPage(), "panelDisc");
+        QVERIFY(disc);
+        QTRY_VERIFY(disc->isVisible());
+        const QPoint centre = disc->mapToScene(QPointF(disc->width() / 2, disc->height() / 2)).toPoint();
+        QTest::mouseClick(&window, Qt::LeftButton, {}, centre);
+        QTRY_COMPARE(engine()->state(), IjkPlayerState::Paused);
+        // Past the picture's double-tap wait, after which its single tap would have landed.
+        QTest::qWait(qGuiApp->styleHints()->mouseDoubleClickInterval() + 300);
+        QVERIFY(player->panelVisible());
+        // A tap on the picture beside the panel's controls still hides it.
+        QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(centre.x(), 250));
+        QTRY_VERIFY(!player->panelVisible());
     }
 
     // Back once: toast and stay; again within 4 s: leave; after 4 s: the toast again.

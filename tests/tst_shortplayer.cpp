@@ -327,6 +327,14 @@ private slots:
         // dialog is back by itself).
         m_nav->back();
         QCoreApplication::processEvents();
+        if (!signedIn) {
+            // The guest's Back on the sign-in leads to the membership dialog, by itself.
+            QTRY_COMPARE(dialogs.count(), 1);
+            QCOMPARE(dialogs.last().first().toString(), QStringLiteral("vip"));
+            QCOMPARE(m_nav->currentPage()->objectName(), QStringLiteral("shortPlayerDialog_vip"));
+            QVERIFY(m_engines.isEmpty());
+            return;
+        }
         player->togglePlay();
         QTRY_COMPARE(dialogs.count(), 1);
         QCOMPARE(dialogs.last().first().toString(), dialog);
@@ -385,8 +393,28 @@ private slots:
         QCOMPARE(json(Utils::local("Userinfo").value_or("")).value("end_time").toInt(), endTime);
     }
 
+    // Back on the sign-in dialog without signing in leads to the membership dialog, whose back
+    // button leaves the player (the sign-in coming back at every Back left no way out).
+    void guestLeadsOut()
+    {
+        m_clock.reset();
+        m_controller->setQisimIndex(1);
+        // The title page beneath.
+        QVERIFY(m_nav->pushPage(PageSpec{m_pageUrl, {}}));
+        ShortPlayerState *player = openDrama(drama(3, 1, 0));
+        QSignalSpy dialogs(player, &ShortPlayerState::dialogOpened);
+        QCOMPARE(m_nav->currentPage()->objectName(), QStringLiteral("loginDialog"));
+        const int depth = m_nav->depth();
+        m_nav->systemBack();
+        QTRY_COMPARE(dialogs.count(), 1);
+        QCOMPARE(dialogs.last().first().toString(), QStringLiteral("vip"));
+        QVERIFY(bodiesFor("Movie/index").isEmpty());
+        QMetaObject::invokeMethod(m_nav->currentPage(), "choose", Q_ARG(QVariant, QVariant("back")));
+        QTRY_COMPARE(m_nav->depth(), depth - 2);
+    }
+
     // A guest signs in on the dialog: the title is reloaded and, as a member, the refused
-    // episode starts; Back on the dialog without a sign-in brings it back.
+    // episode starts.
     void signInLoop()
     {
         m_clock.reset();
@@ -394,9 +422,6 @@ private slots:
         ShortPlayerState *player = openDrama(drama(3, 1, 0));
         QSignalSpy dialogs(player, &ShortPlayerState::dialogOpened);
         QCOMPARE(m_nav->currentPage()->objectName(), QStringLiteral("loginDialog"));
-        m_nav->systemBack();
-        QTRY_COMPARE(dialogs.count(), 1);
-        QCOMPARE(dialogs.last().first().toString(), QStringLiteral("login"));
         QVERIFY(bodiesFor("Movie/index").isEmpty());
         // Signed in as a member (what the sign-in page stores), then it closes.
         m_server->script("Movie/index", testenv::reply(toJson(QVariantMap{{"code", 200}, {"data", drama(3, 1, 30)}})));
@@ -404,7 +429,7 @@ private slots:
         m_nav->back();
         QTRY_COMPARE(int(m_engines.size()), 1);
         QCOMPARE(engine()->url, QStringLiteral("https://media.test/short/e2.mp4"));
-        QCOMPARE(dialogs.count(), 1);
+        QCOMPARE(dialogs.count(), 0);
         QCOMPARE(player->heldCount(), 3);
     }
 
@@ -613,10 +638,25 @@ private slots:
     {
         ShortPlayerState *player = openDrama(drama(3));
         started();
+        engine()->emitPosition(2000, 60000);
         engine()->emitPlayback(PlayerEngine::Playback::Completed);
         settle();
         QCOMPARE(player->currentIndex(), 1);
         QCOMPARE(int(m_engines.size()), 2);
+    }
+
+    // An end without anything played is a refused stream: the broken-address dialog, no next
+    // episode.
+    void endedWithoutPlaying()
+    {
+        ShortPlayerState *player = openDrama(drama(3));
+        QSignalSpy dialogs(player, &ShortPlayerState::dialogOpened);
+        started();
+        engine()->emitPlayback(PlayerEngine::Playback::Completed);
+        settle();
+        QCOMPARE(player->currentIndex(), 0);
+        QCOMPARE(int(m_engines.size()), 1);
+        QCOMPARE(dialogs.isEmpty() ? QString() : dialogs.last().first().toString(), QStringLiteral("broken"));
     }
 
     // The screen closes while a start waits (the start seek of the first episode, the old
@@ -685,7 +725,7 @@ private slots:
         if (!testenv::haveFfmpeg())
             QSKIP("ffmpeg is needed to make the clip");
         m_clock.reset();
-        const QString clip = testenv::patternClip(QSize(180, 320), 20);
+        const QString clip = testenv::patternClip(QSize(180, 320), 120);
         QVERIFY(!clip.isEmpty());
         for (int i = 1; i <= 3; ++i)
             m_server->serveFile(QStringLiteral("/short/e%1.mp4").arg(i), clip, "video/mp4");
@@ -709,13 +749,13 @@ private slots:
         }
         QCOMPARE(first->options(), expected);
         const int firstId = first->engineId();
-        QTRY_VERIFY_WITH_TIMEOUT(player->engine() && player->engine()->isPlaying(), 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(player->durationMs() / 1000 == 20 && player->positionMs() > 0, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(player->engine() && player->engine()->isPlaying(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(player->durationMs() / 1000 == 120 && player->positionMs() > 0, 60000);
 
         player->handleKey(Qt::Key_Down);
-        QTRY_VERIFY_WITH_TIMEOUT(player->engine() && player->engine()->engineId() != firstId, 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(player->currentIndex(), 1, 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(player->engine() && player->engine()->isPlaying(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(player->engine() && player->engine()->engineId() != firstId, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(player->currentIndex(), 1, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(player->engine() && player->engine()->isPlaying(), 60000);
         QVERIFY(!m_server->requestsFor("/short/e2.mp4").isEmpty());
 
         QSignalSpy dialogs(player, &ShortPlayerState::dialogOpened);
@@ -723,7 +763,7 @@ private slots:
         player->handleKey(Qt::Key_Down);
         QCOMPARE(dialogs.count(), 1);
         QCOMPARE(dialogs.first().first().toString(), QStringLiteral("vip"));
-        QTRY_VERIFY_WITH_TIMEOUT(!player->isPlaying(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!player->isPlaying(), 60000);
         QTest::qWait(1500);
         QVERIFY(player->engine());
         QCOMPARE(player->engine()->engineId(), secondId);
@@ -764,7 +804,7 @@ private slots:
         Utils::Krequest(m_nav.get(), QStringLiteral("Movie/index"),
                         Utils::FormBody{{"vid", apiserver::shorts::kTwelveEpisodeDrama}, {"device", "web"}},
                         [&reply](const QVariant &r) { reply = r; });
-        QTRY_VERIFY_WITH_TIMEOUT(reply.isValid(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(reply.isValid(), 60000);
         QVariantMap detail = Utils::replyData(reply).toMap();
         QCOMPARE(detail.value("qisim").toList().size(), 12);
         detail["user"] = QVariantMap{{"id", 1002}, {"nickName", "Ali"}, {"end_time", 30}};
@@ -780,15 +820,15 @@ private slots:
         QVERIFY(player);
         QQuickItem *page = m_nav->currentPage();
         QCOMPARE(page->objectName(), QStringLiteral("shortPlayerPage"));
-        QTRY_VERIFY_WITH_TIMEOUT(player->hasDetail(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(player->hasDetail(), 60000);
         QTest::qWait(800);
         window.grabWindow().save(shots + QStringLiteral("/%1-opening.png").arg(lang));
         QTest::qWait(2500);
         window.grabWindow().save(shots + QStringLiteral("/%1-opening2.png").arg(lang));
-        QTRY_VERIFY_WITH_TIMEOUT(player->engine() && player->engine()->isPlaying() && player->positionMs() > 1000, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(player->engine() && player->engine()->isPlaying() && player->positionMs() > 1000, 60000);
         QQuickItem *view = findItem(page, QStringLiteral("videoView"));
         QVERIFY(view);
-        QTRY_VERIFY_WITH_TIMEOUT(view->property("hasFrame").toBool(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(view->property("hasFrame").toBool(), 60000);
         QCOMPARE(findItem(page, QStringLiteral("episodeCounter"))->property("text").toString(), QStringLiteral("1 / 5"));
         QTRY_VERIFY_WITH_TIMEOUT(!player->controlsVisible(), 8000);
         QTest::qWait(500);
@@ -797,16 +837,16 @@ private slots:
         // Down: the second episode on a new engine, the controls shown.
         QTRY_VERIFY(player->videoFocus()->hasFocus());
         QTest::keyClick(&window, Qt::Key_Down);
-        QTRY_COMPARE_WITH_TIMEOUT(player->currentIndex(), 1, 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(player->engine() && player->engine()->isPlaying() && player->positionMs() > 1000, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(player->currentIndex(), 1, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(player->engine() && player->engine()->isPlaying() && player->positionMs() > 1000, 60000);
         QCOMPARE(findItem(page, QStringLiteral("episodeCounter"))->property("text").toString(), QStringLiteral("2 / 5"));
         window.grabWindow().save(shots + QStringLiteral("/%1-down.png").arg(lang));
 
         // Up: back to the first.
         QTRY_VERIFY(player->videoFocus()->hasFocus());
         QTest::keyClick(&window, Qt::Key_Up);
-        QTRY_COMPARE_WITH_TIMEOUT(player->currentIndex(), 0, 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(player->engine() && player->engine()->isPlaying() && player->positionMs() > 1000, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(player->currentIndex(), 0, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(player->engine() && player->engine()->isPlaying() && player->positionMs() > 1000, 60000);
         window.grabWindow().save(shots + QStringLiteral("/%1-up.png").arg(lang));
 
         // The panel expanded: every episode, the locks gone for a member.

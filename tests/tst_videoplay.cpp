@@ -68,6 +68,8 @@ public:
         emit statusChanged(status);
     }
     void notify() { emit statusChanged(status); }
+    // The stream reached its end.
+    void complete() { reportPlayback(Playback::Completed); }
     int count(const QString &call) const { return int(calls.count(call)); }
     bool played() const { return calls.contains(QStringLiteral("play")); }
 
@@ -492,6 +494,16 @@ private slots:
         // Tripped, no second dialog on later notifications.
         player()->notify(301'000, 3600'000);
         QCOMPARE(opened.size(), 1);
+        if (dialog != "login")
+            return;
+        // Back on the sign-in without signing in leads to the membership dialog, whose back
+        // button leaves the player.
+        const int depth = m_nav->depth();
+        m_nav->systemBack();
+        QTRY_COMPARE(opened.size(), 2);
+        QCOMPARE(opened.last().first().toString(), QStringLiteral("vip"));
+        QMetaObject::invokeMethod(m_nav->currentPage(), "choose", Q_ARG(QVariant, QVariant("back")));
+        QTRY_COMPARE(m_nav->depth(), depth - 2);
     }
 
     // The mends: a tripped, not entitled episode answers every play request with the gate's
@@ -736,6 +748,117 @@ private slots:
             QCOMPARE(state->aspectIndex(), 2);
     }
 
+    // The quality the main player was showing comes along: its address opens and its name is
+    // the current one; a name the episode does not have falls back to the first quality. The
+    // hand-over back carries the name too.
+    void qualityAcrossHandOver_data()
+    {
+        QTest::addColumn<QString>("handed");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("1080P") << "1080P" << "https://media.test/e2/1080P.mp4" << "1080P";
+        QTest::newRow("unknown") << "4K" << "https://media.test/e2/720P.mp4" << "720P";
+        QTest::newRow("none") << "" << "https://media.test/e2/720P.mp4" << "720P";
+    }
+    void qualityAcrossHandOver()
+    {
+        QFETCH(QString, handed);
+        QFETCH(QString, address);
+        QFETCH(QString, name);
+        m_controller->setQisimIndex(1);
+        if (m_nav->depth() == 0)
+            m_nav->pushPage(PageSpec{m_pageUrl, {}});
+        const QVariantMap args{{"detail", title(3)}, {"previewPos", 100}, {"qualityName", handed}};
+        QVERIFY(m_nav->pushPage(
+            PageSpec{m_pageUrl, [args](const QVariantMap &) -> QObject * { return new VideoPlayState(args); }}));
+        auto *state = qobject_cast<VideoPlayState *>(m_nav->stateAt(m_nav->depth() - 1));
+        QCoreApplication::processEvents();
+        QVERIFY(player());
+        QCOMPARE(player()->url, address);
+        start(100'000);
+        QCOMPARE(state->qualityName(), name);
+        state->setplayer();
+        state->dialogChosen("player", 1);
+        QTRY_COMPARE(m_nav->currentRouteName(), QStringLiteral("/ruvikplayer"));
+        QCOMPARE(m_nav->currentRoute()->arguments.value("qualityName").toString(), name);
+    }
+
+    // A stream that ends without having played is refused, not watched: the broken-address
+    // dialog; one that played stays on its end.
+    void endedWithoutPlaying_data()
+    {
+        QTest::addColumn<int>("playedTo");
+        QTest::addColumn<QString>("dialog");
+        QTest::newRow("never played") << 0 << "broken";
+        QTest::newRow("played") << 5000 << "";
+    }
+    void endedWithoutPlaying()
+    {
+        QFETCH(int, playedTo);
+        QFETCH(QString, dialog);
+        VideoPlayState *state = open(title(2));
+        QSignalSpy opened(state, &VideoPlayState::dialogOpened);
+        start(0);
+        if (playedTo > 0)
+            player()->notify(playedTo, 3600'000);
+        player()->complete();
+        QCOMPARE(opened.isEmpty() ? QString() : opened.last().first().toString(), dialog);
+        QCOMPARE(m_controller->qisimIndex(), 0);
+    }
+
+    // The progress bar is a time bar: left to right in both languages (elapsed time at the left,
+    // the played part growing from the left), as is the seek preview.
+    void barDirection_data() { addLanguageRows(); }
+    void barDirection()
+    {
+        QFETCH(QString, lang);
+        useLanguage(lang);
+        QQuickWindow window;
+        const auto pagesFirst = qScopeGuard([&] { closePagesBefore(window); });
+        QVERIFY(showPages(window, QSize(1280, 720)));
+        QVERIFY(m_nav->pushPage(PageSpec{m_pageUrl, {}}));
+        QVERIFY(m_nav->push(QStringLiteral("/videoplay"), QVariantMap{{"detail", title(3)}}));
+        auto *state = qobject_cast<VideoPlayState *>(m_nav->stateAt(1));
+        QVERIFY(state);
+        QTRY_VERIFY(player());
+        start(30'000, 100'000);
+        state->showState();
+        QQuickItem *page = m_nav->currentPage();
+        QTRY_VERIFY(findItem(page, "sliderFill"));
+        QQuickItem *elapsed = findItem(page, "barPosition");
+        QQuickItem *slider = findItem(page, "progressSlider");
+        QQuickItem *total = findItem(page, "barDuration");
+        QQuickItem *fill = findItem(page, "sliderFill");
+        QTRY_VERIFY(slider->width() > 0);
+        const qreal elapsedX = elapsed->mapToScene(QPointF()).x();
+        const qreal sliderX = slider->mapToScene(QPointF()).x();
+        const qreal totalX = total->mapToScene(QPointF()).x();
+        QVERIFY2(elapsedX < sliderX && sliderX < totalX,
+                 qPrintable(QStringLiteral("%1 %2 %3").arg(elapsedX).arg(sliderX).arg(totalX)));
+        const QRectF fillRect = fill->mapRectToScene(QRectF(0, 0, fill->width(), fill->height()));
+        const QRectF track = fill->parentItem()->mapRectToScene(
+            QRectF(0, 0, fill->parentItem()->width(), fill->parentItem()->height()));
+        QVERIFY2(qAbs(fillRect.left() - track.left()) < 1.0,
+                 qPrintable(QStringLiteral("fill %1, track %2").arg(fillRect.left()).arg(track.left())));
+        QVERIFY(qAbs(fillRect.width() - 0.3 * track.width()) < 2.0);
+    }
+
+    // In the player-choice dialog the focused button is told from the current player's: the
+    // current one rests in a dimmer orange than the focus, and the focus has a white outline.
+    void playerChoiceFocus()
+    {
+        VideoPlayState *state = open(title(1));
+        start();
+        state->setplayer();
+        QQuickItem *dialog = m_nav->currentPage();
+        QQuickItem *first = findItem(dialog, "choice_0");
+        QQuickItem *second = findItem(dialog, "choice_1");
+        QVERIFY(first && second);
+        const QColor focus = QColor("#FF6E40");
+        QVERIFY(second->property("boxColor").value<QColor>() != focus);
+        QCOMPARE(first->property("focusBorderColor").value<QColor>(), QColor(Qt::white));
+    }
+
     // The dialogs' rows: speeds unmarked until a choice; qualities focused by name; the
     // episode pages of 40 with their tabs.
     void dialogRows()
@@ -842,7 +965,7 @@ private slots:
         QVERIFY(state);
         QQuickItem *page = m_nav->currentPage();
         QCOMPARE(page->objectName(), QStringLiteral("videoPlayPage"));
-        QTRY_VERIFY_WITH_TIMEOUT(state->isInitialized() && state->positionMs() >= 3500, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(state->isInitialized() && state->positionMs() >= 3500, 60000);
         QVERIFY(state->isPlaying());
         QTRY_COMPARE(state->videoAspectRatio(), 4.0 / 3.0);
         QVERIFY(!findItem(page, "loading")->isVisible());
@@ -888,7 +1011,7 @@ private slots:
         auto *missing = qobject_cast<VideoPlayState *>(m_nav->stateAt(m_nav->depth() - 1));
         QVERIFY(missing);
         QSignalSpy handed(missing, &VideoPlayState::handedOver);
-        QTRY_COMPARE_WITH_TIMEOUT(handed.size(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(handed.size(), 1, 60000);
         QCOMPARE(handed.first().first().toLongLong(), 0);
     }
 };

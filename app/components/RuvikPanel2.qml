@@ -87,6 +87,7 @@ Item {
         property string glyph
         property bool hasBorder: false
         borderRadius: Utils.rpx(10)
+        // The outlined buttons show it only while focused: a resting outline reads as the focus.
         borderWidth: hasBorder ? 2 : 0
         focusBorderColor: hasBorder ? "white" : "transparent"
         unfocusedColors: SetColors { color: "#99000000" }
@@ -97,17 +98,6 @@ Item {
         onLeftKey: fb.st.buttonLeft(place)
         onRightKey: fb.st.buttonRight(place)
         onUpKey: fb.st.buttonUp(place)
-
-        // The outline of play/pause and the screen ratio, also while not focused.
-        Rectangle {
-            parent: fb.boxItem
-            anchors.fill: parent
-            visible: fb.hasBorder && !fb.focused
-            radius: fb.borderRadius
-            color: "transparent"
-            border.width: 2
-            border.color: "#99FFFFFF"
-        }
 
         Row {
             spacing: Utils.rpx(8)
@@ -272,7 +262,8 @@ Item {
                     font.family: panel.icons
                     font.pixelSize: panel.rpx(96)
                 }
-                TapHandler { onTapped: panel.st.discTapped() }
+                // Takes the press, so that the picture's own tap (panel on/off) does not fire too.
+                TapHandler { gesturePolicy: TapHandler.WithinBounds; onTapped: panel.st.discTapped() }
             }
 
             // The title block at the lower right.

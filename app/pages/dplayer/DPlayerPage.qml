@@ -80,7 +80,8 @@ BasePage {
         ProgressRing {
             objectName: "dPlayerBuffering"
             anchors.centerIn: parent
-            visible: page.pageState.buffering
+            // Also while a source opens, so that the wait does not look like a dead picture.
+            visible: page.pageState.buffering || page.pageState.starting
             color: page.accent
             strokeWidth: 4
             diameter: 80 * page.uw
@@ -194,7 +195,8 @@ BasePage {
                         font.pixelSize: 90 * page.urpx
                         color: "white"
                     }
-                    TapHandler { onTapped: page.pageState.togglePlayPause() }
+                    // Takes the press, so that the picture's own tap does not fire too.
+                    TapHandler { gesturePolicy: TapHandler.WithinBounds; onTapped: page.pageState.togglePlayPause() }
                 }
 
                 Column {

@@ -192,7 +192,7 @@ bool DPlayerState::loadVideo(const QString &url, qint64 startSeconds)
 {
     if (m_isStarting || !isOpen())
         return false;
-    m_isStarting = true;
+    setStarting(true);
     // Every load re-arms the free-time gate.
     m_isBlocked = false;
     const int id = ++g_playerCounter;
@@ -203,6 +203,13 @@ bool DPlayerState::loadVideo(const QString &url, qint64 startSeconds)
     m_status = VideoStatus();
     connect(player, &PlatformVideoPlayer::statusChanged, this,
             [this, generation](const VideoStatus &status) { onPlayerUpdate(generation, status); });
+    connect(player, &PlayerEngine::playbackChanged, this, [this, generation](PlayerEngine::Playback playback) {
+        // An end without anything shown is a refused stream, not a watched episode.
+        if (playback == PlayerEngine::Playback::Completed && isOpen() && m_generation.isCurrent(generation)
+            && m_controller && !m_sourceProgress.played() && !m_controller->hasPlayed())
+            failLoad(generation);
+    });
+    m_sourceProgress.begin(startSeconds * 1000);
     emit controllerChanged();
     player->initialize(guard(), [this, generation, startSeconds](bool ok, const QString &) {
         if (!isOpen() || !m_generation.isCurrent(generation) || !m_controller)
@@ -245,7 +252,7 @@ void DPlayerState::startPlaying(quint64 generation)
             controller->setQisimIndex(index);
         emit qualityChanged();
     }
-    m_isStarting = false;
+    setStarting(false);
     emit loadFinished(true);
 }
 
@@ -257,7 +264,7 @@ void DPlayerState::failLoad(quint64 generation)
     releasePlayer();
     m_pendingIndex = -1;
     m_hasPendingQuality = false;
-    m_isStarting = false;
+    setStarting(false);
     setPlaying(false);
     if (m_isBuffering) {
         m_isBuffering = false;
@@ -265,6 +272,14 @@ void DPlayerState::failLoad(quint64 generation)
     }
     LoadingService::toast(kLoadFailed);
     emit loadFinished(false);
+}
+
+void DPlayerState::setStarting(bool on)
+{
+    if (m_isStarting == on)
+        return;
+    m_isStarting = on;
+    emit startingChanged();
 }
 
 void DPlayerState::releasePlayer()
@@ -290,6 +305,7 @@ void DPlayerState::onPlayerUpdate(quint64 generation, const VideoStatus &status)
     if (!isOpen() || !m_generation.isCurrent(generation) || !m_controller)
         return;
     m_status = status;
+    m_sourceProgress.position(status.position);
     setPlaying(status.playing);
     if (m_isBuffering != status.buffering) {
         m_isBuffering = status.buffering;
@@ -314,6 +330,9 @@ void DPlayerState::onPlayerUpdate(quint64 generation, const VideoStatus &status)
 
 void DPlayerState::saveProgress()
 {
+    // Nothing is stored for a source that has not played.
+    if (!m_sourceProgress.played())
+        return;
     const qint64 p = positionSeconds();
     const qint64 d = durationSeconds();
     if (!shouldSave(p, d))
@@ -393,14 +412,15 @@ void DPlayerState::showLoginDialog()
         return;
     emit dialogOpened(QStringLiteral("login"));
     connect(m_loginDialog, &DialogHandle::closed, guard(), [this] {
-        // Back again until somebody is signed in; then the title decides.
+        // Signed in: the title decides. Otherwise the membership dialog, whose back button
+        // leads out (reopening the sign-in at every Back left a guest no way out).
         QMetaObject::invokeMethod(guard(), [this] {
             if (!isOpen())
                 return;
             if (isRealUser())
                 reloadDetail();
             else
-                showLoginDialog();
+                showVipDialog();
         }, Qt::QueuedConnection);
     });
 }

@@ -8,6 +8,7 @@
 // A failed or released player is never operated again: the screen then has no player.
 #pragma once
 
+#include "pages/play/TvPlayRules.h"
 #include "platform/PageState.h"
 #include "playback/EngineGeneration.h"
 #include "playback/PlatformVideoPlayer.h"
@@ -37,6 +38,8 @@ class DPlayerState : public PageState {
     Q_PROPERTY(bool panelVisible READ panelVisible NOTIFY panelVisibleChanged)
     Q_PROPERTY(bool playing READ isPlaying NOTIFY playingChanged)
     Q_PROPERTY(bool buffering READ isBuffering NOTIFY bufferingChanged)
+    // A source is being opened (the picture waits under a spinner).
+    Q_PROPERTY(bool starting READ isStarting NOTIFY startingChanged)
     Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
     Q_PROPERTY(QString elapsedText READ elapsedText NOTIFY progressChanged)
     Q_PROPERTY(QString durationText READ durationText NOTIFY progressChanged)
@@ -156,6 +159,7 @@ signals:
     void panelVisibleChanged();
     void playingChanged();
     void bufferingChanged();
+    void startingChanged();
     void progressChanged();
     void freeTimeChanged();
     void qualityChanged();
@@ -182,6 +186,7 @@ private:
     void openDialog(const QString &kind);
     void onDialogClosed();
     void releasePlayer();
+    void setStarting(bool on);
     void leave();
     void setPanelVisible(bool on);
     void setPlaying(bool on);
@@ -209,6 +214,8 @@ private:
     double m_playbackRate = 1.0;
     bool m_backPressedOnce = false;
     bool m_isStarting = false;
+    // Whether the current source ever played (a source that ends without it was refused).
+    tvplay::SourceProgress m_sourceProgress;
     bool m_isBlocked = false;
     bool m_isReloading = false;
     // What a switch makes current once its player plays.

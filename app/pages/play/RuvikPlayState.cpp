@@ -242,7 +242,11 @@ void RuvikPlayState::initPlayer()
     if (!isOpen())
         return;
     const QVariantMap episode = playingEpisode();
-    const QString address = playback::episodeAddress(episode);
+    // The quality the second player was showing comes along with the title.
+    const tvplay::Quality handed = tvplay::qualityNamed(episode, m_args.value(tvplay::kQualityArg).toString());
+    if (!handed.url.isEmpty())
+        m_source.qualityName = handed.name;
+    const QString address = handed.url.isEmpty() ? playback::episodeAddress(episode) : handed.url;
     // A title without episodes or an episode without an address: nothing to play, no engine.
     if (episode.isEmpty() || address.trimmed().isEmpty()) {
         showBadAddress(episode.isEmpty() ? QStringLiteral("no episode") : QStringLiteral("empty address"));
@@ -256,11 +260,12 @@ void RuvikPlayState::initPlayer()
     engine->applyOptions(engineOptions());
     connect(engine, &IjkMediaPlayer::positionUpdate, this, [this] { onPositionUpdate(m_generation.current()); });
     connect(engine, &IjkMediaPlayer::changed, this, [this] { onEngineChange(m_generation.current()); });
+    connect(engine, &PlayerEngine::videoSizeChanged, this, [this] { m_source.progress.picture(); });
     emit playerChanged();
 
     const qint64 preview = Utils::toInt(m_args.value(PlayArgs::previewPos));
-    const qint64 start = preview > 0 ? preview : playback::resumePosition(episode.value(QStringLiteral("id")));
-    startSource(address, start, m_source.index, m_qualityName);
+    const qint64 start = preview > 0 ? preview : tvplay::resumePosition(episode.value(QStringLiteral("id")), m_detail);
+    startSource(address, start, m_source.index, m_source.qualityName);
 }
 
 bool RuvikPlayState::init(const QString &url, qint64 startSeconds)
@@ -280,7 +285,8 @@ bool RuvikPlayState::startSource(const QString &url, qint64 startSeconds, int in
     m_pendingStart = startSeconds;
 
     const quint64 generation = m_generation.advance();
-    m_source = Source{generation, index, quality, startSeconds, false};
+    m_source = Source{generation, index, quality, startSeconds, false, {}};
+    m_source.progress.begin(startSeconds * 1000);
     m_episodes.begin(index, generation);
     m_player->reset();
     if (!m_player->setDataSource(url, false)) {
@@ -303,7 +309,11 @@ void RuvikPlayState::onPrepared(quint64 generation)
         return;
     m_isStarting = false;
     if (m_source.start > 0 && playable()) {
-        seekEngine(m_source.start * 1000);
+        // A start in the last seconds would only show the end and move on: from the beginning.
+        const qint64 start = tvplay::usableStart(m_source.start, durationSeconds());
+        if (start > 0)
+            seekEngine(start * 1000);
+        m_source.progress.begin(start * 1000);
         m_pendingStart = 0;
         requestStart();
     }
@@ -347,13 +357,16 @@ void RuvikPlayState::onPositionUpdate(quint64 generation)
     if (!isOpen() || !m_player || generation != m_source.generation)
         return;
     if (m_pendingStart != 0 && playable()) {
-        seekEngine(m_pendingStart * 1000);
+        const qint64 start = tvplay::usableStart(m_pendingStart, durationSeconds());
+        seekEngine(start * 1000);
+        m_source.progress.begin(start * 1000);
         m_pendingStart = 0;
     }
     const qint64 s = positionSeconds();
+    m_source.progress.position(m_player->currentPosition());
     const qint64 d = durationSeconds();
     // Filed under the episode whose source is playing, once it has started.
-    if (m_source.started && shouldSaveProgress(s, d))
+    if (m_source.started && m_source.progress.played() && shouldSaveProgress(s, d))
         Utils::local(playback::resumeKey(playingEpisode().value(QStringLiteral("id"))), QStringLiteral("get"),
                      QStringLiteral("{\"pos\":%1}").arg(s));
     checkFreeTimeByPosition();
@@ -410,8 +423,20 @@ void RuvikPlayState::onEngineChange(quint64 generation)
         showGateDialog();
         return;
     }
-    if (state == IjkPlayerState::Completed && !m_isStarting)
+    if (state == IjkPlayerState::Completed && !m_isStarting) {
+        // A source that ends without having shown anything was refused, not watched.
+        if (!m_source.progress.played()) {
+            sourceFailed(generation);
+            if (!m_leaving)
+                showBadAddress(m_player->errorText().isEmpty() ? QStringLiteral("the stream ended without playing")
+                                                               : m_player->errorText());
+            return;
+        }
         nextEpisode();
+    }
+    // Playing again after the panel's time ran out while paused: its 6 s start over.
+    if (state == IjkPlayerState::Started && m_panelVisible && m_panelHideDeadline <= TimeService::monotonicMs())
+        onInteraction();
 }
 
 void RuvikPlayState::nextEpisode()
@@ -425,7 +450,7 @@ void RuvikPlayState::nextEpisode()
             return;
         }
         // The next episode keeps the quality name; its own list is not consulted.
-        if (startSource(url, playback::resumePosition(next.value(QStringLiteral("id"))), index + 1, m_qualityName))
+        if (startSource(url, tvplay::resumePosition(next.value(QStringLiteral("id")), m_detail), index + 1, m_qualityName))
             LoadingService::toast(pick("كىيىنكى قىسىمغا يۆتكەلدى", "已转移到下一集"));
         return;
     }
@@ -453,8 +478,11 @@ void RuvikPlayState::releaseEngine()
 
 bool RuvikPlayState::handleKey(int qtKey, bool autoRepeat)
 {
-    if (m_panelVisible)
+    if (m_panelVisible) {
+        // A key the panel's boxes leave (Menu, Down on the row) is still the viewer's activity.
+        onInteraction();
         return false;
+    }
     const RemoteKey key = FocusSystem::remoteKey(qtKey);
     switch (key) {
     case RemoteKey::Right:
@@ -683,15 +711,18 @@ void RuvikPlayState::showLoginThenCheck()
     if (!login)
         return;
     m_gateDialog = login;
+    connect(login, &DialogHandle::closed, guard(), [this] { keysBack(); });
     emit dialogOpened(QStringLiteral("login"));
     connect(login, &DialogHandle::closed, guard(), [this] {
         if (!isOpen() || m_leaving)
             return;
-        if (isRealUser())
+        if (isRealUser()) {
             reloadDetail(true);
-        else
-            // After the closing dialog has gone.
-            QMetaObject::invokeMethod(guard(), [this] { showLoginThenCheck(); }, Qt::QueuedConnection);
+            return;
+        }
+        // Not signed in: the membership dialog, whose back button leads out (reopening the
+        // sign-in at every Back left the guest no way out). After the closing dialog has gone.
+        QMetaObject::invokeMethod(guard(), [this] { showVipDialog(); }, Qt::QueuedConnection);
     });
 }
 
@@ -747,8 +778,10 @@ DialogHandle *RuvikPlayState::openDialog(const QString &kind, bool modal, const 
                          || kind == QLatin1String("player") || kind == QLatin1String("quality")
                          || kind == QLatin1String("fit");
     DialogHandle *handle = nav->showDialog(PageSpec{setting ? settingDialogUrl() : dialogUrl(), {}}, modal, properties);
-    if (handle)
+    if (handle) {
+        connect(handle, &DialogHandle::closed, guard(), [this] { keysBack(); });
         emit dialogOpened(kind);
+    }
     return handle;
 }
 
@@ -761,18 +794,16 @@ void RuvikPlayState::showBadAddress(const QString &description)
         m_isStarting = false;
         return;
     }
-    // Closing it in any way ends the start; its button leaves, and so does Back or a tap beside it.
-    connect(m_badAddressDialog, &DialogHandle::closed, guard(), [this] {
-        m_isStarting = false;
-        leaveLater();
-    });
+    // Closing it in any way ends the start; its button leaves, Back or a tap beside it keeps
+    // the screen, without a source.
+    connect(m_badAddressDialog, &DialogHandle::closed, guard(), [this] { m_isStarting = false; });
 }
 
 void RuvikPlayState::dialogChosen(const QString &kind, const QString &choice)
 {
     if (!isOpen())
         return;
-    if (kind == QLatin1String("end")) {
+    if (kind == QLatin1String("end") || kind == QLatin1String("broken")) {
         leaveLater();
     } else if (kind == QLatin1String("vip")) {
         if (choice == QLatin1String("vip"))
@@ -816,6 +847,16 @@ DialogHandle *RuvikPlayState::openSetting(const QString &kind, bool pause)
     m_settingDialog = handle;
     connect(handle, &DialogHandle::closed, guard(), [this, kind] { settingClosed(kind); });
     return handle;
+}
+
+void RuvikPlayState::keysBack()
+{
+    // Once the closing dialog's layer has gone, so that the focus is not parked beneath it.
+    QMetaObject::invokeMethod(guard(), [this] {
+        if (!isOpen() || m_leaving || !isOnTop() || m_panelVisible)
+            return;
+        m_screenFocus->requestFocus();
+    }, Qt::QueuedConnection);
 }
 
 void RuvikPlayState::settingClosed(const QString &kind)
@@ -947,6 +988,9 @@ void RuvikPlayState::chooseSpeed(qreal rate)
     m_playbackRate = double(rate);
     emit playbackRateChanged();
     seek(rate);
+    // As every other choice: the dialog goes, and its closing starts the engine again.
+    if (m_settingDialog)
+        m_settingDialog->close();
 }
 
 void RuvikPlayState::seek(qreal rate)
@@ -965,7 +1009,7 @@ void RuvikPlayState::chooseEpisode(int index)
         const QString url = Utils::toText(episode.value(QStringLiteral("url")));
         if (url.trimmed().isEmpty()) {
             showBadAddress(QStringLiteral("empty address"));
-        } else if (!startSource(url, playback::resumePosition(episode.value(QStringLiteral("id"))), index, m_qualityName)) {
+        } else if (!startSource(url, tvplay::resumePosition(episode.value(QStringLiteral("id")), m_detail), index, m_qualityName)) {
             // A start still runs: this choice is dropped and the current episode stays.
             LoadingService::toast(pick("قىسىم ئالماشتۇرۇلمىدى", "切换失败"));
         }
@@ -996,7 +1040,8 @@ void RuvikPlayState::choosePlayer(const QString &key)
         m_player->stop();
         m_player->reset();
     }
-    const QVariantMap args = PlayArgs::make(m_detail, position);
+    QVariantMap args = PlayArgs::make(m_detail, position);
+    args.insert(tvplay::kQualityArg, m_qualityName);
     QMetaObject::invokeMethod(guard(), [this, args] {
         if (Navigator *nav = navigator())
             nav->replace(QStringLiteral("/videoplay"), args);

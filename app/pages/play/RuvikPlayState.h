@@ -14,6 +14,7 @@
 #include "playback/EngineGeneration.h"
 #include "playback/EpisodeSwitch.h"
 #include "playback/IjkMediaPlayer.h"
+#include "pages/play/TvPlayRules.h"
 
 #include <QPointer>
 #include <QVariantList>
@@ -206,6 +207,7 @@ private:
         QString qualityName;
         qint64 start = 0;
         bool started = false;
+        tvplay::SourceProgress progress;
     };
 
     void initPlayer();
@@ -239,6 +241,8 @@ private:
     DialogHandle *openDialog(const QString &kind, bool modal, const QVariantMap &extra = {});
     DialogHandle *openSetting(const QString &kind, bool pause);
     void settingClosed(const QString &kind);
+    // After a dialog of this screen has gone: the keys go back to the picture (or the panel).
+    void keysBack();
     void showBadAddress(const QString &description);
     void leaveLater();
     void leave();

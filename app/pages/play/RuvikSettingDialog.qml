@@ -42,7 +42,8 @@ Item {
         width: (root.episodes ? 0.8 : 0.48) * root.width
         height: (root.episodes ? 0.6 : 0.2) * root.height
         radius: 20 * Theme.ur
-        color: Qt.rgba(0, 0, 0, 0.2)
+        // Dark enough that the picture's own text does not show through the entries.
+        color: Qt.rgba(0, 0, 0, 0.8)
         border.color: "#33FFFFFF"
         border.width: 1
         // A tap on the box stays in it.

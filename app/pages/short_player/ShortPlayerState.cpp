@@ -463,6 +463,11 @@ void ShortPlayerState::onPlayback(quint64 generation, PlayerEngine::Playback pla
         break;
     case PlayerEngine::Playback::Completed:
         setPlaying(false);
+        // An end without anything shown is a refused stream, not a watched episode.
+        if (!m_player->hasPlayed()) {
+            failStart(generation);
+            break;
+        }
         playNext();
         break;
     case PlayerEngine::Playback::Error:
@@ -575,15 +580,15 @@ void ShortPlayerState::showLoginThenCheck()
         return;
     emit dialogOpened(QStringLiteral("login"));
     connect(m_loginDialog, &DialogHandle::closed, guard(), [this] {
-        // Until a real user is stored the dialog comes back; its top bar's home button is the
-        // way out for a guest (the screen closes with it).
+        // Signed in: the title is reloaded. Otherwise the membership dialog, whose back button
+        // leads out (reopening the sign-in at every Back left a guest no way out).
         QMetaObject::invokeMethod(guard(), [this] {
             if (!isOpen())
                 return;
             if (isRealUser())
                 reloadDetail(true);
             else
-                showLoginThenCheck();
+                showMembershipDialog();
         }, Qt::QueuedConnection);
     });
 }

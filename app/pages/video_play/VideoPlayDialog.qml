@@ -102,10 +102,12 @@ Item {
                             borderRadius: 10 * Theme.ur
                             horizontalPadding: 30 * Theme.uw
                             verticalPadding: 12 * Theme.uh
-                            borderWidth: root.kind === "player" ? 2 : 0
-                            focusBorderColor: root.kind === "player" ? root.accent : "transparent"
+                            borderWidth: root.kind === "player" ? 3 : 0
+                            // The focused choice is told from the current player's (orange too) by
+                            // a white outline; the current one rests in a dimmer orange.
+                            focusBorderColor: root.kind === "player" ? "white" : "transparent"
                             unfocusedColors: SetColors {
-                                color: root.kind === "player" ? (choice.index === 1 ? root.accent : "#CC222222")
+                                color: root.kind === "player" ? (choice.index === 1 ? "#80FF6E40" : "#CC222222")
                                      : root.kind === "speed" && choice.marked ? "#59FFFFFF" : "#26FFFFFF"
                             }
                             focusedColors: SetColors {

@@ -112,12 +112,17 @@ VideoPlayState::VideoPlayState(const QVariantMap &arguments, QObject *parent)
     m_playingIndex = index;
     const QVariantMap episode = currentEpisode();
     m_qualityName = playback::firstQualityName(episode);
+    // The quality the other player was showing comes along with the title.
+    const tvplay::Quality handed = tvplay::qualityNamed(episode, m_args.value(tvplay::kQualityArg).toString());
+    if (!handed.url.isEmpty())
+        m_qualityName = handed.name;
+    const QString address = handed.url.isEmpty() ? playback::episodeAddress(episode) : handed.url;
     const qint64 preview = Utils::toInt(m_args.value(PlayArgs::previewPos));
-    const qint64 start = preview > 0 ? preview : Utils::getSeekTime(Utils::toInt(episode.value(QStringLiteral("id"))));
+    const qint64 start = preview > 0 ? preview : tvplay::resumePosition(episode.value(QStringLiteral("id")), m_detail);
     // The start of the first source is made once the page is on the stack, so that a
     // hand-over on an address refused at once replaces this page and not the one beneath.
-    QMetaObject::invokeMethod(guard(), [this, start, index] {
-        init(playback::episodeAddress(currentEpisode()), start, std::nullopt, Switch{index, m_qualityName});
+    QMetaObject::invokeMethod(guard(), [this, start, index, address] {
+        init(address, start, std::nullopt, Switch{index, m_qualityName});
     }, Qt::QueuedConnection);
 }
 
@@ -268,6 +273,11 @@ void VideoPlayState::init(const QString &url, qint64 startSeconds, std::optional
     m_controller = player;
     connect(player, &PlatformVideoPlayer::statusChanged, this,
             [this, generation](const VideoStatus &status) { onNotification(generation, status); });
+    connect(player, &PlayerEngine::playbackChanged, this, [this, generation](PlayerEngine::Playback playback) {
+        if (playback == PlayerEngine::Playback::Completed)
+            onCompleted(generation);
+    });
+    m_progress.begin(startMs ? *startMs : startSeconds * 1000);
     connect(player, &PlatformVideoPlayer::initializeFinished, this,
             [this, generation, startSeconds, startMs](bool ok, const QString &error) {
                 if (ok)
@@ -340,6 +350,7 @@ void VideoPlayState::onNotification(quint64 generation, const VideoStatus &statu
     if (status.aspectRatio > 0)
         m_videoAspectRatio = status.aspectRatio;
     m_error = status.error;
+    m_progress.position(status.position);
     emit statusChanged();
     if (m_seekPreview < 0 && m_seekPreviewVisible)
         emit seekPreviewChanged();
@@ -353,6 +364,18 @@ void VideoPlayState::onNotification(quint64 generation, const VideoStatus &statu
         m_pendingSwitch = {};
         handOver(0);
     }
+}
+
+void VideoPlayState::onCompleted(quint64 generation)
+{
+    if (!isOpen() || !m_generation.isCurrent(generation) || !m_controller)
+        return;
+    // An end without anything shown is a refused stream, not a watched episode.
+    if (m_progress.played() || m_controller->hasPlayed())
+        return;
+    m_isStarting = false;
+    m_pendingSwitch = {};
+    showBrokenDialog(pick("فىلىم قويۇلماي ئاخىرلاشتى", "视频未能播放"));
 }
 
 void VideoPlayState::releasePlayer()
@@ -378,7 +401,8 @@ void VideoPlayState::handOver(qint64 previewPos)
     m_handedOver = true;
     releasePlayer();
     emit handedOver(previewPos);
-    const QVariantMap args = PlayArgs::make(m_detail, previewPos);
+    QVariantMap args = PlayArgs::make(m_detail, previewPos);
+    args.insert(tvplay::kQualityArg, m_qualityName);
     QMetaObject::invokeMethod(guard(), [this, args, previewPos] {
         Navigator *nav = navigator();
         if (!nav || !isOpen())
@@ -933,10 +957,13 @@ void VideoPlayState::showLoginThenCheck()
     m_loginDialog = login;
     emit dialogOpened(QStringLiteral("login"));
     connect(login, &DialogHandle::closed, guard(), [this] {
-        if (isRealUser())
+        if (isRealUser()) {
             reloadDetailAfterLogin();
-        else
-            QMetaObject::invokeMethod(guard(), [this] { showLoginThenCheck(); }, Qt::QueuedConnection);
+            return;
+        }
+        // Not signed in: the membership dialog, whose back button leads out (reopening the
+        // sign-in at every Back left a guest no way out).
+        QMetaObject::invokeMethod(guard(), [this] { showVipDialog(); }, Qt::QueuedConnection);
     });
 }
 

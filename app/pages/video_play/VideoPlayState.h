@@ -12,6 +12,7 @@
 // only once its new source has started; a switch refused (a start already running) says so.
 #pragma once
 
+#include "pages/play/TvPlayRules.h"
 #include "platform/PageState.h"
 #include "playback/EngineGeneration.h"
 #include "playback/PlaybackRules.h"
@@ -229,6 +230,7 @@ private:
     void onInitFailed(quint64 generation, const QString &error);
     void onNotification(quint64 generation, const VideoStatus &status);
     void markStarted();
+    void onCompleted(quint64 generation);
     void releasePlayer();
     void handOver(qint64 previewPos);
     void play();
@@ -268,6 +270,8 @@ private:
     // The episode the current player plays, and the switch its start will commit.
     int m_playingIndex = 0;
     Switch m_pendingSwitch;
+    // Whether the current source ever played (a source that ends without it was refused).
+    tvplay::SourceProgress m_progress;
     QString m_qualityName;
     bool m_isStarting = false;
     bool m_isFirstStart = true;
