@@ -3,6 +3,7 @@
 // advance on the service clock, the channel buttons, the rows and their column rule, the
 // compilation preview, the user panel, Back, and replies of the wrong shape.
 #include "ApiServer.h"
+#include "LoopWatch.h"
 #include "PageFixture.h"
 #include "QuickItems.h"
 #include "ServerHelpers.h"
@@ -92,34 +93,6 @@ QVariantList recordsOf(const RecordListModel &model) {
         records << model.data(model.index(i, 0), RecordListModel::RecordRole);
     return records;
 }
-
-// Items under root whose objectName starts with prefix.
-int countItems(QQuickItem *root, const QString &prefix) {
-    if (!root)
-        return 0;
-    int n = root->objectName().startsWith(prefix) ? 1 : 0;
-    for (QQuickItem *child : root->childItems())
-        n += countItems(child, prefix);
-    return n;
-}
-
-// The longest time the event loop went without serving a 10 ms timer, while it runs.
-class LoopWatch {
-public:
-    LoopWatch() {
-        m_clock.start();
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            m_longest = std::max(m_longest, m_clock.restart());
-        });
-        m_timer.start(10);
-    }
-    qint64 longestGapMs() const { return std::max(m_longest, m_clock.elapsed()); }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_longest = 0;
-};
 
 }  // namespace
 

@@ -28,7 +28,9 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScopeGuard>
+#include <QStyleHints>
 #include <QTest>
+#include <QGuiApplication>
 #include <QTimeZone>
 
 namespace {
@@ -63,6 +65,21 @@ QByteArray kanalReply(const QString &origin, const QStringList &kinds)
     }
     return QJsonDocument(QJsonObject{{QStringLiteral("code"), 200}, {QStringLiteral("kanal"), channels}})
         .toJson(QJsonDocument::Compact);
+}
+
+// Whether the arrow drawn in item's box points right: its head, the tall part of the glyph,
+// lies in the right half (the shaft runs through both halves alike).
+bool pointsRight(const QImage &shot, const QQuickItem *item)
+{
+    const qreal ratio = shot.devicePixelRatio();
+    const QRect box = QRectF(item->mapToScene(QPointF(0, 0)) * ratio, item->size() * ratio).toRect() & shot.rect();
+    const int middle = box.center().x();
+    int left = 0, right = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x)
+            if (qGray(shot.pixel(x, y)) > 150)
+                ++(x < middle ? left : right);
+    return right > left;
 }
 
 }  // namespace
@@ -312,6 +329,9 @@ private slots:
         QDir().mkpath(shots);
         m_server->script(QStringLiteral("tv/kanal"), testenv::reply(apiserver::live::kanalReply(origin())));
         m_controller->assign(QStringLiteral("userInfo"), QVariantMap{{"id", 1002}, {"nickName", "Demo"}, {"end_time", 12}});
+        // The application's direction in Uyghur, as the program sets it at start.
+        QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+        const auto direction = qScopeGuard([] { QGuiApplication::setLayoutDirection(Qt::LeftToRight); });
         QQuickWindow window;
         const auto pagesFirst = qScopeGuard([&] { closePagesBefore(window); });
         QVERIFY(showPages(window, QSize(1280, 720)));
@@ -333,7 +353,12 @@ private slots:
         QCOMPARE(findItem(page, QStringLiteral("memberLine"))->property("text").toString(),
                  QStringLiteral(" ئالى ئەزلىقىڭىز 12 كۈن قالدى"));
         QTest::qWait(1500);
-        window.grabWindow().save(shots + QStringLiteral("/windowed.png"));
+        const QImage windowed = window.grabWindow();
+        windowed.save(shots + QStringLiteral("/windowed.png"));
+        // Back: its arrow points to the start of the Uyghur reading direction, to the right.
+        QQuickItem *arrow = findItem(page, QStringLiteral("backArrow"));
+        QVERIFY(arrow);
+        QVERIFY(pointsRight(windowed, arrow));
 
         // Left and Right on a row go to the picture; Left there back to the current row.
         QTest::keyClick(&window, Qt::Key_Left);
@@ -426,6 +451,38 @@ private slots:
         QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier,
                           back->mapToScene(QPointF(back->width() / 2, back->height() / 2)).toPoint());
         QTRY_VERIFY(!state->isFullscreen());
+
+        // A channel being tried shows the spinner over the picture until it plays.
+        QQuickItem *spinner = findItem(m_nav->currentPage(), QStringLiteral("channelSpinner"));
+        QVERIFY(spinner);
+        QTRY_VERIFY_WITH_TIMEOUT(state->hasStarted(), 60000);
+        QVERIFY(!spinner->isVisible());
+        state->selectChannel(1);
+        QVERIFY(state->isOpening());
+        QVERIFY(spinner->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(state->hasStarted(), 60000);
+        QVERIFY(!spinner->isVisible());
+
+        // A click on the pause veil only resumes: the picture's own click (full screen in the
+        // windowed layout, the overlay in full screen) does not fire as well.
+        const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+        for (bool full : {false, true}) {
+            if (full) {
+                state->toggleFullscreen();
+                QTest::qWait(600);
+            }
+            const QPoint middle = area->mapToScene(QPointF(area->width() / 2, area->height() / 2)).toPoint();
+            state->togglePlayPause();
+            QVERIFY(state->isPaused());
+            // The engine has said so: the click's toggle resumes rather than pausing again.
+            QTRY_VERIFY_WITH_TIMEOUT(!state->isPlaying(), 30000);
+            QTRY_VERIFY(findItem(m_nav->currentPage(), QStringLiteral("pauseOverlay"))->isVisible());
+            QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, middle);
+            QTRY_VERIFY(!state->isPaused());
+            QTest::qWait(interval + 500);
+            QCOMPARE(state->isFullscreen(), full);
+            QVERIFY(!state->isOverlayShown());
+        }
         m_nav->closeAll();
     }
 };

@@ -3,6 +3,7 @@
 // keys, Back, episode ends, closing with delayed steps pending), and against real libVLC on a
 // small clip from the local HTTPS server (it starts, seeks to its start and moves on at the end).
 #include "FakeEngine.h"
+#include "LoopWatch.h"
 #include "MediaClips.h"
 #include "PageFixture.h"
 #include "QuickItems.h"
@@ -25,7 +26,9 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QStyleHints>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QQuickWindow>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -289,7 +292,7 @@ private slots:
     void endBeforeStartSeek()
     {
         open(title(1), 125);
-        start(0, 5000);
+        start(4900, 5000);
         engine()->emitPlayback(PlayerEngine::Playback::Completed);
         advance(1000);
         QVERIFY(seeks(engine()).isEmpty());
@@ -332,22 +335,28 @@ private slots:
         QCOMPARE(engine()->engineId(), first->engineId() + 1);
     }
 
-    // The quality switch: completion ignored while it runs, seek after 1.5 s, tick again 0.5 s later.
+    // The quality switch: the new quality opens at the current second (no seek afterwards, which
+    // would show the start first), completion ignored while it runs, tick again 2 s later.
     void qualitySwitch()
     {
         WindowsPlayerState *player = open(title(2, 1));
         start(42'700);
         QVERIFY(player->qualities().at(1).toMap().value("vip").toBool());
         QVERIFY(!player->qualities().at(0).toMap().value("vip").toBool());
+        QCOMPARE(player->qualityModel()->count(), 3);
         player->chooseQuality(2);
         QCOMPARE(player->hdButtonText(), QStringLiteral("360P"));
+        QVERIFY(player->qualities().at(2).toMap().value("current").toBool());
         QCOMPARE(LoadingService::instance()->message(), QStringLiteral("تەڭشەلدى"));
+        QCOMPARE(engine()->url, QStringLiteral("https://media.test/e1/360P.mp4"));
+        QCOMPARE(engine()->options, QStringList{":start-time=42"});
         engine()->emitPlayback(PlayerEngine::Playback::Completed);
         QCOMPARE(m_engines.size(), 1);
         advance(1500);
-        QCOMPARE(seeks(engine()), QStringList{"seek 42000"});
+        QVERIFY(seeks(engine()).isEmpty());
         QVERIFY(!player->isStarted());
         advance(500);
+        QVERIFY(seeks(engine()).isEmpty());
         QVERIFY(player->isStarted());
         QVERIFY(!player->isSwitchingHd());
         // A row without an address does nothing.
@@ -580,6 +589,45 @@ private slots:
         QVERIFY(!player->showControls());
     }
 
+    // Keys that move along the shown bars keep them: they hide 6 s after the last key, not 6 s
+    // after they were shown. Left and Right on the seek slider seek by the key step.
+    void barsStayWhileKeysMove()
+    {
+        WindowsPlayerState *player = open(title(3));
+        start(100'000);
+        // The picture moves on (no stall watchdog), 0.5 s at a time.
+        qint64 at = 100'000;
+        const auto play = [&](qint64 ms) {
+            for (qint64 done = 0; done < ms; done += 500) {
+                at += 500;
+                engine()->emitPosition(at, 3600'000);
+                advance(500);
+            }
+        };
+        player->showControlBar();
+        for (int i = 0; i < 5; ++i) {
+            play(3000);
+            QVERIFY(!player->handleKey(i % 2 ? Qt::Key_Left : Qt::Key_Right, false));
+            QVERIFY(player->showControls());
+        }
+        play(5500);
+        QVERIFY(player->showControls());
+        QVERIFY(seeks(engine()).isEmpty());
+        const qint64 second = at / 1000;
+        player->sliderKey(1);
+        player->sliderKey(1);
+        QCOMPARE(player->sliderValue(), double(second + 30) / 3600.0);
+        advance(300);
+        QCOMPARE(seeks(engine()), QStringList{QStringLiteral("seek %1").arg((second + 30) * 1000)});
+        player->sliderKey(-1);
+        advance(300);
+        QCOMPARE(seeks(engine()).last(), QStringLiteral("seek %1").arg((second - 15) * 1000));
+        play(5000);
+        QVERIFY(player->showControls());
+        play(1000);
+        QVERIFY(!player->showControls());
+    }
+
     // A pointer resting where the window appeared is no movement; a move shows the bars.
     void pointerMovement()
     {
@@ -682,12 +730,12 @@ private slots:
         m_controller->setQisimIndex(1);
         WindowsPlayerState *player = open(title(3));
         QSignalSpy dialogs(player, &WindowsPlayerState::dialogOpened);
-        start(0, 60'000);
+        start(59'500, 60'000);
         engine()->emitPlayback(PlayerEngine::Playback::Completed);
         QCOMPARE(m_engines.size(), 2);
         QCOMPARE(engine()->url, QStringLiteral("https://media.test/e3/720P.mp4"));
         QCOMPARE(LoadingService::instance()->message(), QStringLiteral("كىيىنكى قىسىمغا يۆتكەلدى"));
-        start(0, 60'000);
+        start(59'500, 60'000);
         QCOMPARE(m_controller->qisimIndex(), 2);
         engine()->emitPlayback(PlayerEngine::Playback::Completed);
         engine()->emitPlayback(PlayerEngine::Playback::Completed);
@@ -701,6 +749,52 @@ private slots:
         QCOMPARE(m_nav->depth(), 2);
         advance(1);
         QTRY_COMPARE(m_nav->depth(), 1);
+    }
+
+    // A source that reaches its end without having played (every segment refused: a length,
+    // perhaps, but no position and no picture) is a broken address, not a finished episode: no
+    // next episode, no end dialog, no resume record. A picture alone counts as played.
+    void endWithoutPlaying_data()
+    {
+        QTest::addColumn<int>("episode");
+        QTest::addColumn<QString>("report");
+        QTest::addColumn<bool>("played");
+        QTest::newRow("length only") << 0 << "length" << false;
+        QTest::newRow("nothing at all") << 0 << "nothing" << false;
+        QTest::newRow("last episode, length only") << 2 << "length" << false;
+        QTest::newRow("a picture") << 0 << "picture" << true;
+        QTest::newRow("a position") << 0 << "position" << true;
+    }
+    void endWithoutPlaying()
+    {
+        QFETCH(int, episode);
+        QFETCH(QString, report);
+        QFETCH(bool, played);
+        m_nav->pushPage(PageSpec{m_pageUrl, {}});
+        m_controller->setQisimIndex(episode);
+        WindowsPlayerState *player = open(title(3));
+        QSignalSpy dialogs(player, &WindowsPlayerState::dialogOpened);
+        engine()->emitPlayback(PlayerEngine::Playback::Playing);
+        if (report == "length")
+            engine()->emitPosition(0, 3600'000);
+        if (report == "picture")
+            engine()->emitVideoSize(640, 360);
+        if (report == "position")
+            engine()->emitPosition(3599'500, 3600'000);
+        advance(3000);
+        engine()->emitPlayback(PlayerEngine::Playback::Completed);
+        advance(3000);
+        if (played) {
+            QCOMPARE(m_engines.size(), 2);
+            QCOMPARE(dialogs.size(), 0);
+            return;
+        }
+        QCOMPARE(m_engines.size(), 1);
+        QCOMPARE(dialogs.size(), 1);
+        QCOMPARE(dialogs.first().first().toString(), QStringLiteral("broken"));
+        QCOMPARE(m_controller->qisimIndex(), episode);
+        QVERIFY(!Utils::local(QStringLiteral("mv%1").arg(501 + episode)));
+        QVERIFY(!player->isPlaying());
     }
 
     // An engine that fails, or an episode without an address: the broken-address dialog, no
@@ -826,6 +920,15 @@ private slots:
         advance(1000);
         shoot("vip", "playerDialog_vip");
         QCOMPARE(testenv::focusedName(window), QStringLiteral("dialogButton_vip"));
+        // A see-through barrier, and a backing under the text the picture does not show through.
+        const auto seeThrough = [this] {
+            QQuickItem *dialog = m_nav->currentPage();
+            QCOMPARE(dialog->property("barrierColor").value<QColor>().alpha(), 0);
+            QQuickItem *backing = findItem(dialog, QStringLiteral("dialogBacking"));
+            QVERIFY(backing);
+            QVERIFY(backing->property("color").value<QColor>().alphaF() >= 0.85);
+        };
+        seeThrough();
         // A tap beside it leaves it open.
         QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, QPoint(40, 40));
         QCOMPARE(m_nav->currentPage()->objectName(), QStringLiteral("playerDialog_vip"));
@@ -837,9 +940,10 @@ private slots:
         QTRY_COMPARE(m_nav->depth(), 1);
 
         QVERIFY(m_nav->push(QStringLiteral("/windowsplayer"), QVariantMap{{"detail", title(1)}}));
-        start(0, 60'000);
+        start(59'500, 60'000);
         engine()->emitPlayback(PlayerEngine::Playback::Completed);
         shoot("end", "playerDialog_end");
+        seeThrough();
         QTest::keyClick(&window, Qt::Key_Return);
         advance(100);
         QTRY_COMPARE(m_nav->depth(), 1);
@@ -847,8 +951,177 @@ private slots:
         QVERIFY(m_nav->push(QStringLiteral("/windowsplayer"), QVariantMap{{"detail", title(1)}}));
         engine()->emitPlayback(PlayerEngine::Playback::Error);
         shoot("broken", "playerDialog_broken");
+        seeThrough();
         QTest::keyClick(&window, Qt::Key_Return);
         QTRY_COMPARE(m_nav->depth(), 1);
+    }
+
+    // The bars by keyboard, on the drawn page: hidden bars, Up shows them on play/pause, whose
+    // focus is drawn; Right reaches the seek slider, which seeks by the key step; the episode
+    // button opens its popup on the current cell, the arrows move between cells and OK plays
+    // one; the bars stay while keys come and hide 6 s after the last, and then OK on the
+    // picture shows them again. The free-time badge has its icon right of its text; the speed
+    // menu closes after a choice; a tap on the speaker mutes without closing its popup.
+    void keyboardAndPointer_data() { addLanguageRows(); }
+    void keyboardAndPointer()
+    {
+        QFETCH(QString, lang);
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("\\.qml")));
+        useLanguage(lang);
+        QQuickWindow window;
+        const QString shots = qEnvironmentVariable("SARVEK_TEST_BIN", QDir::currentPath()) + QStringLiteral("/e2e-player");
+        QDir().mkpath(shots);
+        const auto shoot = [&](const QString &name) {
+            QTest::qWait(350);
+            window.grabWindow().save(shots + QStringLiteral("/%1-keys-%2.png").arg(lang, name));
+        };
+        const auto pagesFirst = qScopeGuard([&] { closePagesBefore(window); });
+        QVERIFY(showPages(window, QSize(1280, 720)));
+        QVERIFY(m_nav->pushPage(PageSpec{m_pageUrl, {}}));
+        QVERIFY(m_nav->push(QStringLiteral("/windowsplayer"), QVariantMap{{"detail", title(40, 1, 5, 0)}}));
+        auto *player = qobject_cast<WindowsPlayerState *>(m_nav->stateAt(1));
+        QVERIFY(player);
+        QQuickItem *page = m_nav->currentPage();
+        start(100'000);
+        advance(1000);
+        QTRY_COMPARE(testenv::focusedName(window), QStringLiteral("screenKeys"));
+
+        // The badge: icon at the right, text to its left, in both languages.
+        QQuickItem *icon = findItem(page, QStringLiteral("freeTimeIcon"));
+        QQuickItem *badgeText = findItem(page, QStringLiteral("freeTimeText"));
+        QVERIFY(icon && badgeText);
+        QTRY_VERIFY(icon->isVisible());
+        QVERIFY(icon->mapToScene(QPointF()).x() > badgeText->mapToScene(QPointF()).x());
+
+        // A key, then where the focus must stand.
+        const auto press = [&window](Qt::Key key, const QString &focused) {
+            QTest::keyClick(&window, key);
+            QTRY_COMPARE(testenv::focusedName(window), focused);
+        };
+        press(Qt::Key_Up, QStringLiteral("playPauseButton"));
+        QVERIFY(player->showControls());
+        QVERIFY(findItem(page, QStringLiteral("playPauseButton"))->property("boxBorderWidth").toReal() > 0);
+        QVERIFY(findItem(page, QStringLiteral("nextButton"))->property("boxBorderWidth").toReal() == 0);
+        shoot(QStringLiteral("bar"));
+        press(Qt::Key_Right, QStringLiteral("nextButton"));
+        press(Qt::Key_Right, QStringLiteral("seekSlider"));
+        QTest::keyClick(&window, Qt::Key_Right);
+        advance(300);
+        QCOMPARE(seeks(engine()), QStringList{"seek 115000"});
+        press(Qt::Key_Up, QStringLiteral("playPauseButton"));
+
+        // The episode popup by keys.
+        press(Qt::Key_Left, QStringLiteral("previousButton"));
+        press(Qt::Key_Left, QStringLiteral("episodeButton"));
+        QTest::keyClick(&window, Qt::Key_Return);
+        QVERIFY(player->showEpisodePopup());
+        QTRY_COMPARE(testenv::focusedName(window), QStringLiteral("episodeCell0"));
+        // The cells run right to left: the second lies left of the first.
+        press(Qt::Key_Left, QStringLiteral("episodeCell1"));
+        press(Qt::Key_Down, QStringLiteral("episodeCell9"));
+        shoot(QStringLiteral("episodes"));
+        QTest::keyClick(&window, Qt::Key_Return);
+        QCOMPARE(m_engines.size(), 2);
+        // The spinner stands over the picture until the new episode's first picture.
+        QQuickItem *spinner = findItem(page, QStringLiteral("playerSpinner"));
+        QTRY_VERIFY(spinner->isVisible());
+        start(1000);
+        QTRY_COMPARE(player->currentIndex(), 9);
+        QVERIFY(spinner->isVisible());
+        engine()->emitFrame(QSize(64, 36), qRgb(200, 40, 40));
+        QTRY_VERIFY(!spinner->isVisible());
+
+        // Keys keep the bars; 6 s after the last they hide and the picture takes the keys.
+        for (int i = 0; i < 3; ++i) {
+            advance(4000);
+            QTest::keyClick(&window, Qt::Key_Down);
+            QVERIFY(player->showControls());
+        }
+        advance(6100);
+        QVERIFY(!player->showControls());
+        QTRY_COMPARE(testenv::focusedName(window), QStringLiteral("screenKeys"));
+        QTest::keyClick(&window, Qt::Key_Return);
+        QVERIFY(player->showControls());
+        QVERIFY(engine()->calls.contains("pause"));
+
+        // The speed menu closes after a choice.
+        QTest::mouseClick(&window, Qt::RightButton, Qt::NoModifier, QPoint(600, 300));
+        auto *menu = page->findChild<QObject *>(QStringLiteral("speedMenu"));
+        QVERIFY(menu);
+        QTRY_VERIFY(menu->property("opened").toBool());
+        QQuickItem *entry = nullptr;
+        QTRY_VERIFY((entry = findItem(window.contentItem(), QStringLiteral("speed_1.5"))) && entry->isVisible());
+        shoot(QStringLiteral("speed"));
+        QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier,
+                          entry->mapToScene(QPointF(entry->width() / 2, entry->height() / 2)).toPoint());
+        QTRY_COMPARE(player->speed(), 1.5);
+        QTRY_VERIFY(!menu->property("visible").toBool());
+
+        // The speaker: mute only; the popup stays.
+        player->showControlBar();
+        player->selectPopupButton(WindowsPlayerState::VolumePopup);
+        QQuickItem *speaker = findItem(page, QStringLiteral("speaker"));
+        QTRY_VERIFY(speaker->isVisible());
+        QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier,
+                          speaker->mapToScene(QPointF(speaker->width() / 2, speaker->height() / 2)).toPoint());
+        QCOMPARE(player->volume(), 0.0);
+        shoot(QStringLiteral("volume"));
+        advance(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 100);
+        QVERIFY(player->showVolumePopup());
+        QVERIFY(player->showControls());
+    }
+
+    // An episode of 10 000 qualities, as the server sends it: the player opens, the quality
+    // popup opens and closes and the player closes, with the event loop never held long; the
+    // popup makes rows only for what it shows.
+    void hugeQualityList()
+    {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("\\.qml")));
+        const int n = 10000;
+        QJsonArray qualities;
+        for (int i = 0; i < n; ++i)
+            qualities.append(QJsonObject{{"name", QStringLiteral("Q%1").arg(i)}, {"HDRtitle", "t"},
+                                         {"url", QStringLiteral("https://media.test/q%1.mp4").arg(i)}});
+        const QJsonObject episode{{"id", 901}, {"url", "https://media.test/q0.mp4"}, {"coin", 0}, {"UrlHDRlist", qualities}};
+        const QJsonObject record{{"id", 1777}, {"name", "Many"}, {"qisim", QJsonArray{episode, episode}}};
+        m_server->script(QStringLiteral("Movie/index"), testenv::reply(QJsonDocument(QJsonObject{
+            {"code", 200}, {"data", record}}).toJson(QJsonDocument::Compact)));
+        QVariant reply;
+        Utils::Krequest(m_nav.get(), QStringLiteral("Movie/index"), Utils::FormBody{{"vid", 1777}, {"device", "web"}},
+                        [&reply](const QVariant &r) { reply = r; });
+        QTRY_VERIFY_WITH_TIMEOUT(reply.isValid(), 30000);
+        const QVariantMap detail = Utils::replyData(reply).toMap();
+
+        QQuickWindow window;
+        const auto pagesFirst = qScopeGuard([&] { closePagesBefore(window); });
+        QVERIFY(showPages(window, QSize(1280, 720)));
+        QVERIFY(m_nav->pushPage(PageSpec{m_pageUrl, {}}));
+        // A freeze lasts seconds to minutes; the bound leaves room for a machine whose every
+        // core is busy. The longest pause is printed.
+        const qint64 bound = 2000;
+        LoopWatch watch;
+        QVERIFY(m_nav->push(QStringLiteral("/windowsplayer"), QVariantMap{{"detail", detail}}));
+        auto *player = qobject_cast<WindowsPlayerState *>(m_nav->stateAt(1));
+        QVERIFY(player);
+        QCOMPARE(player->qualityModel()->count(), n);
+        start(1000);
+        QTest::qWait(200);
+        player->showControlBar();
+        player->selectPopupButton(WindowsPlayerState::HdPopup);
+        QQuickItem *page = m_nav->currentPage();
+        QTRY_VERIFY(findItem(page, QStringLiteral("hdPopup"))->isVisible());
+        QTRY_VERIFY(findItem(page, QStringLiteral("hdRow0")));
+        QVERIFY(countItems(page, QStringLiteral("hdRow")) < 50);
+        QTest::qWait(200);
+        player->selectPopupButton(WindowsPlayerState::HdPopup);
+        QTRY_VERIFY(!findItem(page, QStringLiteral("hdPopup"))->isVisible());
+        // Back twice: the first only asks for the second.
+        QTest::keyClick(&window, Qt::Key_Escape);
+        QTest::keyClick(&window, Qt::Key_Escape);
+        QTRY_COMPARE_WITH_TIMEOUT(m_nav->depth(), 1, 30000);
+        QTest::qWait(200);
+        qInfo().noquote() << "longest event-loop pause with 10 000 qualities:" << watch.longestGapMs() << "ms";
+        QVERIFY2(watch.longestGapMs() < bound, qPrintable(QString::number(watch.longestGapMs())));
     }
 
     // The page as a person sees it, in both languages, on real libVLC: the picture moves (two
@@ -881,7 +1154,7 @@ private slots:
         QVariant reply;
         Utils::Krequest(m_nav.get(), QStringLiteral("Movie/index"), Utils::FormBody{{"vid", 1302}, {"device", "web"}},
                         [&reply](const QVariant &r) { reply = r; });
-        QTRY_VERIFY_WITH_TIMEOUT(reply.isValid(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(reply.isValid(), 30000);
         QVariantMap detail = Utils::replyData(reply).toMap();
         QVariantList episodes = detail.value("qisim").toList();
         QVERIFY(episodes.size() > 3);
@@ -909,16 +1182,18 @@ private slots:
         QVERIFY(player);
         QQuickItem *page = m_nav->currentPage();
         QCOMPARE(page->objectName(), QStringLiteral("windowsPlayerPage"));
-        QTRY_VERIFY_WITH_TIMEOUT(player->isStarted() && player->positionMs() > 1500, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(player->isStarted() && player->positionMs() > 1500, 60000);
         QQuickItem *surface = findItem(page, QStringLiteral("videoSurface"));
         QVERIFY(surface);
-        QTRY_VERIFY_WITH_TIMEOUT(surface->property("hasFrame").toBool(), 5000);
-        QTRY_VERIFY(player->freeTimeLeft() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(surface->property("hasFrame").toBool(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(player->freeTimeLeft() > 0, 30000);
 
         QVERIFY(!player->showControls());
         const QImage first = window.grabWindow();
         const qint64 firstMs = player->positionMs();
-        QTest::qWait(1000);
+        // A second of the picture by the engine's clock, however long the machine takes.
+        QTRY_VERIFY_WITH_TIMEOUT(player->positionMs() >= firstMs + 1000, 60000);
+        QTest::qWait(100);
         const QImage second = window.grabWindow();
         const qint64 secondMs = player->positionMs();
         first.save(shots + QStringLiteral("/%1-playing-1.png").arg(lang));
@@ -932,10 +1207,10 @@ private slots:
 
         // Up shows the bars with the focus on play/pause.
         QTest::keyClick(&window, Qt::Key_Up);
-        QTRY_VERIFY(player->showControls());
+        QTRY_VERIFY_WITH_TIMEOUT(player->showControls(), 30000);
         QTest::qWait(400);
         window.grabWindow().save(shots + QStringLiteral("/%1-bar.png").arg(lang));
-        QTRY_COMPARE(testenv::focusedName(window), QStringLiteral("playPauseButton"));
+        QTRY_COMPARE_WITH_TIMEOUT(testenv::focusedName(window), QStringLiteral("playPauseButton"), 30000);
         // Hovering the quality button opens its popup.
         player->hoverPopupButton(WindowsPlayerState::HdPopup, true);
         player->hoverPopupButton(WindowsPlayerState::EpisodePopup, true);
@@ -946,22 +1221,22 @@ private slots:
 
         // OK on the focused play/pause pauses; the title bar says which episode.
         QTest::keyClick(&window, Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(!player->isPlaying(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!player->isPlaying(), 30000);
         QVERIFY(player->title().contains(lang == "zh" ? QStringLiteral("第3集") : QStringLiteral("3-قىسىم")));
         player->hoverPopupButton(WindowsPlayerState::HdPopup, false);
         player->hoverPopupButton(WindowsPlayerState::EpisodePopup, false);
 
         // Full screen by double click; Back leaves it first, then asks for a second Back.
-        QTRY_VERIFY(!player->showEpisodePopup() && !player->showHdPopup());
+        QTRY_VERIFY_WITH_TIMEOUT(!player->showEpisodePopup() && !player->showHdPopup(), 30000);
         QTest::mouseDClick(&window, Qt::LeftButton, Qt::NoModifier, QPoint(1000, 300));
-        QTRY_VERIFY(player->isFullScreen());
+        QTRY_VERIFY_WITH_TIMEOUT(player->isFullScreen(), 30000);
         QTest::keyClick(&window, Qt::Key_Escape);
-        QTRY_VERIFY(!player->isFullScreen());
+        QTRY_VERIFY_WITH_TIMEOUT(!player->isFullScreen(), 30000);
         QCOMPARE(m_nav->depth(), 2);
         QTest::keyClick(&window, Qt::Key_Escape);
         QCOMPARE(m_nav->depth(), 2);
         QTest::keyClick(&window, Qt::Key_Escape);
-        QTRY_COMPARE(m_nav->depth(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_nav->depth(), 1, 30000);
     }
 
     // No engine can be made (no libVLC binding): the real page shows the broken-address dialog
@@ -1027,17 +1302,17 @@ private slots:
         player->engine()->setVideoSink(&sink);
         QSignalSpy frames(&sink, &QVideoSink::videoFrameChanged);
         const int firstId = player->engineId();
-        QTRY_VERIFY_WITH_TIMEOUT(player->isStarted(), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(player->isPlaying(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(player->isStarted(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(player->isPlaying(), 60000);
         QCOMPARE(player->durationMs() / 1000, 6);
-        QTRY_VERIFY_WITH_TIMEOUT(!frames.isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!frames.isEmpty(), 30000);
         QCOMPARE(sink.videoFrame().size(), QSize(320, 240));
         QCOMPARE(player->targetRatio(), 320.0 / 240.0);
         // The start seek (3 s, 800 ms after the open) lands near its target.
-        QTRY_VERIFY_WITH_TIMEOUT(player->positionMs() >= 3000, 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(player->engineId(), firstId + 1, 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(m_controller->qisimIndex(), 1, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(player->isPlaying(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(player->positionMs() >= 3000, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(player->engineId(), firstId + 1, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_controller->qisimIndex(), 1, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(player->isPlaying(), 60000);
         m_nav->closeAll();
     }
 };

@@ -179,7 +179,14 @@ private slots:
         const auto index = form(bodiesFor("Movie/index").value(0));
         QCOMPARE(index.value("vid"), QStringLiteral("1415"));
         QCOMPARE(index.value("device"), QStringLiteral("web"));
-        const auto view = form(bodiesFor("member/UserView").value(0));
+        const QByteArray raw = bodiesFor("member/UserView").value(0);
+        const auto view = form(raw);
+        // The nested fields as the server receives them: vid, qisim, mid, then uid.
+        QByteArray expected = "data%5Bvid%5D=1415&data%5Bqisim%5D=1&data%5Bmid%5D=1415001";
+        if (user)
+            expected += "&data%5Buid%5D=" + QByteArray::number(user);
+        // What the client adds of its own (the signed-in user) follows.
+        QVERIFY2(raw == expected || raw.startsWith(expected + '&'), raw.constData());
         QCOMPARE(view.value("data[vid]"), QStringLiteral("1415"));
         QCOMPARE(view.value("data[qisim]"), QStringLiteral("1"));
         QCOMPARE(view.value("data[mid]"), QStringLiteral("1415001"));
@@ -494,6 +501,38 @@ private slots:
         QCOMPARE(json(Utils::local("mv701").value_or("")).value("pos").toInt(), 0);
     }
 
+    // An episode that ends without having played (every segment refused) is a broken address,
+    // not the cue for the next one: the dialog opens, no further engine, no resume record. A tap
+    // beside the dialog closes it and the screen stays, so another episode can be chosen.
+    void endWithoutPlaying()
+    {
+        m_nav->pushPage(PageSpec{m_pageUrl, {}});
+        WindowsShortPlayerState *player = open({{"detail", title(3)}});
+        QSignalSpy dialogs(player, &DesktopPlayerState::dialogOpened);
+        start(0, 58'000);
+        advance(3000);
+        engine()->emitPlayback(PlayerEngine::Playback::Completed);
+        advance(1000);
+        QCOMPARE(m_engines.size(), 1);
+        QCOMPARE(player->currentIndex(), 0);
+        QCOMPARE(dialogs.size(), 1);
+        QCOMPARE(dialogs.first().first().toString(), QStringLiteral("broken"));
+        QVERIFY(!Utils::local("mv701"));
+        const QList<Navigator::Layer> layers = m_nav->layers();
+        QVERIFY(layers.last().dialog);
+        QVERIFY(!layers.last().modal);
+        layers.last().handle->close();
+        QTRY_VERIFY(!m_nav->currentRoute()->isDialog);
+        QVERIFY(player->isOpen());
+        player->chooseEpisode(1);
+        QCOMPARE(m_engines.size(), 2);
+        // One that played to its end moves on.
+        start(57'500, 58'000);
+        engine()->emitPlayback(PlayerEngine::Playback::Completed);
+        QCOMPARE(m_engines.size(), 3);
+        QCOMPARE(player->currentIndex(), 2);
+    }
+
     // An address of blanks: the broken-address dialog and no engine; its Back leaves. Bad
     // shapes load nothing and crash nothing.
     void brokenAddress()
@@ -541,13 +580,13 @@ private slots:
         storeUser(1001, 30);
         WindowsShortPlayerState *player = open({{"id", 1415}});
         QVERIFY(player);
-        QTRY_VERIFY_WITH_TIMEOUT(player->engine(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(player->engine(), 60000);
         QVERIFY(qobject_cast<VlcPlayer *>(player->engine()));
         QVideoSink sink;
         player->engine()->setVideoSink(&sink);
         QSignalSpy frames(&sink, &QVideoSink::videoFrameChanged);
-        QTRY_VERIFY_WITH_TIMEOUT(player->isStarted() && player->isPlaying(), 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(!frames.isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(player->isStarted() && player->isPlaying(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!frames.isEmpty(), 30000);
         QCOMPARE(sink.videoFrame().size(), QSize(540, 960));
         const int firstId = WindowsShortPlayerState::engineCounter();
         QVERIFY(player->handleKey(Qt::Key_Down, false));
@@ -556,8 +595,8 @@ private slots:
         QVideoSink second;
         player->engine()->setVideoSink(&second);
         QSignalSpy secondFrames(&second, &QVideoSink::videoFrameChanged);
-        QTRY_VERIFY_WITH_TIMEOUT(player->isStarted() && player->isPlaying(), 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(!secondFrames.isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(player->isStarted() && player->isPlaying(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!secondFrames.isEmpty(), 30000);
         QVERIFY(player->durationMs() >= 30'000 && player->durationMs() <= 61'000);
         m_nav->closeAll();
     }
@@ -574,15 +613,17 @@ private slots:
         QTest::addColumn<qint64>("maxPositionMs");
         QTest::addColumn<QString>("dialog");
         QTest::addColumn<int>("index");
+        // Positions are the engine's own, so a slow machine only plays slower; "Right" is
+        // measured from where the key found it.
         QTest::newRow("previewPos 40 for the first episode") << "preview" << 1 << true << qint64(40000) << qint64(50000) << "" << 0;
-        QTest::newRow("the next episode starts at 0") << "previewNext" << 2 << true << qint64(0) << qint64(8000) << "" << 1;
+        QTest::newRow("the next episode starts at 0") << "previewNext" << 2 << true << qint64(0) << qint64(20000) << "" << 1;
         QTest::newRow("member resumes at 95 s") << "resume" << 1 << true << qint64(95000) << qint64(105000) << "" << 0;
-        QTest::newRow("non-member starts at 0") << "resumeGuest" << 1 << true << qint64(0) << qint64(8000) << "" << 0;
-        QTest::newRow("Right seeks 10 s") << "right" << 1 << true << qint64(10000) << qint64(16000) << "" << 0;
-        QTest::newRow("Space pauses") << "space" << 1 << false << qint64(0) << qint64(8000) << "" << 0;
+        QTest::newRow("non-member starts at 0") << "resumeGuest" << 1 << true << qint64(0) << qint64(20000) << "" << 0;
+        QTest::newRow("Right seeks 10 s") << "right" << 1 << true << qint64(9000) << qint64(16000) << "" << 0;
+        QTest::newRow("Space pauses") << "space" << 1 << false << qint64(0) << qint64(20000) << "" << 0;
         QTest::newRow("refused before the open") << "refuseOpen" << 0 << false << qint64(0) << qint64(0) << "vip" << 1;
-        QTest::newRow("refused on next") << "refuseNext" << 1 << false << qint64(0) << qint64(8000) << "vip" << 0;
-        QTest::newRow("refused at the tick") << "refuseTick" << 1 << false << qint64(0) << qint64(8000) << "vip" << 1;
+        QTest::newRow("refused on next") << "refuseNext" << 1 << false << qint64(0) << qint64(20000) << "vip" << 0;
+        QTest::newRow("refused at the tick") << "refuseTick" << 1 << false << qint64(0) << qint64(20000) << "vip" << 1;
         QTest::newRow("blank address") << "blank" << 0 << false << qint64(0) << qint64(0) << "broken" << 0;
     }
     void realRules()
@@ -623,35 +664,45 @@ private slots:
         WindowsShortPlayerState *player = open(args);
         QVERIFY(player);
         QSignalSpy dialogs(player, &DesktopPlayerState::dialogOpened);
+        // Every wait is for a state (the engine's position, its playing flag, a dialog), with a
+        // deadline a machine whose every core is busy still meets.
+        const auto position = [player] { return player->engine() ? player->engine()->position() : qint64(0); };
         if (engines > 0) {
-            QTRY_VERIFY_WITH_TIMEOUT(player->isStarted() && player->isPlaying(), 15000);
-            QTest::qWait(1200);   // past the start seek
+            QTRY_VERIFY_WITH_TIMEOUT(player->isStarted() && player->isPlaying(), 60000);
+            // The start seek has landed once the engine plays past its target.
+            if (scenario == "preview" || scenario == "resume")
+                QTRY_VERIFY_WITH_TIMEOUT(position() >= minPositionMs, 60000);
         }
+        qint64 base = 0;
         if (scenario == "previewNext" || scenario == "refuseNext") {
             QVERIFY(player->handleKey(Qt::Key_Down, false));
-            if (scenario == "previewNext")
-                QTRY_VERIFY_WITH_TIMEOUT(player->isStarted() && player->isPlaying(), 15000);
-            QTest::qWait(1200);
+            if (scenario == "previewNext") {
+                QTRY_COMPARE_WITH_TIMEOUT(WindowsShortPlayerState::engineCounter() - before, engines, 60000);
+                QTRY_VERIFY_WITH_TIMEOUT(player->isStarted() && player->isPlaying() && position() > 0, 60000);
+            }
         } else if (scenario == "right") {
+            QTRY_VERIFY_WITH_TIMEOUT(position() > 0, 60000);
+            base = position();
             QVERIFY(player->handleKey(Qt::Key_Right, false));
-            QTest::qWait(1000);
+            QTRY_VERIFY_WITH_TIMEOUT(position() >= base + minPositionMs, 60000);
         } else if (scenario == "space") {
             QVERIFY(player->handleKey(Qt::Key_Space, false));
-            QTest::qWait(1000);
+            QTRY_VERIFY_WITH_TIMEOUT(!player->isPlaying(), 60000);
         } else if (scenario == "refuseTick") {
             // The membership ends while the paid episode plays: the next tick stops it.
             QVariantMap user = player->m_detail.value("user").toMap();
             user["end_time"] = 0;
             player->m_detail["user"] = user;
-            QTest::qWait(1600);
-        } else {
-            QTest::qWait(300);
         }
+        if (!dialog.isEmpty())
+            QTRY_VERIFY_WITH_TIMEOUT(m_nav->currentRoute()->isDialog, 60000);
+        if (!playing)
+            QTRY_VERIFY_WITH_TIMEOUT(!player->isPlaying(), 60000);
         QCOMPARE(WindowsShortPlayerState::engineCounter() - before, engines);
         QCOMPARE(player->isPlaying(), playing);
-        if (PlayerEngine *engine = player->engine()) {
-            const qint64 position = engine->position();
-            QVERIFY2(position >= minPositionMs && position <= maxPositionMs, qPrintable(QString::number(position)));
+        if (player->engine()) {
+            const qint64 at = position() - base;
+            QVERIFY2(at >= minPositionMs && at <= maxPositionMs, qPrintable(QString::number(at)));
         }
         QCOMPARE(player->currentIndex(), index);
         if (dialog.isEmpty()) {

@@ -21,6 +21,7 @@ CustomFocusWidget {
         anchors.centerIn: parent
         spacing: 6 * Theme.uw
         Text {
+            objectName: "backArrow"
             anchors.verticalCenter: parent.verticalCenter
             textFormat: Text.PlainText
             text: Translator.rightToLeft ? "\ue5c8" : "\ue5c4"

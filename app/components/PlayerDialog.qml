@@ -15,6 +15,9 @@ CustomDialogs {
     readonly property var texts: playerState ? playerState.dialogTexts : ({})
     readonly property bool twoButtons: kind === "vip"
 
+    // The picture stays in sight around the box: no dark scrim.
+    readonly property color barrierColor: "transparent"
+
     objectName: "playerDialog_" + kind
     width: (kind === "end" ? 0.3 : 0.4) * Theme.windowWidth
     height: (kind === "end" ? 0.33 : kind === "vip" ? 0.35 : 0.3) * Theme.windowHeight
@@ -28,6 +31,17 @@ CustomDialogs {
             root.dialog.close(choice)
         if (state)
             state.dialogChosen(kind, choice)
+    }
+
+    // Beneath the box's own fill: together nearly opaque, so the picture's own text (credits,
+    // subtitles) does not show through the message.
+    Rectangle {
+        objectName: "dialogBacking"
+        parent: root
+        z: -1
+        anchors.fill: parent
+        radius: 10
+        color: "#E6131B25"
     }
 
     Row {

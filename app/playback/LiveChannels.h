@@ -60,6 +60,8 @@ public:
     bool isCurrent(quint64 generation) const { return generation == m_generation; }
     // Whether the current attempt's channel has started.
     bool hasStarted() const { return m_started; }
+    // Whether the current attempt has been counted as failed.
+    bool hasFailed() const { return m_failed; }
 
     // A new start attempt of channel index (kept in range); returns its generation.
     quint64 begin(int index);

@@ -121,6 +121,7 @@ void LivePageState::skipToNextChannel(quint64 generation)
     case live::SkipRule::Step::AllBroken:
         // The failed channel stays the current one; nothing more starts until the user chooses.
         m_isStarting = false;
+        updateOpening();
         qInfo().noquote() << "kanal: all channels broken";
         LoadingService::toast(live::allBrokenToast(), m_allBrokenToastMs);
         return;
@@ -136,6 +137,15 @@ void LivePageState::skipToNextChannel(quint64 generation)
     // In full screen with the overlay hidden the rows are out of view: the focus stays put.
     if (!m_isFullscreen || m_showChannelOverlay)
         focusChannel(outcome.nextIndex);
+}
+
+void LivePageState::updateOpening()
+{
+    const bool opening = isOpen() && m_rule.generation() > 0 && !m_rule.hasStarted() && !m_rule.hasFailed();
+    if (opening == m_opening)
+        return;
+    m_opening = opening;
+    emit openingChanged();
 }
 
 void LivePageState::setPaused(bool paused)

@@ -27,6 +27,8 @@ class LivePageState : public PageState {
     Q_PROPERTY(bool fullscreen READ isFullscreen NOTIFY layoutChanged)
     Q_PROPERTY(bool overlayShown READ isOverlayShown NOTIFY layoutChanged)
     Q_PROPERTY(bool playerFocused READ isPlayerFocused NOTIFY playerFocusedChanged)
+    // A channel is being tried: started, not yet playing, not yet given up (the spinner shows).
+    Q_PROPERTY(bool opening READ isOpening NOTIFY openingChanged)
     // present, avatarUrl, idText, memberLine (live::userCard).
     Q_PROPERTY(QVariantMap userCard READ userCard NOTIFY userCardChanged)
     Q_PROPERTY(QString dateText READ dateText NOTIFY dateTextChanged)
@@ -41,6 +43,7 @@ public:
     int currentIndex() const { return m_rule.currentIndex(); }
     int failCount() const { return m_rule.failCount(); }
     bool hasStarted() const { return m_rule.hasStarted(); }
+    bool isOpening() const { return m_opening; }
     bool isStarting() const { return m_isStarting; }
     bool isPaused() const { return m_isPaused; }
     bool isFullscreen() const { return m_isFullscreen; }
@@ -84,10 +87,14 @@ signals:
     void playerFocusedChanged();
     void userCardChanged();
     void dateTextChanged();
+    void openingChanged();
     // The list that shows the rows should bring row index into view (its row gets the focus next).
     void revealChannel(int index);
 
 protected:
+    // Recomputes opening from the skip rule; the pages call it when an attempt begins, starts
+    // or fails.
+    void updateOpening();
     // Asks "tv/kanal"; the list arrives in setChannels.
     void loadKanalList();
     // One start attempt of channel index (the page's own steps); m_isStarting is clear.
@@ -107,6 +114,7 @@ protected:
 
     live::SkipRule m_rule;
     bool m_isStarting = false;
+    bool m_opening = false;
     int m_brokenToastMs = 4000;
     int m_allBrokenToastMs = 5000;
     int m_backWindowMs = 4000;

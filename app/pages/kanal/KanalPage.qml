@@ -159,6 +159,14 @@ FocusScope {
                         background: "black"
                     }
                 }
+                // While a channel is being tried.
+                Loading {
+                    objectName: "channelSpinner"
+                    anchors.centerIn: parent
+                    size: 80 * page.uw
+                    color: "#D3D3D3"
+                    visible: page.pageState.opening
+                }
                 Rectangle {
                     objectName: "playerBorder"
                     anchors.fill: parent
@@ -231,7 +239,13 @@ FocusScope {
                             font.pixelSize: 60 * page.urpx
                         }
                     }
-                    TapHandler { onTapped: page.pageState.togglePlayPause() }
+                    // A MouseArea takes the press, so the picture's tap handler beneath (overlay,
+                    // full screen) does not fire as well: a click on the veil only resumes.
+                    MouseArea {
+                        objectName: "pauseVeilArea"
+                        anchors.fill: parent
+                        onClicked: page.pageState.togglePlayPause()
+                    }
                 }
             }
 

@@ -129,6 +129,7 @@ void KanalState::startChannel(int index)
     // A channel without an address text fails here.
     ok = !address.isEmpty() && m_player->setDataSource(address, true);
     setPaused(false);
+    updateOpening();
     if (!ok)
         armRetry(generation, kRetryMs);
     m_isStarting = false;
@@ -143,6 +144,7 @@ void KanalState::onEngineChanged()
     case IjkPlayerState::Started:
         // The count starts again once a channel plays, whatever its duration says.
         m_rule.started(generation);
+        updateOpening();
         break;
     case IjkPlayerState::Error:
     case IjkPlayerState::Completed:

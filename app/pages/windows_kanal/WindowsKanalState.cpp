@@ -63,6 +63,7 @@ void WindowsKanalState::startChannel(int index)
     connect(engine, &PlayerEngine::videoSizeChanged, this, [this, generation] { markStarted(generation); });
     emit engineChanged();
     setPaused(false);
+    updateOpening();
     // An address no engine opens fails at once (an Error event follows as well).
     if (!engine->open(addressOf(index)))
         armRetry(generation, kRetryMs);
@@ -93,6 +94,7 @@ void WindowsKanalState::markStarted(quint64 generation)
     if (!isOpen() || !m_rule.started(generation))
         return;
     m_isStarting = false;
+    updateOpening();
 }
 
 void WindowsKanalState::onPlayback(quint64 generation, PlayerEngine::Playback playback)

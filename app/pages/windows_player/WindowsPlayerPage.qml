@@ -33,11 +33,19 @@ BasePage {
 
     Keys.onPressed: (event) => { event.accepted = page.pageState.handleKey(event.key, event.isAutoRepeat) }
     Component.onCompleted: {
-        pageState.screenFocus.item = page
+        pageState.screenFocus.item = screenKeys
         pageState.screenFocus.requestFocus()
     }
 
-    // A control of the bar: an icon without a box; keyboard focus is not drawn on it.
+    // The screen's own key holder; its keys reach the page's handler. Not the page itself: the
+    // page is a focus scope, and focusing it would hand the keys back to the last bar control.
+    Item {
+        id: screenKeys
+        objectName: "screenKeys"
+    }
+
+    // A control of the bar: an icon without a box until the keyboard focus is on it, which it
+    // shows as the quality control does (a keyboard user has to see where OK lands).
     component BarIcon: CustomFocusWidget {
         id: barIcon
         property string glyph
@@ -45,6 +53,9 @@ BasePage {
         property int popup: -1
         borderRadius: 8
         padding: 4 * page.uw
+        focusedColors: SetColors { color: "#26FFFFFF" }
+        focusBorderColor: "#3DFFFFFF"
+        borderWidth: 2
         onUpKey: page.pageState.upOnBar()
         onHoveredChanged: if (popup >= 0) page.pageState.hoverPopupButton(popup, hovered)
 
@@ -80,11 +91,13 @@ BasePage {
                 visible: page.pageState.started
             }
 
+            // Until the source opening now shows its first picture.
             Loading {
+                objectName: "playerSpinner"
                 anchors.centerIn: parent
                 size: 80 * page.uw
                 color: "#D3D3D3"
-                visible: !page.pageState.started
+                visible: !page.pageState.started || !surface.hasFrame
             }
         }
 
@@ -204,7 +217,9 @@ BasePage {
         Rectangle {
             objectName: "freeTimeBadge"
             visible: page.pageState.freeTimeLeft >= 0
+            // Icon at the right, text to its left, in both languages.
             LayoutMirroring.enabled: false
+            LayoutMirroring.childrenInherit: true
             anchors.right: parent.right
             anchors.rightMargin: 80 * page.uw
             y: 100 * page.uh
@@ -219,6 +234,7 @@ BasePage {
                 layoutDirection: Qt.RightToLeft
                 spacing: 8
                 Text {
+                    objectName: "freeTimeIcon"
                     textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
                     text: "\ue8b5"
@@ -286,7 +302,12 @@ BasePage {
                     objectName: page.pageState.multiEpisode ? "episodeButton" : "infoButton"
                     glyph: page.pageState.multiEpisode ? "\ue896" : "\ue88f"
                     popup: page.pageState.multiEpisode ? WindowsPlayerState.EpisodePopup : WindowsPlayerState.InfoPopup
-                    onSelect: page.pageState.selectPopupButton(popup)
+                    onSelect: {
+                        page.pageState.selectPopupButton(popup)
+                        // Opened from the keyboard: the arrows go on in its cells.
+                        if (page.pageState.showEpisodePopup && focused)
+                            episodeGrid.focusCurrent()
+                    }
                 }
                 BarIcon {
                     objectName: "previousButton"
@@ -328,6 +349,12 @@ BasePage {
                     from: 0
                     to: 1
                     value: page.pageState.sliderValue
+                    // The arrows seek by the key step of the picture, not a tenth of the length.
+                    Keys.onLeftPressed: (event) => { event.accepted = true; page.pageState.sliderKey(-1) }
+                    Keys.onRightPressed: (event) => { event.accepted = true; page.pageState.sliderKey(1) }
+                    // Up and Down leave it for play/pause (nothing lies above or below it).
+                    Keys.onUpPressed: (event) => { event.accepted = true; page.pageState.playPauseFocus.requestFocus(); page.pageState.resetAutoHide() }
+                    Keys.onDownPressed: (event) => { event.accepted = true; page.pageState.playPauseFocus.requestFocus(); page.pageState.resetAutoHide() }
                     onPressedChanged: pressed ? page.pageState.sliderPressed(value) : page.pageState.sliderReleased(value)
                     onMoved: page.pageState.sliderMoved(value)
                     background: Rectangle {
@@ -479,7 +506,14 @@ BasePage {
                     color: "#B3FFFFFF"
                     font.family: page.icons
                     font.pixelSize: 32 * page.urpx
-                    TapHandler { onTapped: page.pageState.toggleMute() }
+                    // A MouseArea takes the press, so the picture's click handler beneath does
+                    // not also fire (it would close this popup).
+                    MouseArea {
+                        objectName: "speakerArea"
+                        anchors.fill: parent
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: page.pageState.toggleMute()
+                    }
                 }
             }
         }
@@ -535,7 +569,7 @@ BasePage {
             objectName: "hdPopup"
             LayoutMirroring.enabled: false
             LayoutMirroring.childrenInherit: true
-            visible: page.pageState.showControls && page.pageState.showHdPopup && page.pageState.qualities.length > 0
+            visible: page.pageState.showControls && page.pageState.showHdPopup && page.pageState.qualityModel.count > 0
             width: 260 * page.uw
             height: hdColumn.implicitHeight + 8 * page.uh
             x: parent.width - 20 * page.uw - width
@@ -573,27 +607,39 @@ BasePage {
                     }
                 }
                 Rectangle { width: parent.width; height: 1; color: "#26FFFFFF" }
-                Repeater {
-                    model: page.pageState.qualities
-                    Item {
+                // A view, not a repeater: an episode may list thousands of qualities and only
+                // the rows in sight are made.
+                ListView {
+                    id: hdList
+                    objectName: "hdList"
+                    width: hdColumn.width
+                    height: Math.min(count, 8) * 56 * page.uh
+                    clip: true
+                    reuseItems: true
+                    boundsBehavior: Flickable.StopAtBounds
+                    model: page.pageState.qualityModel
+                    delegate: Item {
                         id: hdRow
-                        required property var modelData
+                        required property string name
+                        required property string subtitle
+                        required property bool vip
+                        required property bool current
                         required property int index
                         objectName: "hdRow" + index
-                        width: hdColumn.width
+                        width: hdList.width
                         height: 56 * page.uh
 
                         Rectangle {
                             anchors.fill: parent
-                            color: hdRow.modelData.current ? "#1AFFFFFF" : "transparent"
+                            color: hdRow.current ? "#1AFFFFFF" : "transparent"
                         }
                         Text {
                             anchors.right: parent.right
                             anchors.rightMargin: 16 * page.uw
                             anchors.verticalCenter: parent.verticalCenter
                             textFormat: Text.PlainText
-                            text: hdRow.modelData.name
-                            color: hdRow.modelData.current ? page.accent : "white"
+                            text: hdRow.name
+                            color: hdRow.current ? page.accent : "white"
                             font.family: "UKIJEkran"
                             font.pixelSize: 26 * page.urpx
                         }
@@ -605,13 +651,13 @@ BasePage {
                             Text {
                                 anchors.verticalCenter: parent.verticalCenter
                                 textFormat: Text.PlainText
-                                text: hdRow.modelData.subtitle
-                                color: hdRow.modelData.current ? page.accent : "#B3FFFFFF"
+                                text: hdRow.subtitle
+                                color: hdRow.current ? page.accent : "#B3FFFFFF"
                                 font.pixelSize: 22 * page.urpx
                             }
                             Rectangle {
                                 anchors.verticalCenter: parent.verticalCenter
-                                visible: hdRow.modelData.vip
+                                visible: hdRow.vip
                                 color: "#4CAF50"
                                 radius: 3
                                 width: vipText.implicitWidth + 8
@@ -628,7 +674,7 @@ BasePage {
                             }
                         }
                         Rectangle {
-                            visible: hdRow.index < page.pageState.qualities.length - 1
+                            visible: hdRow.index < hdList.count - 1
                             anchors.bottom: parent.bottom
                             x: 16 * page.uw
                             width: parent.width - 32 * page.uw
@@ -682,6 +728,8 @@ BasePage {
                 GridView {
                     id: episodeGrid
                     objectName: "episodeGrid"
+                    // Its cells take the focus only while the popup is open, not from off screen.
+                    enabled: page.pageState.showEpisodePopup
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     clip: true
@@ -691,39 +739,47 @@ BasePage {
                     cellHeight: (cellWidth - 10 * page.uw) / 3 + 10 * page.uh
                     model: page.pageState.episodeCount
 
-                    delegate: Item {
+                    // The current episode's cell takes the focus (the popup was opened by keys).
+                    function focusCurrent() {
+                        positionViewAtIndex(page.pageState.currentIndex, GridView.Contain)
+                        const cell = itemAtIndex(page.pageState.currentIndex)
+                        if (cell)
+                            cell.focusHandle.requestFocus()
+                    }
+
+                    // Cells take the keyboard focus; the arrows move between them.
+                    delegate: CustomFocusWidget {
                         id: cell
                         required property int index
                         objectName: "episodeCell" + index
                         width: episodeGrid.cellWidth
                         height: episodeGrid.cellHeight
+                        rightMargin: 10 * page.uw
+                        bottomMargin: 10 * page.uh
+                        borderRadius: 6
+                        borderWidth: 2
+                        focusBorderColor: "white"
                         readonly property bool current: index === page.pageState.currentIndex
+                        unfocusedColors: SetColors { color: cell.current ? page.accent : "#1AFFFFFF" }
+                        focusedColors: SetColors { color: cell.current ? page.accent : "#40FFFFFF" }
+                        onSelect: page.pageState.chooseEpisode(cell.index)
+                        onFocusedChanged: if (focused) page.pageState.resetAutoHide()
 
-                        Rectangle {
-                            anchors.fill: parent
-                            anchors.rightMargin: 10 * page.uw
-                            anchors.bottomMargin: 10 * page.uh
-                            radius: 6
-                            color: cell.current ? page.accent : "#1AFFFFFF"
-                            Text {
-                                anchors.fill: parent
-                                anchors.margins: 4
-                                horizontalAlignment: Text.AlignHCenter
-                                verticalAlignment: Text.AlignVCenter
-                                fontSizeMode: Text.Fit
-                                minimumPixelSize: 8
-                                textFormat: Text.PlainText
-                                text: page.pageState.episodeLabel(cell.index)
-                                color: "white"
-                                font.bold: cell.current
-                                font.family: "UKIJEkran"
-                                font.pixelSize: 22 * page.urpx
-                            }
-                            MouseArea {
-                                anchors.fill: parent
-                                cursorShape: Qt.PointingHandCursor
-                                onClicked: page.pageState.chooseEpisode(cell.index)
-                            }
+                        Text {
+                            width: episodeGrid.cellWidth - 10 * page.uw - 8
+                            height: episodeGrid.cellHeight - 10 * page.uh - 8
+                            x: 4
+                            y: 4
+                            horizontalAlignment: Text.AlignHCenter
+                            verticalAlignment: Text.AlignVCenter
+                            fontSizeMode: Text.Fit
+                            minimumPixelSize: 8
+                            textFormat: Text.PlainText
+                            text: page.pageState.episodeLabel(cell.index)
+                            color: "white"
+                            font.bold: cell.current
+                            font.family: "UKIJEkran"
+                            font.pixelSize: 22 * page.urpx
                         }
                     }
                 }
@@ -799,7 +855,12 @@ BasePage {
                     required property var modelData
                     objectName: "speed_" + modelData.rate
                     height: 48
-                    onTriggered: page.pageState.setSpeed(modelData.rate)
+                    // Closed first: the new rate rebuilds the entries, this one included.
+                    onTriggered: {
+                        const rate = modelData.rate
+                        speedMenu.close()
+                        page.pageState.setSpeed(rate)
+                    }
                     background: Item {}
                     contentItem: Row {
                         spacing: 8

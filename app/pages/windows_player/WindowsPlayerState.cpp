@@ -85,7 +85,8 @@ WindowsPlayerState::WindowsPlayerState(const QVariantMap &arguments, QObject *pa
       m_playPauseFocus(new FocusHandle(this)),
       m_nextFocus(new FocusHandle(this)),
       m_volumeFocus(new FocusHandle(this)),
-      m_qualityFocus(new FocusHandle(this))
+      m_qualityFocus(new FocusHandle(this)),
+      m_qualityModel(new RecordListModel({"name", "subtitle", "vip", "current"}, this))
 {
     connect(m_positionCheckTimer, &ServiceTimer::timeout, this, &WindowsPlayerState::tick);
     connect(m_stallTimer, &ServiceTimer::timeout, this, &WindowsPlayerState::onStall);
@@ -221,6 +222,9 @@ qreal WindowsPlayerState::sliderValue() const
 {
     if (m_isSliderDragging)
         return std::clamp(m_sliderDragValue, 0.0, 1.0);
+    // A key seek in the making shows where it goes.
+    if (m_seekPreviewFraction >= 0)
+        return std::clamp(m_seekPreviewFraction, 0.0, 1.0);
     const qint64 length = m_durationMs / 1000;
     return length >= 1 ? std::clamp(double(m_positionMs / 1000) / double(length), 0.0, 1.0) : 0.0;
 }
@@ -260,12 +264,13 @@ QString WindowsPlayerState::hdButtonText() const
     return m_currentHdName.isEmpty() ? pick("HD", "清晰度") : m_currentHdName;
 }
 
-QVariantList WindowsPlayerState::qualities() const
+void WindowsPlayerState::updateQualities()
 {
     const QVariantMap episode = playingEpisode();
     const QVariantList list = Utils::recordList(episode.value(QStringLiteral("UrlHDRlist")));
     const bool paid = playback::isPaidEpisode(episode);
     QVariantList rows;
+    rows.reserve(list.size());
     for (qsizetype i = 0; i < list.size(); ++i) {
         const QVariantMap entry = list.at(i).toMap();
         const QString name = text(entry, "name");
@@ -276,7 +281,8 @@ QVariantList WindowsPlayerState::qualities() const
             {QStringLiteral("current"), name == m_currentHdName || (i == 0 && m_currentHdName.isEmpty())},
         });
     }
-    return rows;
+    m_qualityModel->setRecords(rows);
+    emit qualityChanged();
 }
 
 QVariantList WindowsPlayerState::speedEntries() const
@@ -356,7 +362,7 @@ void WindowsPlayerState::init(const QString &url, qint64 startSeconds, int index
         emit startedChanged();
     emit secondChanged();
     emit progressChanged();
-    emit qualityChanged();
+    updateQualities();
     engine->open(url);
     if (startSeconds > 0) {
         m_generation.later(guard(), kStartSeekDelayMs, [this, startSeconds] {
@@ -426,14 +432,7 @@ void WindowsPlayerState::onPlayback(quint64 generation, PlayerEngine::Playback p
     if (!isOpen() || !m_generation.isCurrent(generation))
         return;
     if (playback == PlayerEngine::Playback::Error) {
-        // The open failed or the stream broke: the old episode stays the current one, no other
-        // engine is made, and the user is told.
-        m_isInitializing = false;
-        m_engineFailed = true;
-        m_episodes.failed(generation);
-        m_positionCheckTimer->stop();
-        setPlaying(false);
-        showBrokenUrlDialog();
+        engineFailed(generation);
         return;
     }
     const bool playing = playback == PlayerEngine::Playback::Playing;
@@ -447,10 +446,31 @@ void WindowsPlayerState::onPlayback(quint64 generation, PlayerEngine::Playback p
         m_playHideCheckPending = false;
         resetAutoHide();
     }
-    if (playback == PlayerEngine::Playback::Completed && !m_completionHandled && m_isStarted && !m_isSwitchingHd) {
-        m_completionHandled = true;
-        onVideoCompleted();
+    if (playback == PlayerEngine::Playback::Completed && !m_completionHandled && !m_isSwitchingHd) {
+        // A source that ends without ever showing a picture or moving (every segment refused)
+        // did not play to its end: a broken address, not the next episode.
+        if (m_player && !m_player->hasPlayed()) {
+            engineFailed(generation);
+            return;
+        }
+        if (m_isStarted) {
+            m_completionHandled = true;
+            onVideoCompleted();
+        }
     }
+}
+
+void WindowsPlayerState::engineFailed(quint64 generation)
+{
+    // The open failed or the stream broke: the old episode stays the current one, no other
+    // engine is made, and the user is told.
+    m_isInitializing = false;
+    m_engineFailed = true;
+    m_completionHandled = true;
+    m_episodes.failed(generation);
+    m_positionCheckTimer->stop();
+    setPlaying(false);
+    showBrokenUrlDialog();
 }
 
 void WindowsPlayerState::setPlaying(bool playing)
@@ -532,7 +552,7 @@ void WindowsPlayerState::switchEpisode(int index)
         m_currentHdName = playback::firstQualityName(episode);
     m_isInitializing = false;
     init(url, playback::resumePosition(episode.value(QStringLiteral("id"))), index);
-    emit qualityChanged();
+    updateQualities();
 }
 
 // ---- free time ------------------------------------------------------------------------------
@@ -611,7 +631,7 @@ void WindowsPlayerState::setDetail(const QVariantMap &detail)
         m_episodes.reset(playback::clampEpisodeIndex(m_detail, currentIndex()));
     emit detailChanged();
     emit titleChanged();
-    emit qualityChanged();
+    updateQualities();
 }
 
 void WindowsPlayerState::openVip()
@@ -651,8 +671,11 @@ void WindowsPlayerState::dialogChosen(const QString &dialogKind, const QString &
 
 bool WindowsPlayerState::handleKey(int qtKey, bool autoRepeat)
 {
-    if (m_showControls)
+    if (m_showControls) {
+        // Moving along the bars is activity: they stay until 6 s after the last key.
+        resetAutoHide();
         return false;
+    }
     const RemoteKey key = FocusSystem::remoteKey(qtKey);
     if (key == RemoteKey::Right || key == RemoteKey::Left) {
         accumulateSeek(key == RemoteKey::Right ? kKeySeekStep : -kKeySeekStep);
@@ -738,6 +761,7 @@ void WindowsPlayerState::setShowSeekOverlay(bool on, qreal fraction)
     m_showSeekOverlay = on;
     m_seekPreviewFraction = fraction;
     emit seekOverlayChanged();
+    emit progressChanged();
 }
 
 // ---- pointer --------------------------------------------------------------------------------
@@ -969,12 +993,23 @@ void WindowsPlayerState::sliderReleased(qreal value)
 
 void WindowsPlayerState::upOnBar() { resetAutoHide(); }
 
+void WindowsPlayerState::sliderKey(int direction)
+{
+    if (direction != 0)
+        accumulateSeek(direction > 0 ? kKeySeekStep : -kKeySeekStep);
+    resetAutoHide();
+}
+
 void WindowsPlayerState::setShowControls(bool on)
 {
     if (m_showControls == on)
         return;
     m_showControls = on;
     emit controlsChanged();
+    // Hidden bars give the keys back to the picture, so the next OK or Up shows them again
+    // instead of acting on a control nobody sees.
+    if (!on)
+        m_screenFocus->requestFocus();
 }
 
 void WindowsPlayerState::showControlBar()
@@ -1028,7 +1063,7 @@ void WindowsPlayerState::chooseQuality(int row)
     if (url.trimmed().isEmpty())
         return;
     m_currentHdName = text(entry, "name");
-    emit qualityChanged();
+    updateQualities();
     switchHd(url, m_positionMs / 1000);
     setPopup(HdPopup, false);
     LoadingService::toast(pick("تەڭشەلدى", "设置成功"));
@@ -1047,21 +1082,21 @@ void WindowsPlayerState::switchHd(const QString &url, qint64 seconds)
     m_stallTimer->stop();
     m_positionCheckTimer->stop();
     m_settingsApplied = false;
-    m_player->open(url);
+    // The new quality opens where the old one was: a seek after the open would show the
+    // start of the episode first.
+    QStringList options;
+    if (seconds > 0)
+        options << QStringLiteral(":start-time=%1").arg(seconds);
+    m_player->open(url, options);
     if (wasStarted)
         emit startedChanged();
-    const quint64 generation = m_generation.current();
-    m_generation.later(guard(), kHdSeekDelayMs, [this, seconds, generation] {
-        if (seconds > 0 && m_player)
-            m_player->seek(seconds * 1000);
-        EngineGeneration::later(m_generation, generation, guard(), kHdRestartDelayMs, [this] {
-            m_isSwitchingHd = false;
-            if (!m_isStarted) {
-                m_isStarted = true;
-                emit startedChanged();
-            }
-            startPositionCheckTimer();
-        });
+    m_generation.later(guard(), kHdSeekDelayMs + kHdRestartDelayMs, [this] {
+        m_isSwitchingHd = false;
+        if (!m_isStarted) {
+            m_isStarted = true;
+            emit startedChanged();
+        }
+        startPositionCheckTimer();
     });
 }
 

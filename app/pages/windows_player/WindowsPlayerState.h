@@ -8,6 +8,7 @@
 // later engine and nothing runs once the screen closed.
 #pragma once
 
+#include "components/RecordListModel.h"
 #include "playback/DesktopPlayerState.h"
 #include "playback/EngineGeneration.h"
 #include "playback/EpisodeSwitch.h"
@@ -80,8 +81,9 @@ class WindowsPlayerState : public DesktopPlayerState {
     Q_PROPERTY(int volumePercent READ volumePercent NOTIFY volumeChanged)
     Q_PROPERTY(qreal speed READ speed NOTIFY speedChanged)
     Q_PROPERTY(QString hdButtonText READ hdButtonText NOTIFY qualityChanged)
-    // Rows of the quality popup: name, subtitle, vip, current.
-    Q_PROPERTY(QVariantList qualities READ qualities NOTIFY qualityChanged)
+    // Rows of the quality popup (roles name, subtitle, vip, current), built once per change:
+    // an episode may list thousands and the popup's view reads only the rows it shows.
+    Q_PROPERTY(RecordListModel *qualityModel READ qualityModel CONSTANT)
     // Entries of the speed menu: rate, label, checked.
     Q_PROPERTY(QVariantList speedEntries READ speedEntries NOTIFY speedChanged)
     // The summary of the episode and information popups.
@@ -178,7 +180,8 @@ public:
     qreal speed() const { return m_speed; }
     QString currentHdName() const { return m_currentHdName; }
     QString hdButtonText() const;
-    QVariantList qualities() const;
+    const QVariantList &qualities() const { return m_qualityModel->records(); }
+    RecordListModel *qualityModel() const { return m_qualityModel; }
     QVariantList speedEntries() const;
     QString posterUrl() const;
     QString infoTitle() const;
@@ -226,6 +229,8 @@ public:
     Q_INVOKABLE void sliderMoved(qreal value);
     Q_INVOKABLE void sliderReleased(qreal value);
     Q_INVOKABLE void upOnBar();
+    // Left (-1) or Right (+1) on the focused seek slider: one key step, as on the picture.
+    Q_INVOKABLE void sliderKey(int direction);
     Q_INVOKABLE void showControlBar();
     Q_INVOKABLE void resetAutoHide();
 
@@ -297,6 +302,9 @@ private:
     void setStuckHint(bool on);
     void setWindowFullScreen(bool on);
     void setPlaying(bool playing);
+    void engineFailed(quint64 generation);
+    // Rebuilds the quality rows and tells the views.
+    void updateQualities();
     QVariantMap playingEpisode() const { return playback::episodeAt(m_detail, m_playingIndex); }
     QString pick(const char *ug, const char *zh) const;
 
@@ -343,6 +351,7 @@ private:
     std::optional<QPointF> m_pointer;
     bool m_isSliderDragging = false;
     qreal m_sliderDragValue = 0;
+    RecordListModel *m_qualityModel;
     QPointer<DialogHandle> m_vipDialog;
     QPointer<DialogHandle> m_brokenDialog;
 

@@ -226,17 +226,20 @@ Rectangle {
                     clip: true
 
                     VlcVideoSurface {
+                        id: shortSurface
                         objectName: "videoSurface"
                         anchors.fill: parent
                         fit: "contain"
                         engine: page.pageState.engine
                         visible: page.pageState.started
                     }
+                    // Until the episode opening now shows its first picture.
                     Loading {
+                        objectName: "playerSpinner"
                         anchors.centerIn: parent
                         size: 80 * page.uw
                         color: "white"
-                        visible: !page.pageState.started
+                        visible: !page.pageState.started || !shortSurface.hasFrame
                     }
 
                     // Taps toggle the controls; a quick vertical swipe changes the episode.

@@ -147,17 +147,19 @@ void WindowsShortPlayerState::loadAndPlay(const QVariant &id)
             controller->set(kQisim, 0);
         setCurrentIndex(0);
 
-        QVariantMap view{{QStringLiteral("vid"), m_received.value(QStringLiteral("id"))}, {kQisim, 1}};
+        // The fields go out in this order (vid, qisim, mid, uid), as every other sender's do.
+        Utils::FormBody view{{QStringLiteral("vid"), m_received.value(QStringLiteral("id"))}, {kQisim, 1}};
         const QVariantList episodes = m_window.all();
         if (!episodes.isEmpty())
-            view.insert(QStringLiteral("mid"), episodes.first().toMap().value(QStringLiteral("id")));
+            view.append({QStringLiteral("mid"), episodes.first().toMap().value(QStringLiteral("id"))});
         if (Controller *controller = Utils::Commoncontroller()) {
             const QVariant user = (*controller)[QStringLiteral("userInfo")];
             if (user.typeId() == QMetaType::QVariantMap && user.toMap().contains(QStringLiteral("id")))
-                view.insert(QStringLiteral("uid"), user.toMap().value(QStringLiteral("id")));
+                view.append({QStringLiteral("uid"), user.toMap().value(QStringLiteral("id"))});
         }
         // The view is reported before playing; its answer does not matter.
-        Utils::Krequest(guard(), QStringLiteral("member/UserView"), Utils::FormBody{{QStringLiteral("data"), view}},
+        Utils::Krequest(guard(), QStringLiteral("member/UserView"),
+                        Utils::FormBody{{QStringLiteral("data"), QVariant::fromValue(view)}},
                         [this](const Utils::ApiReply &) {
             if (!isOpen())
                 return;
@@ -341,8 +343,11 @@ void WindowsShortPlayerState::onPlayback(quint64 generation, PlayerEngine::Playb
 {
     if (!isOpen() || !m_generation.isCurrent(generation))
         return;
-    if (playback == PlayerEngine::Playback::Error) {
-        // The stream does not play: the same answer as an episode without an address.
+    // The stream does not play, or it ended without ever showing a picture or moving (every
+    // segment refused): the same answer as an episode without an address, not the next one.
+    const bool endedUnplayed = playback == PlayerEngine::Playback::Completed && m_player && !m_player->hasPlayed();
+    if (playback == PlayerEngine::Playback::Error || (endedUnplayed && !m_completionHandled)) {
+        m_completionHandled = true;
         m_positionTimer->stop();
         setPlaying(false);
         showBrokenUrlDialog();
@@ -556,7 +561,8 @@ void WindowsShortPlayerState::showBrokenUrlDialog()
 {
     if (!isOpen() || (m_brokenDialog && m_brokenDialog->isOpen()))
         return;
-    m_brokenDialog = openDialog(QStringLiteral("broken"), true);
+    // A tap beside it closes it and the screen stays, so another episode can be chosen.
+    m_brokenDialog = openDialog(QStringLiteral("broken"), false);
 }
 
 void WindowsShortPlayerState::showVipDialog()
