@@ -404,7 +404,8 @@ private slots:
         state->dialogUrl = m_pageUrl;
         QSignalSpy opened(state, &DetailState::routeOpened);
         if (site == QLatin1String("play")) {
-            state->episodeFocused(2);
+            m_controller->setQisimIndex(2);
+            state->episodeFocused(1);   // passed over on the way to the play button
             state->play();
         } else if (site == QLatin1String("grid")) {
             state->playEpisode(2);
@@ -432,22 +433,24 @@ private slots:
         QCOMPARE(m_controller->qisimIndex(), 2);
     }
 
-    // The play action tests the episode it plays: a focused index outside a shorter list tests
-    // (and makes current) the first episode; an empty or missing list tests coin 0.
+    // The play action tests the episode it plays, the one marked current (not the tile the
+    // focus last passed over): a current index outside a shorter list tests (and makes current)
+    // the first episode; an empty or missing list tests coin 0.
     void playTestsWhatItPlays_data() {
         QTest::addColumn<QJsonValue>("qisim");
-        QTest::addColumn<int>("focused");
+        QTest::addColumn<int>("marked");
         QTest::addColumn<QString>("route");
         QTest::addColumn<int>("current");
-        QTest::newRow("focused inside") << QJsonValue(episodes({0, 1})) << 1 << "/vip" << 1;
-        QTest::newRow("focused outside, first free") << QJsonValue(episodes({0, 1})) << 5 << "/windowsplayer" << 0;
-        QTest::newRow("focused outside, first paid") << QJsonValue(episodes({1, 0})) << 5 << "/vip" << 0;
+        QTest::newRow("marked inside") << QJsonValue(episodes({0, 1})) << 1 << "/vip" << 1;
+        QTest::newRow("marked free, focus passed a paid one") << QJsonValue(episodes({0, 1})) << 0 << "/windowsplayer" << 0;
+        QTest::newRow("marked outside, first free") << QJsonValue(episodes({0, 1})) << 5 << "/windowsplayer" << 0;
+        QTest::newRow("marked outside, first paid") << QJsonValue(episodes({1, 0})) << 5 << "/vip" << 0;
         QTest::newRow("empty list") << QJsonValue(QJsonArray()) << 3 << "/windowsplayer" << 0;
         QTest::newRow("missing list") << QJsonValue(QJsonValue::Undefined) << 0 << "/windowsplayer" << 0;
     }
     void playTestsWhatItPlays() {
         QFETCH(QJsonValue, qisim);
-        QFETCH(int, focused);
+        QFETCH(int, marked);
         QFETCH(QString, route);
         QFETCH(int, current);
         buildRecordingRoutes();
@@ -459,8 +462,8 @@ private slots:
         record.insert("user", user(5, 0));
         auto *state = openLoaded(record);
         QVERIFY(state);
-        m_controller->setQisimIndex(7);
-        state->episodeFocused(focused);
+        state->episodeFocused(marked == 1 ? 0 : 1);
+        m_controller->setQisimIndex(marked);
         state->play();
         QCOMPARE(m_opened.size(), 1);
         QCOMPARE(m_opened.first().first, route);
@@ -534,8 +537,8 @@ private slots:
         QVERIFY(state);
         QVERIFY(state->isTelevisionVariant());
         state->playEpisode(1);
-        state->episodeFocused(2);
         QVERIFY(m_nav->back());
+        m_controller->setQisimIndex(2);   // the player moved on to the next episode
         state->play();
         QCOMPARE(m_opened.size(), 2);
         QCOMPARE(m_opened.at(0).first, route);
@@ -673,8 +676,8 @@ private slots:
         QCOMPARE(state->episodeCount(), 3);
         QCOMPARE(state->episodeGridModel()->count(), 3);
         QCOMPARE(state->relatedCount(), 0);
-        QCOMPARE(state->infoText(), QStringLiteral("/3"));
-        state->episodeFocused(2);
+        QCOMPARE(state->infoText(), QStringLiteral("/\u20683\u2069"));
+        m_controller->setQisimIndex(2);
         state->play();
         QCOMPARE(m_opened.last().first, QStringLiteral("/login"));
         QVERIFY(m_nav->back());
@@ -682,8 +685,8 @@ private slots:
         QCOMPARE(m_opened.last().first, QStringLiteral("/windowsplayer"));
     }
 
-    // A load that answers after its page closed still stores the user it brings, and nothing
-    // else happens.
+    // A load that answers after its page closed still stores the user it brings and still sends
+    // its view record (the title was seen); nothing else happens.
     void loadAfterClose() {
         QJsonObject record = title(77);
         record.insert("user", user(9, 30));
@@ -696,8 +699,10 @@ private slots:
         QVERIFY(!state);
         QTRY_COMPARE(idOf(m_controller->get(QStringLiteral("userInfo")).toMap()), 9);
         QVERIFY(Utils::local(QStringLiteral("Userinfo")));
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsFor(kView).size(), 1, 20000);
+        QVERIFY(m_server->requestsFor(kView).first().body.contains("data%5Bvid%5D=77"));
         QTest::qWait(200);
-        QVERIFY(m_server->requestsFor(kView).isEmpty());
+        QCOMPARE(m_server->requestsFor(kView).size(), 1);
     }
 
     // No "id": nothing is asked and the spinner stays.
@@ -941,13 +946,14 @@ private slots:
         QCOMPARE(state->playLabel(), play);
         QCOMPARE(state->titleText(), title);
         // Without "cate" the row starts with "/".
-        QCOMPARE(state->infoText(), ug ? QStringLiteral("/قەشقەر/2024") : QStringLiteral("/喀什/2024"));
+        QCOMPARE(state->infoText(), ug ? QStringLiteral("/\u2068قەشقەر\u2069/\u20682024\u2069")
+                                       : QStringLiteral("/\u2068喀什\u2069/\u20682024\u2069"));
         QCOMPARE(state->infoParts().first().toMap().value("separator").toBool(), true);
         QCOMPARE(state->viewCountText(), QStringLiteral("0"));
         QVERIFY(state->notesText().startsWith(QStringLiteral("ئەپ دىتالىمىزنى")));
         QCOMPARE(state->notesText().contains(QStringLiteral("24 سائەت")), !television);
         QCOMPARE(state->dialogNotesText(), QStringLiteral("چۈشەندۈرۈش يوق"));
-        QCOMPARE(state->dialogCategoryText(), ug ? QStringLiteral("قەشقەر") : QStringLiteral("喀什"));
+        QCOMPARE(state->dialogCategoryText(), ug ? QStringLiteral("\u2068قەشقەر\u2069") : QStringLiteral("\u2068喀什\u2069"));
         QCOMPARE(state->showRelatedSection(), true);
         RecordListModel *related = state->relatedModel();
         QCOMPARE(related->count(), 3);
@@ -960,13 +966,29 @@ private slots:
         QCOMPARE(state->favoriteLabel(), ug ? QStringLiteral("ساقلىۋىلىندى") : QStringLiteral("已收藏"));
     }
 
+    // No related title: no heading over an empty grid, in either variant.
     void relatedSectionByVariant() {
         auto *desktop = openLoaded<ProbeDetail>(title(77));
         QVERIFY(desktop);
         QVERIFY(!desktop->showRelatedSection());
         auto *television = openLoaded<ProbeTvDetail>(title(78));
         QVERIFY(television);
-        QVERIFY(television->showRelatedSection());
+        QVERIFY(!television->showRelatedSection());
+    }
+
+    // A newly opened title starts at its first episode, whatever the title seen before left
+    // as current; so does a title reloaded in place from a related tile.
+    void newTitleStartsAtFirstEpisode() {
+        m_controller->setQisimIndex(6);
+        auto *state = openLoaded<ProbeDetail>(title(77, plainEpisodes(9)));
+        QVERIFY(state);
+        QCOMPARE(m_controller->qisimIndex(), 0);
+        m_controller->setQisimIndex(4);
+        m_server->script(kMovie, testenv::reply(envelope(title(78, plainEpisodes(9)))));
+        state->reloadWithNewMovie(78);
+        QCOMPARE(m_controller->qisimIndex(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!state->isLoading(), 20000);
+        QCOMPARE(m_controller->qisimIndex(), 0);
     }
 };
 

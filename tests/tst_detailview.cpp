@@ -20,8 +20,11 @@
 #include "platform/NavigatorView.h"
 #include "platform/ScreenScaler.h"
 
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QQuickItem>
+#include <QTextLayout>
+#include <QTimer>
 #include <QQuickWindow>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -72,6 +75,75 @@ QString focusedTile(const QQuickWindow &window) {
             return f->objectName();
     }
     return testenv::focusedName(window);
+}
+
+// A title of n related titles, or of n episodes whose first carries n qualities.
+QByteArray hugeTitleReply(const QString &origin, bool related, int n) {
+    QVariantList qisim;
+    QVariantList munasiwatlik;
+    if (related) {
+        qisim << QVariantMap{{"id", 88001}, {"coin", 0}} << QVariantMap{{"id", 88002}, {"coin", 0}};
+        for (int i = 0; i < n; ++i)
+            munasiwatlik << QVariantMap{{"id", 200000 + i}, {"img", origin + "/posters/1301.png"},
+                                        {"title", QStringLiteral("t%1").arg(i)}, {"title_zh", QStringLiteral("z%1").arg(i)},
+                                        {"pul", i % 2}, {"qisim_count", i}};
+    } else {
+        QVariantList qualities;
+        for (int i = 0; i < n; ++i)
+            qualities << QVariantMap{{"name", QStringLiteral("q%1").arg(i)}, {"HDRtitle", QStringLiteral("HD %1").arg(i)},
+                                     {"url", origin + "/media/none.mp4"}};
+        for (int i = 0; i < n; ++i) {
+            QVariantMap episode{{"id", 88000 + i}, {"coin", i % 3 == 0 ? 1 : 0}};
+            if (i == 0)
+                episode.insert("UrlHDRlist", qualities);
+            qisim << episode;
+        }
+    }
+    const QVariantMap data{{"id", 88},          {"title", QStringLiteral("چوڭ")}, {"title_zh", QStringLiteral("大")},
+                           {"img", origin + "/posters/1303.png"}, {"toluk_qisim", qisim.size()},
+                           {"qisim", qisim},    {"munasiwatlik", munasiwatlik}};
+    return QJsonDocument::fromVariant(QVariantMap{{"code", 200}, {"data", data}}).toJson(QJsonDocument::Compact);
+}
+
+// How long at most the event loop went without turning while it was watched (a 5 ms timer).
+struct LoopPauses {
+    QTimer tick;
+    QElapsedTimer since;
+    qint64 worst = 0;
+    LoopPauses() {
+        since.start();
+        QObject::connect(&tick, &QTimer::timeout, [this] { worst = std::max(worst, since.restart()); });
+        tick.start(5);
+    }
+    qint64 longest() const { return std::max(worst, since.elapsed()); }
+};
+
+// How many items under root are named the prefix followed by a number.
+int namedItems(QQuickItem *root, const QString &prefix) {
+    const QRegularExpression name(QStringLiteral("^%1\\d+$").arg(prefix));
+    int n = name.match(root->objectName()).hasMatch() ? 1 : 0;
+    for (QQuickItem *child : root->childItems())
+        n += namedItems(child, prefix);
+    return n;
+}
+
+// The x of the first character of each piece of text as laid out in a right-to-left paragraph.
+QList<qreal> piecePositions(const QString &text, const QStringList &pieces) {
+    QTextLayout layout(text, QFont(QStringLiteral("UKIJEkran")));
+    QTextOption option;
+    option.setTextDirection(Qt::RightToLeft);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(4000);
+    layout.endLayout();
+    QList<qreal> xs;
+    for (const QString &piece : pieces) {
+        const int at = int(text.indexOf(piece));
+        // The middle of the piece's first character.
+        xs << (line.cursorToX(at) + line.cursorToX(at + 1)) / 2;
+    }
+    return xs;
 }
 
 }  // namespace
@@ -350,8 +422,9 @@ private slots:
         QVERIFY(state);
         QCOMPARE(state->episodeCount(), 1);
         QVERIFY(!item(QStringLiteral("episodeSection")));
-        // The television page keeps the related heading over an empty grid.
-        QCOMPARE(item(QStringLiteral("relatedSection")) != nullptr, television);
+        // No related heading over an empty grid, in either variant.
+        QVERIFY(!item(QStringLiteral("relatedSection")));
+        QVERIFY(!item(QStringLiteral("relatedHeading")));
         QTRY_COMPARE(focusedTile(*m_window), QStringLiteral("playButton"));
         key(Qt::Key_Down);
         QCOMPARE(focusedTile(*m_window), QStringLiteral("playButton"));
@@ -399,6 +472,118 @@ private slots:
         key(Qt::Key_Escape);
         QTRY_COMPARE(m_nav->depth(), depth - 1);
         QVERIFY(m_nav->currentRouteName() != QLatin1String("/detail"));
+    }
+
+
+    // A reply of 10 000 related titles, or of 10 000 episodes with 10 000 qualities: the page
+    // loads, takes a key and goes Back while the event loop keeps turning; only what fits the
+    // screen is made.
+    void hugeTitle_data() {
+        QTest::addColumn<bool>("television");
+        QTest::addColumn<bool>("related");
+        QTest::newRow("desktop, related titles") << false << true;
+        QTest::newRow("desktop, episodes and qualities") << false << false;
+        QTest::newRow("television, related titles") << true << true;
+        QTest::newRow("television, episodes and qualities") << true << false;
+    }
+
+    void hugeTitle() {
+        QFETCH(bool, television);
+        QFETCH(bool, related);
+        const int n = 10000;
+        m_server->script(QStringLiteral("Movie/index"), testenv::reply(hugeTitleReply(origin(), related, n)));
+        showWindow(television);
+        QVERIFY(m_nav->pushPage(PageSpec{m_pageUrl, {}}));
+        const int depth = m_nav->depth();
+        // A generous bound (a busy or instrumented machine stays well under it); the fault held
+        // the loop for many seconds. The figure itself is printed.
+        const qint64 bound = 10000;
+        LoopPauses pauses;
+        DetailState *state = openTitle(88);
+        QVERIFY(state);
+        QCOMPARE(related ? state->relatedCount() : state->episodeCount(), n);
+        QTRY_COMPARE(focusedTile(*m_window), QStringLiteral("playButton"));
+        QVERIFY(namedItems(page(), QStringLiteral("relatedPlace")) < 120);
+        QVERIFY(namedItems(page(), QStringLiteral("episode")) <= 10);
+        key(Qt::Key_Down);
+        QTRY_VERIFY(focusedTile(*m_window) != QLatin1String("playButton"));
+        if (related) {
+            // Down through the related rows: the rows below are made as the page scrolls.
+            QVERIFY(state->relatedFocusNode()->requestFocus());
+            for (int i = 0; i < 6; ++i)
+                key(Qt::Key_Down);
+            QTRY_COMPARE(focusedTile(*m_window).left(7), QStringLiteral("related"));
+            QVERIFY(focusedTile(*m_window) != QLatin1String("related0"));
+            QVERIFY(namedItems(page(), QStringLiteral("relatedPlace")) < 120);
+        }
+        key(Qt::Key_Escape);
+        QTRY_COMPARE_WITH_TIMEOUT(m_nav->depth(), depth, 20000);
+        QTest::qWait(100);
+        qInfo("longest event-loop pause: %lld ms", pauses.longest());
+        QVERIFY2(pauses.longest() < bound, qPrintable(QString::number(pauses.longest())));
+    }
+
+    // A newly opened title marks its first episode, not the one the title before left current;
+    // the play button then plays that marked episode, not a tile the focus passed over.
+    void newTitleMarksFirstEpisode_data() {
+        QTest::addColumn<bool>("television");
+        QTest::newRow("desktop") << false;
+        QTest::newRow("television") << true;
+    }
+
+    void newTitleMarksFirstEpisode() {
+        QFETCH(bool, television);
+        m_server->script(QStringLiteral("Movie/index"), testenv::reply(seriesReply(origin(), 6)));
+        showWindow(television);
+        if (Controller *c = Utils::Commoncontroller())
+            c->setQisimIndex(4);   // left by a player of another title
+        DetailState *state = openTitle(77);
+        QVERIFY(state);
+        QCOMPARE(fillOf(item(QStringLiteral("episode0"))), kOrange);
+        QVERIFY(fillOf(item(QStringLiteral("episode4"))) != kOrange);
+        QVERIFY(!textOf(QStringLiteral("episodeCountLine")).contains(QStringLiteral(" 0 ")));
+        // The focus passes over episode 2 and goes back up to the play button.
+        QTRY_COMPARE(focusedTile(*m_window), QStringLiteral("playButton"));
+        key(Qt::Key_Down);
+        key(Qt::Key_Left);
+        key(Qt::Key_Left);
+        QTRY_VERIFY(state->focusedEpisode() > 0);
+        key(Qt::Key_Up);
+        QTRY_COMPARE(focusedTile(*m_window), QStringLiteral("playButton"));
+        // A player moved the current episode on to the second one meanwhile.
+        Utils::Commoncontroller()->setQisimIndex(1);
+        QCOMPARE(fillOf(item(QStringLiteral("episode1"))), kOrange);
+        activate();
+        // The request made the marked episode current again, not the tile passed over.
+        QCOMPARE(Utils::Commoncontroller()->qisimIndex(), 1);
+        QCOMPARE(fillOf(item(QStringLiteral("episode1"))), kOrange);
+    }
+
+    // Texts of two scripts joined on the page keep each its own direction: in a right-to-left
+    // line the category stands first (rightmost), then the region, then the year, whatever
+    // their scripts.
+    void mixedDirectionsStayInOrder() {
+        QVariantMap data{{"id", 79},
+                         {"title", QStringLiteral("三体 2")},
+                         {"cate", QVariantMap{{"id", 1}, {"title", QStringLiteral("دراما")}, {"title_zh", QStringLiteral("剧情")}}},
+                         {"rayun", QVariantMap{{"id", 2}, {"title", QStringLiteral("三体")}, {"title_zh", QStringLiteral("三体")}}},
+                         {"yil", QVariantMap{{"id", 3}, {"title", QStringLiteral("2024")}, {"title_zh", QStringLiteral("2024")}}},
+                         {"qisim", QVariantList{}}};
+        m_server->script(QStringLiteral("Movie/index"),
+                         testenv::reply(QJsonDocument::fromVariant(QVariantMap{{"code", 200}, {"data", data}}).toJson()));
+        showWindow(false);
+        DetailState *state = openTitle(79);
+        QVERIFY(state);
+        const QString info = state->infoText();
+        QCOMPARE(textOf(QStringLiteral("infoText")), info);
+        // Joined without isolates, "三体/2024" would run left to right as one piece and the year
+        // would come before the region.
+        const QList<qreal> xs = piecePositions(info, {QStringLiteral("دراما"), QStringLiteral("三体"), QStringLiteral("2024")});
+        QVERIFY2(xs.at(0) > xs.at(1) && xs.at(1) > xs.at(2),
+                 qPrintable(QStringLiteral("pieces at %1, %2, %3").arg(xs.at(0)).arg(xs.at(1)).arg(xs.at(2))));
+        const QString category = state->dialogCategoryText();
+        const QList<qreal> ds = piecePositions(category, {QStringLiteral("دراما"), QStringLiteral("三体")});
+        QVERIFY(ds.at(0) > ds.at(1));
     }
 
     // A title the server does not know: the not-found text, in both variants.

@@ -1,12 +1,19 @@
-// Scaling, picture decode size, wrap-anywhere text and link parsing.
+// Scaling, picture decode size, wrap-anywhere text (drawn: joined and inside its box) and link
+// parsing.
 #include "Utils/Helpers.h"
 #include "Utils/ObservableValue.h"
+#include "platform/FontMap.h"
 #include "platform/ScreenScaler.h"
 
 #include <QDateTime>
+#include <QImage>
+#include <QPainter>
+#include <QTextLayout>
 #include <QSignalSpy>
 #include <QtTest>
+#include <cmath>
 #include <limits>
+#include <memory>
 
 using OptReal = std::optional<qreal>;
 using OptInt = std::optional<int>;
@@ -32,6 +39,10 @@ private slots:
     void decodeSize();
     void fixText_data();
     void fixText();
+    void fixTextKeepsJoining_data();
+    void fixTextKeepsJoining();
+    void fixTextWrapsInsideItsBox_data();
+    void fixTextWrapsInsideItsBox();
     void pagesFn_data();
     void pagesFn();
     void sharedValues();
@@ -142,10 +153,94 @@ void TestHelpers::fixText_data()
     QTest::newRow("skin tone stays whole")
         << QVariant(QStringLiteral("\U0001F44D\U0001F3FDb"))
         << joined({QStringLiteral("\U0001F44D\U0001F3FD"), "b"});
-    QTest::newRow("uyghur")
-        << QVariant(QStringLiteral("قايتىش"))
-        << joined({QStringLiteral("ق"), QStringLiteral("ا"), QStringLiteral("ي"),
-                   QStringLiteral("ت"), QStringLiteral("ى"), QStringLiteral("ش")});
+    // A break character between two Uyghur letters would cut their joining: the word stays
+    // whole and only the Latin and Chinese neighbours get break chances.
+    QTest::newRow("uyghur stays whole")
+        << QVariant(QStringLiteral("قايتىش")) << QStringLiteral("قايتىش");
+    QTest::newRow("uyghur beside latin")
+        << QVariant(QStringLiteral("ab قا"))
+        << joined({"a", "b", QStringLiteral(" قا")});
+    QTest::newRow("chinese beside uyghur")
+        << QVariant(QStringLiteral("中文 ئۇيغۇرچە"))
+        << joined({QStringLiteral("中"), QStringLiteral("文"), QStringLiteral(" ئۇيغۇرچە")});
+}
+
+namespace {
+// The text laid out as a Text with wrapMode Text.Wrap lays it out, at the given width: the
+// layout's height and its widest line.
+struct Laid {
+    std::unique_ptr<QTextLayout> layout;
+    qreal height = 0;
+    qreal widest = 0;
+};
+
+Laid layOut(const QString &text, qreal width)
+{
+    QFont font(QStringLiteral("UKIJEkran"));
+    font.setPixelSize(40);
+    Laid laid{std::make_unique<QTextLayout>(text, font)};
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    laid.layout->setTextOption(option);
+    laid.layout->beginLayout();
+    for (QTextLine line = laid.layout->createLine(); line.isValid(); line = laid.layout->createLine()) {
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, laid.height));
+        laid.height += line.height();
+        laid.widest = std::max(laid.widest, line.naturalTextWidth());
+    }
+    laid.layout->endLayout();
+    return laid;
+}
+
+QImage drawn(const QString &text, qreal width)
+{
+    const Laid laid = layOut(text, width);
+    QImage image(int(width), int(std::ceil(laid.height)) + 1, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setPen(Qt::black);
+    laid.layout->draw(&painter, QPointF(0, 0));
+    return image;
+}
+}  // namespace
+
+void TestHelpers::fixTextKeepsJoining_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("word") << QStringLiteral("قايتىش");
+    QTest::newRow("sentence") << QStringLiteral("ئەپ دىتالىمىزنى ئىشلىتىش جەريانىدا");
+    QTest::newRow("lam alef") << QStringLiteral("قالغان ئالما");
+}
+
+// The same Uyghur text drawn alone and drawn through the helper gives the same pixels: the
+// letters keep their joined forms.
+void TestHelpers::fixTextKeepsJoining()
+{
+    FontMap::install();
+    QFETCH(QString, text);
+    const QImage alone = drawn(text, 1600);
+    const QImage helped = drawn(Utils::fixText(text), 1600);
+    QCOMPARE(helped.size(), alone.size());
+    QVERIFY2(helped == alone, "the helper's text is drawn with other glyphs than the text alone");
+}
+
+void TestHelpers::fixTextWrapsInsideItsBox_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("latin without spaces") << QString(200, QLatin1Char('w'));
+    QTest::newRow("uyghur without spaces") << QString(60, QChar(0x0628)) + QString(60, QChar(0x0633));
+    QTest::newRow("chinese") << QString(120, QChar(0x4E2D));
+    QTest::newRow("mixed") << QStringLiteral("ئەپ") + QString(80, QLatin1Char('x')) + QStringLiteral(" 中文中文中文中文");
+}
+
+// Whatever the script, no line of the helper's text is wider than the box it wraps in.
+void TestHelpers::fixTextWrapsInsideItsBox()
+{
+    FontMap::install();
+    QFETCH(QString, text);
+    const qreal box = 300;
+    QVERIFY2(layOut(Utils::fixText(text), box).widest <= box, "a line overflows its box");
 }
 
 void TestHelpers::fixText()
@@ -194,5 +289,5 @@ void TestHelpers::sharedValues()
     QCOMPARE(Utils::currentTime(), Utils::currentTime());
 }
 
-QTEST_GUILESS_MAIN(TestHelpers)
+QTEST_MAIN(TestHelpers)
 #include "tst_helpers.moc"

@@ -21,6 +21,8 @@
 #include <QJsonDocument>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QQuickWindow>
+#include <QScopeGuard>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
@@ -295,6 +297,60 @@ private slots:
         QCOMPARE(m_nav->currentPage()->objectName(), QStringLiteral("homePage"));
         QVERIFY(qobject_cast<HomeState *>(m_nav->stateAt(0)));
         // Nothing of these pages is left on its way when the test ends.
+        QTRY_VERIFY_WITH_TIMEOUT(picturesSettled(m_nav->currentPage()), 30000);
+    }
+
+    // Nothing is focused when the chooser opens: the first arrow goes to the button on that
+    // side of the screen, so Left then OK chooses the language shown at the left (Chinese in
+    // the Uyghur layout, Uyghur in the Chinese one), and the second arrow moves on as usual.
+    void firstArrowGoesThatWay_data() {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("chosen");
+        QTest::newRow("uyghur layout, left") << "ug" << int(Qt::Key_Left) << "zh";
+        QTest::newRow("uyghur layout, right") << "ug" << int(Qt::Key_Right) << "ug";
+        QTest::newRow("chinese layout, left") << "zh" << int(Qt::Key_Left) << "ug";
+        QTest::newRow("chinese layout, right") << "zh" << int(Qt::Key_Right) << "zh";
+    }
+    void firstArrowGoesThatWay() {
+        QFETCH(QString, lang);
+        QFETCH(int, key);
+        QFETCH(QString, chosen);
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("\\.qml")));
+        Translator::instance()->setLocale(lang);
+        BgImageManager::instance()->updateBgImage(QStringLiteral("https://%1/posters/1201.png").arg(m_server->hostAndPort()));
+        m_engine->addImageProvider(QString::fromLatin1(BlurredImageProvider::kId), new BlurredImageProvider);
+        QQuickWindow window;
+        const auto pagesFirst = qScopeGuard([&] { closePagesBefore(window); });
+        QVERIFY(showPages(window, QSize(1280, 720)));
+        QVERIFY(m_nav->push(QStringLiteral("/langguage")));
+        auto *chooser = qobject_cast<LangguageState *>(m_nav->stateAt(0));
+        QVERIFY(chooser);
+        QQuickItem *page = m_nav->currentPage();
+        QQuickItem *ug = nullptr;
+        QTRY_VERIFY((ug = findItem(page, QStringLiteral("button_ug"))));
+        QQuickItem *zh = findItem(page, QStringLiteral("button_zh"));
+        QVERIFY(zh);
+        QTRY_VERIFY(ug->width() > 0 && zh->width() > 0);
+        const bool ugAtLeft = ug->mapToScene(QPointF()).x() < zh->mapToScene(QPointF()).x();
+        QCOMPARE(ugAtLeft, lang == QLatin1String("zh"));
+        QVERIFY(!ug->hasActiveFocus() && !zh->hasActiveFocus());
+
+        QTest::keyClick(&window, Qt::Key(key));
+        QQuickItem *target = chosen == QLatin1String("ug") ? ug : zh;
+        QQuickItem *other = target == ug ? zh : ug;
+        QTRY_VERIFY(target->hasActiveFocus());
+        // The second arrow the other way reaches the other button, and back again.
+        QTest::keyClick(&window, key == Qt::Key_Left ? Qt::Key_Right : Qt::Key_Left);
+        QTRY_VERIFY(other->hasActiveFocus());
+        QTest::keyClick(&window, Qt::Key(key));
+        QTRY_VERIFY(target->hasActiveFocus());
+
+        ManualClock clock;
+        QTest::keyClick(&window, Qt::Key_Return);
+        QVERIFY(chooser->choosing());
+        clock.advance(2000);
+        QCOMPARE(storedLang(), std::optional<QString>(chosen));
         QTRY_VERIFY_WITH_TIMEOUT(picturesSettled(m_nav->currentPage()), 30000);
     }
 

@@ -9,9 +9,11 @@
 #include "Utils/Assets.h"
 #include "Utils/BgImageManager.h"
 #include "Utils/Lang.h"
+#include "platform/Navigator.h"
 #include "platform/PreferenceStore.h"
 
 #include <QBuffer>
+#include <QTemporaryDir>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QtTest>
@@ -31,6 +33,20 @@ QByteArray png(const QSize &size, const QColor &color) {
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
+}
+
+// Every pixel of the picture has the same colour.
+bool flat(const QImage &image) {
+    const QImage rgb = image.convertToFormat(QImage::Format_ARGB32);
+    const QRgb first = rgb.pixel(0, 0);
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); ++x) {
+            if (line[x] != first)
+                return false;
+        }
+    }
+    return true;
 }
 
 ScriptedReply reply(const QByteArray &body, const QByteArray &type, int status = 200) {
@@ -155,12 +171,26 @@ private slots:
         QVERIFY2(shot.warnings.isEmpty(), qPrintable(shot.warnings.join(QLatin1Char('\n'))));
         QVERIFY(shot.complete);
         QVERIFY(!shot.image.isNull());
+        // A sample shows its view: the picture is not one flat colour (taken at the moment the
+        // sample asks for, once its entry animation has run).
+        if (flat(shot.image)) {
+            const viewscenes::Shot settled =
+                viewscenes::render(sample, QStringLiteral("https://") + m_server->hostAndPort(), 8000, true);
+            QVERIFY2(!flat(settled.image), "the sample is drawn blank");
+        }
     }
 
+    // Every view has a sample of its own (a bare view draws nothing to look at), except the
+    // two that only a player's state can fill, which the player suites draw with a real one.
     void samplesCoverEveryView() {
         const QStringList views = viewscenes::viewNames();
         for (const char *name : {"BasePage", "Loading", "CustomDialog", "CustomDialogs", "ToastOverlay", "PageBackground"})
             QVERIFY2(views.contains(QLatin1String(name)), name);
+        const QStringList needPlayer{QStringLiteral("PlayerDialog"), QStringLiteral("RuvikPanel2")};
+        for (const viewscenes::Sample &sample : viewscenes::samples(QFINDTESTDATA("gallery"))) {
+            if (!needPlayer.contains(sample.view))
+                QVERIFY2(!sample.file.isEmpty(), qPrintable(sample.view + QStringLiteral(" has no sample")));
+        }
     }
 
     // The no-network view replaces background and content while the store says so.
@@ -665,8 +695,45 @@ private slots:
         scene.click(box);   // reaches the page under it and dismisses nothing
         QCOMPARE(scene.root->property("clicks").toInt(), 1);
         QVERIFY(LoadingService::instance()->isVisible());
+        // Near the bottom edge, clear of the middle where the screens show their QR codes
+        // (a 400 design-pixel code centred on the screen) and their dialogs.
+        const QRectF boxRect = box->mapRectToScene(QRectF(0, 0, box->width(), box->height()));
+        const qreal side = 400 * std::min(ScreenScaler::instance()->w(1), ScreenScaler::instance()->h(1));
+        const QRectF centredCode(window.width() / 2.0 - side / 2, window.height() / 2.0 - side / 2, side, side);
+        QVERIFY2(!boxRect.intersects(centredCode), "the toast covers the middle of the screen");
+        QVERIFY(boxRect.bottom() <= window.height());
+        QVERIFY(boxRect.top() > window.height() * 0.7);
         LoadingService::instance()->hide();
         QTRY_VERIFY(!box->isVisible());
+    }
+
+    // A toast goes with the screen it was raised on ("press again to go back" does not stay on
+    // the next screen); one raised as the stack changes (a result announced as its page
+    // closes) stays for its time.
+    void toastGoesWithItsScreen() {
+        QTemporaryDir dir;
+        QFile pageFile(dir.filePath(QStringLiteral("Page.qml")));
+        QVERIFY(pageFile.open(QIODevice::WriteOnly));
+        pageFile.write("import QtQuick\nItem { property var pageState; property var routeArguments }\n");
+        pageFile.close();
+        const QUrl page = QUrl::fromLocalFile(pageFile.fileName());
+        ViewScene scene("ToastOverlay { anchors.fill: parent }");
+        QVERIFY(scene.ready);
+        Navigator *navigator = Navigator::forEngine(&scene.engine);
+        QVERIFY(navigator);
+        QVERIFY(navigator->pushPage(page));
+        QVERIFY(navigator->pushPage(page));
+        QCOMPARE(navigator->depth(), 2);
+        LoadingService::toast(QStringLiteral("يەنە بىر قېتىم بېسىپ چېكىنىڭ"), 5000);
+        QTest::qWait(400);   // the user reads it and presses Back again
+        QVERIFY(navigator->back());
+        QTRY_VERIFY(!LoadingService::instance()->isVisible());
+
+        LoadingService::toast(QStringLiteral("支付成功"), 5000);
+        QVERIFY(navigator->pushPage(page));
+        QTest::qWait(300);
+        QVERIFY(LoadingService::instance()->isVisible());
+        LoadingService::instance()->hide();
     }
 
     void isHttp_data() {

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QTextBoundaryFinder>
 #include <QVariantMap>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -17,6 +18,39 @@ constexpr qreal kDecodeShare = 1.5;
 bool usable(std::optional<qreal> length)
 {
     return length && std::isfinite(*length) && *length > 0;
+}
+
+// Letters of the cursive scripts take their shape from their neighbours: any character put
+// between two of them (a zero-width space too) cuts the join and draws them as isolated
+// forms. Such a word is left whole; the views' Text.Wrap still breaks a word too long for
+// its line anywhere, so it never overflows its box.
+bool cursive(char32_t c)
+{
+    switch (QChar::script(c)) {
+    case QChar::Script_Arabic:
+    case QChar::Script_Syriac:
+    case QChar::Script_Nko:
+    case QChar::Script_Mongolian:
+    case QChar::Script_Mandaic:
+    case QChar::Script_Manichaean:
+    case QChar::Script_PsalterPahlavi:
+    case QChar::Script_Adlam:
+    case QChar::Script_HanifiRohingya:
+    case QChar::Script_Sogdian:
+        return true;
+    default:
+        break;
+    }
+    // Letters of other scripts that join (Joining_Causing is left out: the zero-width joiner
+    // inside an emoji sequence is no letter).
+    const QChar::JoiningType joining = QChar::joiningType(c);
+    return joining == QChar::Joining_Dual || joining == QChar::Joining_Right || joining == QChar::Joining_Left;
+}
+
+bool cursive(QStringView cluster)
+{
+    const QList<uint> points = cluster.toUcs4();
+    return std::any_of(points.begin(), points.end(), [](uint c) { return cursive(char32_t(c)); });
 }
 
 }  // namespace
@@ -59,13 +93,22 @@ QString fixText(const QVariant &value)
     QString result;
     result.reserve(text.size() * 2);
     qsizetype start = 0;
+    bool previousCursive = false;
     for (qsizetype end = finder.toNextBoundary(); end > 0; end = finder.toNextBoundary()) {
-        if (start > 0)
+        const QStringView cluster = QStringView(text).sliced(start, end - start);
+        const bool thisCursive = cursive(cluster);
+        if (start > 0 && !previousCursive && !thisCursive)
             result += QChar(0x200B);
-        result += QStringView(text).sliced(start, end - start);
+        result += cluster;
+        previousCursive = thisCursive;
         start = end;
     }
     return start == text.size() ? result : text;
+}
+
+QString isolated(const QString &text)
+{
+    return text.isEmpty() ? text : QChar(0x2068) + text + QChar(0x2069);
 }
 
 QVariant PagesFn(const QString &link, int kind)

@@ -24,8 +24,15 @@ QSize cachedImageDecodeSize(std::optional<qreal> width, std::optional<qreal> hei
                             std::optional<int> memCacheWidth = std::nullopt);
 
 // The value's text with U+200B between its user-perceived characters, so a line may break
-// anywhere; an empty text for a null value or an empty text form.
+// anywhere, except next to a letter of a cursive script (Arabic, Uyghur...), where a break
+// character would cut the letters' joining; an empty text for a null value or an empty text
+// form.
 QString fixText(const QVariant &value);
+
+// The text between U+2068 (first strong isolate) and U+2069 (pop directional isolate): joined
+// to texts of another script, its direction is its own and neither reorders the other. Empty
+// stays empty.
+QString isolated(const QString &text);
 
 // Splits a link "path?key=value&key2=value2". kind 1: the route name (a QString) with "/"
 // put in front when the path has none; any other kind: a QVariantMap of the text arguments,

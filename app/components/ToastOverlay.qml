@@ -1,15 +1,38 @@
 import QtQuick
 import Sarvek 1.0
 
-// The toast of LoadingService over the whole screen: one short message in a dark box in the
-// middle. It takes no input, so everything under it stays usable and a tap does not dismiss
-// it; LoadingService decides when it goes. A new toast replaces the shown one at once.
+// The toast of LoadingService over the whole screen: one short message in a dark box near the
+// bottom edge, below the middle where the screens show their QR codes and dialogs. It takes no
+// input, so everything under it stays usable and a tap does not dismiss it; LoadingService
+// decides when it goes. A new toast replaces the shown one at once. A toast belongs to the
+// screen it was raised on: when the page stack changes it goes too, unless it was raised by
+// the change itself (a result announced as its page closes).
 // Lay it above everything, e.g. Navigator.showOverlay("qrc:/Sarvek/components/ToastOverlay.qml").
 Item {
     id: overlay
 
+    // When the toast showing was raised (ms since the epoch).
+    property double raisedAt: 0
+    // A toast raised this shortly before the stack changed belongs to the change.
+    readonly property int sameStepMs: 250
+
     implicitWidth: Theme.windowWidth
     implicitHeight: Theme.windowHeight
+
+    Connections {
+        target: LoadingService
+        function onToastChanged() {
+            if (LoadingService.visible)
+                overlay.raisedAt = Date.now()
+        }
+    }
+    Connections {
+        target: Navigator
+        function onStackChanged() {
+            if (LoadingService.visible && Date.now() - overlay.raisedAt > overlay.sameStepMs)
+                LoadingService.hide()
+        }
+    }
 
     TextMetrics {
         id: natural
@@ -20,7 +43,9 @@ Item {
     Rectangle {
         id: box
         objectName: "toastBox"
-        anchors.centerIn: parent
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: Math.round(0.07 * parent.height)
         // The error variant puts a round mark before the text, in reading order.
         readonly property real markSize: LoadingService.error ? Math.round(LoadingService.indicatorSize * Theme.usp) : 0
         readonly property real markGap: LoadingService.error ? 16 : 0

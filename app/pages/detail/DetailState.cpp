@@ -210,8 +210,10 @@ void DetailState::loadDetailData() {
         // A "data" that is no record, or an empty one, counts as none.
         const bool record = Utils::isOk(reply) && data.typeId() == QMetaType::QVariantMap && !data.toMap().isEmpty();
         if (!self || self->m_isDisposed || !self->isOpen()) {
+            // The title was seen even though its page went first: the view record still
+            // leaves, and the user it brings is still stored (when its answer comes).
             if (record)
-                DetailState::storeUserFrom(data.toMap());
+                DetailState::sendViewRecord(self, serial, data.toMap());
             return;
         }
         if (serial != self->m_loadSerial)
@@ -223,15 +225,19 @@ void DetailState::loadDetailData() {
         const QVariantMap detail = data.toMap();
         // The view record leaves first, so that its round trip overlaps the page building the
         // new body (the spinner waits for both); the server sees the same order of requests.
-        self->sendViewRecord(serial, detail);
-        self->setDetail(detail);
-        if (Controller *c = controller())
+        DetailState::sendViewRecord(self, serial, detail);
+        // A new title starts at its first episode: the current episode of the title seen
+        // before is no episode of this one.
+        if (Controller *c = controller()) {
             c->set(kQisim, 0);
+            c->setQisimIndex(0);
+        }
+        self->setDetail(detail);
         self->setFavorite(Utils::toInt(detail.value(QStringLiteral("videolike"))) != 2);
     });
 }
 
-void DetailState::sendViewRecord(quint64 serial, const QVariantMap &detail) {
+void DetailState::sendViewRecord(QPointer<DetailState> self, quint64 serial, const QVariantMap &detail) {
     Utils::FormBody view{{QStringLiteral("vid"), Utils::toText(detail.value(kId))}, {kQisim, 1}};
     const QVariant list = detail.value(kQisim);
     const QVariant first = list.typeId() == QMetaType::QVariantList ? list.toList().value(0) : QVariant();
@@ -241,7 +247,6 @@ void DetailState::sendViewRecord(quint64 serial, const QVariantMap &detail) {
     const QVariantMap user = storedUser();
     if (Utils::toInt(user.value(kId)) > 0)
         view.append({QStringLiteral("uid"), Utils::toText(user.value(kId))});
-    QPointer<DetailState> self(this);
     Utils::ApiCall *call =
         Utils::Krequest(QStringLiteral("member/UserView"), Utils::FormBody{{QStringLiteral("data"), QVariant::fromValue(view)}});
     QObject::connect(call, &Utils::ApiCall::finished, call, [self, serial, detail](const QVariant &) {
@@ -390,8 +395,11 @@ void DetailState::focusPlayLater() {
 void DetailState::play() {
     if (!m_hasDetail || m_isDisposed)
         return;
-    // The episode tested is the episode played: the action makes it current.
-    const int index = m_focusedEpisode < episodeCount() ? m_focusedEpisode : 0;
+    // The episode marked current is the one played (and tested), not the tile the focus last
+    // passed over on its way to the play button.
+    const Controller *c = controller();
+    const int current = c ? c->qisimIndex() : 0;
+    const int index = current >= 0 && current < episodeCount() ? current : 0;
     request(index, false);
 }
 
@@ -474,8 +482,10 @@ void DetailState::reloadWithNewMovie(const QVariant &id) {
     m_videoHeight = 0.0;
     if (changed)
         emit previewChanged();
-    if (Controller *c = controller())
+    if (Controller *c = controller()) {
         c->set(kQisim, 0);
+        c->setQisimIndex(0);
+    }
     m_args = TitleArgs::make(id);
     emit scrollToTopRequested();
     loadDetailData();
@@ -526,9 +536,14 @@ QVariantList DetailState::infoParts() const {
 }
 
 QString DetailState::infoText() const {
+    // Each title keeps its own direction: a Chinese category beside a Uyghur region must not
+    // pull the separators and the year across.
     QString text;
-    for (const QVariant &part : infoParts())
-        text += part.toMap().value(QStringLiteral("text")).toString();
+    for (const QVariant &part : infoParts()) {
+        const QVariantMap map = part.toMap();
+        const QString piece = map.value(QStringLiteral("text")).toString();
+        text += map.value(QStringLiteral("separator")).toBool() ? piece : Utils::isolated(piece);
+    }
     return text;
 }
 
@@ -571,14 +586,15 @@ QString DetailState::episodeCountText() const {
 
 int DetailState::relatedCount() const { return m_relatedModel->count(); }
 
-bool DetailState::showRelatedSection() const { return isTelevisionVariant() || relatedCount() > 0; }
+// A heading over nothing reads as a fault: both variants show the section only with a title in it.
+bool DetailState::showRelatedSection() const { return relatedCount() > 0; }
 
 QString DetailState::dialogCategoryText() const {
     QStringList parts;
     if (present(m_detail, QStringLiteral("cate")))
-        parts << refTitle(m_detail.value(QStringLiteral("cate")));
+        parts << Utils::isolated(refTitle(m_detail.value(QStringLiteral("cate"))));
     if (present(m_detail, QStringLiteral("rayun")))
-        parts << refTitle(m_detail.value(QStringLiteral("rayun")));
+        parts << Utils::isolated(refTitle(m_detail.value(QStringLiteral("rayun"))));
     return parts.join(QStringLiteral(" / "));
 }
 

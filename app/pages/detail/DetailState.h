@@ -104,7 +104,7 @@ class DetailState : public PageState {
     // title when "cate" is there, then "/" and the region's title when "rayun" is, then "/"
     // and the year's title when "yil" is (so a row without "cate" starts with "/").
     Q_PROPERTY(QVariantList infoParts READ infoParts NOTIFY textsChanged)
-    // The same joined into one text ("cate/rayun/yil").
+    // The same joined into one text ("cate/rayun/yil"), each title direction-isolated.
     Q_PROPERTY(QString infoText READ infoText NOTIFY textsChanged)
     // Television: "inkas_num" as text, "0" when absent.
     Q_PROPERTY(QString viewCountText READ viewCountText NOTIFY detailChanged)
@@ -128,10 +128,10 @@ class DetailState : public PageState {
     // "zh" " 集全"; empty without either), record.
     Q_PROPERTY(RecordListModel *relatedModel READ relatedModel CONSTANT)
     Q_PROPERTY(int relatedCount READ relatedCount NOTIFY detailChanged)
-    // Desktop: only with a related title; television: always.
+    // Only with a related title, in both variants.
     Q_PROPERTY(bool showRelatedSection READ showRelatedSection NOTIFY detailChanged)
-    // Episode dialog: "cate / rayun" by locale (each part only when present) and the notes by
-    // locale through Utils::fixText, or "چۈشەندۈرۈش يوق" when blank.
+    // Episode dialog: "cate / rayun" by locale (each part only when present, direction-isolated)
+    // and the notes by locale through Utils::fixText, or "چۈشەندۈرۈش يوق" when blank.
     Q_PROPERTY(QString dialogCategoryText READ dialogCategoryText NOTIFY textsChanged)
     Q_PROPERTY(QString dialogNotesText READ dialogNotesText NOTIFY textsChanged)
 
@@ -213,8 +213,8 @@ public:
     // An episode tile gained the focus (the more tile does not call this).
     Q_INVOKABLE void episodeFocused(int index);
 
-    // Play requests. The main play action tests and plays episode focusedEpisode (0 when that
-    // lies outside "qisim") and makes it the current episode; a grid tile plays its episode;
+    // Play requests. The main play action tests and plays the current episode
+    // (Controller.qisimIndex, 0 when that lies outside "qisim"); a grid tile plays its episode;
     // a dialog tile closes the dialog first.
     Q_INVOKABLE void play();
     Q_INVOKABLE void playEpisode(int index);
@@ -280,7 +280,8 @@ private:
     void setFavorite(bool favorite);
     // Stores the record's "user" when it is a real one (a "nickName" and an id above 0).
     static void storeUserFrom(const QVariantMap &detail);
-    void sendViewRecord(quint64 serial, const QVariantMap &detail);
+    // Sent also for a page that closed before its title came (self then null or closed).
+    static void sendViewRecord(QPointer<DetailState> self, quint64 serial, const QVariantMap &detail);
     void dispose();
 
     QVariantMap m_args;

@@ -5,9 +5,8 @@ import QtQuick
 import Sarvek 1.0
 
 // The related titles under the episodes: a heading between two thin lines, then a grid of six
-// columns laid out at its full height inside the page's scroll view. Each cell's place is a
-// light Loader; its tile is made only near the visible part of the scroll view, so a long list
-// costs nothing but its places.
+// columns laid out at its full height inside the page's scroll view. Only the rows near the
+// visible part of the scroll view are made, so a long list costs no more than a short one.
 //
 // A tile's focus becomes the page background; selecting it reloads the page with that title;
 // Up from the first row goes back to the episodes (or the play button); the first tile carries
@@ -108,12 +107,27 @@ Column {
         width: parent.width
         height: section.rows > 0 ? section.rows * (section.cellHeight + section.spacingH) - section.spacingH : 0
 
+        // The grid's own view covers only the window around the scroll view's viewport and
+        // shows the rows that lie there, so its places stand where they would in a grid of
+        // full height, and a list of thousands makes only the places near the screen.
         GridView {
             id: grid
             objectName: "relatedGrid"
+            readonly property real fullHeight: parent.height + section.spacingH
+            readonly property real windowTop: Math.max(0, Math.min(section.windowTop - gridBox.y, fullHeight))
+            readonly property real windowBottom: Math.max(windowTop, Math.min(section.windowBottom - gridBox.y, fullHeight))
+            // Whole rows, so that the places line up with the rows of the full grid.
+            readonly property real firstRowTop: Math.floor(windowTop / cellHeight) * cellHeight
             // The cells carry the spacing after them; the last column's and line's lie outside.
             width: parent.width + section.spacingW + 0.5
-            height: parent.height + section.spacingH
+            y: isFinite(firstRowTop) ? firstRowTop : 0
+            height: Math.max(cellHeight, (isFinite(windowBottom) ? windowBottom : fullHeight) - y)
+            // The view shows the rows from its own top: kept so after a model reset too.
+            function align() { if (contentY !== y) contentY = y }
+            onYChanged: align()
+            onContentYChanged: align()
+            onCountChanged: align()
+            Component.onCompleted: align()
             cellWidth: section.cellWidth + section.spacingW
             cellHeight: section.cellHeight + section.spacingH
             interactive: false
@@ -127,11 +141,9 @@ Column {
                 required property int index
                 // The row's roles: id, img, caption, vip, countText.
                 required property var model
-                readonly property real placeTop: gridBox.y + y
                 objectName: "relatedPlace" + index
                 width: section.cellWidth
                 height: section.cellHeight
-                active: index === 0 || (placeTop + height >= section.windowTop && placeTop <= section.windowBottom)
                 sourceComponent: relatedTile
             }
         }

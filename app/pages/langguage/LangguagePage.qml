@@ -21,6 +21,23 @@ BasePage {
     // A blur of sigma 5 over a 70 % black layer.
     backdropFilter: ({ sigma: 5, color: "#B3000000" })
 
+    // Nothing has the focus when the page opens: the first arrow goes to the button on that
+    // side of the screen (Left to the left one), whichever language stands there.
+    Keys.onPressed: (event) => {
+        const left = event.key === Qt.Key_Left
+        if ((!left && event.key !== Qt.Key_Right) || languageButtons.count < 2
+                || languageButtons.itemAt(0).activeFocus || languageButtons.itemAt(1).activeFocus) {
+            event.accepted = false
+            return
+        }
+        const first = languageButtons.itemAt(0)
+        const second = languageButtons.itemAt(1)
+        const firstIsLeft = first.mapToItem(null, 0, 0).x < second.mapToItem(null, 0, 0).x
+        const target = left === firstIsLeft ? first : second
+        target.forceActiveFocus(Qt.OtherFocusReason)
+        event.accepted = true
+    }
+
     Item {
         width: Theme.windowWidth
         height: Theme.windowHeight
@@ -109,6 +126,7 @@ BasePage {
                 spacing: 100 * Theme.uw
 
                 Repeater {
+                    id: languageButtons
                     model: [{ code: "ug", label: "ئۇيغۇرچە" }, { code: "zh", label: "中文" }]
 
                     CustomFocusWidget {

@@ -40,16 +40,30 @@ BasePage {
             spacing: 16 * Theme.uh
             readonly property real keySize: (width - 6 * 8 * Theme.uw) / 7
 
-            ThemeText {
-                objectName: "display"
+            // The typed text in a field of its own, so it reads as what is being searched for.
+            Rectangle {
+                objectName: "displayBox"
                 width: parent.width
-                horizontalAlignment: Text.AlignRight
-                LayoutMirroring.enabled: false
-                text: page.pageState.text !== "" ? page.pageState.text : page.pageState.hint
-                opacity: page.pageState.text !== "" ? 1 : 0.6
-                font.family: "UKIJEkran"
-                font.pixelSize: 32 * Theme.urpx
-                elide: Text.ElideLeft
+                height: 70 * Theme.uh
+                radius: 10 * Theme.ur
+                color: Qt.rgba(1, 1, 1, 0.08)
+                border.width: 1
+                border.color: Qt.rgba(1, 1, 1, 0.4)
+
+                ThemeText {
+                    objectName: "display"
+                    anchors.fill: parent
+                    anchors.leftMargin: 20 * Theme.uw
+                    anchors.rightMargin: 20 * Theme.uw
+                    horizontalAlignment: Text.AlignRight
+                    verticalAlignment: Text.AlignVCenter
+                    LayoutMirroring.enabled: false
+                    text: page.pageState.text !== "" ? page.pageState.text : page.pageState.hint
+                    opacity: page.pageState.text !== "" ? 1 : 0.6
+                    font.family: "UKIJEkran"
+                    font.pixelSize: 32 * Theme.urpx
+                    elide: Text.ElideLeft
+                }
             }
 
             Grid {
@@ -167,11 +181,14 @@ BasePage {
                 border.width: 1
                 border.color: Qt.rgba(1, 1, 1, 0.4)
 
+                // The icon at the start of the line and the field after it: both follow the
+                // page's mirroring, so the field keeps the width between the icon and the end.
                 Text {
                     id: searchIcon
+                    objectName: "searchIcon"
                     anchors.verticalCenter: parent.verticalCenter
-                    anchors.right: parent.right
-                    anchors.rightMargin: 20 * Theme.uw
+                    anchors.left: parent.left
+                    anchors.leftMargin: 20 * Theme.uw
                     text: "\ue606"
                     color: Qt.rgba(1, 1, 1, 0.7)
                     font.family: "iconfont"
@@ -180,16 +197,17 @@ BasePage {
                 TextInput {
                     id: field
                     objectName: "searchField"
-                    LayoutMirroring.enabled: false
-                    anchors.left: parent.left
-                    anchors.right: searchIcon.left
-                    anchors.leftMargin: 20 * Theme.uw
-                    anchors.rightMargin: 15 * Theme.uw
+                    anchors.left: searchIcon.right
+                    anchors.right: parent.right
+                    anchors.leftMargin: 15 * Theme.uw
+                    anchors.rightMargin: 20 * Theme.uw
                     anchors.verticalCenter: parent.verticalCenter
                     FocusSystem.focusable: !page.pageState.television
-                    horizontalAlignment: TextInput.AlignRight
+                    // The start of the line: the right edge in Uyghur, the left in Chinese.
+                    horizontalAlignment: TextInput.AlignLeft
                     color: "white"
                     selectionColor: "#FF6E40"
+                    cursorVisible: activeFocus
                     font.family: "UKIJEkran"
                     font.pixelSize: 30 * Theme.urpx
                     clip: true
@@ -201,9 +219,10 @@ BasePage {
                         objectName: "fieldHint"
                         anchors.fill: parent
                         visible: field.text === ""
-                        horizontalAlignment: Text.AlignRight
+                        horizontalAlignment: Text.AlignLeft
                         verticalAlignment: Text.AlignVCenter
                         textFormat: Text.PlainText
+                        elide: Text.ElideRight
                         text: page.pageState.hint
                         color: Qt.rgba(1, 1, 1, 0.4)
                         font: field.font
@@ -251,6 +270,20 @@ BasePage {
         }
 
         // ---- the results ------------------------------------------------------------------
+        // A search that found nothing says so where the titles would stand.
+        ThemeText {
+            objectName: "noResults"
+            anchors.fill: grid
+            anchors.rightMargin: page.columnGap
+            visible: page.pageState.text !== "" && !page.pageState.loading && page.pageState.results.count === 0
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            wrapMode: Text.Wrap
+            text: Translator.tr("munasiwatlikmazmunyok")
+            opacity: 0.8
+            font.pixelSize: 36 * Theme.urpx
+        }
+
         GridView {
             id: grid
             objectName: "resultGrid"
@@ -270,7 +303,8 @@ BasePage {
             cellWidth: (width - 0.5) / page.pageState.columns
             cellHeight: (cellWidth - page.columnGap) / 0.6 + page.rowGap
 
-            onContentYChanged: page.pageState.scrolled(contentY - originY, Math.max(0, contentHeight - height))
+            // An empty grid is no list to page through: its resets are no scrolling.
+            onContentYChanged: if (count > 0) page.pageState.scrolled(contentY - originY, Math.max(0, contentHeight - height))
 
             delegate: Item {
                 id: cell

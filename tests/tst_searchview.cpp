@@ -1,0 +1,188 @@
+// The search screen as a user sees it, in both languages and on both form factors, against the
+// local HTTPS server: the desktop field keeps a usable width with its hint, the typed text and
+// the caret inside its box and the icon at the start of the line; on television the typed
+// text stands in a visible field; a search that finds nothing says so where the titles would
+// be.
+#include "ApiServer.h"
+#include "PageFixture.h"
+#include "ServerHelpers.h"
+
+#include "Utils/BgImageManager.h"
+#include "Utils/LoadingService.h"
+#include "Utils/Translator.h"
+#include "components/RecordListModel.h"
+#include "pages/search/SearchState.h"
+#include "platform/ScreenScaler.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QScopeGuard>
+#include <QtTest>
+
+namespace {
+
+QByteArray emptyList() {
+    return QJsonDocument(QJsonObject{{"code", 200}, {"msg", "ok"}, {"data", QJsonObject{{"list", QJsonArray()}}}})
+        .toJson(QJsonDocument::Compact);
+}
+
+// item's bounds in scene coordinates.
+QRectF sceneRect(const QQuickItem *item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); }
+
+// The part of a Text or TextInput its glyphs cover, in scene coordinates.
+QRectF drawnText(const QQuickItem *text) {
+    const qreal width = text->property("contentWidth").toReal();
+    const qreal height = text->property("contentHeight").toReal();
+    const int align = text->property("effectiveHorizontalAlignment").toInt();
+    qreal x = 0;
+    if (align & Qt::AlignRight)
+        x = text->width() - width;
+    else if (align & Qt::AlignHCenter)
+        x = (text->width() - width) / 2;
+    return text->mapRectToScene(QRectF(x, (text->height() - height) / 2, width, height));
+}
+
+bool inside(const QRectF &inner, const QRectF &outer) { return outer.adjusted(-1, -1, 1, 1).contains(inner); }
+
+}  // namespace
+
+class SearchViewTest : public QObject, private PageFixture {
+    Q_OBJECT
+
+    QQuickItem *openSearch(QQuickWindow &window, const QString &lang, bool television) {
+        if (television)
+            qputenv("SARVEK_FORM_FACTOR", "tv");
+        useLanguage(lang);
+        if (!showPages(window, QSize(1920, 1080)) || !m_nav->push(QStringLiteral("/search"), {}))
+            return nullptr;
+        return m_nav->currentPage();
+    }
+
+private slots:
+    void initTestCase() { initSuite(); }
+    void init() {
+        initTest();
+        qunsetenv("SARVEK_FORM_FACTOR");
+        LoadingService::instance()->hide();
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+    }
+    void cleanup() {
+        cleanupTest();
+        qunsetenv("SARVEK_FORM_FACTOR");
+    }
+    void cleanupTestCase() { cleanupSuite(); }
+
+    // Desktop: the field has room; hint, typed text and caret are drawn inside its box; the
+    // search icon stands at the start of the line (right in Uyghur, left in Chinese).
+    void desktopField_data() { addLanguageRows(); }
+    void desktopField() {
+        QFETCH(QString, lang);
+        QQuickWindow window;
+        const auto pagesFirst = qScopeGuard([&] { closePagesBefore(window); });
+        QQuickItem *page = openSearch(window, lang, false);
+        QVERIFY(page);
+        QQuickItem *field = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((field = findItem(page, QStringLiteral("searchField"))), 20000);
+        QQuickItem *box = field->parentItem();
+        QQuickItem *hint = findItem(page, QStringLiteral("fieldHint"));
+        QQuickItem *icon = findItem(page, QStringLiteral("searchIcon"));
+        QVERIFY(hint && icon);
+        QTRY_VERIFY_WITH_TIMEOUT(field->hasActiveFocus(), 20000);
+
+        QVERIFY2(field->width() > box->width() / 2, qPrintable(QStringLiteral("field width %1 of %2").arg(field->width()).arg(box->width())));
+        QVERIFY(hint->isVisible());
+        QVERIFY(hint->property("contentWidth").toReal() > 0);
+        QVERIFY2(inside(drawnText(hint), sceneRect(box)), "the hint is drawn outside its field");
+        const QRectF iconRect = sceneRect(icon);
+        const QRectF fieldRect = sceneRect(field);
+        if (lang == QLatin1String("ug"))
+            QVERIFY2(iconRect.left() >= fieldRect.right() - 1, "the icon is not at the right (the start) in Uyghur");
+        else
+            QVERIFY2(iconRect.right() <= fieldRect.left() + 1, "the icon is not at the left (the start) in Chinese");
+        QVERIFY(inside(iconRect, sceneRect(box)));
+
+        for (const char c : QByteArrayLiteral("tengri"))
+            QTest::keyClick(&window, c);
+        QTRY_COMPARE(field->property("text").toString(), QStringLiteral("tengri"));
+        QVERIFY(!hint->isVisible());
+        QVERIFY(field->property("cursorVisible").toBool());
+        QVERIFY(field->property("contentWidth").toReal() > 0);
+        const QRectF cursor = field->mapRectToScene(field->property("cursorRectangle").toRectF());
+        QVERIFY2(inside(cursor, fieldRect), "the caret is outside the field");
+        QVERIFY2(inside(drawnText(field), fieldRect), "the typed text is outside the field");
+        auto *state = qobject_cast<SearchState *>(m_nav->stateAt(m_nav->depth() - 1));
+        QCOMPARE(state->text(), QStringLiteral("tengri"));
+    }
+
+    // Television: the typed text stands in a visible field at the top of the keyboard.
+    void televisionDisplay_data() { addLanguageRows(); }
+    void televisionDisplay() {
+        QFETCH(QString, lang);
+        QQuickWindow window;
+        const auto pagesFirst = qScopeGuard([&] { closePagesBefore(window); });
+        QQuickItem *page = openSearch(window, lang, true);
+        QVERIFY(page);
+        QQuickItem *box = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((box = findItem(page, QStringLiteral("displayBox"))), 20000);
+        QQuickItem *display = findItem(page, QStringLiteral("display"));
+        QVERIFY(display);
+        auto *state = qobject_cast<SearchState *>(m_nav->stateAt(m_nav->depth() - 1));
+        state->pressKey(8);   // the first consonant
+        QTRY_COMPARE(display->property("text").toString(), state->text());
+        QVERIFY(!state->text().isEmpty());
+        QVERIFY(box->isVisible() && box->width() > 100 && box->height() > 20);
+        // A field the eye can see: a fill or a frame that differs from nothing.
+        QVERIFY(box->property("color").value<QColor>().alpha() > 0 || box->property("border").value<QObject *>());
+        QVERIFY(display->property("contentWidth").toReal() > 0);
+        QVERIFY2(inside(drawnText(display), sceneRect(box)), "the typed text is outside its field");
+    }
+
+    // A search without results says so in the results area, in both languages and forms.
+    void noResultsSaysSo_data() { addLanguageAndFormRows(); }
+    void noResultsSaysSo() {
+        QFETCH(QString, lang);
+        QFETCH(bool, television);
+        m_server->script(QStringLiteral("Index/sereachInfo"), testenv::reply(emptyList()));
+        QQuickWindow window;
+        const auto pagesFirst = qScopeGuard([&] { closePagesBefore(window); });
+        QQuickItem *page = openSearch(window, lang, television);
+        QVERIFY(page);
+        QQuickItem *note = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((note = findItem(page, QStringLiteral("noResults"))), 20000);
+        QVERIFY(!note->isVisible());
+        auto *state = qobject_cast<SearchState *>(m_nav->stateAt(m_nav->depth() - 1));
+        // Only this search's requests count: the earlier tests' pages may still retry theirs.
+        const QByteArray sent = television ? QByteArrayLiteral("value=%D8%A8&") : QByteArrayLiteral("value=zzz&");
+        const auto searches = [&] {
+            int n = 0;
+            for (const QByteArray &body : bodiesFor(QStringLiteral("Index/sereachInfo")))
+                n += body.startsWith(sent) ? 1 : 0;
+            return n;
+        };
+        if (television)
+            state->pressKey(8);
+        else
+            state->fieldChanged(QStringLiteral("zzz"));
+        QTRY_COMPARE_WITH_TIMEOUT(searches(), 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!state->loading(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(note->isVisible(), 20000);
+        // The empty answer is the end: the empty grid asks for no further page.
+        QTest::qWait(500);
+        QCOMPARE(searches(), 1);
+        QCOMPARE(note->property("text").toString(), Translator::instance()->tr(QStringLiteral("munasiwatlikmazmunyok")));
+        QVERIFY(note->property("contentWidth").toReal() > 0);
+        QVERIFY2(inside(drawnText(note), sceneRect(page)), "the note is outside the page");
+        // Typing on empties the note until the next answer.
+        if (television)
+            state->pressClear();
+        else
+            state->fieldChanged(QString());
+        QTRY_VERIFY(!note->isVisible());
+    }
+};
+
+QTEST_MAIN(SearchViewTest)
+#include "tst_searchview.moc"
