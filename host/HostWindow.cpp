@@ -4,7 +4,17 @@
 
 #include <QQuickView>
 
-HostWindow::HostWindow(EngineProject project) : m_project(std::move(project)) {}
+HostWindow::HostWindow(EngineProject project) : m_project(std::move(project))
+{
+    setFullScreen(televisionFormFactor());
+}
+
+// The application reads the same setting to choose its television screens.
+bool HostWindow::televisionFormFactor()
+{
+    const QString setting = qEnvironmentVariable("SARVEK_FORM_FACTOR").trimmed().toLower();
+    return setting == QLatin1String("tv") || setting == QLatin1String("television");
+}
 
 HostWindow::~HostWindow()
 {

@@ -1,5 +1,6 @@
 // The main window of sarvek_tv: starts the engine with its view when the window exists, lets
-// the engine see every window event first, and ends the engine when the window goes.
+// the engine see every window event first, and ends the engine when the window goes. On a
+// television it fills the screen.
 #pragma once
 
 #include "EngineEmbedding.h"
@@ -13,6 +14,8 @@ public:
     ~HostWindow() override;
 
     ViewController *viewController() const { return m_controller.get(); }
+    // SARVEK_FORM_FACTOR names the television: the window then fills the screen.
+    static bool televisionFormFactor();
 
 protected:
     bool handleMessage(QEvent *event) override;

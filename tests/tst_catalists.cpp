@@ -357,6 +357,17 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!history->loading(), 10000);
         QCOMPARE(history->entries().size(), 0);
         QCOMPARE(history->pageNumber(), 2);
+        // A guest is told why the list is empty, in the interface language.
+        QCOMPARE(history->emptyNotice(), QStringLiteral("كۆرگەنلىرىڭىزنى كۆرۈش ئۈچۈن ئاۋۋال كىرىڭ"));
+        Translator::instance()->setLocale(QStringLiteral("zh"));
+        QCOMPARE(history->emptyNotice(), QStringLiteral("登录后可查看观看记录"));
+        Translator::instance()->setLocale(QStringLiteral("ug"));
+        // Signed in, an empty history is simply empty.
+        QSignalSpy noticeChanged(history, &CommonState::emptyNoticeChanged);
+        signIn(7);
+        QVERIFY(noticeChanged.count() > 0);
+        QCOMPARE(history->emptyNotice(), QString());
+        m_controller->assign(QStringLiteral("userInfo"), QVariant());
         QVERIFY(m_nav->back());
         auto *favourites = open<CommonState>(QStringLiteral("/common"), {{"type", "saklanma"}});
         QTRY_VERIFY_WITH_TIMEOUT(!favourites->loading(), 10000);
@@ -365,6 +376,7 @@ private slots:
         favourites->scrolled(1000, 1050);
         QTRY_VERIFY_WITH_TIMEOUT(favourites->pageNumber() == 3 && !favourites->loading(), 10000);
         QVERIFY(favourites->entries().size() > first);
+        QCOMPARE(favourites->emptyNotice(), QString());
         QCOMPARE(bodiesFor("member/GetUserLike"), (QList<QByteArray>{"page=1", "page=2"}));
     }
 

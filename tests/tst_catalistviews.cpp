@@ -117,7 +117,7 @@ private slots:
             {"stars", {{"type", "qolpan"}}, "/qolpantoplam", "collectionTile0"},
             {"collection", {{"id", 301}, {"type", "toplam"}}, "/qolpantoplamitem", "expandButton"},
             {"favourites", {{"type", "saklanma"}}, "/common", "entryTile0"},
-            {"history", {{"type", "korgan"}}, "/common", "commonGrid"},
+            {"history", {{"type", "korgan"}}, "/common", "emptyNotice"},
             {"shortdramas", {{"type", "duanju"}}, "/common", "entryTile0"},
             {"programs", {}, "/programs", "contentTile0"},
             {"about", {{"type", "biz"}}, "/biz", "aboutText"},
@@ -145,6 +145,12 @@ private slots:
         QQuickItem *page = m_nav->currentPage();
         QVERIFY(page);
         QTRY_VERIFY_WITH_TIMEOUT(findItem(page, shown) && findItem(page, shown)->isVisible(), 20000);
+        // A text shown says something, within the page.
+        if (QQuickItem *item = findItem(page, shown); item->inherits("QQuickText")) {
+            QVERIFY(!item->property("text").toString().isEmpty());
+            const QRectF box = item->mapRectToItem(page, QRectF(0, 0, item->width(), item->height()));
+            QVERIFY(QRectF(0, 0, page->width(), page->height()).contains(box));
+        }
         // The collection list's badges fill in as the counts come.
         if (auto *collections = qobject_cast<QolpanToplamState *>(m_nav->stateAt(m_nav->depth() - 1)))
             QTRY_COMPARE_WITH_TIMEOUT(collections->filmCounts().size(), collections->collections().size(), 20000);

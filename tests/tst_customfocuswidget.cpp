@@ -10,6 +10,9 @@
 #include <QFont>
 #include <QtTest>
 
+#include <algorithm>
+#include <cmath>
+
 using focusscene::Scene;
 
 namespace {
@@ -52,6 +55,18 @@ QStringList stringList(const QVariant &v) { return v.toStringList(); }
 
 CustomFocusWidget *tileOf(QQuickItem *item) { return qobject_cast<CustomFocusWidget *>(item); }
 
+// The contrast ratio of two opaque colours (relative luminance, as for text on a ground).
+double contrast(QColor a, QColor b)
+{
+    const auto luminance = [](QColor c) {
+        const auto linear = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
 }  // namespace
 
 class TestCustomFocusWidget : public QObject {
@@ -70,6 +85,8 @@ private slots:
     void tapFocusesThenActivatesUnderTheGuard();
     void fills_data();
     void fills();
+    void focusMarkStandsOut_data();
+    void focusMarkStandsOut();
     void borderOnlyWithColour_data();
     void borderOnlyWithColour();
     void looksFollowChangedColours();
@@ -345,6 +362,54 @@ void TestCustomFocusWidget::fills()
     tile->forceActiveFocus();
     QCOMPARE(fillOf(), focusedFill);
     boxShowsLook();
+}
+
+void TestCustomFocusWidget::focusMarkStandsOut_data()
+{
+    // The page behind the tile, the tile's fills and its own border, as the screens give them.
+    QTest::addColumn<QByteArray>("ground");
+    QTest::addColumn<QByteArray>("look");
+    const QByteArray orange = "unfocusedColors: SetColors { color: \"#38252525\" }\n"
+                              "focusedColors: SetColors { color: \"#FF6E40\" }\nfocusBorderColor: \"#FF6E40\"; borderWidth: 2";
+    QTest::newRow("orange fill, orange border") << QByteArray("#101010") << orange;
+    QTest::newRow("dark fill, orange border")
+        << QByteArray("#101010")
+        << QByteArray("unfocusedColors: SetColors { color: \"#38252525\" }\nfocusBorderColor: \"#FF6E40\"; borderWidth: 2");
+    QTest::newRow("white fill, no border")
+        << QByteArray("#101010") << QByteArray("unfocusedColors: SetColors { color: \"white\" }\nborderRadius: 12");
+    QTest::newRow("no fill on an orange page") << QByteArray("#FF6E40") << QByteArray("focusBorderColor: \"#FF6E40\"");
+    QTest::newRow("no fill on a white page") << QByteArray("white") << QByteArray("focusBorderColor: \"transparent\"");
+    QTest::newRow("orange fill, scaled content")
+        << QByteArray("#101010")
+        << orange + "\nscaleOnFocus: true; focusScale: 1.1\nRectangle { anchors.fill: parent; color: \"#FF6E40\" }";
+}
+
+// The focused tile's edge differs from its fill by at least the contrast asked of large text,
+// whatever colours the screen chose; unfocused, the edge is the fill.
+void TestCustomFocusWidget::focusMarkStandsOut()
+{
+    QFETCH(QByteArray, ground);
+    QFETCH(QByteArray, look);
+    Scene scene("Rectangle { width: 300; height: 200; color: \"" + ground
+                + "\"\n CustomFocusWidget { objectName: \"t\"; x: 100; y: 50; width: 100; height: 100\n" + look
+                + "\n } }");
+    QVERIFY(scene.ready);
+    auto *tile = tileOf(scene.item("t"));
+    const int mid = 100;
+    // The strongest contrast with the tile's centre along the first 10 pixels of its left edge.
+    const auto edgeContrast = [&] {
+        const QImage picture = scene.window.grabWindow();
+        const QColor fill = picture.pixelColor(150, mid);
+        double best = 1.0;
+        for (int x = 100; x < 110; ++x)
+            best = std::max(best, contrast(picture.pixelColor(x, mid), fill));
+        return best;
+    };
+    QVERIFY2(edgeContrast() < 1.5, "unfocused tiles carry no mark");
+    tile->forceActiveFocus();
+    QTRY_VERIFY(tile->isFocused());
+    const double focusedContrast = edgeContrast();
+    QVERIFY2(focusedContrast >= 3.0, qPrintable(QString::number(focusedContrast)));
 }
 
 void TestCustomFocusWidget::borderOnlyWithColour_data()

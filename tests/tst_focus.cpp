@@ -69,7 +69,9 @@ private slots:
     void startToleranceRule();
     void noScrollAreaNoChange();
     void laterFocusWins();
-    void revealRightToLeftRow();
+    void revealRow_data();
+    void revealRow();
+    void returnToNearestWhenGone();
     void revealInNestedAreas();
 };
 
@@ -697,8 +699,24 @@ void TestFocus::laterFocusWins()
     QCOMPARE(contentY(scene, "area"), 1814.0);
 }
 
-void TestFocus::revealRightToLeftRow()
+void TestFocus::revealRow_data()
 {
+    // Five tiles of 100 fit the row; the tile's left edge in the row after the focus came.
+    QTest::addColumn<QByteArray>("direction");
+    QTest::addColumn<int>("tile");
+    QTest::addColumn<qreal>("left");
+    QTest::newRow("right to left, in sight: stays") << QByteArray("Qt.RightToLeft") << 2 << 200.0;
+    QTest::newRow("right to left, beyond: comes just in") << QByteArray("Qt.RightToLeft") << 6 << 0.0;
+    QTest::newRow("left to right, in sight: stays") << QByteArray("Qt.LeftToRight") << 3 << 300.0;
+    QTest::newRow("left to right, beyond: comes just in") << QByteArray("Qt.LeftToRight") << 6 << 400.0;
+}
+
+// A row across the screen moves only as far as its focused tile needs, in either direction.
+void TestFocus::revealRow()
+{
+    QFETCH(QByteArray, direction);
+    QFETCH(int, tile);
+    QFETCH(qreal, left);
     Scene scene(R"(
 Item {
     width: 600; height: 200
@@ -706,7 +724,7 @@ Item {
         objectName: "row"
         width: 500; height: 100
         orientation: ListView.Horizontal
-        layoutDirection: Qt.RightToLeft
+        layoutDirection: )" + direction + R"(
         model: 20
         delegate: CustomFocusWidget { objectName: "t" + index; width: 100; height: 100 }
     }
@@ -714,11 +732,34 @@ Item {
 )");
     QVERIFY(scene.ready);
     QQuickItem *row = scene.item("row");
-    QVERIFY(scene.item("t6"));
-    scene.item("t6")->forceActiveFocus();
-    // The leading edge is the right one: 0.6 of the free space lies between the viewport's
-    // right edge and the tile's.
-    QTRY_COMPARE(scene.item("t6")->mapToItem(row, QPointF(100, 0)).x(), 500 - 0.6 * 400);
+    const QString name = QStringLiteral("t%1").arg(tile);
+    QVERIFY(scene.item(name));
+    QSignalSpy frames(&scene.window, &QQuickWindow::frameSwapped);
+    scene.item(name)->forceActiveFocus();
+    QTRY_VERIFY(frames.count() >= 2);
+    QTRY_COMPARE(scene.item(name)->mapToItem(row, QPointF(0, 0)).x(), left);
+    QTest::qWait(ScrollReveal::kFocusDurationMs + 100);
+    QCOMPARE(scene.item(name)->mapToItem(row, QPointF(0, 0)).x(), left);
+}
+
+// A dialog closes after the tile it opened from has gone (its list let it go): the focus goes
+// to the tile nearest to where that one stood, not to nothing.
+void TestFocus::returnToNearestWhenGone()
+{
+    Scene scene(layerScene(twoButtons));
+    QVERIFY(scene.ready);
+    QQuickItem *page = scene.item("page");
+    QQuickItem *dialog = scene.item("dialog");
+    FocusSystem::install(&scene.window);
+    FocusSystem::openLayer(page, FocusSystem::Entry::Page, nullptr);
+    scene.item("tile4")->forceActiveFocus();
+    dialog->setVisible(true);
+    FocusSystem::openLayer(dialog, FocusSystem::Entry::Dialog, scene.window.activeFocusItem());
+    scene.item("tile4")->setVisible(false);
+    dialog->setVisible(false);
+    QVERIFY(FocusSystem::closeLayer(&scene.window, dialog));
+    const QStringList neighbours{"tile1", "tile3", "tile5", "tile7"};
+    QVERIFY2(neighbours.contains(scene.focusedName()), qPrintable(scene.focusedName()));
 }
 
 void TestFocus::revealInNestedAreas()

@@ -38,6 +38,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -580,9 +581,11 @@ private slots:
         QTest::newRow("short drama by icon")
             << QByteArray(R"({"icons":"kiska","bgcolor":"EF6C00","pages":"shortfilms?topactiv=57&x=1"})")
             << "#ffef6c00" << noBorder << "UKIJSlsTom" << 62 << "/shortfilms"
-            << QVariantMap{{"topactiv", 9999}, {"x", "1"}};
-        QTest::newRow("short drama by link") << QByteArray(R"({"pages":"Duanju/list"})") << standard << noBorder
-                                             << "UKIJSlsTom" << 62 << "/shortfilms" << QVariantMap{{"topactiv", 9999}};
+            << QVariantMap{{"topactiv", "57"}, {"x", "1"}};
+        // A link that names no channel: the menu's short-drama channel.
+        QTest::newRow("short drama by link")
+            << QByteArray(R"({"pages":"Duanju/list"}],"qogtur":[{"id":9999,"title":"a"},{"id":61,"title_zh":"短剧"})")
+            << standard << noBorder << "UKIJSlsTom" << 62 << "/shortfilms" << QVariantMap{{"topactiv", 61}};
         QTest::newRow("short drama by title") << QByteArray(R"({"title":"قىسقا فىلىم","pages":"kanal"})") << standard
                                               << noBorder << "UKIJSlsTom" << 62 << "/shortfilms"
                                               << QVariantMap{{"topactiv", 9999}};
@@ -711,8 +714,9 @@ private slots:
         home.openMore(rowIndex(home, "kino"));
         QCOMPARE(m_nav->currentRouteName(), QStringLiteral("/category"));
         QCOMPARE(m_nav->currentRoute()->arguments, (QVariantMap{{"qogtur", 54}}));
+        // The short-drama row's "more" opens the menu's short-drama channel, not the front page.
         home.openMore(rowIndex(home, "kiska"));
-        QCOMPARE(m_nav->currentRoute()->arguments, (QVariantMap{{"topactiv", 9999}}));
+        QCOMPARE(m_nav->currentRoute()->arguments, (QVariantMap{{"topactiv", 57}}));
         home.openMore(rowIndex(home, "qolpan"));
         QCOMPARE(m_nav->currentRoute()->arguments, (QVariantMap{{"type", "qolpan"}}));
         const int depth = m_nav->depth();
@@ -1145,9 +1149,14 @@ private slots:
         QCOMPARE(findItem(page, QStringLiteral("userId"))->property("text").toString(), QStringLiteral("ID: 42"));
         QVERIFY(findItem(page, QStringLiteral("membership"))->isVisible());
 
-        // Another channel: its sections replace the front page's rows.
+        // Another channel, chosen far down the front page: its sections replace the front
+        // page's rows, and it opens at its top.
+        QVERIFY(QMetaObject::invokeMethod(rowView, "positionViewAtEnd"));
+        QTRY_VERIFY(!rowView->property("atYBeginning").toBool());
         home->selectChannel(channel(55, QStringLiteral("تىياتىر")));
         QTRY_VERIFY_WITH_TIMEOUT(findItem(page, QStringLiteral("row_section0")), 20000);
+        QTRY_VERIFY(rowView->property("atYBeginning").toBool());
+        QVERIFY(findItem(page, QStringLiteral("carousel"))->isVisible());
         QTRY_VERIFY(!findItem(page, QStringLiteral("row_kino")));
         // Nothing of this page is left on its way when the test ends.
         QTRY_VERIFY_WITH_TIMEOUT(picturesSettled(page), 30000);
@@ -1219,6 +1228,54 @@ private slots:
         QVERIFY(countItems(page, QStringLiteral("row_section")) < 50);
         QTest::qWait(100);
         QVERIFY2(channelWatch.longestGapMs() < bound, qPrintable(QString::number(channelWatch.longestGapMs())));
+        page->setParentItem(nullptr);
+    }
+
+    // A 2 MB title in a row: the tile lays out only what it can show, so the page comes
+    // without a freeze of the UI thread.
+    void hugeTitleIsCutBeforeLayout_data() { addLanguageRows(); }
+
+    void hugeTitleIsCutBeforeLayout() {
+        QFETCH(QString, lang);
+        prepareToDraw(lang);
+        const QString huge(2 * 1024 * 1024, lang == QLatin1String("ug") ? QChar(0x0626) : QChar(0x4E2D));
+        QJsonArray films;
+        for (int i = 0; i < 14; ++i) {
+            const QString title = i == 0 ? huge : QStringLiteral("f%1").arg(i);
+            films.append(QJsonObject{{"id", i + 1}, {"img", ""}, {"title", title}, {"title_zh", title}});
+        }
+        const QByteArray body = QJsonDocument(QJsonObject{{"code", 200}, {"data", QJsonObject{{"tawsiya", films}}}})
+                                    .toJson(QJsonDocument::Compact);
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("not cached")));
+        m_server->script(QStringLiteral("tv/gethome"), testenv::reply(body));
+        QQuickWindow window;
+        const auto pagesFirst = qScopeGuard([&] { closePagesBefore(window); });
+        window.resize(1920, 1080);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        LoopWatch watch;
+        QVERIFY(m_nav->push(QStringLiteral("/home")));
+        auto *home = qobject_cast<HomeState *>(m_nav->stateAt(0));
+        QQuickItem *page = m_nav->currentPage();
+        page->setParentItem(window.contentItem());
+        QTRY_VERIFY_WITH_TIMEOUT(home->contentVisible(), 30000);
+        QQuickItem *row = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((row = findItem(page, QStringLiteral("row_tawsiya"))), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(findItem(row, QStringLiteral("caption")), 30000);
+        // Every caption of the row holds at most what a tile can show, the huge one included.
+        qsizetype longest = 0;
+        const std::function<void(QQuickItem *)> measure = [&](QQuickItem *item) {
+            if (item->objectName() == QLatin1String("caption"))
+                longest = std::max(longest, item->property("text").toString().size());
+            for (QQuickItem *child : item->childItems())
+                measure(child);
+        };
+        measure(row);
+        QVERIFY(longest > 100);
+        QVERIFY2(longest <= 200, qPrintable(QString::number(longest)));
+        QTest::qWait(100);
+        // A generous bound: the uncut text froze the loop for seconds (bench_home measures).
+        QVERIFY2(watch.longestGapMs() < 2000, qPrintable(QString::number(watch.longestGapMs())));
         page->setParentItem(nullptr);
     }
 

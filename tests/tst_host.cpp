@@ -141,6 +141,7 @@ private slots:
 
     void entryGetsArgumentsAfterPluginsAreRegistered_data();
     void entryGetsArgumentsAfterPluginsAreRegistered();
+    void windowShowsOnlyAfterFirstFrame_data();
     void windowShowsOnlyAfterFirstFrame();
     void failedStartShowsNothing_data();
     void failedStartShowsNothing();
@@ -413,8 +414,20 @@ void TestHost::entryGetsArgumentsAfterPluginsAreRegistered()
              (QStringList{"VlcBindingLibrary", "ScreenInfoLibrary", "WindowControlLibrary"}));
 }
 
+void TestHost::windowShowsOnlyAfterFirstFrame_data()
+{
+    QTest::addColumn<QByteArray>("formFactor");
+    QTest::addColumn<bool>("fullScreen");
+    QTest::newRow("desktop keeps its window") << QByteArray() << false;
+    QTest::newRow("television fills the screen") << QByteArray("tv") << true;
+}
+
 void TestHost::windowShowsOnlyAfterFirstFrame()
 {
+    QFETCH(QByteArray, formFactor);
+    QFETCH(bool, fullScreen);
+    qputenv("SARVEK_FORM_FACTOR", formFactor);
+    const auto restore = qScopeGuard([] { qunsetenv("SARVEK_FORM_FACTOR"); });
     HostWindow window(echoProject());
     QVERIFY(openHost(window));
     QWindow *top = window.window();
@@ -430,7 +443,15 @@ void TestHost::windowShowsOnlyAfterFirstFrame()
 
     QTRY_VERIFY(window.isRevealed());
     QVERIFY(top->isVisible());
-    QCOMPARE(top->windowStates(), Qt::WindowNoState);
+    if (!fullScreen) {
+        QCOMPARE(top->windowStates(), Qt::WindowNoState);
+        return;
+    }
+    QCOMPARE(top->windowStates(), Qt::WindowFullScreen);
+    // The view follows the window to the screen's size.
+    const QSize screen = top->screen()->geometry().size();
+    QTRY_COMPARE(top->size(), screen);
+    QTRY_COMPARE(view->size(), screen);
 }
 
 void TestHost::failedStartShowsNothing_data()

@@ -82,6 +82,14 @@ CustomFocusWidgetBase {
                 implicitHeight: children.length > 0 ? children[0].implicitHeight : 0
             }
         }
+
+        // The focus mark every screen shares, over the content.
+        FocusMark {
+            objectName: "focusMark"
+            visible: tile.focused
+            anchors.fill: parent
+            radius: box.radius
+        }
     }
 
     // The hover ring: 1.5 px outside the box and its margin.

@@ -69,6 +69,33 @@ T specValue(const QString &kind, bool boxForm, T GridSpec::*field, T fallback)
     return spec ? (*spec).*field : fallback;
 }
 
+// A server text as long as a tile could ever show: laying out megabytes only to elide them
+// holds the UI thread for seconds. Nested records (a programme's category) are cut alike.
+QVariant cutForTile(const QVariant &value, int depth = 0)
+{
+    switch (value.typeId()) {
+    case QMetaType::QString: {
+        const QString text = value.toString();
+        if (text.size() <= KlistState::kMaxTileText)
+            return value;
+        qsizetype end = KlistState::kMaxTileText;
+        if (text.at(end - 1).isHighSurrogate())
+            --end;   // never half a character
+        return text.left(end);
+    }
+    case QMetaType::QVariantMap: {
+        if (depth > 2)
+            return value;
+        QVariantMap map = value.toMap();
+        for (auto it = map.begin(); it != map.end(); ++it)
+            it.value() = cutForTile(it.value(), depth + 1);
+        return map;
+    }
+    default:
+        return value;
+    }
+}
+
 }  // namespace
 
 KlistState::KlistState(QObject *parent)
@@ -91,9 +118,13 @@ void KlistState::setColumns(int columns)
 
 void KlistState::setItems(const QVariantList &items)
 {
-    if (items == m_items)
+    if (items == m_givenItems)
         return;
-    m_items = items;
+    m_givenItems = items;
+    m_items.clear();
+    m_items.reserve(items.size());
+    for (const QVariant &item : items)
+        m_items << cutForTile(item);
     emit changed();
 }
 

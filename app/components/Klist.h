@@ -27,6 +27,7 @@ class KlistState : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(int columns READ columns WRITE setColumns NOTIFY changed)
+    // Reads back with every text cut to kMaxTileText characters.
     Q_PROPERTY(QVariantList items READ items WRITE setItems NOTIFY changed)
     Q_PROPERTY(QString kind READ kind WRITE setKind NOTIFY changed)
     // Translation key of the heading; empty: no heading.
@@ -76,6 +77,9 @@ public:
         QString name;
         QVariantMap arguments;
     };
+
+    // The longest server text a tile keeps; a tile shows one or two lines of it.
+    static constexpr int kMaxTileText = 200;
 
     explicit KlistState(QObject *parent = nullptr);
 
@@ -159,7 +163,8 @@ private:
     void rebuildCells();
 
     int m_columns = 5;
-    QVariantList m_items;
+    QVariantList m_givenItems;   // as the owner gave them
+    QVariantList m_items;        // the same with texts cut to what a tile shows
     QString m_kind;
     QString m_title;
     bool m_ismore = false;

@@ -68,8 +68,9 @@ Item {
                 text: more.moreText
                 font.family: Theme.calligraphyFamily
                 font.pixelSize: 60 * Theme.urpx
-                lineHeight: 1.7 * Theme.uh
-                lineHeightMode: Text.ProportionalHeight
+                // One line centred in the tile: a proportional line height would shift it by
+                // a padding that depends on its own laid-out height, a binding loop when the
+                // text fills its box and elides.
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
                 elide: Text.ElideRight

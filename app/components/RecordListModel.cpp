@@ -1,5 +1,7 @@
 #include "components/RecordListModel.h"
 
+#include <algorithm>
+
 #include <QtQml>
 
 RecordListModel::RecordListModel(const QByteArrayList &keys, QObject *parent)
@@ -12,6 +14,15 @@ void RecordListModel::setRecords(const QVariantList &records)
     if (records == m_records)
         return;
     const int before = count();
+    // A list that only grew at its end (the next page of a list) keeps the views' delegates,
+    // and the focus in them.
+    if (records.size() > m_records.size() && std::equal(m_records.cbegin(), m_records.cend(), records.cbegin())) {
+        beginInsertRows({}, before, int(records.size()) - 1);
+        m_records = records;
+        endInsertRows();
+        emit countChanged();
+        return;
+    }
     beginResetModel();
     m_records = records;
     endResetModel();

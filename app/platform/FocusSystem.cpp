@@ -98,10 +98,76 @@ bool inBand(const Direction &d, const QRectF &src, const QRectF &c)
     return std::min(src.bottom(), c.bottom()) - std::max(src.top(), c.top()) > 0;
 }
 
+// Distance along the direction from the source's far edge to the candidate's far edge.
+qreal majorFarGap(const Direction &d, const QRectF &src, const QRectF &c)
+{
+    qreal gap = 0;
+    if (d.dx > 0)
+        gap = c.right() - src.right();
+    else if (d.dx < 0)
+        gap = src.left() - c.left();
+    else if (d.dy > 0)
+        gap = c.bottom() - src.bottom();
+    else
+        gap = src.top() - c.top();
+    return std::max<qreal>(1, gap);
+}
+
+// Whether candidate a is a better next focus than b. Along a row (Left/Right) an item of the
+// row always wins. Up and Down prefer the column too, but not past a nearer row: an item of
+// the column wins only when it starts before the other one ends, so that Down from a short
+// row of chips lands on the next row even when that row's chips stand elsewhere across.
+// Otherwise: in the column, nearest along the direction then best aligned; outside it,
+// Android's weighting, which lets a slightly offset near item beat a well aligned far one.
+bool beats(const Direction &d, const QRectF &src, const QRectF &a, const QRectF &b)
+{
+    const bool aBand = inBand(d, src, a);
+    const bool bBand = inBand(d, src, b);
+    if (aBand != bBand) {
+        const QRectF &banded = aBand ? a : b;
+        const QRectF &other = aBand ? b : a;
+        const bool bandWins = !d.vertical() || majorGap(d, src, banded) < majorFarGap(d, src, other);
+        return bandWins == aBand;
+    }
+    const qreal aMajor = majorGap(d, src, a);
+    const qreal bMajor = majorGap(d, src, b);
+    const qreal aMinor = minorDistance(d, src, a);
+    const qreal bMinor = minorDistance(d, src, b);
+    if (aBand)
+        return aMajor < bMajor || (aMajor == bMajor && aMinor < bMinor);
+    const qreal aWeight = 13 * aMajor * aMajor + aMinor * aMinor;
+    const qreal bWeight = 13 * bMajor * bMajor + bMinor * bMinor;
+    return aWeight < bWeight || (aWeight == bWeight && aMajor < bMajor);
+}
+
 struct Candidate {
     QQuickItem *item;
     QRectF rect;
 };
+
+// Whether some of item shows through every clipping item around it.
+bool inSight(const QQuickItem *item)
+{
+    QRectF shown = sceneRect(item);
+    for (const QQuickItem *p = item->parentItem(); p && !shown.isEmpty(); p = p->parentItem()) {
+        if (p->clip())
+            shown &= sceneRect(p);
+    }
+    return !shown.isEmpty();
+}
+
+// How long an arrow key may spend finishing the items the views are making.
+constexpr int kIncubateBeforeMoveMs = 100;
+
+// The innermost scroll area around item that can still scroll in the direction.
+QQuickItem *scrollingTowards(const QQuickItem *item, const Direction &d)
+{
+    for (QQuickItem *area : ScrollReveal::scrollAreas(item)) {
+        if (ScrollReveal::canScrollTowards(area, d.dx, d.dy))
+            return area;
+    }
+    return nullptr;
+}
 
 // With nothing focused: the item that comes first when entering from the opposite side;
 // among equals the one where reading starts.
@@ -147,6 +213,28 @@ bool canTakeFocus(const QQuickItem *item, const QQuickWindow *window)
     return item && item->window() == window && item->isVisible() && item->isEnabled();
 }
 
+// The focusable item of scope on the screen whose box lies nearest to place.
+QQuickItem *nearestFocusable(QQuickItem *scope, const QRectF &place)
+{
+    QQuickWindow *window = scope->window();
+    const QRectF screen(QPointF(0, 0), window ? QSizeF(window->size()) : QSizeF());
+    QQuickItem *best = nullptr;
+    qreal bestDistance = 0;
+    for (QQuickItem *item : FocusSystem::focusables(scope)) {
+        const QRectF r = sceneRect(item);
+        if (!canTakeFocus(item, window) || !screen.intersects(r))
+            continue;
+        const qreal dx = std::max<qreal>({0, r.left() - place.center().x(), place.center().x() - r.right()});
+        const qreal dy = std::max<qreal>({0, r.top() - place.center().y(), place.center().y() - r.bottom()});
+        const qreal distance = dx * dx + dy * dy;
+        if (!best || distance < bestDistance) {
+            best = item;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
 // Whether item, or an item around it inside scope, is one of the focusable ones.
 bool onFocusable(const QQuickItem *scope, QQuickItem *item)
 {
@@ -171,8 +259,9 @@ bool inPopup(const QQuickItem *item)
 struct Layer {
     QPointer<QQuickItem> scope;
     FocusSystem::Entry entry = FocusSystem::Entry::Page;
-    // Where the focus goes when this layer closes on top.
+    // Where the focus goes when this layer closes on top, and where that item stood then.
     QPointer<QQuickItem> returnTo;
+    QRectF returnRect;
     // The last item inside that held the focus.
     QPointer<QQuickItem> lastFocus;
 };
@@ -186,6 +275,11 @@ public:
     {
         setObjectName(QStringLiteral("sarvek-focus-system"));
         connect(window, &QQuickWindow::activeFocusItemChanged, this, &WindowKeys::focusMoved);
+        // Where the focused tile stands on the screen, as the views around it scroll.
+        connect(window, &QQuickWindow::frameSwapped, this, [this] {
+            if (m_tile)
+                m_tileRect = sceneRect(m_tile);
+        });
     }
 
     QList<Layer> layers;
@@ -222,6 +316,7 @@ public:
     {
         layers[holder].lastFocus = item;
         layers[holder + 1].returnTo = item;
+        layers[holder + 1].returnRect = sceneRect(item);
     }
 
 protected:
@@ -262,8 +357,9 @@ private:
     // forceActiveFocus) is turned back as well, once the change that gave it is done.
     void focusMoved()
     {
-        Layer *layer = top();
         QQuickItem *focused = m_window->activeFocusItem();
+        watchLoss(focused);
+        Layer *layer = top();
         if (!layer || !focused)
             return;
         if (within(layer->scope, focused)) {
@@ -287,8 +383,55 @@ private:
             Qt::QueuedConnection);
     }
 
+    // The focused tile going away (its view made its items anew, or let it go) drops the
+    // focus on the view around it, where nobody sees it: it goes to the tile that stands
+    // nearest to where the lost one stood, once the view has made its items again.
+    void watchLoss(QQuickItem *focused)
+    {
+        QQuickItem *tile = focused;
+        while (tile && !FocusSystem::isFocusable(tile))
+            tile = tile->parentItem();
+        if (tile) {
+            m_tile = tile;
+            m_tileRect = sceneRect(tile);
+            return;
+        }
+        // A view hands the focus of a tile it let go to one of its own items (a list's current
+        // row), which is no tile either.
+        bool inView = false;
+        for (QQuickItem *p = focused; p && !inView; p = p->parentItem())
+            inView = takesArrowsItself(p);
+        if (m_tile && m_tile->isVisible() && !inView)
+            return;   // moved on purpose to something that is no tile
+        if (m_restorePending || m_tileRect.isNull())
+            return;
+        m_restorePending = true;
+        connect(
+            m_window, &QQuickWindow::frameSwapped, this,
+            [this] {
+                m_restorePending = false;
+                QQuickItem *now = m_window->activeFocusItem();
+                for (QQuickItem *p = now; p; p = p->parentItem()) {
+                    if (FocusSystem::isFocusable(p))
+                        return;
+                }
+                Layer *layer = top();
+                QQuickItem *scope = layer ? layer->scope.data() : m_window->contentItem();
+                // Given meanwhile to another layer on purpose: that stays.
+                if (now && scope && !within(scope, now) && layerOf(now) >= 0)
+                    return;
+                if (QQuickItem *nearest = scope ? nearestFocusable(scope, m_tileRect) : nullptr)
+                    nearest->forceActiveFocus(Qt::OtherFocusReason);
+            },
+            static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+        m_window->update();
+    }
+
     QQuickWindow *m_window;
     bool m_bringBackPending = false;
+    QPointer<QQuickItem> m_tile;
+    QRectF m_tileRect;
+    bool m_restorePending = false;
 };
 
 WindowKeys *keysOf(const QQuickWindow *window)
@@ -469,39 +612,44 @@ QQuickItem *FocusSystem::findNext(QQuickWindow *window, QQuickItem *from, Remote
         if (lies(d, src, c.rect))
             eligible.append(c);
     }
-    // Inside a list that can still scroll that way, the next item of the list comes before
-    // anything outside it, even when that lies nearer on the screen.
-    const QList<QQuickItem *> areas = ScrollReveal::scrollAreas(current);
-    if (!areas.isEmpty() && ScrollReveal::canScrollTowards(areas.first(), d.dx, d.dy)) {
+    // Inside a list that can still scroll that way (a row across, or the page around the rows
+    // going down), the next item of the list comes before anything outside it, even when that
+    // lies nearer on the screen.
+    if (QQuickItem *area = scrollingTowards(current, d)) {
         QList<Candidate> inside;
         for (const Candidate &c : eligible) {
-            if (areas.first()->isAncestorOf(c.item))
+            if (area->isAncestorOf(c.item))
                 inside.append(c);
         }
         if (!inside.isEmpty())
             eligible = inside;
     }
 
-    const Candidate *best = nullptr;
-    bool bestInBand = false;
-    qreal bestPrimary = 0;
-    qreal bestSecondary = 0;
-    for (const Candidate &c : eligible) {
-        const bool band = inBand(d, src, c.rect);
-        const qreal major = majorGap(d, src, c.rect);
-        const qreal minor = minorDistance(d, src, c.rect);
-        // In the band: nearest along the direction, then best aligned. Outside: Android's
-        // weighting, which lets a slightly offset near item beat a well aligned far one.
-        const qreal primary = band ? major : 13 * major * major + minor * minor;
-        const qreal secondary = band ? minor : major;
-        const bool better = !best || (band && !bestInBand)
-            || (band == bestInBand && (primary < bestPrimary || (primary == bestPrimary && secondary < bestSecondary)));
-        if (better) {
-            best = &c;
-            bestInBand = band;
-            bestPrimary = primary;
-            bestSecondary = secondary;
+    // Up and Down go to the nearest row, never past it to one whose tiles stand better aligned
+    // (rows of chips of different lengths, laid out from either side); within that row, a
+    // tile in sight comes before one its row has scrolled out of sight.
+    if (d.vertical() && !eligible.isEmpty()) {
+        const Candidate *nearest = &eligible.first();
+        for (const Candidate &c : eligible) {
+            if (majorGap(d, src, c.rect) < majorGap(d, src, nearest->rect))
+                nearest = &c;
         }
+        const qreal rowEnd = majorFarGap(d, src, nearest->rect);
+        QList<Candidate> row;
+        QList<Candidate> rowInSight;
+        for (const Candidate &c : eligible) {
+            if (majorGap(d, src, c.rect) < rowEnd) {
+                row.append(c);
+                if (inSight(c.item))
+                    rowInSight.append(c);
+            }
+        }
+        eligible = rowInSight.isEmpty() ? row : rowInSight;
+    }
+    const Candidate *best = nullptr;
+    for (const Candidate &c : eligible) {
+        if (!best || beats(d, src, c.rect, best->rect))
+            best = &c;
     }
     return best ? best->item : nullptr;
 }
@@ -513,7 +661,25 @@ bool FocusSystem::moveFocus(QQuickWindow *window, RemoteKey direction)
     QQuickItem *from = window->activeFocusItem();
     if (from == window->contentItem())
         from = nullptr;
+    // The views make the items just beyond what they show over several frames; the next row
+    // may be one of them, still half made. They are finished first, so that the focus does
+    // not pass over a row that is not there yet.
+    if (QQmlEngine *engine = qmlEngine(from ? from : topLayer(window))) {
+        if (QQmlIncubationController *incubation = engine->incubationController();
+            incubation && incubation->incubatingObjectCount() > 0)
+            incubation->incubateFor(kIncubateBeforeMoveMs);
+    }
     QQuickItem *target = findNext(window, from, direction);
+    // A view that can still scroll that way makes its items only near what it shows: the next
+    // row may not exist yet. Scrolling on by half a view brings it, so that the focus neither
+    // stays behind nor leaves the view for something beside it.
+    const Direction d = directionOf(direction);
+    for (int tries = 0; from && tries < 4; ++tries) {
+        QQuickItem *area = scrollingTowards(from, d);
+        if (!area || (target && area->isAncestorOf(target)) || !ScrollReveal::scrollOn(area, d.dx, d.dy, 0.5))
+            break;
+        target = findNext(window, from, direction);
+    }
     if (!target)
         return false;
     // Tab reason: arrow keys are keyboard navigation, so Qt Quick Controls show their
@@ -574,8 +740,10 @@ void FocusSystem::openLayer(QQuickItem *scope, Entry entry, QQuickItem *returnTo
     layer.scope = scope;
     layer.entry = entry;
     // The view around the layers, or the window's root, is no place to come back to.
-    if (returnTo && !within(scope, returnTo) && !returnTo->isAncestorOf(scope))
+    if (returnTo && !within(scope, returnTo) && !returnTo->isAncestorOf(scope)) {
         layer.returnTo = returnTo;
+        layer.returnRect = sceneRect(returnTo);
+    }
     keys->layers.append(layer);
     QQuickItem *focused = window->activeFocusItem();
     if (within(scope, focused) && (entry == Entry::Page || onFocusable(scope, focused))) {
@@ -626,6 +794,15 @@ bool FocusSystem::closeLayer(QQuickWindow *window, QQuickItem *scope)
     if (canTakeFocus(back, window) && (!now || within(now->scope, back))) {
         back->forceActiveFocus(Qt::OtherFocusReason);
         return true;
+    }
+    // The item to come back to is gone (its list made it anew or let it go meanwhile): the
+    // focus goes to what stands nearest to where it stood, never to nothing.
+    if (now && closed.returnRect.isValid()
+        && !(canTakeFocus(now->lastFocus, window) && within(now->scope, now->lastFocus))) {
+        if (QQuickItem *nearest = nearestFocusable(now->scope, closed.returnRect)) {
+            nearest->forceActiveFocus(Qt::OtherFocusReason);
+            return true;
+        }
     }
     return now && keys->bringBack(*now);
 }

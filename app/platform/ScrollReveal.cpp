@@ -161,6 +161,18 @@ int revealWith(QQuickItem *item, int durationMs, const QEasingCurve &curve, Choo
     return moved;
 }
 
+// The position that shows all of a span with the least move; nothing when it is in sight. A
+// span longer than the viewport shows its leading part.
+std::optional<qreal> leastMove(const Axis &axis, qreal start, qreal length)
+{
+    const qreal v = axis.viewport();
+    if (start < 0 || length > v)
+        return axis.position() + start;
+    if (start + length > v)
+        return axis.position() + start + length - v;
+    return std::nullopt;
+}
+
 }  // namespace
 
 QEasingCurve ScrollReveal::easeOut()
@@ -203,24 +215,39 @@ int ScrollReveal::reveal(QQuickItem *item, qreal alignment, int durationMs, cons
 
 int ScrollReveal::ensureVisible(QQuickItem *item)
 {
-    return revealWith(item, 0, QEasingCurve(), [](const Axis &axis, qreal start, qreal length) -> std::optional<qreal> {
-        const qreal v = axis.viewport();
-        if (start < 0 || length > v)
-            return axis.position() + start;
-        if (start + length > v)
-            return axis.position() + start + length - v;
-        return std::nullopt;
-    });
+    return revealWith(item, 0, QEasingCurve(), leastMove);
 }
 
 bool ScrollReveal::revealFocused(QQuickItem *box)
 {
     if (!box || !box->window())
         return false;
-    const std::optional<qreal> centred = offsetToReveal(box, 0.5);
-    if (!centred || std::abs(*centred) < kStartTolerance)
+    // A row across the screen moves only as far as its focused tile needs: brought to the
+    // focus alignment, a row whose tile was in sight would jump from one edge to the other.
+    // Down the page the focused row comes to the focus alignment, with the next row in sight,
+    // except near the page's start, which stays put.
+    return revealWith(box, kFocusDurationMs, easeOut(),
+                      [](const Axis &axis, qreal start, qreal length) -> std::optional<qreal> {
+                          if (!axis.vertical)
+                              return leastMove(axis, start, length);
+                          if (std::abs(axis.fromStart(axis.target(start, length, 0.5))) < kStartTolerance)
+                              return std::nullopt;
+                          return axis.target(start, length, kFocusAlignment);
+                      })
+        > 0;
+}
+
+bool ScrollReveal::scrollOn(QQuickItem *area, int dx, int dy, qreal share)
+{
+    if (!isScrollArea(area))
         return false;
-    return reveal(box, kFocusAlignment, kFocusDurationMs, easeOut()) > 0;
+    bool moved = false;
+    for (const Axis &axis : axesOf(area)) {
+        const int d = axis.vertical ? dy : dx;
+        if (d != 0)
+            moved = moveTo(axis, axis.clamp(axis.position() + d * share * axis.viewport()), 0, QEasingCurve()) || moved;
+    }
+    return moved;
 }
 
 bool ScrollReveal::canScrollTowards(const QQuickItem *area, int dx, int dy)

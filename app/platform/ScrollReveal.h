@@ -42,10 +42,15 @@ public:
     // Moves every enclosing area as little as needed, at once, to show all of item.
     static int ensureVisible(QQuickItem *item);
 
-    // A focus tile's reveal: nothing when no area encloses box or when box's centred
-    // position lies within kStartTolerance of the start; otherwise reveal(box) with the
-    // focus alignment and duration. Returns whether it scrolled.
+    // A focus tile's reveal, animated over kFocusDurationMs: an area scrolling across moves
+    // as little as needed to show all of box; one scrolling down brings box to the focus
+    // alignment, unless box's centred position there lies within kStartTolerance of the
+    // start. Returns whether anything scrolled.
     static bool revealFocused(QQuickItem *box);
+
+    // Scrolls area at once by share of its viewport towards the screen direction (dx, dy),
+    // clamped to its content; false when it did not move.
+    static bool scrollOn(QQuickItem *area, int dx, int dy, qreal share);
 
     // Whether the nearest enclosing area can still scroll towards the screen direction
     // (dx, dy), each -1, 0 or 1 (dx 1: content further right comes into view).

@@ -143,7 +143,10 @@ void Win32Window::reveal()
     m_revealed = true;
     if (x11::available())
         m_window->setOpacity(1.0);
-    m_window->showNormal();
+    if (m_fullScreen)
+        m_window->showFullScreen();
+    else
+        m_window->showNormal();
     m_window->requestActivate();
 }
 

@@ -34,8 +34,10 @@ public:
     // Creates the window hidden; `origin` and `size` are designed for 96 DPI and scaled to the
     // monitor nearest to `origin`. The result is that of onWindowCreated.
     bool open(const QString &title, QPoint origin, QSize size);
-    // Shows the window in the normal state and activates it.
+    // Shows the window in the normal state, or full screen when asked so, and activates it.
     void reveal();
+    // A television app owns the whole screen; a desktop one keeps its window.
+    void setFullScreen(bool fullScreen) { m_fullScreen = fullScreen; }
     bool isRevealed() const { return m_revealed; }
     // Runs onWindowDestroying and destroys the window if it still exists.
     void tearDown();
@@ -68,6 +70,7 @@ private:
     void presentHidden();
 
     bool m_closeEndsLoop = false;
+    bool m_fullScreen = false;
     bool m_revealed = false;
     TopLevelWindow *m_window = nullptr;
     QPointer<QWindow> m_view;

@@ -103,4 +103,18 @@ BasePage {
             }
         }
     }
+
+    // A guest's lists say why they are empty instead of showing a blank page.
+    ThemeText {
+        objectName: "emptyNotice"
+        visible: text !== ""
+        anchors.centerIn: grid
+        width: Math.min(grid.width, 1000 * Theme.uw)
+        text: page.pageState ? page.pageState.emptyNotice : ""
+        color: "white"
+        font.family: Theme.fontFamily
+        font.pixelSize: 34 * Theme.urpx
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.WordWrap
+    }
 }

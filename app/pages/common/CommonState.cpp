@@ -1,6 +1,8 @@
 #include "pages/common/CommonState.h"
 
 #include "Utils/BgImageManager.h"
+#include "Utils/Controller.h"
+#include "Utils/Translator.h"
 #include "Utils/Local.h"
 #include "Utils/Records.h"
 #include "Utils/Request.h"
@@ -17,6 +19,11 @@ CommonState::CommonState(const QVariantMap &arguments, QObject *parent)
     : PageState(parent),
       m_kind(Utils::toText(arguments.value(QStringLiteral("type")))),
       m_entries(new RecordListModel({"picture", "nameUg", "nameZh"}, this)) {
+    connect(this, &CommonState::loadingChanged, this, &CommonState::emptyNoticeChanged);
+    connect(m_entries, &RecordListModel::countChanged, this, &CommonState::emptyNoticeChanged);
+    connect(Translator::instance(), &Translator::localeChanged, this, &CommonState::emptyNoticeChanged);
+    if (Controller *controller = Utils::Commoncontroller())
+        connect(controller, &Controller::storeChanged, this, &CommonState::emptyNoticeChanged);
     getdata();
 }
 
@@ -37,6 +44,19 @@ QString CommonState::titleFor(const QString &kind, const QString &storedLang) {
     if (kind == kShortDramas)
         return chinese ? QStringLiteral("短剧") : QStringLiteral("قىسقا تىياتىرلار");
     return chinese ? QStringLiteral("观看记录") : QStringLiteral("كۆرگەنلىرىم");
+}
+
+QString CommonState::emptyNotice() const {
+    if (shortDramas() || m_loading || m_entries->count() > 0)
+        return {};
+    const Controller *controller = Utils::Commoncontroller();
+    const bool guest = !controller || (*controller)[QStringLiteral("userInfo")].typeId() != QMetaType::QVariantMap;
+    if (!guest)
+        return {};
+    const bool uyghur = Translator::instance()->languageCode() == QLatin1String("ug");
+    if (m_kind == kFavourites)
+        return uyghur ? QStringLiteral("ساقلىغانلىرىڭىزنى كۆرۈش ئۈچۈن ئاۋۋال كىرىڭ") : QStringLiteral("登录后可查看收藏记录");
+    return uyghur ? QStringLiteral("كۆرگەنلىرىڭىزنى كۆرۈش ئۈچۈن ئاۋۋال كىرىڭ") : QStringLiteral("登录后可查看观看记录");
 }
 
 void CommonState::setLoading(bool on) {

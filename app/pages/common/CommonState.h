@@ -24,6 +24,10 @@ class CommonState : public PageState {
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
     // The entries; roles: picture, nameUg, nameZh.
     Q_PROPERTY(RecordListModel *entryModel READ entryModel CONSTANT)
+    // Why the grid is empty, in the interface language: a guest's favourites and history stay
+    // empty until the user signs in. Empty while there are entries, a page is on its way, or
+    // nothing is to be said.
+    Q_PROPERTY(QString emptyNotice READ emptyNotice NOTIFY emptyNoticeChanged)
     // Cell width : height, 0.65 for short dramas, 0.68 otherwise.
     Q_PROPERTY(qreal cellAspect READ cellAspect CONSTANT)
 public:
@@ -39,6 +43,7 @@ public:
     RecordListModel *entryModel() const { return m_entries; }
     QVariantList entries() const { return m_entries->records(); }
     qreal cellAspect() const { return shortDramas() ? 0.65 : 0.68; }
+    QString emptyNotice() const;
 
     // The request of a kind: its path.
     static QString pathFor(const QString &kind);
@@ -58,6 +63,7 @@ signals:
     void titleChanged();
     void pageNumberChanged();
     void loadingChanged();
+    void emptyNoticeChanged();
 
 private:
     void setLoading(bool on);

@@ -246,6 +246,16 @@ BasePage {
                             onActiveFocusChanged: if (activeFocus) page.pageState.revealCarousel(carousel)
                             Keys.onPressed: (event) => { event.accepted = page.pageState.stripKey(event.key) }
 
+                            // The strip is no focus tile: it shows the shared mark itself.
+                            FocusMark {
+                                objectName: "stripFocusMark"
+                                z: 1
+                                anchors.fill: parent
+                                anchors.margins: -6 * page.uw
+                                radius: 12 * page.ur
+                                visible: strip.activeFocus
+                            }
+
                             Row {
                                 anchors.fill: parent
                                 // Previous, thumbnails, next in reading order.
@@ -370,8 +380,8 @@ BasePage {
                                 scaleOnFocus: false
                                 focusNode: modelData.focusNode ? modelData.focusNode : null
                                 onSelect: page.pageState.selectCateButton(index)
-                                onUpKey: page.pageState.stripFocus.requestFocus()
-                                onDownKey: page.pageState.recommendFocus.requestFocus()
+                                onUpKey: if (page.pageState && page.pageState.stripFocus) page.pageState.stripFocus.requestFocus()
+                                onDownKey: if (page.pageState && page.pageState.recommendFocus) page.pageState.recommendFocus.requestFocus()
 
                                 Item {
                                     anchors.fill: parent
@@ -470,6 +480,13 @@ BasePage {
             }
 
             footer: Item { width: 1; height: 40 * page.uh }
+
+            // A channel chosen anywhere down the page opens at its top, not where the last
+            // one was left.
+            Connections {
+                target: page.pageState
+                function onChannelIdChanged() { flick.positionViewAtBeginning() }
+            }
         }
     }
 

@@ -208,6 +208,19 @@ HomeState::ChannelAction HomeState::channelAction(const QVariantMap &channel) {
     return ChannelAction::LoadInPlace;
 }
 
+qint64 HomeState::shortDramaChannelId() const {
+    // The reply being shown names the menu before it is taken over as the channel list.
+    QVariantList channels = Utils::recordList(data().value(QStringLiteral("qogtur")));
+    if (channels.isEmpty())
+        channels = m_channelList;
+    for (const QVariant &entry : channels) {
+        const QVariantMap channel = entry.toMap();
+        if (channelAction(channel) == ChannelAction::ShortFilms)
+            return Utils::toInt(channel.value(kId));
+    }
+    return m_channelId;
+}
+
 QVariantList HomeState::orderSideMenu(const QVariantList &channels) {
     QVariantList menu = Utils::recordList(channels);
     const qsizetype a = indexWhere(menu, isShortDramaLike);
@@ -642,7 +655,10 @@ void HomeState::selectCateButton(int index) {
         || containsAny(Utils::toText(button.value(kTitle)), {u"قىسقا"})
         || containsAny(Utils::toText(button.value(kTitleZh)), {u"短剧"});
     if (shortDrama) {
-        arguments.insert(QStringLiteral("topactiv"), m_channelId);
+        // The catalogue lists the channel it is told: the link names it, else the menu's
+        // short-drama channel; the channel on show here is only a last resort.
+        if (!arguments.contains(QStringLiteral("topactiv")))
+            arguments.insert(QStringLiteral("topactiv"), shortDramaChannelId());
         openRoute(QStringLiteral("/shortfilms"), arguments);
         return;
     }
@@ -703,7 +719,7 @@ void HomeState::rebuildRows() {
             category, {{qogtur, 54}}, m_kinoFocus);
         add(QStringLiteral("kiska"), QStringLiteral("kiska"), QStringLiteral("zuixinduanju"), cols,
             firstItems(member("kiska"), twoLines), QStringLiteral("/shortfilms"),
-            {{QStringLiteral("topactiv"), m_channelId}}, m_kiskaFocus);
+            {{QStringLiteral("topactiv"), shortDramaChannelId()}}, m_kiskaFocus);
         add(QStringLiteral("tiyatir"), movie, QStringLiteral("zuixindianshiju"), cols,
             firstItems(member("tiyatir"), twoLines), category, {{qogtur, 55}}, m_tiyatirFocus);
         add(QStringLiteral("kartun"), movie, QStringLiteral("zuixinkarton"), cols,

@@ -127,6 +127,8 @@ public:
     // What choosing a channel in the side menu does.
     enum class ChannelAction { ShortFilms, Programs, LoadInPlace };
     static ChannelAction channelAction(const QVariantMap &channel);
+    // The side menu's short-drama channel; the current channel when the menu has none.
+    qint64 shortDramaChannelId() const;
     // The side menu's order of a channel list (the short-drama channel behind the cartoons).
     static QVariantList orderSideMenu(const QVariantList &channels);
     // `_getIconData`: the "IconFont" glyph of a channel button's icon key.

@@ -350,14 +350,11 @@ BasePage {
                                 }
                             }
                             // The frame of the current card while the carousel holds the focus.
-                            Rectangle {
+                            FocusMark {
                                 objectName: "focusFrame"
                                 anchors.fill: parent
                                 visible: card.current && carousel.activeFocus
                                 radius: 20 * Theme.ur
-                                color: "transparent"
-                                border.width: 3 * Theme.urpx
-                                border.color: Qt.rgba(1, 0.43, 0.25, 0.6)
                             }
                             TapHandler { onTapped: page.pageState.openCard(card.index) }
                         }

@@ -100,7 +100,8 @@ BasePage {
                     borderRadius: 20 * Theme.ur
                     onLeftKey: page.pageState.previousCard()
                     onRightKey: page.pageState.nextCard()
-                    onDownKey: page.pageState.firstButtonFocus.requestFocus()
+                    // Down to the category buttons, or straight to the grid when there are none.
+                    onDownKey: page.pageState.firstButtonFocus.requestFocus() || page.pageState.firstCellFocus.requestFocus()
                     onSelect: page.pageState.openCurrentCard()
 
                     Item {
@@ -376,10 +377,10 @@ BasePage {
                             }
                         }
                     }
-                    // The first row goes up to the first category button.
+                    // The first row goes up to the first category button, or the carousel.
                     Connections {
                         target: cell.index < 6 ? tile : null
-                        function onUpKey() { page.pageState.firstButtonFocus.requestFocus() }
+                        function onUpKey() { page.pageState.firstButtonFocus.requestFocus() || page.pageState.carouselFocus.requestFocus() }
                     }
                     ThemeText {
                         id: title
