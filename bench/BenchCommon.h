@@ -1,11 +1,18 @@
-// Small pieces the benchmarks share: process memory, medians and getting an X display.
+// Small pieces the benchmarks share: process memory, medians, getting an X display and the
+// program's own renderer choice.
 #pragma once
+
+#include "RendererChoice.h"
 
 #include <QByteArray>
 #include <QFile>
+#include <QGuiApplication>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QString>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <vector>
@@ -24,6 +31,20 @@ inline qint64 residentKb(qint64 pid = getpid()) {
             return line.mid(6).trimmed().split(' ').first().toLongLong();
     }
     return -1;
+}
+
+// CPU time (user and system) a process has used, in seconds, from /proc (-1 when it cannot be
+// read).
+inline double cpuSeconds(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = stat.readAll();
+    // The fields after the command name, which may itself hold spaces and parentheses.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    return double(fields.at(11).toLongLong() + fields.at(12).toLongLong()) / double(sysconf(_SC_CLK_TCK));
 }
 
 template <class T>
@@ -69,6 +90,24 @@ inline std::vector<QString> renderersFromArguments(int argc, char *argv[], int f
     if (renderers.empty())
         renderers.push_back(QStringLiteral("auto"));
     return renderers;
+}
+
+// The scene graph renderer the program itself would choose here (the host's own decision,
+// SARVEK_RENDERER included), applied to this process and printed. Call it after the
+// QGuiApplication exists and before the first window.
+// The offscreen platform has no display to ask; it has no GPU either, so there the software
+// renderer stands for the program's choice on a display without direct rendering.
+inline host::RendererDecision applyProgramRenderer() {
+    host::RendererDecision decision = host::applyRendererChoice();
+    if (decision.renderer == host::SceneRenderer::QtDefault && QGuiApplication::platformName() == QLatin1String("offscreen")
+        && qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") && qEnvironmentVariableIsEmpty("QSG_RHI_BACKEND")) {
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        decision = {host::SceneRenderer::Software, QStringLiteral("offscreen, as on a display without direct rendering")};
+    }
+    std::printf("renderer: %s (the program's choice: %s)\n", host::rendererName(decision.renderer),
+                qPrintable(decision.reason));
+    std::fflush(stdout);
+    return decision;
 }
 
 }  // namespace bench

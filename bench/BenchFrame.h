@@ -6,6 +6,7 @@
 // QGuiApplication; members go in the reverse order of their making.
 
 #include "ApiServer.h"
+#include "BenchCommon.h"
 #include "TestEnv.h"
 
 #include "Utils/Local.h"
@@ -30,6 +31,8 @@
 namespace bench {
 
 struct BenchFrame {
+    // The renderer the program would choose, before any window.
+    host::RendererDecision renderer = applyProgramRenderer();
     // The XDG folders are private before anything (the server's certificate authority included).
     QString xdg = testenv::isolateXdg();
     std::unique_ptr<apiserver::ApiServer> server = testenv::startServer();

@@ -4,6 +4,7 @@
 //
 // Goal: a focus move costs under 2 ms of frame time and repaints only the two tiles
 // involved. Prints measurements; passes or fails nothing.
+#include "BenchCommon.h"
 #include "platform/FocusSystem.h"
 
 #include <QElapsedTimer>
@@ -192,6 +193,14 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QGuiApplication app(argc, argv);
+    {
+        // This benchmark counts the software renderer's repainted regions, so it draws with
+        // that renderer whatever the program would choose here; it says both.
+        const host::RendererDecision choice =
+            host::decideRenderer(qEnvironmentVariable("SARVEK_RENDERER"), false, host::probeGraphics);
+        std::printf("renderer: software (forced); the program's choice here: %s (%s)\n",
+                    host::rendererName(choice.renderer), qPrintable(choice.reason));
+    }
     previousHandler = qInstallMessageHandler(captureRepaint);
     QLoggingCategory::setFilterRules(QStringLiteral("qt.scenegraph.softwarecontext.renderer.debug=true"));
 

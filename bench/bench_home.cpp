@@ -5,7 +5,8 @@
 //  - resident memory of sarvek_tv itself (on the X display, against the demo server) with the
 //    whole front page shown and its posters loaded (goal: 130 MB), next to the floor measured in
 //    the same run: floor_window, a Qt Quick window with one Text under the same renderer
-//    (bench_home [runs] [auto|software|opengl ...]: each renderer named is forced on both).
+//    (bench_home [runs] [auto|software|opengl ...]: each renderer named is forced on both);
+//  - the CPU the idle home screen uses over 10 s after that (goal: under 2 % of a core).
 // Prints measurements and ratios only. Runs under dbus-run-session and, without an X display,
 // under xvfb-run.
 #include "ApiServer.h"
@@ -124,8 +125,10 @@ void report(const char *what, const std::vector<Sample> &samples) {
 
 // Starts program with env, waits for settled() to say the moment has come (false: it never
 // came), reads the resident memory of the process then, and ends it.
+// With idleCpu, then also the share of a core the process uses over the next 10 s.
 std::optional<qint64> residentKbOnceSettled(const QString &program, const QProcessEnvironment &env,
-                                            const std::function<bool()> &settled) {
+                                            const std::function<bool()> &settled,
+                                            std::vector<double> *idleCpu = nullptr) {
     QProcess process;
     process.setProgram(program);
     process.setProcessEnvironment(env);
@@ -138,6 +141,15 @@ std::optional<qint64> residentKbOnceSettled(const QString &program, const QProce
     if (settled()) {
         if (const qint64 now = bench::residentKb(process.processId()); now > 0)
             kb = now;
+        if (idleCpu) {
+            QElapsedTimer wall;
+            const double before = bench::cpuSeconds(process.processId());
+            wall.start();
+            QThread::msleep(10000);
+            const double after = bench::cpuSeconds(process.processId());
+            if (before >= 0 && after >= 0)
+                idleCpu->push_back(100.0 * (after - before) / (wall.elapsed() / 1000.0));
+        }
     }
     process.terminate();
     if (!process.waitForFinished(5000)) {
@@ -149,7 +161,8 @@ std::optional<qint64> residentKbOnceSettled(const QString &program, const QProce
 
 // Resident memory of sarvek_tv with "lang" stored, once the splash has handed over to the home
 // screen, the home screen has stored the front page and its posters have had time to load.
-std::optional<qint64> homeMemoryKb(const QString &program, const QProcessEnvironment &base) {
+std::optional<qint64> homeMemoryKb(const QString &program, const QProcessEnvironment &base,
+                                   std::vector<double> *idleCpu) {
     QTemporaryDir home;
     QProcessEnvironment env = base;
     for (const char *name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
@@ -177,7 +190,7 @@ std::optional<qint64> homeMemoryKb(const QString &program, const QProcessEnviron
             return false;
         QThread::msleep(6000);
         return true;
-    });
+    }, idleCpu);
 }
 
 // Resident memory of the floor window 3 s after it started.
@@ -225,6 +238,8 @@ int main(int argc, char *argv[]) {
     // Frames are drawn and swapped on this thread, so the page's state can be read at the swap.
     qputenv("QSG_RENDER_LOOP", "basic");
     QGuiApplication app(argc, argv);
+    std::printf("in this process: ");
+    bench::applyProgramRenderer();
     const int runs = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : kDefaultRuns;
 
     testenv::isolateXdg();
@@ -294,6 +309,7 @@ int main(int argc, char *argv[]) {
         QString renderer;
         std::vector<qint64> program;
         std::vector<qint64> floor;
+        std::vector<double> idle;   // % of a core on the idle home screen
     };
     std::vector<Memory> memories;
     if (haveDisplay && QFileInfo(host).isExecutable()) {
@@ -304,13 +320,13 @@ int main(int argc, char *argv[]) {
         env.insert(QStringLiteral("SARVEK_API_HOST"), liveHost);
         env.insert(QStringLiteral("SARVEK_CA_CERTS"), caPath);
         for (const QString &renderer : renderers) {
-            Memory memory{renderer, {}, {}};
+            Memory memory{renderer, {}, {}, {}};
             if (renderer == QLatin1String("auto"))
                 env.remove(QStringLiteral("SARVEK_RENDERER"));
             else
                 env.insert(QStringLiteral("SARVEK_RENDERER"), renderer);
             for (int i = 0; i < std::min(runs, 3); ++i) {
-                if (const auto kb = homeMemoryKb(host, env))
+                if (const auto kb = homeMemoryKb(host, env, &memory.idle))
                     memory.program.push_back(*kb);
                 if (QFileInfo(floor).isExecutable())
                     if (const auto kb = floorMemoryKb(floor, env))
@@ -375,6 +391,16 @@ int main(int argc, char *argv[]) {
                 std::printf("; / floor %.1f MB: %.2f", *floorKb / 1024.0, double(*program) / *floorKb);
             std::printf("\n");
         }
+        std::printf("  idle home screen, CPU over 10 s:");
+        for (const double share : memory.idle)
+            std::printf(" %.1f %%", share);
+        if (const auto idle = bench::median(memory.idle))
+            std::printf("; median %.1f %% of a core (goal under 2 %%)", *idle);
+        std::printf("\n");
     }
+    double load[3] = {0, 0, 0};
+    if (getloadavg(load, 3) == 3)
+        std::printf("load average at the end: %.2f %.2f %.2f (the machine is %s)\n", load[0], load[1], load[2],
+                    load[0] > 1 ? "busy: figures are noisy" : "idle");
     return 0;
 }

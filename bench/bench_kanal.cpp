@@ -1,10 +1,12 @@
 // The television live page (SARVEK_FORM_FACTOR=tv) on live HLS streams that ffmpeg makes while it
 // runs: a channel change, from the selection to the first frame the engine draws after it, next
-// to `mpv --vo=null --frames=1` on the same live stream in the same run (goal: under 1.5 x); and
+// to a running mpv told through its IPC socket to open the other live stream, to its playback
+// restart, in the same run (goal: under 1.5 x); and
 // resident memory after 50 channel changes against after 5.
 // Runs on a virtual X display (xvfb-run) when there is none.
 #include "BenchCommon.h"
 #include "BenchFrame.h"
+#include "BenchPeers.h"
 
 #include "DemoLive.h"
 #include "MediaClips.h"
@@ -19,29 +21,6 @@
 
 #include <cstdio>
 
-namespace {
-
-// mpv's own start to its first frame and exit, on the same stream.
-qint64 mpvOneFrame(const QString &url)
-{
-    QProcess mpv;
-    mpv.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    mpv.setStandardOutputFile(QProcess::nullDevice());
-    QElapsedTimer clock;
-    clock.start();
-    mpv.start(QStringLiteral("mpv"), {QStringLiteral("--no-config"), QStringLiteral("--vo=null"), QStringLiteral("--ao=null"),
-                                      QStringLiteral("--frames=1"), QStringLiteral("--really-quiet"),
-                                      QStringLiteral("--tls-verify=yes"),
-                                      QStringLiteral("--tls-ca-file=") + testenv::credentials().caCertPath, url});
-    if (!mpv.waitForFinished(30000) || mpv.exitCode() != 0) {
-        mpv.kill();
-        mpv.waitForFinished();
-        return -1;
-    }
-    return clock.elapsed();
-}
-
-}  // namespace
 
 int main(int argc, char *argv[])
 {
@@ -108,14 +87,13 @@ int main(int argc, char *argv[])
     const qint64 rss50 = bench::residentKb();
     frame.nav.closeAll();
 
-    std::vector<qint64> reference;
-    for (int i = 0; i < 3; ++i)
-        if (const qint64 ms = mpvOneFrame(i % 2 ? url2 : url1); ms > 0)
-            reference.push_back(ms);
+    bench::RunningMpv peer(testenv::credentials().caCertPath);
+    const qint64 mpvMedian = bench::peerSwitchMedian(peer, {url1, url2}, 7);
+    peer.end();
     const qint64 oursMedian = bench::median(ours).value_or(-1);
-    const qint64 mpvMedian = bench::median(reference).value_or(-1);
     std::printf("channel change -> first frame (median of %zu): %lld ms\n", ours.size(), (long long)oursMedian);
-    std::printf("mpv --vo=null --frames=1 start to exit (median of %zu): %lld ms\n", reference.size(), (long long)mpvMedian);
+    std::printf("a running mpv (IPC) switching to the other channel -> playback restart (median of 7): %lld ms\n",
+                (long long)mpvMedian);
     if (mpvMedian > 0)
         std::printf("channel change ratio: %.2f (goal < 1.5)\n", double(oursMedian) / double(mpvMedian));
     std::printf("resident memory after 5 changes: %lld KiB, after 50: %lld KiB (%+.1f %%)\n", (long long)rss5,

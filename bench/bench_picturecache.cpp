@@ -5,6 +5,7 @@
 // once to warm the cache; the cache is then reopened as after a restart. References measured
 // in the same run: the idle event loop's own longest gap, and decoding the same files at the
 // same size synchronously on one thread (what a loader without the cache's pool would cost).
+#include "BenchCommon.h"
 #include "ApiServer.h"
 #include "TestEnv.h"
 
@@ -127,6 +128,7 @@ void waitUntil(const std::function<bool()> &done) {
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    bench::applyProgramRenderer();
     testenv::isolateXdg();
     auto server = testenv::startServer();
     if (!server) {

@@ -110,6 +110,7 @@ double perSecond(int count, qint64 ms) { return ms > 0 ? count * 1000.0 / double
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
+    std::printf("renderer: none (this benchmark draws no window)\n");
     testenv::isolateXdg();
     auto server = testenv::startServer();
     if (!server) {

@@ -42,6 +42,7 @@ constexpr qint64 kGoalResidentMb = 90;
 struct Run {
     std::optional<qint64> firstFrameMs;
     std::optional<qint64> residentKb;
+    QString renderer;   // the program's own line saying which renderer it chose
 };
 
 // Watches the X server for top-level windows turning opaque.
@@ -155,7 +156,8 @@ Run runOnce(const QString &program, const QProcessEnvironment &base, apiserver::
     process.setProgram(program);
     process.setProcessEnvironment(env);
     process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
+    // Its log says which renderer it chose.
+    process.setStandardErrorFile(home.filePath(QStringLiteral("log.txt")));
     QElapsedTimer clock;
     clock.start();
     process.start();
@@ -184,6 +186,12 @@ Run runOnce(const QString &program, const QProcessEnvironment &base, apiserver::
     if (!process.waitForFinished(5000)) {
         process.kill();
         process.waitForFinished(2000);
+    }
+    QFile log(home.filePath(QStringLiteral("log.txt")));
+    if (log.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : log.readAll().split('\n'))
+            if (line.contains("renderer"))
+                run.renderer = QString::fromUtf8(line.trimmed());
     }
     return run;
 }
@@ -299,6 +307,10 @@ int main(int argc, char *argv[]) {
         }
 
         std::printf("\n== renderer: %s (SARVEK_RENDERER on sarvek_tv and the floor)\n", qPrintable(renderer));
+        if (!cold.empty())
+            std::printf("   chosen: %s\n", qPrintable(cold.front().renderer));
+        if (!floorRuns.empty())
+            std::printf("   chosen: %s\n", qPrintable(floorRuns.front().renderer));
         report("first start (empty caches)", cold);
         report("later starts (filled caches)", warm);
         if (haveFloor)

@@ -98,6 +98,7 @@ double mbPerSecond(qint64 bytes, qint64 ms) {
 
 int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
+    std::printf("renderer: none (this benchmark draws no window)\n");
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
     const qint64 megabytes = argc > 2 ? std::max(1, atoi(argv[2])) : 200;
     // "nodigest": the same without the digest header, to tell the transfer from the check.

@@ -96,6 +96,7 @@ int main(int argc, char *argv[]) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     testenv::isolateXdg();
     QGuiApplication app(argc, argv);
+    bench::applyProgramRenderer();
     IconFonts::load();
     std::unique_ptr<PreferenceStore> store(PreferenceStore::open());
     Utils::setPrefs(store.get());

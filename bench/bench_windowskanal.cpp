@@ -1,12 +1,13 @@
 // The desktop live page on live HLS streams that ffmpeg makes while it runs:
 //  - channel change: the selection to the new engine's first frame on the page's video surface,
-//    next to cvlc's "Received first picture" on the same live stream in the same run
-//    (goal: at most 1.2 x);
+//    next to a running cvlc told through its remote-control interface to open the other live
+//    stream, to its "Received first picture", in the same run (goal: at most 1.2 x);
 //  - resident memory after 50 channel changes against after 5 (goal: within 10 %: released
 //    engines leave nothing behind).
 // Runs on a virtual X display (xvfb-run) when there is none.
 #include "BenchCommon.h"
 #include "BenchFrame.h"
+#include "BenchPeers.h"
 
 #include "DemoLive.h"
 #include "MediaClips.h"
@@ -39,38 +40,6 @@ QQuickItem *findItem(QQuickItem *root, const QString &name)
         if (QQuickItem *found = findItem(child, name))
             return found;
     return nullptr;
-}
-
-// cvlc refuses to run as root; there it runs as "nobody", trusting the authority from a folder
-// opened to everyone.
-qint64 cvlcFirstPicture(const QString &trustDir, const QString &url)
-{
-    QStringList args;
-    if (geteuid() == 0)
-        args << QStringLiteral("-u") << QStringLiteral("nobody") << QStringLiteral("--") << QStringLiteral("cvlc");
-    args << QStringList{QStringLiteral("--intf"), QStringLiteral("dummy"), QStringLiteral("--vout"), QStringLiteral("dummy"),
-                     QStringLiteral("--aout"), QStringLiteral("alsa"), QStringLiteral("--alsa-audio-device"),
-                     QStringLiteral("null"), QStringLiteral("--avcodec-hw"), QStringLiteral("none"),
-                     QStringLiteral("--no-video-title-show"), QStringLiteral("--gnutls-dir-trust"), trustDir,
-                     QStringLiteral("-vv"), url};
-    QProcess cvlc;
-    cvlc.setProcessChannelMode(QProcess::MergedChannels);
-    qint64 first = -1;
-    QElapsedTimer clock;
-    QByteArray pending;
-    QObject::connect(&cvlc, &QProcess::readyRead, &cvlc, [&] {
-        pending += cvlc.readAll();
-        if (first < 0 && pending.contains("Received first picture"))
-            first = clock.elapsed();
-        if (pending.size() > 1 << 20)
-            pending = pending.right(1 << 10);
-    });
-    clock.start();
-    cvlc.start(geteuid() == 0 ? QStringLiteral("runuser") : QStringLiteral("cvlc"), args);
-    (void)QTest::qWaitFor([&] { return first >= 0 || cvlc.state() == QProcess::NotRunning; }, 20000);
-    cvlc.kill();
-    cvlc.waitForFinished();
-    return first;
 }
 
 }  // namespace
@@ -153,15 +122,13 @@ int main(int argc, char *argv[])
     QFile::setPermissions(trust.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
                                             | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup);
     QFile::setPermissions(trust.filePath(QStringLiteral("ca.pem")), QFile::ReadOwner | QFile::ReadOther | QFile::ReadGroup);
-    std::vector<qint64> cvlc;
-    for (int i = 0; i < 3; ++i)
-        if (const qint64 ms = cvlcFirstPicture(trust.path(), i % 2 ? url2 : url1); ms > 0)
-            cvlc.push_back(ms);
-
+    bench::RunningCvlc peer(trust.path());
+    const qint64 cvlcMedian = bench::peerSwitchMedian(peer, {url1, url2}, 7);
+    peer.end();
     const qint64 oursMedian = bench::median(ours).value_or(-1);
-    const qint64 cvlcMedian = bench::median(cvlc).value_or(-1);
     std::printf("channel change -> first frame (median of %zu): %lld ms\n", ours.size(), (long long)oursMedian);
-    std::printf("cvlc open -> first picture (median of %zu): %lld ms\n", cvlc.size(), (long long)cvlcMedian);
+    std::printf("a running cvlc (rc interface) switching to the other channel -> first picture (median of 7): %lld ms\n",
+                (long long)cvlcMedian);
     if (cvlcMedian > 0)
         std::printf("channel change ratio: %.2f (goal <= 1.2)\n", double(oursMedian) / double(cvlcMedian));
     std::printf("resident memory after 5 changes: %lld KiB, after 50: %lld KiB (%+.1f %%, goal within 10 %%)\n",

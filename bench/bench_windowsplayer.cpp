@@ -2,13 +2,15 @@
 // in a window, next to `cvlc --vout dummy` on the same clip in the same run:
 //  - CPU time of the whole page (engine, frames into the sink, drawing), and apart from it the
 //    engine alone into a sink, against cvlc (goal: at most 1.5 x for the engine into the sink);
-//  - open -> first frame in the page's sink, against cvlc's "Received first picture";
+//  - open -> first frame in the page's sink, against a running cvlc told through its
+//    remote-control interface to open the clip, to its "Received first picture";
 //  - frames: decoded frames handed to the page's sink against the clip's frame count (goal:
 //    none lost before the sink), and frames the window drew against those handed (goal: under
 //    1 % undrawn).
-// Under Xvfb (DISPLAY set, QT_QPA_PLATFORM=xcb) the drawing is OpenGL through llvmpipe; without
-// it the offscreen platform draws with the software renderer. Both players read the clip over
+// The window draws with the renderer the program would choose (printed). Both players read the clip over
 // HTTPS from the local test server inside this process.
+#include "BenchCommon.h"
+#include "BenchPeers.h"
 #include "ApiServer.h"
 #include "MediaClips.h"
 #include "ServerHelpers.h"
@@ -167,21 +169,13 @@ SinkRun playIntoSink(const QString &url, int seconds)
 
 QStringList cvlcArguments(const QString &trustDir, const QString &url, bool verbose)
 {
-    QStringList args;
-    if (geteuid() == 0)
-        args << QStringLiteral("-u") << QStringLiteral("nobody") << QStringLiteral("--") << QStringLiteral("cvlc");
-    args << QStringList{QStringLiteral("--intf"), QStringLiteral("dummy"), QStringLiteral("--vout"), QStringLiteral("dummy"),
-                     QStringLiteral("--aout"), QStringLiteral("alsa"), QStringLiteral("--alsa-audio-device"),
-                     QStringLiteral("null"), QStringLiteral("--avcodec-hw"), QStringLiteral("none"),
-                     QStringLiteral("--no-video-title-show"), QStringLiteral("--play-and-exit"),
-                     QStringLiteral("--gnutls-dir-trust"), trustDir};
+    QStringList args = bench::cvlcPrefix() + QStringList{QStringLiteral("--intf"), QStringLiteral("dummy")}
+                       + bench::cvlcPlayOptions(trustDir) + QStringList{QStringLiteral("--play-and-exit")};
     if (verbose)
         args << QStringLiteral("-vv");
     args << url;
     return args;
 }
-
-QString cvlcProgram() { return geteuid() == 0 ? QStringLiteral("runuser") : QStringLiteral("cvlc"); }
 
 // CPU of cvlc and of this process (the server) while cvlc plays the clip, and its first picture.
 struct CvlcRun {
@@ -195,7 +189,7 @@ CvlcRun playCvlc(const QString &trustDir, const QString &url, int seconds)
     CvlcRun run;
     const double childBefore = cpuSeconds(RUSAGE_CHILDREN);
     const double selfBefore = cpuSeconds(RUSAGE_SELF);
-    QProcess cvlc;
+    bench::GroupProcess cvlc;
     cvlc.setProcessChannelMode(QProcess::MergedChannels);
     QByteArray pending;
     QElapsedTimer clock;
@@ -207,12 +201,9 @@ CvlcRun playCvlc(const QString &trustDir, const QString &url, int seconds)
             pending = pending.right(1 << 10);
     });
     clock.start();
-    cvlc.start(cvlcProgram(), cvlcArguments(trustDir, url, true));
+    cvlc.start(bench::cvlcProgram(), cvlcArguments(trustDir, url, true));
     (void)QTest::qWaitFor([&] { return cvlc.state() == QProcess::NotRunning; }, (seconds + 30) * 1000);
-    if (cvlc.state() != QProcess::NotRunning) {
-        cvlc.kill();
-        cvlc.waitForFinished();
-    }
+    cvlc.end();
     run.cpu = cpuSeconds(RUSAGE_CHILDREN) - childBefore;
     run.serverCpu = cpuSeconds(RUSAGE_SELF) - selfBefore;
     return run;
@@ -222,11 +213,13 @@ CvlcRun playCvlc(const QString &trustDir, const QString &url, int seconds)
 
 int main(int argc, char *argv[])
 {
+    bench::runUnderXvfbIfNeeded(argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("DISPLAY") ? "offscreen" : "xcb");
     if (qEnvironmentVariableIsEmpty("SARVEK_VLC_AOUT"))
         qputenv("SARVEK_VLC_AOUT", "alsa:null");
     QGuiApplication app(argc, argv);
+    bench::applyProgramRenderer();
     const int seconds = qEnvironmentVariableIsSet("SARVEK_BENCH_SECONDS")
                             ? std::max(5, qEnvironmentVariableIntValue("SARVEK_BENCH_SECONDS"))
                             : 60;
@@ -260,6 +253,10 @@ int main(int argc, char *argv[])
     const PageRun page = playPage(url, seconds);
     const SinkRun sink = playIntoSink(url, seconds);
     const CvlcRun cvlc = playCvlc(trust.path(), url, seconds);
+    // Opening against a player already running, as the page opens in a running program.
+    bench::RunningCvlc peer(trust.path());
+    const qint64 peerOpen = bench::peerSwitchMedian(peer, {url}, 3);
+    peer.end();
 
     const int expected = seconds * 25;
     const double reference = std::max(0.001, cvlc.cpu + cvlc.serverCpu);
@@ -271,10 +268,11 @@ int main(int argc, char *argv[])
                 page.cpu / reference);
     std::printf("CPU, cvlc --vout dummy + server:            %.2f s (cvlc %.2f, server %.2f)\n", reference, cvlc.cpu,
                 cvlc.serverCpu);
-    std::printf("open -> first frame in the page's sink: %lld ms; cvlc first picture %lld ms", page.firstFrameMs,
-                cvlc.firstPictureMs);
-    if (cvlc.firstPictureMs > 0 && page.firstFrameMs > 0)
-        std::printf(", ratio %.2f (goal <= 1.2)", double(page.firstFrameMs) / double(cvlc.firstPictureMs));
+    std::printf("open -> first frame in the page's sink: %lld ms; a running cvlc (rc interface) opening the clip, to "
+                "its first picture: median %lld ms of 3 (cvlc started from nothing: %lld ms)",
+                page.firstFrameMs, peerOpen, cvlc.firstPictureMs);
+    if (peerOpen > 0 && page.firstFrameMs > 0)
+        std::printf(", ratio %.2f (goal <= 1.2)", double(page.firstFrameMs) / double(peerOpen));
     std::printf("\nframes: %d of %d handed to the page's sink (%.1f %% lost before it), %d drawn (%.1f %% undrawn)%s\n",
                 page.handed, expected, 100.0 * std::max(0, expected - page.handed) / expected, page.drawn,
                 page.handed ? 100.0 * std::max(0, page.handed - page.drawn) / page.handed : 0.0,

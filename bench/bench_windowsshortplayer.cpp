@@ -1,14 +1,15 @@
 // The short-drama player page in a window on the demo server's portrait clips, with real libVLC:
 //  - next episode: Down on the page's keys to the new episode's first frame in the page's video
-//    surface (median of the runs), next to cvlc's "Received first picture" on the same stream in
-//    the same run (goal: at most 1.2 x);
+//    surface (median of the runs), next to a running cvlc told through its remote-control
+//    interface to open the next episode's stream, to its "Received first picture", in the same
+//    run (goal: at most 1.2 x);
 //  - resident memory after 50 episode changes against after 5 (goal: within 10 %: released
 //    engines leave nothing behind), as it stands and after glibc returned its free heap pages.
-// Under Xvfb (DISPLAY set) the drawing is OpenGL through llvmpipe; without it the offscreen
-// platform draws with the software renderer. The clips come over HTTPS from the local test
+// The window draws with the renderer the program would choose (printed). The clips come over HTTPS from the local test
 // server inside this process.
 #include "ApiServer.h"
 #include "BenchCommon.h"
+#include "BenchPeers.h"
 #include "DemoShorts.h"
 #include "TestEnv.h"
 
@@ -53,42 +54,6 @@ QQuickItem *findItem(QQuickItem *root, const QString &name)
     return nullptr;
 }
 
-QStringList cvlcArguments(const QString &trustDir, const QString &url)
-{
-    QStringList args;
-    if (geteuid() == 0)
-        args << QStringLiteral("-u") << QStringLiteral("nobody") << QStringLiteral("--") << QStringLiteral("cvlc");
-    args << QStringList{QStringLiteral("--intf"), QStringLiteral("dummy"), QStringLiteral("--vout"), QStringLiteral("dummy"),
-                        QStringLiteral("--aout"), QStringLiteral("alsa"), QStringLiteral("--alsa-audio-device"),
-                        QStringLiteral("null"), QStringLiteral("--avcodec-hw"), QStringLiteral("none"),
-                        QStringLiteral("--no-video-title-show"), QStringLiteral("--gnutls-dir-trust"), trustDir,
-                        QStringLiteral("-vv"), url};
-    return args;
-}
-
-// Start -> "Received first picture" of one cvlc run (-1 when none came within 20 s).
-qint64 cvlcFirstPicture(const QString &trustDir, const QString &url)
-{
-    QProcess cvlc;
-    cvlc.setProcessChannelMode(QProcess::MergedChannels);
-    QByteArray pending;
-    qint64 first = -1;
-    QElapsedTimer clock;
-    QObject::connect(&cvlc, &QProcess::readyRead, &cvlc, [&] {
-        pending += cvlc.readAll();
-        if (first < 0 && pending.contains("Received first picture"))
-            first = clock.elapsed();
-        if (pending.size() > 1 << 20)
-            pending = pending.right(1 << 10);
-    });
-    clock.start();
-    cvlc.start(geteuid() == 0 ? QStringLiteral("runuser") : QStringLiteral("cvlc"), cvlcArguments(trustDir, url));
-    (void)QTest::qWaitFor([&] { return first >= 0 || cvlc.state() == QProcess::NotRunning; }, 20000);
-    cvlc.kill();
-    cvlc.waitForFinished();
-    return first;
-}
-
 }  // namespace
 
 int main(int argc, char *argv[])
@@ -99,6 +64,7 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("SARVEK_VLC_AOUT"))
         qputenv("SARVEK_VLC_AOUT", "alsa:null");
     QGuiApplication app(argc, argv);
+    bench::applyProgramRenderer();
     testenv::isolateXdg();
     if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty()
         || QStandardPaths::findExecutable(QStringLiteral("cvlc")).isEmpty()) {
@@ -201,22 +167,20 @@ int main(int argc, char *argv[])
     const qint64 trimmed50 = bench::residentKb();
     nav.closeAll();
 
-    std::vector<qint64> reference;
-    for (int run = 0; run < 5; ++run) {
-        const qint64 ms = cvlcFirstPicture(trust.path(), origin + apiserver::shorts::clipPath(run % apiserver::shorts::kClipCount + 1));
-        if (ms > 0)
-            reference.push_back(ms);
-    }
-
+    QStringList sources;
+    for (int clip = 1; clip <= apiserver::shorts::kClipCount; ++clip)
+        sources << origin + apiserver::shorts::clipPath(clip);
+    bench::RunningCvlc peer(trust.path());
+    const qint64 cvlcMedian = bench::peerSwitchMedian(peer, sources, 7);
+    peer.end();
     const auto pageMedian = bench::median(next);
-    const auto cvlcMedian = bench::median(reference);
     std::printf("platform %s; clips %dx%d over HTTPS\n", qPrintable(QGuiApplication::platformName()),
                 apiserver::shorts::kClipWidth, apiserver::shorts::kClipHeight);
     std::printf("next episode (Down -> first frame in the page): median %lld ms of %zu (%d without a frame); "
-                "cvlc first picture: median %lld ms of %zu",
-                pageMedian.value_or(-1), next.size(), missed, cvlcMedian.value_or(-1), reference.size());
-    if (pageMedian && cvlcMedian && *cvlcMedian > 0)
-        std::printf(", ratio %.2f (goal <= 1.2)", double(*pageMedian) / double(*cvlcMedian));
+                "a running cvlc (rc interface) opening the next episode, to its first picture: median %lld ms of 7",
+                pageMedian.value_or(-1), next.size(), missed, cvlcMedian);
+    if (pageMedian && cvlcMedian > 0)
+        std::printf(", ratio %.2f (goal <= 1.2)", double(*pageMedian) / double(cvlcMedian));
     std::printf("\nresident memory: %lld KiB after 5 episode changes, %lld KiB after %d, %+.1f %% (goal within 10 %%)\n",
                 after5, after50, kChanges, after5 > 0 ? 100.0 * double(after50 - after5) / double(after5) : 0.0);
     std::printf("after returning free heap pages (malloc_trim): %lld KiB after 5, %lld KiB after %d, %+.1f %%\n",

@@ -11,6 +11,7 @@
 #include "platform/Navigator.h"
 #include "platform/PreferenceStore.h"
 
+#include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -141,6 +142,29 @@ private slots:
         m_navigator.reset();
         m_engine.reset();
         QCOMPARE(qmlWarnings(), QStringList());
+    }
+
+    // The mountain pictures are decoded from a file as wide as they are shown where the window
+    // has one of the usual widths: no larger decode and scaling pass before the first frame.
+    void mountainsAtShownSize_data() {
+        QTest::addColumn<QSize>("window");
+        QTest::newRow("1280x720") << QSize(1280, 720);
+        QTest::newRow("1920x1080") << QSize(1920, 1080);
+    }
+    void mountainsAtShownSize() {
+        QFETCH(QSize, window);
+        QVERIFY(openSplash(true));
+        QQuickItem *page = m_navigator->currentPage();
+        page->setSize(window);
+        for (const QString &name : {QStringLiteral("mountains"), QStringLiteral("ridge")}) {
+            const QList<QQuickItem *> found = itemsNamed(page, name);
+            QCOMPARE(found.size(), 1);
+            QQuickItem *picture = found.first();
+            QTRY_COMPARE_WITH_TIMEOUT(picture->property("status").toInt(), 1 /* Image.Ready */, 30000);
+            const QUrl source = picture->property("source").toUrl();
+            QCOMPARE(QImageReader(QLatin1Char(':') + source.path()).size().width(), window.width());
+            QCOMPARE(picture->property("implicitWidth").toReal(), qreal(window.width()));
+        }
     }
 
     // Six ticks: 6, 5, 4, 3, 2, 1 on the badge, then the next page fades in over a second.

@@ -358,6 +358,7 @@ private slots:
         ViewScene scene("BasePage { anchors.fill: parent }");
         QVERIFY(scene.ready);
         QQuickItem *background = scene.item(QStringLiteral("pageBackground"));
+        background->setProperty("crossFade", true);   // the fade as drawn on a GPU
         auto *layerA = scene.item(QStringLiteral("backgroundLayerA"));
         auto *layerB = scene.item(QStringLiteral("backgroundLayerB"));
         auto holding = [](QQuickItem *layer, const QString &a) {

@@ -7,6 +7,7 @@
 #include "platform/HttpClientFactory.h"
 
 #include <QCoreApplication>
+#include <QFutureWatcher>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonDocument>
@@ -18,12 +19,16 @@
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <limits>
 
 namespace Utils {
 
 namespace {
+
+// Above this a reply is parsed on a pool thread.
+constexpr qsizetype kOffThreadParseBytes = 256 * 1024;
 
 const QString kTimeoutMsg = QStringLiteral("سىكانىرلاپ كىرمەپسىز");
 const QString kNetworkPrefix = QStringLiteral("تور خاتالىقى: ");
@@ -345,11 +350,31 @@ struct ApiCall::Private {
         }
         if (bytes.isEmpty() && isJsonContentType(r))
             return finish(QVariant());
+        if (bytes.size() > kOffThreadParseBytes)
+            return parseOffThread(bytes);
         QString error;
         const std::optional<QVariant> parsed = parseJson(bytes, &error);
         if (!parsed)
             return fail(Failure::Other, error);
         finish(*parsed);
+    }
+
+    // A reply this large (a long catalogue page) would hold the UI thread for tens of ms.
+    void parseOffThread(const QByteArray &bytes) {
+        using Parsed = std::pair<std::optional<QVariant>, QString>;
+        auto *watcher = new QFutureWatcher<Parsed>(q);
+        QObject::connect(watcher, &QFutureWatcherBase::finished, q, [this, watcher] {
+            const Parsed parsed = watcher->result();
+            watcher->deleteLater();
+            if (!parsed.first)
+                return fail(Failure::Other, parsed.second);
+            finish(*parsed.first);
+        });
+        watcher->setFuture(QtConcurrent::run([bytes] {
+            QString error;
+            std::optional<QVariant> parsed = parseJson(bytes, &error);
+            return Parsed(std::move(parsed), error);
+        }));
     }
 
     void redirect(int status, const QByteArray &location) {

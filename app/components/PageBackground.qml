@@ -5,6 +5,9 @@ import Sarvek 1.0
 // "blurred" image provider; here two layers only cross-fade. A new address fades the old
 // picture out and the new one in over 800 ms once the new one is there; no address removes
 // the picture at once. A picture that fails leaves nothing, so what lies below shows.
+// Under the software renderer the background fills the window, so every step of a fade
+// repaints the whole window and everything over it (tens of ms a frame on the CPU): there the
+// new picture replaces the old one at once.
 Item {
     id: root
 
@@ -13,6 +16,8 @@ Item {
     // Standard deviation of the Gaussian blur, in logical pixels of this item.
     property real blurSigma: 30
     readonly property int fadeDuration: 800
+    // Whether a new picture fades in; not under the software renderer (see above).
+    property bool crossFade: GraphicsInfo.api !== GraphicsInfo.Software
     // The layer holding `address`.
     property Image front: layerA
     readonly property Image back: front === layerA ? layerB : layerA
@@ -64,7 +69,7 @@ Item {
         fade.restart()
     }
 
-    onAddressChanged: show(address, true)
+    onAddressChanged: show(address, crossFade)
     Component.onCompleted: show(address, false)
 
     ParallelAnimation {

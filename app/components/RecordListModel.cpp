@@ -1,8 +1,8 @@
 #include "components/RecordListModel.h"
 
-#include <algorithm>
-
 #include <QtQml>
+
+#include <algorithm>
 
 RecordListModel::RecordListModel(const QByteArrayList &keys, QObject *parent)
     : QAbstractListModel(parent), m_keys(keys)
@@ -11,23 +11,50 @@ RecordListModel::RecordListModel(const QByteArrayList &keys, QObject *parent)
 
 void RecordListModel::setRecords(const QVariantList &records)
 {
-    if (records == m_records)
+    const qsizetype oldCount = m_records.size();
+    const qsizetype newCount = records.size();
+    // The rows both lists share at their start and at their end stay as they are.
+    qsizetype head = 0;
+    while (head < oldCount && head < newCount && m_records.at(head) == records.at(head))
+        ++head;
+    if (head == oldCount && head == newCount)
         return;
-    const int before = count();
-    // A list that only grew at its end (the next page of a list) keeps the views' delegates,
-    // and the focus in them.
-    if (records.size() > m_records.size() && std::equal(m_records.cbegin(), m_records.cend(), records.cbegin())) {
-        beginInsertRows({}, before, int(records.size()) - 1);
-        m_records = records;
+    qsizetype tail = 0;
+    while (tail < oldCount - head && tail < newCount - head
+           && m_records.at(oldCount - 1 - tail) == records.at(newCount - 1 - tail))
+        ++tail;
+    const qsizetype oldMiddle = oldCount - head - tail;
+    const qsizetype newMiddle = newCount - head - tail;
+    const qsizetype replaced = std::min(oldMiddle, newMiddle);
+    for (qsizetype i = head; i < head + replaced; ++i)
+        m_records[i] = records.at(i);
+    if (replaced > 0)
+        emit dataChanged(index(int(head)), index(int(head + replaced - 1)));
+    const int from = int(head + replaced);
+    if (newMiddle > oldMiddle) {
+        beginInsertRows({}, from, int(head + newMiddle - 1));
+        m_records.insert(from, newMiddle - oldMiddle, QVariant());
+        for (qsizetype i = from; i < head + newMiddle; ++i)
+            m_records[i] = records.at(i);
         endInsertRows();
-        emit countChanged();
-        return;
+    } else if (oldMiddle > newMiddle) {
+        beginRemoveRows({}, from, int(head + oldMiddle - 1));
+        m_records.remove(from, oldMiddle - newMiddle);
+        endRemoveRows();
     }
-    beginResetModel();
-    m_records = records;
-    endResetModel();
-    if (count() != before)
+    if (newCount != oldCount)
         emit countChanged();
+}
+
+void RecordListModel::appendRecords(const QVariantList &records)
+{
+    if (records.isEmpty())
+        return;
+    const int first = count();
+    beginInsertRows({}, first, first + int(records.size()) - 1);
+    m_records += records;
+    endInsertRows();
+    emit countChanged();
 }
 
 QVariantMap RecordListModel::get(int row) const

@@ -1,8 +1,11 @@
 // A list of server records for a view to repeat: one row per record, one role per key of the
-// record (named when the model is made), plus "record", the whole map. A new list replaces
-// the old one in one reset, and only when it differs, so a view keeps its delegates (and the
-// focus in them) across a reply that changes nothing. Views make delegates only for the rows
-// they show, so the length of the list costs nothing but the list itself.
+// record (named when the model is made), plus "record", the whole map. A new list is told to
+// the view as the rows that changed: a list that grows at its end (the next page) is inserted
+// rows, one that shrinks loses only its missing rows, and rows at the same place with a new
+// record change in place. So a view keeps its delegates (and the focus in them) and makes new
+// ones only for new rows; a reset would make it destroy and re-create every delegate. Views
+// make delegates only for the rows they show, so the length of the list costs nothing but the
+// list itself.
 #pragma once
 
 #include <QAbstractListModel>
@@ -24,8 +27,10 @@ public:
 
     int count() const { return int(m_records.size()); }
     const QVariantList &records() const { return m_records; }
-    // Replaces the list; nothing happens when it equals the one held.
+    // Replaces the list, telling the view only the rows that differ (none when it is equal).
     void setRecords(const QVariantList &records);
+    // Adds rows at the end: a next page.
+    void appendRecords(const QVariantList &records);
 
     // Record i, or an empty map outside the list.
     Q_INVOKABLE QVariantMap get(int row) const;

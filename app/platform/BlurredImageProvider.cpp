@@ -2,6 +2,8 @@
 
 #include "PictureImageProvider.h"
 
+#include <QMutexLocker>
+#include <QTimer>
 #include <QUrlQuery>
 
 #include <algorithm>
@@ -66,6 +68,31 @@ void boxBlur(QImage &image, QImage &scratch, int r) {
 BlurredImageProvider::BlurredImageProvider(PictureCache *cache)
     : QQuickAsyncImageProvider(), m_cache(cache ? cache : PictureCache::instance()) {}
 
+QImage BlurredImageProvider::Recent::take(const QString &key) {
+    QMutexLocker locker(&mutex);
+    for (qsizetype i = 0; i < pictures.size(); ++i) {
+        if (pictures.at(i).first == key) {
+            pictures.move(i, 0);
+            return pictures.first().second;
+        }
+    }
+    return QImage();
+}
+
+void BlurredImageProvider::Recent::put(const QString &key, const QImage &image) {
+    QMutexLocker locker(&mutex);
+    pictures.removeIf([&key](const auto &entry) { return entry.first == key; });
+    pictures.prepend({key, image});
+    qsizetype bytes = 0;
+    for (qsizetype i = 0; i < pictures.size(); ++i) {
+        bytes += pictures.at(i).second.sizeInBytes();
+        if (bytes > kRecentBytes && i > 0) {
+            pictures.resize(i);
+            break;
+        }
+    }
+}
+
 QQuickImageResponse *BlurredImageProvider::requestImageResponse(const QString &id, const QSize &requestedSize) {
     Q_UNUSED(requestedSize)  // always 640 wide: the picture is only ever shown blurred
     QString address;
@@ -73,14 +100,23 @@ QQuickImageResponse *BlurredImageProvider::requestImageResponse(const QString &i
     parseId(id, &address, &sigma);
     auto *response = new PictureResponse;
     const std::shared_ptr<PictureResponse::Link> link = response->link();
+    const QString key = address + QLatin1Char('\n') + QString::number(sigma);
+    if (const QImage kept = m_recent->take(key); !kept.isNull()) {
+        // Answered from this thread's event loop: Qt listens to the response only once this
+        // call has returned.
+        QTimer::singleShot(0, response, [link, kept] { PictureResponse::complete(link, kept, QString()); });
+        return response;
+    }
     m_cache->loadOnWorker(
         address, QSize(kDecodeWidth, 0),
-        [link, sigma](const QImage &image, const QString &error) {
+        [link, sigma, key, recent = m_recent](const QImage &image, const QString &error) {
             if (!error.isEmpty() || link->cancelled.load()) {
                 PictureResponse::complete(link, QImage(), error.isEmpty() ? QStringLiteral("cancelled") : error);
                 return;
             }
-            PictureResponse::complete(link, blurred(image, sigma), QString());
+            const QImage result = blurred(image, sigma);
+            recent->put(key, result);
+            PictureResponse::complete(link, result, QString());
         },
         [link] { return !link->cancelled.load(); });
     return response;

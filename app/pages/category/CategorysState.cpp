@@ -217,11 +217,14 @@ void CategorysState::applyPage(int page, bool more, const QVariant &reply) {
             if (!more)
                 LoadingService::toast(Lang::tr(QStringLiteral("munasiwatlikmazmunyok")));
         }
-        if (more)
+        if (more) {
+            // Only the new rows: the tiles drawn already stay.
             m_items += list;
-        else
+            m_results->appendRecords(decorate(list));
+        } else {
             m_items = list;
-        m_results->setRecords(decorate(m_items));
+            m_results->setRecords(decorate(m_items));
+        }
         if (page != m_loaded) {
             m_loaded = page;
             emit pageNumberChanged();

@@ -184,7 +184,7 @@ void SearchState::applyReply(quint64 request, int page, const QVariant &reply) {
         emit scrollToTop();
     } else {
         m_items += items;
-        m_results->setRecords(decorate(m_items));
+        m_results->appendRecords(decorate(items));
     }
     if (m_loaded != page) {
         m_loaded = page;

@@ -17,6 +17,12 @@ Item {
     readonly property color ground: "#0A0E18"
     readonly property var posters: pageState ? pageState.posters : []
 
+    // The mountain pictures come 1920 and 1280 pixels wide: a window up to 1280 wide decodes
+    // the smaller one at the size it shows, instead of the larger one and a scaling pass.
+    function art(name) {
+        return "qrc:/assets/images/" + name + (page.width <= 1280 ? "-1280.png" : ".png")
+    }
+
     // Animated values; SplashState says when they may run.
     property real bgZoom: 1.0
     property real logoScale: 0.6
@@ -106,10 +112,11 @@ Item {
     // 2. The mountains above, slowly drawing nearer. The picture itself fades out downwards
     // (opaque in its upper 40 %), which at 16:9 is exactly this box.
     Image {
+        objectName: "mountains"
         y: 0.04 * page.height
         width: page.width
         height: 0.6 * page.height
-        source: page.width > 0 ? "qrc:/assets/images/baxtag.png" : ""   // once, at the laid-out width
+        source: page.width > 0 ? page.art("baxtag") : ""   // once, at the laid-out width
         cache: false
         sourceSize.width: page.width
         fillMode: Image.PreserveAspectCrop
@@ -119,10 +126,11 @@ Item {
 
     // 3. The ridge below; the picture fades out upwards (opaque in its lower 40 %).
     Image {
+        objectName: "ridge"
         anchors.bottom: parent.bottom
         width: page.width
         height: 0.6 * page.height
-        source: page.width > 0 ? "qrc:/assets/images/tag.png" : ""   // once, at the laid-out width
+        source: page.width > 0 ? page.art("tag") : ""   // once, at the laid-out width
         cache: false
         sourceSize.width: page.width
         fillMode: Image.PreserveAspectCrop
