@@ -217,6 +217,8 @@ private slots:
         QTest::newRow("refused") << QByteArray(R"({"code":500})") << 0;
         QTest::newRow("data a map") << QByteArray(R"({"code":200,"data":{"a":1}})") << 0;
         QTest::newRow("mixed") << QByteArray(R"({"data":[3,{"id":1}]})") << 1;
+        // More than the centre shows: the first ones; the rest is behind "more".
+        QTest::newRow("ten thousand") << historyReply(10000) << int(MemberState::kHistoryShown);
     }
 
     void history() {

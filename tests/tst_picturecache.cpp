@@ -3,8 +3,10 @@
 // broken pictures end in the error path and are not kept, the size bound evicts the least
 // recently used, a damaged index is set aside, and the QML image provider serves the same.
 #include "ApiServer.h"
+#include "PlainAndTlsPort.h"
 #include "TestEnv.h"
 
+#include "platform/NetworkPicture.h"
 #include "platform/PictureCache.h"
 #include "platform/PictureImageProvider.h"
 
@@ -19,6 +21,7 @@
 #include <QTest>
 
 #include <memory>
+#include <sys/stat.h>
 
 using namespace apiserver;
 using Fit = PictureCache::Fit;
@@ -55,6 +58,13 @@ QStringList pictureFiles() {
 
 QString indexPath() {
     return PictureCache::folderPath() + QStringLiteral("/index.sqlite");
+}
+
+int fileMode(const QString &path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return int(st.st_mode & 07777);
 }
 
 }  // namespace
@@ -371,6 +381,85 @@ private slots:
             QVERIFY(load(a).error.isEmpty());
             QCOMPARE(m_server->requests().size(), before);
         }
+    }
+
+    // No picture is ever fetched in plain http: an http address is asked for over https on the
+    // same host and port, and a redirect to http is not followed. The port answers both, so
+    // the test sees which one the program used. Both ways a picture is fetched: the cache and
+    // the picture loaded afresh each time (the customer-service code).
+    void noPictureIsFetchedInPlainHttp_data() {
+        QTest::addColumn<bool>("cached");
+        QTest::addColumn<QString>("firstPath");
+        QTest::addColumn<bool>("arrives");
+        for (const bool viaCache : {true, false}) {
+            const char *viewer = viaCache ? "cache" : "fresh picture";
+            QTest::addRow("%s, an http address", viewer) << viaCache << QStringLiteral("/pics/secure.png") << true;
+            QTest::addRow("%s, a redirect to http", viewer) << viaCache << QStringLiteral("/pics/downgrade.png") << false;
+        }
+    }
+    void noPictureIsFetchedInPlainHttp() {
+        QFETCH(bool, cached);
+        QFETCH(QString, firstPath);
+        QFETCH(bool, arrives);
+        PlainAndTlsPort port(m_server->port(), png(10, 10, Qt::red), "image/png");
+        QVERIFY(port.start());
+        m_server->script(QStringLiteral("/pics/secure.png"), picture(png(30, 40)));
+        ScriptedReply downgrade;
+        downgrade.status = 302;
+        downgrade.redirectTo = "http://" + port.hostAndPort().toLatin1() + "/pics/secure.png";
+        m_server->script(QStringLiteral("/pics/downgrade.png"), downgrade);
+        const QString a = QStringLiteral("http://") + port.hostAndPort() + firstPath;
+
+        if (cached) {
+            const Outcome outcome = load(a);
+            QVERIFY2(outcome.error.isEmpty() == arrives, qPrintable(outcome.error));
+            if (arrives)
+                QCOMPARE(outcome.image.size(), QSize(30, 40));
+        } else {
+            NetworkPicture item;
+            item.setSize(QSizeF(100, 100));
+            static_cast<QQmlParserStatus &>(item).classBegin();
+            item.setSource(a);
+            static_cast<QQmlParserStatus &>(item).componentComplete();
+            const NetworkPicture::Status expected = arrives ? NetworkPicture::Ready : NetworkPicture::Error;
+            QTRY_COMPARE_WITH_TIMEOUT(item.status(), expected, 30000);
+        }
+        QVERIFY(port.tlsConnections() > 0);
+        QVERIFY(!m_server->requestsFor(firstPath).isEmpty());
+        QCOMPARE(port.plainRequests(), QList<QByteArray>());
+    }
+
+    // The index names every picture the user has seen (the avatar's address carries the user's
+    // id): the folder and all in it are the owner's alone, also when an older run left them
+    // readable by others.
+    void theCacheIsPrivate() {
+        m_server->script(QStringLiteral("/pics/avatar.png"), picture(png(20, 20)));
+        QVERIFY(load(address(QStringLiteral("/pics/avatar.png"))).error.isEmpty());
+        const auto check = [&] {
+            QCOMPARE(fileMode(PictureCache::folderPath()), 0700);
+            const QStringList files = QDir(PictureCache::folderPath()).entryList(QDir::Files | QDir::Hidden);
+            QVERIFY(files.contains(QStringLiteral("index.sqlite")));
+            QVERIFY(files.contains(QStringLiteral("index.sqlite-wal")));
+            QCOMPARE(pictureFiles().size(), 1);
+            for (const QString &name : files)
+                QVERIFY2(fileMode(PictureCache::folderPath() + QLatin1Char('/') + name) == 0600, qPrintable(name));
+        };
+        check();
+        if (QTest::currentTestFailed())
+            return;
+        cache()->close();
+        const QStringList files = QDir(PictureCache::folderPath()).entryList(QDir::Files | QDir::Hidden);
+        for (const QString &name : files)
+            QVERIFY(::chmod(QFile::encodeName(PictureCache::folderPath() + QLatin1Char('/') + name).constData(), 0644) == 0);
+        QVERIFY(::chmod(QFile::encodeName(PictureCache::folderPath()).constData(), 0755) == 0);
+        cache()->open();
+        m_server->script(QStringLiteral("/pics/poster.png"), picture(png(20, 30)));
+        QVERIFY(load(address(QStringLiteral("/pics/poster.png"))).error.isEmpty());
+        QCOMPARE(pictureFiles().size(), 2);
+        const QStringList after = QDir(PictureCache::folderPath()).entryList(QDir::Files | QDir::Hidden);
+        for (const QString &name : after)
+            QVERIFY2(fileMode(PictureCache::folderPath() + QLatin1Char('/') + name) == 0600, qPrintable(name));
+        QCOMPARE(fileMode(PictureCache::folderPath()), 0700);
     }
 
     void aFolderThatCannotBeMadeStillShowsPictures() {

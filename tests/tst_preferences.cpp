@@ -7,6 +7,7 @@
 #include "Utils/Local.h"
 #include "platform/PreferenceStore.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -19,8 +20,12 @@
 #include <QTest>
 #include <QThread>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -45,6 +50,14 @@ int runChild(const QStringList &args) {
         // No explicit flush: a clean exit must not lose the write.
         store->set(args.value(3), args.value(4));
         return 0;
+    }
+    if (mode == QLatin1String("overfull")) {
+        // A file size limit stands in for a full disk: the write stops short, as it does there.
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        store->set(QStringLiteral("big"), QString(64 * 1024, QLatin1Char('x')));
+        return store->flush() ? 0 : 3;
     }
     if (mode == QLatin1String("churn")) {
         bool announced = false;
@@ -215,6 +228,7 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(content);
         file.close();
+        QVERIFY(::chmod(QFile::encodeName(prefsPath()).constData(), 0644) == 0);
 
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Preferences file .* is damaged .*moved to")));
         m_store.reset(PreferenceStore::open());
@@ -226,6 +240,8 @@ private slots:
         QFile kept(folder.filePath(aside.first()));
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll(), content);
+        // It may hold the user's record: only its owner reads it.
+        QCOMPARE(fileMode(kept.fileName()), 0600);
 
         // The store works on as a new one.
         m_store->set(QStringLiteral("lang"), QStringLiteral("ug"));
@@ -233,6 +249,49 @@ private slots:
         bool ok = false;
         QCOMPARE(readJsonObject(prefsPath(), &ok).value(QStringLiteral("lang")).toString(), QStringLiteral("ug"));
         QVERIFY(ok);
+    }
+
+    // A kill between writing the temporary copy and renaming it leaves the copy behind; the
+    // next start removes it, and nothing else of the folder.
+    void staleTemporaryCopiesAreSwept() {
+        m_store->set(QStringLiteral("lang"), QStringLiteral("zh"));
+        QVERIFY(m_store->flush());
+        m_store.reset();
+        const QDir folder(QFileInfo(prefsPath()).absolutePath());
+        const QDateTime old = QDateTime::currentDateTime().addSecs(-10 * PreferenceStore::kTemporaryCopyGraceSeconds);
+        const auto plant = [&](const QString &name, const QDateTime &modified) {
+            QFile file(folder.filePath(name));
+            if (!file.open(QIODevice::WriteOnly) || file.write("{\"Userinfo\":\"{\\\"id\\\":7}\"}") <= 0 || !file.flush())
+                return false;
+            return !modified.isValid() || file.setFileTime(modified, QFileDevice::FileModificationTime);
+        };
+        QVERIFY(plant(QStringLiteral("preferences.json.aB3dE9"), old));
+        QVERIFY(plant(QStringLiteral("preferences.json.Zq81xW"), old));
+        // Kept: a copy being written just now, a damaged file set aside, files of others.
+        QVERIFY(plant(QStringLiteral("preferences.json.Fr35hN"), {}));
+        QVERIFY(plant(QStringLiteral("preferences.json.damaged-20240101-000000-000"), old));
+        QVERIFY(plant(QStringLiteral("preferences.json.aB3dE9x"), old));
+        QVERIFY(plant(QStringLiteral("other.json.aB3dE9"), old));
+
+        m_store.reset(PreferenceStore::open());
+        QCOMPARE(m_store->get(QStringLiteral("lang")), std::optional<QString>(QStringLiteral("zh")));
+        QStringList left = folder.entryList(QDir::Files);
+        left.sort();
+        QCOMPARE(left, QStringList({QStringLiteral("other.json.aB3dE9"), QStringLiteral("preferences.json"),
+                                    QStringLiteral("preferences.json.Fr35hN"), QStringLiteral("preferences.json.aB3dE9x"),
+                                    QStringLiteral("preferences.json.damaged-20240101-000000-000")}));
+    }
+
+    // A write that fails says why, in the system's words: here the disk is full (a file size
+    // limit stands in for it).
+    void aFailedWriteNamesItsCause() {
+        QProcess *child = startChild({QStringLiteral("overfull")});
+        QVERIFY(child->waitForFinished(30000));
+        QCOMPARE(child->exitCode(), 3);
+        const QString log = QString::fromLocal8Bit(child->readAllStandardError());
+        QVERIFY2(log.contains(QStringLiteral("Preferences could not be saved"))
+                     && log.contains(QString::fromLocal8Bit(std::strerror(EFBIG))),
+                 qPrintable(log));
     }
 
     void nonTextValuesAreKeptAsText() {

@@ -191,6 +191,7 @@ private slots:
     void redirectChains();
     void crossOriginRedirectDropsAuthorization();
     void redirectToPlainHttpIsRefused();
+    void refusedCertificateIsLoggedOnce();
     void handlerOfClosedScreenIsDropped();
 
 private:
@@ -688,6 +689,55 @@ void TestRequest::redirectToPlainHttpIsRefused() {
     QCOMPARE(Utils::replyCode(result), 500);
     QVERIFY(Utils::replyMsg(result).startsWith(kNetworkPrefix));
     QCOMPARE(m_server->requests().size(), 1);
+}
+
+namespace {
+QStringList g_logged;
+QtMessageHandler g_previousHandler = nullptr;
+void keepMessage(QtMsgType type, const QMessageLogContext &context, const QString &message) {
+    g_logged.append(message);
+    if (g_previousHandler)
+        g_previousHandler(type, context, message);
+}
+}  // namespace
+
+// A refused certificate is logged with its reason, once however many calls fail on it (each
+// is also sent twice) until the server is trusted again, and the log names the server only: no
+// token, no path.
+void TestRequest::refusedCertificateIsLoggedOnce() {
+    const QByteArray token = "deadbeef4711deadbeef4711deadbeef";
+    qputenv("SARVEK_API_TOKEN", token);
+    const auto restore = qScopeGuard([] { qunsetenv("SARVEK_API_TOKEN"); });
+    m_server->script("tv/settings", reply(200, R"({"code":200})"));
+    const QString origin = QStringLiteral("https://localhost:%1").arg(m_server->port());
+    testenv::useServer(QStringLiteral("localhost:%1").arg(m_server->port()), QString());
+    signIn(QVariantMap{{"id", 42}});
+    g_logged.clear();
+    g_previousHandler = qInstallMessageHandler(keepMessage);
+    const auto uninstall = qScopeGuard([] { qInstallMessageHandler(g_previousHandler); });
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(Utils::replyCode(await(Utils::Krequest(QStringLiteral("tv/settings?secret=1")))), 500);
+    qInstallMessageHandler(g_previousHandler);
+    QCOMPARE(m_server->requests().size(), 0);
+
+    const QStringList said = g_logged.filter(QStringLiteral("TLS check"));
+    QCOMPARE(said.size(), 1);
+    QVERIFY2(said.first().contains(origin), qPrintable(said.first()));
+    // The reason follows the server.
+    QVERIFY2(said.first().section(QStringLiteral("TLS check:"), 1).trimmed().size() > 5, qPrintable(said.first()));
+    for (const QString &line : std::as_const(g_logged)) {
+        QVERIFY2(!line.contains(QString::fromLatin1(token)) && !line.contains(QStringLiteral("secret")), qPrintable(line));
+    }
+
+    // Trusted again, then refused again: said again.
+    testenv::useServer(QStringLiteral("localhost:%1").arg(m_server->port()), testenv::credentials().caCertPath);
+    QVERIFY(Utils::isOk(await(Utils::Krequest(QStringLiteral("tv/settings")))));
+    testenv::useServer(QStringLiteral("localhost:%1").arg(m_server->port()), QString());
+    g_logged.clear();
+    g_previousHandler = qInstallMessageHandler(keepMessage);
+    QCOMPARE(Utils::replyCode(await(Utils::Krequest(QStringLiteral("tv/settings")))), 500);
+    qInstallMessageHandler(g_previousHandler);
+    QCOMPARE(g_logged.filter(QStringLiteral("TLS check")).size(), 1);
 }
 
 void TestRequest::handlerOfClosedScreenIsDropped() {

@@ -16,7 +16,9 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QHash>
 #include <QPointer>
+#include <QSslError>
 #include <QTimer>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
@@ -155,6 +157,29 @@ FormBody toFormBody(const QVariantMap &map) {
     return body;
 }
 
+// A refused certificate is said once per server and reason until a handshake with that server
+// succeeds again, naming the server only by its origin: paths, queries and headers (the token)
+// never reach the log. Every call to that server fails the same way meanwhile, and the reply's
+// message tells the screen.
+static QString originOf(const QUrl &url) {
+    return url.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment).toString();
+}
+
+static QHash<QString, QString> &tlsFailuresSaid() {
+    static QHash<QString, QString> said;   // origin → the reason last said; UI thread only
+    return said;
+}
+
+static void logTlsFailure(const QUrl &url, const QString &reason) {
+    const QString origin = originOf(url);
+    QHash<QString, QString> &said = tlsFailuresSaid();
+    const auto it = said.constFind(origin);
+    if (it != said.cend() && *it == reason)
+        return;
+    said.insert(origin, reason);
+    qWarning().noquote() << "API request to" << origin << "failed the TLS check:" << reason;
+}
+
 static void deleteGlobalClient() {
     delete g_client.data();
 }
@@ -213,6 +238,7 @@ struct ApiCall::Private {
     bool sent = false;   // the request may have reached the server
     bool timedOut = false;
     bool tooLarge = false;
+    QString tlsProblem;   // why the certificate of this hop was refused
 
     void startAttempt() {
         ++attempt;
@@ -259,6 +285,7 @@ struct ApiCall::Private {
     void transmit(const QSslConfiguration &tls) {
         timedOut = false;
         tooLarge = false;
+        tlsProblem.clear();
         QNetworkRequest request(hopUrl);
         for (const auto &[name, value] : std::as_const(headers)) {
             if (!withAuthorization && name == "Authorization")
@@ -277,7 +304,10 @@ struct ApiCall::Private {
         // One timer covers connecting and waiting: any sign of life starts it again.
         const auto progress = [this] { timer.start(timeoutMs); };
         QObject::connect(r, &QNetworkReply::socketStartedConnecting, q, progress);
-        QObject::connect(r, &QNetworkReply::encrypted, q, progress);
+        QObject::connect(r, &QNetworkReply::encrypted, q, [this, progress] {
+            tlsFailuresSaid().remove(originOf(hopUrl));
+            progress();
+        });
         QObject::connect(r, &QNetworkReply::requestSent, q, [this, progress] {
             sent = true;
             progress();
@@ -295,6 +325,15 @@ struct ApiCall::Private {
             progress();
             if (received > kMaxReplyBytes)
                 abortTooLarge(r);
+        });
+        QObject::connect(r, &QNetworkReply::sslErrors, q, [this, r](const QList<QSslError> &errors) {
+            if (r != reply)
+                return;
+            QStringList reasons;
+            for (const QSslError &error : errors)
+                reasons.append(error.errorString());
+            reasons.removeDuplicates();
+            tlsProblem = reasons.join(QStringLiteral("; "));
         });
         QObject::connect(r, &QNetworkReply::finished, q, [this, r] { onFinished(r); });
         timer.start(timeoutMs);
@@ -326,6 +365,8 @@ struct ApiCall::Private {
             return fail(Failure::Network, QStringLiteral("reply larger than %1 bytes").arg(kMaxReplyBytes));
 
         const QVariant statusAttribute = r->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (r->error() == QNetworkReply::SslHandshakeFailedError)
+            logTlsFailure(hopUrl, tlsProblem.isEmpty() ? r->errorString() : tlsProblem);
         if (!statusAttribute.isValid())
             return fail(Failure::Network, r->errorString());
         // An answer means the server had the request, whatever requestSent said.

@@ -1,6 +1,7 @@
 #include "platform/NetworkPicture.h"
 
 #include "platform/HttpClientFactory.h"
+#include "platform/SecureAddress.h"
 
 #include <QBuffer>
 #include <QFutureWatcher>
@@ -71,8 +72,9 @@ void NetworkPicture::load() {
         m_reply->abort();
     m_image = QImage();
     update();
-    const QUrl url(m_source);
-    if (m_source.isEmpty() || !url.isValid() || (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http"))) {
+    // Never fetched in plain http: an http address is asked for over https, same host and path.
+    const QUrl url = SecureAddress::upgrade(QUrl(m_source.trimmed()));
+    if (m_source.isEmpty() || url.isEmpty()) {
         // No address, or one that is no web address: nothing to show.
         setStatus(m_source.isEmpty() ? Null : Error);
         return;
@@ -85,13 +87,20 @@ void NetworkPicture::load() {
             m_client = MyHttpOverrides::createHttpClient(this);
         QNetworkRequest request(url);
         request.setSslConfiguration(MyHttpOverrides::sslConfiguration());
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+        // Every hop is judged: only to https.
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
         request.setMaximumRedirectsAllowed(5);
         request.setTransferTimeout(kTimeoutMs);
         request.setRawHeader("Accept", "image/*");
         request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
         QNetworkReply *reply = m_client->get(request);
         m_reply = reply;
+        connect(reply, &QNetworkReply::redirected, reply, [reply](const QUrl &target) {
+            if (SecureAddress::allowsRedirect(reply->url(), target))
+                emit reply->redirectAllowed();
+            else
+                reply->abort();
+        });
         connect(reply, &QNetworkReply::downloadProgress, this, [reply](qint64 received, qint64 total) {
             if (received > kMaxBytes || total > kMaxBytes)
                 reply->abort();

@@ -1,6 +1,7 @@
 #include "PictureCache.h"
 
 #include "HttpClientFactory.h"
+#include "SecureAddress.h"
 #include "ThreadRelay.h"
 
 #include <QBuffer>
@@ -67,13 +68,22 @@ bool isOurFileName(const QString &name) {
     return pattern.match(name).hasMatch();
 }
 
+// The cache's folder, its index and its pictures are the owner's alone: the index names every
+// picture the user has seen, the avatar's address with the user's id among them.
+constexpr QFileDevice::Permissions kPrivateFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+constexpr QFileDevice::Permissions kPrivateFolder = kPrivateFile | QFileDevice::ExeOwner;
+
+// Where a picture is fetched from: never in plain http. An http address is fetched over https
+// on the same host and path (and fails as a broken address when that does not answer).
+QUrl fetchAddress(const QString &address) {
+    // Tolerant parsing: servers send spaces and non-ASCII names unencoded.
+    return SecureAddress::upgrade(QUrl(address.trimmed()));
+}
+
 QString checkAddress(const QString &address) {
     if (address.trimmed().isEmpty())
         return QStringLiteral("no picture address");
-    const QUrl url(address);   // tolerant: servers send spaces and non-ASCII names unencoded
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
-        || url.host().isEmpty())
+    if (fetchAddress(address).isEmpty())
         return QStringLiteral("not an http(s) picture address");
     return {};
 }
@@ -200,6 +210,7 @@ public:
         m_folder = folder;
         if (!QDir().mkpath(folder))
             return;
+        QFile::setPermissions(folder, kPrivateFolder);
         int rc = openIndex();
         if (rc != SQLITE_OK && isDamage(rc)) {
             closeIndex();
@@ -314,7 +325,21 @@ private:
         return m_db ? sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) : SQLITE_MISUSE;
     }
 
+    // SQLite gives its journal, WAL and shared-memory files the mode of the index file, so the
+    // index is made private before SQLite first opens it; files of an older run are tightened.
+    void makeIndexPrivate() {
+        QFile index(indexPath());
+        if (!index.exists() && index.open(QIODevice::WriteOnly, kPrivateFile))
+            index.close();
+        for (const char *suffix : {"", "-wal", "-shm", "-journal"}) {
+            const QString path = indexPath() + QLatin1String(suffix);
+            if (QFile::exists(path))
+                QFile::setPermissions(path, kPrivateFile);
+        }
+    }
+
     int openIndex() {
+        makeIndexPrivate();
         int rc = sqlite3_open_v2(QFile::encodeName(indexPath()).constData(), &m_db,
                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
         if (rc != SQLITE_OK)
@@ -407,10 +432,18 @@ private:
         QSet<QString> known;
         for (const Entry &entry : std::as_const(m_entries))
             known.insert(entry.file);
-        const QStringList names = QDir(m_folder).entryList(QDir::Files | QDir::Hidden);
-        for (const QString &name : names) {
-            if (isOurFileName(name) && !known.contains(name))
-                QFile::remove(m_folder + QLatin1Char('/') + name);
+        // Pictures kept by an older run readable by others are made private.
+        constexpr QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup
+            | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+        const QFileInfoList files = QDir(m_folder).entryInfoList(QDir::Files | QDir::Hidden);
+        for (const QFileInfo &file : files) {
+            const QString name = file.fileName();
+            if (!isOurFileName(name))
+                continue;
+            if (!known.contains(name))
+                QFile::remove(file.absoluteFilePath());
+            else if (file.permissions() & others)
+                QFile::setPermissions(file.absoluteFilePath(), kPrivateFile);
         }
     }
 
@@ -457,7 +490,11 @@ private:
         const QString name = fileNameFor(address);
         const QString path = m_folder + QLatin1Char('/') + name;
         QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+        // Before any content is written, so the picture is never readable by others.
+        file.setPermissions(kPrivateFile);
+        if (file.write(bytes) != bytes.size() || !file.commit())
             return false;
         const qint64 stamp = nextStamp();
         m_upsert.bind(1, address);
@@ -589,14 +626,21 @@ private:
     }
 
     void transmit(const QString &address, Download &download) {
-        QNetworkRequest request{QUrl(address)};
+        QNetworkRequest request{fetchAddress(address)};
         request.setSslConfiguration(*m_tls);
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+        // Every hop is judged: only to https.
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
         request.setMaximumRedirectsAllowed(kMaxRedirects);
         request.setTransferTimeout(kTransferTimeoutMs);
         request.setRawHeader("Accept", "image/*");
         QNetworkReply *reply = m_client->get(request);
         download.reply = reply;
+        connect(reply, &QNetworkReply::redirected, reply, [reply](const QUrl &target) {
+            if (SecureAddress::allowsRedirect(reply->url(), target))
+                emit reply->redirectAllowed();
+            else
+                reply->abort();
+        });
         connect(reply, &QNetworkReply::readyRead, this, [this, address] { receive(address); });
         connect(reply, &QNetworkReply::finished, this, [this, address] { finish(address); });
     }

@@ -10,7 +10,10 @@
 #include <QJsonObject>
 #include <QMutex>
 #include <QSaveFile>
+#include <QRegularExpression>
 #include <QTimer>
+
+#include <cerrno>
 
 namespace {
 
@@ -25,6 +28,16 @@ void restrictToOwner(const QString &path) {
         file.setPermissions(kOwnerOnly);
 }
 
+// Why a write failed, in the system's words ("No space left on device", "File too large",
+// "Read-only file system"): QSaveFile reports a short write without a reason of its own, but
+// errno still holds it.
+QString failureCause(const QFileDevice &file, int savedErrno) {
+    if (savedErrno != 0)
+        return qt_error_string(savedErrno);
+    const QString text = file.errorString();
+    return text.isEmpty() ? QStringLiteral("unknown cause") : text;
+}
+
 bool writeFile(const QString &path, const QMap<QString, QString> &values) {
     QJsonObject object;
     for (auto it = values.cbegin(); it != values.cend(); ++it)
@@ -35,18 +48,31 @@ bool writeFile(const QString &path, const QMap<QString, QString> &values) {
     // The new content goes to a temporary file beside the old one, which is synced and then
     // renamed over it: readers and a later start see the old or the new file, whole.
     QSaveFile file(path);
+    errno = 0;
     if (!file.open(QIODevice::WriteOnly)) {
-        qWarning().noquote() << "Preferences could not be saved to" << path << ":" << file.errorString();
+        qWarning().noquote() << "Preferences could not be saved to" << path << ":" << failureCause(file, errno);
         return false;
     }
     // Before any content is written, so the data is never readable by others, not even briefly.
     file.setPermissions(kOwnerOnly);
-    if (file.write(data) != data.size() || !file.commit()) {
-        qWarning().noquote() << "Preferences could not be saved to" << path << ":" << file.errorString();
+    errno = 0;
+    bool ok = file.write(data) == data.size();
+    ok = ok && file.commit();
+    if (!ok) {
+        const QString cause = failureCause(file, errno);
+        qWarning().noquote() << "Preferences could not be saved to" << path << ":" << cause;
         file.cancelWriting();
         return false;
     }
     return true;
+}
+
+// The temporary copies QSaveFile writes beside the file: its name, a dot and six letters or
+// digits. A kill between writing one and renaming it leaves it behind, holding everything the
+// store held.
+bool isTemporaryCopyOf(const QString &fileName, const QString &candidate) {
+    static const QRegularExpression suffix(QStringLiteral("^\\.[A-Za-z0-9]{6}$"));
+    return candidate.startsWith(fileName) && suffix.match(candidate.mid(fileName.size())).hasMatch();
 }
 
 }  // namespace
@@ -84,7 +110,22 @@ PreferenceStore::PreferenceStore(const QString &filePath, QObject *parent)
 
 PreferenceStore::~PreferenceStore() { flush(); }
 
+void PreferenceStore::sweepTemporaryCopies() {
+    const QFileInfo live(m_filePath);
+    const QDir folder = live.absoluteDir();
+    // A copy younger than this may belong to a write of another instance that is still running.
+    const QDateTime staleBefore = QDateTime::currentDateTimeUtc().addSecs(-kTemporaryCopyGraceSeconds);
+    const QFileInfoList candidates = folder.entryInfoList({live.fileName() + QStringLiteral(".*")},
+                                                          QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo &candidate : candidates) {
+        if (!candidate.isSymLink() && isTemporaryCopyOf(live.fileName(), candidate.fileName())
+            && candidate.lastModified().toUTC() < staleBefore)
+            QFile::remove(candidate.absoluteFilePath());
+    }
+}
+
 void PreferenceStore::load() {
+    sweepTemporaryCopies();
     QFile file(m_filePath);
     if (!file.exists())
         return;
@@ -126,12 +167,15 @@ void PreferenceStore::load() {
 void PreferenceStore::setAside(const QString &reason) {
     const QString aside = m_filePath + QStringLiteral(".damaged-")
         + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss-zzz"));
-    if (QFile::rename(m_filePath, aside))
+    if (QFile::rename(m_filePath, aside)) {
+        // It may still hold the user's record, whatever mode it had when it was damaged.
+        QFile::setPermissions(aside, kOwnerOnly);
         qWarning().noquote() << "Preferences file" << m_filePath << "is damaged (" + reason + "); moved to" << aside
                              << "and starting with none";
-    else
+    } else {
         qWarning().noquote() << "Preferences file" << m_filePath << "is damaged (" + reason
                 + "); it could not be moved aside and is replaced at the next change; starting with none";
+    }
 }
 
 std::optional<QString> PreferenceStore::get(const QString &key) const {

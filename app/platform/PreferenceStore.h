@@ -5,7 +5,8 @@
 //
 // The file is a JSON object of texts in $XDG_DATA_HOME/sarvek-tv/preferences.json (default
 // ~/.local/share), readable by its owner only. A file that cannot be parsed is moved aside
-// (preferences.json.damaged-<time>) and the store starts empty.
+// (preferences.json.damaged-<time>, still readable by its owner only) and the store starts
+// empty.
 #pragma once
 
 #include <QMap>
@@ -19,6 +20,10 @@
 class PreferenceStore : public QObject {
     Q_OBJECT
 public:
+    // Temporary copies left by a write that never finished are removed at load once they are
+    // this old.
+    static constexpr int kTemporaryCopyGraceSeconds = 60;
+
     // The file the store uses, resolved from the environment at the moment of the call.
     static QString defaultFilePath();
     // Loads the store synchronously from defaultFilePath(). Never fails: a missing, unreadable
@@ -47,6 +52,7 @@ private:
     struct Writer;
 
     PreferenceStore(const QString &filePath, QObject *parent);
+    void sweepTemporaryCopies();
     void load();
     void setAside(const QString &reason);
     void scheduleWrite();

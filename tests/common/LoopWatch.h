@@ -33,3 +33,7 @@ inline int countItems(const QQuickItem *root, const QString &prefix)
         n += countItems(child, prefix);
     return n;
 }
+
+namespace testenv {
+using ::LoopWatch;
+}  // namespace testenv

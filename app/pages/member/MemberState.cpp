@@ -16,6 +16,8 @@
 
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 const QString kUserInfo = QStringLiteral("userInfo");
@@ -131,10 +133,13 @@ void MemberState::getdata() {
                     [this](const QVariant &reply) {
                         m_history = Utils::recordList(Utils::replyData(reply));
                         const bool uyghur = Translator::instance()->languageCode() == QLatin1String("ug");
+                        // The centre shows the first titles only, however many the reply
+                        // holds; the whole history is one "more" away, in a view that scrolls.
+                        const qsizetype count = std::min<qsizetype>(m_history.size(), kHistoryShown);
                         QVariantList shown;
-                        shown.reserve(m_history.size());
-                        for (const QVariant &entry : std::as_const(m_history)) {
-                            QVariantMap item = entry.toMap();
+                        shown.reserve(count);
+                        for (qsizetype i = 0; i < count; ++i) {
+                            QVariantMap item = m_history.at(i).toMap();
                             item.insert(QStringLiteral("img"), Utils::toText(item.value(QStringLiteral("img"))));
                             item.insert(QStringLiteral("caption"),
                                         Utils::toText(item.value(uyghur ? QStringLiteral("title") : QStringLiteral("title_zh"))));

@@ -32,7 +32,8 @@ class MemberState : public PageState {
     // "aliaza" with the days for an "end_time" of 1 or more, else "adattikiaza" (current locale).
     Q_PROPERTY(QString membershipText READ membershipText NOTIFY userChanged)
 
-    // The history's first page; roles: img, caption (by the locale), record.
+    // The history's first page, at most kHistoryShown entries; roles: img, caption (by the
+    // locale), record.
     Q_PROPERTY(RecordListModel *historyModel READ historyModel CONSTANT)
     Q_PROPERTY(QVariantList history READ history NOTIFY historyChanged)
     Q_PROPERTY(FocusHandle *moreFocus READ moreFocus CONSTANT)
@@ -50,6 +51,8 @@ class MemberState : public PageState {
     // The stored "bofag".
     Q_PROPERTY(QString playerChoice READ playerChoice NOTIFY playerChoiceChanged)
 public:
+    // How many history entries the centre shows at most: four lines of five.
+    static constexpr int kHistoryShown = 20;
     static const QUrl &kefuDialogUrl();
     static const QUrl &playerDialogUrl();
     static const QUrl &phoneAppDialogUrl();

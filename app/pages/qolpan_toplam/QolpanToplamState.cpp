@@ -92,9 +92,9 @@ void QolpanToplamState::loadCount(int generation, int index) {
                         const QVariantMap data = Utils::replyData(reply).toMap();
                         const QVariant movies = data.value(QStringLiteral("movie"));
                         if (Utils::isOk(reply) && movies.typeId() == QMetaType::QVariantList) {
-                            QVariantMap counts = m_filmCounts;
-                            counts.insert(key, movies.toList().size());
-                            m_filmCounts = counts;
+                            // In place: copying a map of thousands for every answer would
+                            // make the whole loop quadratic.
+                            m_filmCounts.insert(key, movies.toList().size());
                             emit filmCountsChanged();
                         }
                         loadCount(generation, index + 1);

@@ -30,6 +30,9 @@ class QolpanToplamState : public PageState {
     Q_PROPERTY(bool expanded READ expanded NOTIFY expandedChanged)
     // Film count by collection id (decimal text); a collection without one shows no badge.
     Q_PROPERTY(QVariantMap filmCounts READ filmCounts NOTIFY filmCountsChanged)
+    // How many counts are known; a view's badges ask filmCount again when it changes, without
+    // taking the whole map over for every answer.
+    Q_PROPERTY(int countsKnown READ countsKnown NOTIFY filmCountsChanged)
 public:
     explicit QolpanToplamState(const QVariantMap &arguments = {}, QObject *parent = nullptr);
 
@@ -45,6 +48,9 @@ public:
     QVariantMap header() const;
     bool expanded() const { return m_expanded; }
     QVariantMap filmCounts() const { return m_filmCounts; }
+    int countsKnown() const { return int(m_filmCounts.size()); }
+    // The film count of a collection, or nothing (undefined in QML) while it is not known.
+    Q_INVOKABLE QVariant filmCount(const QString &collectionId) const { return m_filmCounts.value(collectionId); }
 
     // `_loadDetailData`: the list, then the featured collection and the counts.
     Q_INVOKABLE void reload();

@@ -1,5 +1,7 @@
 // The collection page: the collection's header and all its titles as a content row in box form.
-// QolpanToplamItemState loads the collection.
+// QolpanToplamItemState loads the collection. The row is laid out a line of titles at a time
+// in a list view that makes only the lines in view (a collection may hold thousands), and
+// clips them below the top bar.
 // Components a Loader makes read ids of this file: Qt 6.4's qmllint accepts that only under
 // "pragma ComponentBehavior: Bound", which Qt 6.4's Loader refuses to instantiate.
 // qmllint disable unqualified
@@ -11,6 +13,10 @@ BasePage {
 
     required property QolpanToplamItemState pageState
     required property var routeArguments
+
+    // The titles of a line; the line count is an argument so that a binding calling this is
+    // evaluated again when a reload brings another one.
+    function titlesOfLine(index, lines) { return pageState.movieLine(index) }
 
     objectName: "qolpanToplamItemPage"
     scroll: false
@@ -55,43 +61,62 @@ BasePage {
         }
     }
 
-    // The page scrolls itself.
-    Flickable {
+    // The page scrolls itself: the header, then the titles line by line.
+    ListView {
         id: scroller
         objectName: "collectionScroll"
         visible: page.pageState && !page.pageState.loading && page.pageState.hasCollection
         anchors.fill: parent
-        contentWidth: width
-        contentHeight: column.height + 60 * Theme.uh
-        boundsBehavior: Flickable.StopAtBounds
-        flickableDirection: Flickable.VerticalFlick
+        topMargin: 30 * Theme.uh
         clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        keyNavigationEnabled: false
+        reuseItems: true
+        model: visible ? page.pageState.movieLines : 0
 
-        Column {
-            id: column
-            x: 30 * Theme.uw
-            y: 30 * Theme.uh
-            width: scroller.width - 60 * Theme.uw
+        header: Item {
+            width: scroller.width
+            height: collectionHeader.height + 40 * Theme.uh
 
-            CollectionHeader {
-                objectName: "collectionHeader"
-                width: parent.width
-                header: page.pageState ? page.pageState.header : ({})
-                expanded: page.pageState ? page.pageState.expanded : false
-                onToggle: page.pageState.toggleExpanded()
+            // Made once the collection is shown, so that its expand button takes the focus
+            // then (the list view is a focus scope that holds no focus while it is hidden).
+            Loader {
+                id: collectionHeader
+                x: 30 * Theme.uw
+                width: parent.width - 60 * Theme.uw
+                active: scroller.visible
+                sourceComponent: CollectionHeader {
+                    objectName: "collectionHeader"
+                    header: page.pageState ? page.pageState.header : ({})
+                    expanded: page.pageState ? page.pageState.expanded : false
+                    onToggle: page.pageState.toggleExpanded()
+                }
             }
-            Item { width: 1; height: 40 * Theme.uh }
+        }
+        footer: Item { width: 1; height: 50 * Theme.uh }
+
+        // One line of the row; the first carries the row's heading. A line takes the room of
+        // one line of the whole row: the inset above a later line lies in the line before it.
+        delegate: Item {
+            id: line
+            required property int index
+            readonly property real lead: index === 0 ? 0 : row.rowState.insetTop
+            width: scroller.width
+            height: row.implicitHeight - lead - row.rowState.insetBottom + row.rowState.rowSpacing
+
             Klist {
-                objectName: "collectionRow"
-                width: parent.width
+                id: row
+                objectName: "collectionRow" + line.index
+                x: 30 * Theme.uw
+                y: -line.lead
+                width: parent.width - 60 * Theme.uw
                 boxForm: true
                 columns: 5
                 kind: "movie"
-                title: "munasiwatlikkinolar"
+                title: line.index === 0 ? "munasiwatlikkinolar" : ""
                 centertitle: true
-                items: page.pageState ? page.pageState.movies : []
+                items: page.pageState ? page.titlesOfLine(line.index, page.pageState.movieLines) : []
             }
-            Item { width: 1; height: 50 * Theme.uh }
         }
     }
 }

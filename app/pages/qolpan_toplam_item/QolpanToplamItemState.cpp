@@ -13,8 +13,10 @@ QolpanToplamItemState::QolpanToplamItemState(const QVariantMap &arguments, QObje
 
 QVariantMap QolpanToplamItemState::header() const { return Collections::header(m_collection); }
 
-QVariantList QolpanToplamItemState::movies() const {
-    return Utils::recordList(m_collection.value(QStringLiteral("movie")));
+QVariantList QolpanToplamItemState::movieLine(int line) const {
+    if (line < 0 || line >= movieLines())
+        return {};
+    return m_movies.mid(qsizetype(line) * kColumns, kColumns);
 }
 
 void QolpanToplamItemState::setLoading(bool on) {
@@ -43,6 +45,7 @@ void QolpanToplamItemState::reload() {
                             const QVariant title = data.toMap().value(QStringLiteral("title"));
                             if (data.typeId() == QMetaType::QVariantMap && title.typeId() == QMetaType::QString) {
                                 m_collection = data.toMap();
+                                m_movies = Utils::recordList(m_collection.value(QStringLiteral("movie")));
                                 setBarTitle(title.toString());
                                 emit collectionChanged();
                                 emit headerChanged();

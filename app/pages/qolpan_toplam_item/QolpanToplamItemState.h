@@ -23,9 +23,12 @@ class QolpanToplamItemState : public PageState {
     Q_PROPERTY(QVariantMap header READ header NOTIFY headerChanged)
     // The titles of the collection ("movie"; none when it has no list).
     Q_PROPERTY(QVariantList movies READ movies NOTIFY collectionChanged)
+    // The titles in lines of kColumns, for a view that makes only the lines in view.
+    Q_PROPERTY(int movieLines READ movieLines NOTIFY collectionChanged)
     Q_PROPERTY(bool expanded READ expanded NOTIFY expandedChanged)
 public:
     static inline const QString kFailedTitle = QStringLiteral("تەپسىلات يۈكلەنمىدى");
+    static constexpr int kColumns = 5;
 
     explicit QolpanToplamItemState(const QVariantMap &arguments = {}, QObject *parent = nullptr);
 
@@ -34,7 +37,10 @@ public:
     bool hasCollection() const { return !m_collection.isEmpty(); }
     QVariantMap collection() const { return m_collection; }
     QVariantMap header() const;
-    QVariantList movies() const;
+    QVariantList movies() const { return m_movies; }
+    int movieLines() const { return int((m_movies.size() + kColumns - 1) / kColumns); }
+    // The titles of line `line` (empty outside the list).
+    Q_INVOKABLE QVariantList movieLine(int line) const;
     bool expanded() const { return m_expanded; }
 
     // `_loadDetailData`.
@@ -59,4 +65,5 @@ private:
     int m_generation = 0;
     QString m_barTitle;
     QVariantMap m_collection;
+    QVariantList m_movies;
 };
