@@ -22,13 +22,9 @@ source "$(dirname "$0")/e2e_lib.sh"
 e2e_enter_display with-dbus xdotool import convert identify -- "$@"
 e2e_init
 
-# press <key>...: one key at a time, with time for the focus to settle and the reveal to scroll.
+# press <key>...: one key at a time, each drawn and at rest before the next.
 press() {
-  local key
-  for key in "$@"; do
-    xdotool key --window "$WINDOW" "$key"
-    sleep 0.7
-  done
+  press_keys "$WINDOW" "$@"
 }
 
 # times <n> <key>: the key n times.
@@ -38,22 +34,23 @@ times() {
 }
 
 # A fresh home folder with the language $1 already chosen, the application started and its
-# home screen shown (splash 6 s, then the front page).
+# home screen drawn.
 start_home() {
   local lang=$1 form=$2 home=$3
   mkdir -p "$home/data/sarvek-tv"
   echo "{\"lang\":\"$lang\"}" >"$home/data/sarvek-tv/preferences.json"
   if [ "$form" = tv ]; then export SARVEK_FORM_FACTOR=tv; else unset SARVEK_FORM_FACTOR; fi
   open_app "$home" "$OUT/$lang-$form.log" "$lang $form" || return 1
-  sleep 10
+  wait_for_home "$WINDOW" "$home/data/sarvek-tv/preferences.json" "$lang $form" \
+    || { close_app "$WINDOW" "$lang $form"; return 1; }
   # The first Right reaches the carousel's thumbnail strip.
   press Right
   return 0
 }
 
-# shot <name>: a screenshot, checked not to be blank.
+# shot <name>: a screenshot once the window is at rest, checked not to be blank.
 shot() {
-  sleep "${2:-3}"
+  settle "$WINDOW"
   screenshot "$WINDOW" "$OUT/$1.png" "$1: no screenshot"
   [ -f "$OUT/$1.png" ] || return
   local spread
@@ -61,6 +58,9 @@ shot() {
   echo "$1: grey-level spread $spread ($OUT/$1.png)"
   above "$spread" 0.04 || fail "$1: the screenshot is blank"
 }
+
+# The search results beside the television keyboard hold a poster.
+results_shown() { above "$(spread_of "$1" 50 50 5 10)" 0.06; }
 
 run_language() {
   local lang=$1
@@ -85,8 +85,8 @@ run_language() {
     # From the row's first chip straight down the chip rows into the grid, to its end.
     times 3 "$START"
     times 12 Down
-    shot "$lang-category-end" 4
-    if ! grep -raq "posters/2074.png" "$home/cache" "$home/data" 2>/dev/null; then
+    shot "$lang-category-end"
+    if ! wait_until "$E2E_DEADLINE" grep -raq "posters/2074.png" "$home/cache" "$home/data"; then
       fail "$lang: the second page of comedies was not shown"
     fi
     close_app "$WINDOW" "$lang: category"
@@ -107,8 +107,8 @@ run_language() {
     press Return
     times 2 "$START"
     press Return
-    shot "$lang-search-tv-typed" 4
     # The results stand beside the keyboard: empty before, a poster once the text is typed.
+    shoot_until "$WINDOW" "$OUT/$lang-search-tv-typed.png" "$E2E_DEADLINE" results_shown >/dev/null
     local before after
     before=$(spread_of "$OUT/$lang-search-tv.png" 50 50 5 10)
     after=$(spread_of "$OUT/$lang-search-tv-typed.png" 50 50 5 10)
@@ -125,10 +125,9 @@ run_language() {
     # From the first channel button into the side menu (its cartoon channel), down to the
     # short-drama channel.
     press Down "$START" Down Return
-    shot "$lang-shortfilms" 4
-    grep -q '"short_films_cache_57"' "$home/data/sarvek-tv/preferences.json" 2>/dev/null \
-      || wait_for_pattern "$home/data/sarvek-tv/preferences.json" '"short_films_cache_57"' 5 \
+    wait_for_pattern "$home/data/sarvek-tv/preferences.json" '"short_films_cache_57"' "$E2E_DEADLINE" \
       || fail "$lang: the short-drama channel was not stored"
+    shot "$lang-shortfilms"
     # Into the carousel, down to the category buttons, the second one chosen.
     press Down Down "$END" Return Down
     shot "$lang-shortfilms-category"

@@ -31,25 +31,58 @@ changed_share() {
 # check_screen <shot> <home shot> <menu side> <name>: the screen is drawn and is not the home
 # screen: the home screen's side menu (a fifth of the width on side $3) shows its current
 # channel as a bar of the highlight colour a little above the middle, which no list screen has.
+# The share of the highlight colour where the home screen's side menu shows its current channel
+# (side "left" or "right").
+menu_highlight() {
+  if [ "$2" = left ]; then
+    colour_in "$1" 18 8 1 38 '#FF6E40' 12%
+  else
+    colour_in "$1" 18 8 81 38 '#FF6E40' 12%
+  fi
+}
+
+# screen_changed <shot> <home shot> <menu side>: the screen is not the home screen: most of it
+# changed, and the home screen's side menu (its current channel a bar of the highlight colour a
+# little above the middle, which no list screen has) is gone.
+screen_changed() {
+  above "$(changed_share "$1" "$2")" 0.3 && above 0.1 "$(menu_highlight "$1" "$3")"
+}
+
+# check_screen <shot> <home shot> <menu side> <name>: the screen is drawn and is not the home
+# screen.
 check_screen() {
   local shot=$1 home=$2 side=$3 name=$4 spread share menu
   [ -f "$shot" ] || return
   spread=$(spread_of "$shot")
   share=$(changed_share "$shot" "$home")
-  if [ "$side" = left ]; then
-    menu=$(colour_in "$shot" 18 8 1 38 '#FF6E40' 12%)
-  else
-    menu=$(colour_in "$shot" 18 8 81 38 '#FF6E40' 12%)
-  fi
+  menu=$(menu_highlight "$shot" "$side")
   echo "$name: grey-level spread $spread, $share of the pixels changed from the home screen, menu highlight $menu ($shot)"
   above "$spread" 0.05 || fail "$name: the screenshot is blank"
   above "$share" 0.3 || fail "$name: the screen did not change from the home screen"
   above 0.1 "$menu" || fail "$name: the home screen's side menu is still there"
 }
 
+# scroll_check <window> <picture prefix> <name> <SCROLL|SCROLL-GATED>: Down four times scrolls the
+# screen's content; nothing of it may cover the top bar (the top 7 % of the window). With
+# SCROLL-GATED a failure counts only with SARVEK_E2E_STRICT=1 (the compilation list still draws
+# its posters over the bar).
+scroll_check() {
+  local id=$1 prefix=$2 name=$3 mode=$4
+  screenshot "$id" "$prefix-before-scroll.png" "$name: no screenshot before scrolling"
+  press_keys "$id" Down Down Down Down
+  screenshot "$id" "$prefix-scrolled.png" "$name: no screenshot after scrolling"
+  topbar_kept "$prefix-before-scroll.png" "$prefix-scrolled.png" 7 "$name" && return
+  if [ "$mode" = SCROLL ]; then
+    fail "$name: the scrolled content covers the top bar"
+  else
+    strict_fail "$name: the scrolled content covers the top bar"
+  fi
+}
+
 # road <lang> <name> <keys>...: a fresh start with the language stored, the home screen
 # photographed, then each group of keys pressed and the screen after it photographed as
-# <lang>-<name>-<n>.png.
+# <lang>-<name>-<n>.png; the group SCROLL (or SCROLL-GATED) scrolls the screen and checks its top
+# bar.
 road() {
   local lang=$1 name=$2
   shift 2
@@ -58,18 +91,21 @@ road() {
   printf '{"lang":"%s"}' "$lang" >"$home/data/sarvek-tv/preferences.json"
   open_app "$home" "$OUT/$lang-$name.log" "$lang $name" || return
   local id=$WINDOW
-  wait_for_pattern "$home/data/sarvek-tv/preferences.json" '"home_cache_9999"' 40 \
-    || fail "$lang $name: the home screen did not load its front page"
-  sleep 3
+  wait_for_home "$id" "$home/data/sarvek-tv/preferences.json" "$lang $name" || { close_app "$id" "$lang $name"; return; }
   local start="$OUT/$lang-$name-0-home.png"
   screenshot "$id" "$start" "$lang $name: no screenshot of the home screen"
   local n=1 keys side=left
   [ "$lang" = ug ] && side=right
   for keys in "$@"; do
+    if [ "$keys" = SCROLL ] || [ "$keys" = SCROLL-GATED ]; then
+      scroll_check "$id" "$OUT/$lang-$name-$n" "$lang $name" "$keys"
+      continue
+    fi
     # shellcheck disable=SC2086
-    xdotool key --window "$id" --delay 400 $keys
+    press_keys "$id" $keys
     # The screen fades in, asks the demo server and draws its pictures.
-    sleep 5
+    shoot_until "$id" "$OUT/$lang-$name-$n.png" "$E2E_DEADLINE" screen_changed "$start" "$side" >/dev/null
+    settle "$id"
     screenshot "$id" "$OUT/$lang-$name-$n.png" "$lang $name: no screenshot after \"$keys\""
     check_screen "$OUT/$lang-$name-$n.png" "$start" "$side" "$lang $name $n"
     n=$((n + 1))
@@ -89,7 +125,8 @@ start_server "$WORK/server"
 for lang in zh ug; do
   next=Right programmes="Down Left Down Down Down Down Down Down Return"
   [ "$lang" = ug ] && next=Left programmes="Down Right Down Right Down Down Down Return"
-  road "$lang" collection "Down Down Down $next Return" "Down Return"
+  road "$lang" collection "Down Down Down $next Return" "Down Return" SCROLL
+  road "$lang" collections "Down Down Down $next Return" SCROLL-GATED
   road "$lang" favourites "Down $next Return"
   road "$lang" programmes "$programmes" "Down Right"
 done

@@ -20,17 +20,12 @@ source "$(dirname "$0")/e2e_lib.sh"
 e2e_enter_display with-dbus xdotool xprop import convert identify -- "$@"
 e2e_init
 
-# photograph_until <window> <file> <what> <test> <arguments>...: photographs the window every
-# second, up to 15 times, until the command <test> <file> <arguments> succeeds; fails the check
-# <what> otherwise.
+# photograph_until <window> <file> <what> <test> <arguments>...: photographs the window until the
+# command <test> <file> <arguments> succeeds; fails the check <what> at the deadline.
 photograph_until() {
   local id=$1 shot=$2 what=$3
   shift 3
-  for _ in $(seq 15); do
-    screenshot "$id" "$shot" "$what: no screenshot"
-    [ -f "$shot" ] && "$1" "$shot" "${@:2}" && return 0
-    sleep 1
-  done
+  shoot_until "$id" "$shot" "$E2E_DEADLINE" "$@" && return 0
   fail "$what"
   return 1
 }
@@ -62,9 +57,11 @@ is_episode_dialog() {
 # One road: language $1, form factor $2 ("desktop" or "tv"), the key $3 that moves on in reading
 # order, how many steps along the recommended row's second line the first series lies ($4), where
 # the page's first episode lies ($5 left, $6 top) and where the dialog's ($7 left, $8 top), in
-# percent of the window.
+# percent of the window; the boxes of the first episode ($9) and of the play button (${10}):
+# width, height, left, top in percent.
 run_road() {
   local lang=$1 form=$2 along=$3 steps=$4 row_left=$5 row_top=$6 tile_left=$7 tile_top=$8
+  local episode_box=$9 play_box=${10}
   local name="$lang-$form" home="$WORK/$lang-$form"
   local prefs="$home/data/sarvek-tv/preferences.json"
   mkdir -p "$home/data/sarvek-tv"
@@ -72,17 +69,14 @@ run_road() {
   if [ "$form" = tv ]; then export SARVEK_FORM_FACTOR=tv; else unset SARVEK_FORM_FACTOR; fi
   open_app "$home" "$OUT/$name.log" "$name" || return
   local id=$WINDOW
-  wait_for_pattern "$prefs" '"home_cache_9999"' 40 || fail "$name: the home screen did not load its front page"
-  sleep 3
+  wait_for_home "$id" "$prefs" "$name" || { close_app "$id" "$name"; return; }
   # Down: the top bar, the carousel, the channel buttons, the first and second line of the
   # recommended row, where the first series follows the films (seven columns on the desktop
   # window, five on television).
-  xdotool key --window "$id" --delay 700 Down Down Down Down Down
+  press_keys "$id" Down Down Down Down Down
   for _ in $(seq "$steps"); do
-    xdotool key --window "$id" "$along"
-    sleep 0.7
+    press_keys "$id" "$along"
   done
-  sleep 1
   screenshot "$id" "$OUT/$name-home.png" "$name: no screenshot of the home screen"
   xdotool key --window "$id" Return
   echo "$name title page:"
@@ -90,13 +84,21 @@ run_road() {
     is_title_page "$row_left" "$row_top" || { close_app "$id" "$name"; return; }
 
   # Down to the first episode, along the row to the more tile, OK: the dialog.
-  xdotool key --window "$id" Down
-  sleep 0.5
+  settle "$id"
+  screenshot "$id" "$OUT/$name-play-focused.png" "$name: no screenshot of the title page"
+  press_keys "$id" Down
+  screenshot "$id" "$OUT/$name-episode-focused.png" "$name: no screenshot of the focused episode"
+  # The focus marks: the play button's (it had the focus), and the first episode's, which is
+  # the current one (its fill the highlight colour) and must still show that it has the focus.
+  # shellcheck disable=SC2086
+  focus_mark "$OUT/$name-episode-focused.png" "$OUT/$name-play-focused.png" $play_box "$name play button" \
+    || fail "$name: the focused play button has no visible focus mark"
+  # shellcheck disable=SC2086
+  focus_mark "$OUT/$name-play-focused.png" "$OUT/$name-episode-focused.png" $episode_box "$name first episode" \
+    || strict_fail "$name: the focused current episode has no visible focus mark"
   for _ in $(seq 9); do
-    xdotool key --window "$id" "$along"
-    sleep 0.15
+    press_keys "$id" "$along"
   done
-  sleep 0.6
   xdotool key --window "$id" Return
   echo "$name episode dialog:"
   photograph_until "$id" "$OUT/$name-dialog.png" "$name: the episode dialog did not show" \
@@ -104,7 +106,6 @@ run_road() {
 
   # Back closes the dialog and leaves the page as it was.
   xdotool key --window "$id" Escape
-  sleep 1
   echo "$name after Back:"
   photograph_until "$id" "$OUT/$name-back.png" "$name: Back did not bring the title page back" \
     is_title_page "$row_left" "$row_top"
@@ -115,9 +116,9 @@ run_road() {
 
 rm -f "$OUT"/*.png "$OUT"/*.log
 start_server "$WORK/server"
-run_road ug desktop Left 0 88 58 69 15
-run_road zh desktop Right 0 4 58 26 15
-run_road ug tv Left 2 90 48 57 21
+run_road ug desktop Left 0 88 58 69 15 "10 8 87 56" "11 7 26 38"
+run_road zh desktop Right 0 4 58 26 15 "10 8 1 56" "11 7 20 37"
+run_road ug tv Left 2 90 48 57 21 "10 8 88 45" "12 6 25 34"
 stop_server
 
 e2e_finish "home to a series' title page end to end: every check passed"

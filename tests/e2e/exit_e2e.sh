@@ -18,6 +18,12 @@ source "$(dirname "$0")/e2e_lib.sh"
 e2e_enter_display with-dbus xdotool xprop import convert identify -- "$@"
 e2e_init
 
+# The dialog's focused button is orange, in the middle of the screen; nothing else there is.
+# The box of the "yes" button (width, height, left, top in percent): at the reading side's start.
+yes_box() { if [ "$1" = ug ]; then echo "10 8 50 50"; else echo "10 8 40 50"; fi; }
+
+question_drawn() { orange_in "$1" 40 20 30 40 0.01 "the dialog's area" 8%; }
+
 # One round: start with the language $1 stored, wait for the home screen, open the question,
 # move to "yes" with the key $2 and confirm. The first round of a language is photographed.
 run_round() {
@@ -28,29 +34,25 @@ run_round() {
   open_app "$home" "$OUT/$lang-$round.log" "$name" || return
   local id=$WINDOW
   # The splash counts 6 s, then the home screen asks for the front page, stores and draws it.
-  wait_for_pattern "$home/data/sarvek-tv/preferences.json" '"home_cache_9999"' 40 \
-    || fail "$name: the home screen did not load its front page"
-  sleep 2
+  wait_for_home "$id" "$home/data/sarvek-tv/preferences.json" "$name" || { stop_app; return; }
   xdotool key --window "$id" Escape
-  # The question fades in over 150 ms; a loaded machine draws slowly, so look a few times.
-  sleep 1
+  # The question fades in over 150 ms.
+  local shot="$WORK/question.png"
+  [ "$round" = 1 ] && shot="$OUT/$lang-question.png"
+  echo -n "$name: "
+  shoot_until "$id" "$shot" "$E2E_DEADLINE" question_drawn || fail "$name: no focused button in the question"
+  settle "$id"
+  screenshot "$id" "$shot" "$name: no screenshot of the question"
   if [ "$round" = 1 ]; then
-    local shot="$OUT/$lang-question.png" focused=0
-    for _ in 1 2 3 4 5 6; do
-      screenshot "$id" "$shot" "$name: no screenshot of the question"
-      [ -f "$shot" ] || break
-      # The dialog's focused button is orange, in the middle of the screen; nothing else there is.
-      focused=$(colour_in "$shot" 40 20 30 40 '#FF6E40' 8%)
-      above "$focused" 0.01 && break
-      sleep 1.5
-    done
-    echo "$name: share of the focused button's colour in the dialog's area $focused ($shot)"
-    above "$focused" 0.01 || fail "$name: no focused button in the question"
+    # "Yes" takes the focus from "no": its focus mark stands out on the button.
+    press_keys "$id" "$toward_yes"
+    screenshot "$id" "$OUT/$lang-question-yes.png" "$name: no screenshot of the question"
+    focus_mark "$shot" "$OUT/$lang-question-yes.png" $(yes_box "$lang") "$name yes button" \
+      || fail "$name: the focused \"yes\" has no visible focus mark"
   fi
-  # Arrows to every side first: the focus must stay on the question's two buttons.
-  xdotool key --window "$id" --delay 150 Left Right Up Down "$toward_yes" "$toward_yes"
-  sleep 0.3
-  xdotool key --window "$id" Return
+  # Arrows to every side: the focus must stay on the question's two buttons. The question is
+  # at rest, and keys arrive in order.
+  xdotool key --window "$id" --delay 100 Left Right Up Down "$toward_yes" "$toward_yes" Return 2>/dev/null
   expect_exit "$APP_PID" 0 "$name: quitting from the question"
   APP_PID=
   check_log "$OUT/$lang-$round.log" "$name"

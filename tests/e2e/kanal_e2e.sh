@@ -25,6 +25,22 @@ e2e_init
 
 # The number of skip lines in log $1.
 skips() { grep -c 'kanal: channel .* broken' "$1" 2>/dev/null; }
+skips_above() { [ "$(skips "$1")" -gt "$2" ]; }
+
+not_home() { ! home_drawn "$1"; }
+
+# moved_much <shot> <earlier shot>: more than 5000 pixels changed.
+moved_much() {
+  local changed
+  changed=$(changed_in "$2" "$1" 5%)
+  echo "$changed pixels changed"
+  [ "${changed:-0}" -gt 5000 ]
+}
+
+# The page's top band (its top bar in the windowed page) changed from, or is as in, a
+# photograph of the windowed page.
+top_band_changed() { [ "$(changed_in "$1" "$2" 10% 100 8 0 0)" -gt 5000 ]; }
+top_band_kept() { [ "$(changed_in "$1" "$2" 10% 100 8 0 0)" -lt 1500 ]; }
 
 run_road() {
   local form=$1
@@ -35,65 +51,55 @@ run_road() {
   if [ "$form" = tv ]; then export SARVEK_FORM_FACTOR=tv SARVEK_MPV_AO=null; else unset SARVEK_FORM_FACTOR; fi
   open_app "$home" "$log" "$name" || return
   local id=$WINDOW
-  wait_for_pattern "$prefs" '"home_cache_9999"' 40 || fail "$name: the home screen did not load its front page"
-  sleep 3
+  wait_for_home "$id" "$prefs" "$name" || { close_app "$id" "$name"; return; }
   # Down: the top bar, the carousel, the channel buttons, whose first is "kanal".
-  xdotool key --window "$id" --delay 700 Down Down Down
-  sleep 1
+  press_keys "$id" Down Down Down
   screenshot "$id" "$OUT/$name-home.png" "$name: no screenshot of the home screen"
   xdotool key --window "$id" Return
-  sleep 5
-  screenshot "$id" "$OUT/$name-live-1.png" "$name: no screenshot of the live page"
-  sleep 15
-  screenshot "$id" "$OUT/$name-live-2.png" "$name: no screenshot of the live page"
-  local changed
-  changed=$(compare -metric AE -fuzz 5% "$OUT/$name-live-1.png" "$OUT/$name-live-2.png" null: 2>&1 | cut -d' ' -f1)
-  echo "  $changed pixels changed in 15 s of the first channel"
-  above "${changed:-0}" 5000 || fail "$name: the first channel's picture did not move"
-  [ "$(skips "$log")" = 0 ] || fail "$name: a live channel was skipped"
+  # The live page replaces the home screen; its first channel's picture moves.
+  shoot_until "$id" "$OUT/$name-live-1.png" "$E2E_DEADLINE" not_home >/dev/null \
+    || fail "$name: the live page did not open"
+  echo -n "  $name: "
+  shoot_until "$id" "$OUT/$name-live-2.png" "$E2E_DEADLINE" moved_much "$OUT/$name-live-1.png" \
+    || fail "$name: the first channel's picture did not move"
+  # It plays on without a skip: none is logged over the next 15 s.
+  wait_until 15 skips_above "$log" 0 && fail "$name: a live channel was skipped"
 
   # The channel that ends (the third row), then every broken one after it, then the wrap.
   xdotool key --window "$id" --delay 500 Down Down Return
-  local seen=0
-  for _ in $(seq 60); do
-    sleep 1
-    local now
+  local seen=0 now deadline=$((SECONDS + 3 * E2E_DEADLINE))
+  while [ "$seen" -lt 5 ] && [ "$SECONDS" -lt "$deadline" ]; do
     now=$(skips "$log")
     if [ "$now" != "$seen" ]; then
       seen=$now
       screenshot "$id" "$OUT/$name-skip-$seen.png" "$name: no screenshot of a skip"
     fi
-    [ "$seen" -ge 5 ] && break
+    sleep 0.2
   done
   grep 'kanal: ' "$log" | sed 's/^/  /'
   local expected
   expected=$(printf 'kanal: channel 2 broken, next 3\nkanal: channel 3 broken, next 4\nkanal: channel 4 broken, next 5\nkanal: channel 5 broken, next 6\nkanal: channel 6 broken, next 0')
   [ "$(grep -o 'kanal: channel .*' "$log")" = "$expected" ] || fail "$name: the skips were not the five broken channels in order"
-  sleep 8
-  [ "$(skips "$log")" = 5 ] || fail "$name: the channel after the wrap was skipped"
+  # The channel after the wrap plays on: no sixth skip over the next 8 s.
+  wait_until 8 skips_above "$log" 5 && fail "$name: the channel after the wrap was skipped"
   screenshot "$id" "$OUT/$name-after-wrap.png" "$name: no screenshot after the wrap"
 
   # Keys: Left to the picture from the row that has the focus... the row of channel 0 has it
   # after the wrap; Right goes to the picture, OK to full screen, OK pauses and resumes, Right
-  # opens the overlay, Left closes it, Back twice returns to the windowed page.
-  xdotool key --window "$id" Right
-  sleep 0.5
+  # opens the overlay, Left closes it, Back twice returns to the windowed page. Keys arrive in
+  # order; each picture is taken once the key shows.
+  xdotool key --window "$id" Right Return
+  shoot_until "$id" "$OUT/$name-fullscreen.png" "$E2E_DEADLINE" top_band_changed "$OUT/$name-after-wrap.png" >/dev/null \
+    || fail "$name: OK did not bring full screen"
   xdotool key --window "$id" Return
-  sleep 1.5
-  screenshot "$id" "$OUT/$name-fullscreen.png" "$name: no screenshot in full screen"
-  xdotool key --window "$id" Return
-  sleep 1
+  # Paused, the picture comes to rest.
+  settle "$id" || fail "$name: OK did not pause the picture"
   screenshot "$id" "$OUT/$name-paused.png" "$name: no screenshot paused"
-  xdotool key --window "$id" Return
-  sleep 0.5
-  xdotool key --window "$id" Right
-  sleep 1
-  screenshot "$id" "$OUT/$name-overlay.png" "$name: no screenshot of the overlay"
-  xdotool key --window "$id" Left
-  sleep 0.5
-  xdotool key --window "$id" Escape
-  sleep 1
-  screenshot "$id" "$OUT/$name-windowed.png" "$name: no screenshot back in the windowed page"
+  xdotool key --window "$id" Return Right
+  shoot_until "$id" "$OUT/$name-overlay.png" "$E2E_DEADLINE" moved_much "$OUT/$name-paused.png" >/dev/null
+  xdotool key --window "$id" Left Escape
+  shoot_until "$id" "$OUT/$name-windowed.png" "$E2E_DEADLINE" top_band_kept "$OUT/$name-after-wrap.png" >/dev/null \
+    || fail "$name: Back did not return to the windowed page"
   # The full-screen picture is black at the edges of the page no more: its corners differ from
   # the windowed page's top bar; a person checks the pictures, the script checks no QML problem.
   close_app "$id" "$name"

@@ -26,8 +26,7 @@ PHONE=13912340000
 # click <x> <y>: a click at a point of the 1280 x 720 window given in design units of the
 # 1920 x 1080 frame.
 click() {
-  xdotool mousemove --window "$WINDOW" "$(($1 * 2 / 3))" "$(($2 * 2 / 3))" click 1
-  sleep 0.6
+  click_and_wait "$WINDOW" "$(($1 * 2 / 3))" "$(($2 * 2 / 3))"
 }
 
 # A fresh user folder in language $2, the server's files in $1's server folder.
@@ -49,7 +48,6 @@ open_login() {
   y=285
   [ "$which" = phone ] && y=350
   click "$x" "$y"
-  sleep 1.5
 }
 
 prefs_of() { echo "$1/data/sarvek-tv/preferences.json"; }
@@ -61,26 +59,22 @@ qr_road() {
   local home="$WORK/$name-qr"
   fresh_home "$home" "$lang"
   open_app "$home" "$OUT/$name-qr.log" "$name qr" || return
-  sleep 8
+  wait_for_home "$WINDOW" "$(prefs_of "$home")" "$name qr" || { close_app "$WINDOW" "$name qr"; return; }
   screenshot "$WINDOW" "$OUT/$name-home.png" "$name: no screenshot of the home screen"
   open_login "$lang" wechat
-  wait_for_pattern "$SERVER_DIR.log" "Sign-in QR code .* is waiting" 10 || fail "$name: no QR code was asked for"
-  # The picture comes from the server and fades in: photograph until it reads (up to 15 s).
-  local decoded= try
-  for try in $(seq 15); do
-    sleep 1
-    screenshot "$WINDOW" "$OUT/$name-qr.png" "$name: no screenshot of the QR code"
-    decoded=$(zbarimg -q --raw "$OUT/$name-qr.png" 2>/dev/null)
-    [ -n "$decoded" ] && break
-  done
+  wait_for_pattern "$SERVER_DIR.log" "Sign-in QR code .* is waiting" "$E2E_DEADLINE" || fail "$name: no QR code was asked for"
+  # The picture comes from the server and fades in: photograph until it reads.
+  local decoded=
+  shoot_until "$WINDOW" "$OUT/$name-qr.png" "$E2E_DEADLINE" qr_reads
+  decoded=$(zbarimg -q --raw "$OUT/$name-qr.png" 2>/dev/null)
   echo "$name: the QR code on the screen reads $decoded"
   case "$decoded" in
     "https://$SARVEK_API_HOST/demo/confirm?scene="*) ;;
     *) fail "$name: the screen shows no QR code of the confirm address" ;;
   esac
   confirm signin >/dev/null || fail "$name: the confirm command found nothing waiting"
-  wait_for_pattern "$(prefs_of "$home")" '"Tokens": *"1002"' 10 || fail "$name: the user was not stored"
-  sleep 2
+  wait_for_pattern "$(prefs_of "$home")" '"Tokens": *"1002"' "$E2E_DEADLINE" || fail "$name: the user was not stored"
+  settle "$WINDOW"
   screenshot "$WINDOW" "$OUT/$name-signed-in.png" "$name: no screenshot after the sign-in"
   close_app "$WINDOW" "$name qr"
   check_log "$OUT/$name-qr.log" "$name qr"
@@ -93,7 +87,7 @@ phone_road() {
   local home="$WORK/$name-phone"
   fresh_home "$home" "$lang"
   open_app "$home" "$OUT/$name-phone.log" "$name phone" || return
-  sleep 8
+  wait_for_home "$WINDOW" "$(prefs_of "$home")" "$name phone" || { close_app "$WINDOW" "$name phone"; return; }
   open_login "$lang" phone
   screenshot "$WINDOW" "$OUT/$name-phone.png" "$name: no screenshot of phone mode"
   local cx
@@ -101,27 +95,28 @@ phone_road() {
   click "$cx" 610                # the number field
   xdotool type --delay 60 "$PHONE"
   click $((cx + 138)) 702        # get code
-  wait_for_pattern "$SERVER_DIR.log" "sign-in code [0-9]*" 10 || fail "$name: no code was sent"
+  wait_for_pattern "$SERVER_DIR.log" "sign-in code [0-9]*" "$E2E_DEADLINE" || fail "$name: no code was sent"
   local code
   code=$(sed -n 's/.*sign-in code \([0-9]*\).*/\1/p' "$SERVER_DIR.log" | tail -1)
   click $((cx - 95)) 702         # the code field
   xdotool type --delay 60 "$code"
-  sleep 0.5
+  settle "$WINDOW"
   screenshot "$WINDOW" "$OUT/$name-phone-filled.png" "$name: no screenshot of the filled form"
   click "$cx" 794                # sign in
-  wait_for_pattern "$(prefs_of "$home")" '"Tokens"' 10 || fail "$name: the phone user was not stored"
+  wait_for_pattern "$(prefs_of "$home")" '"Tokens"' "$E2E_DEADLINE" || fail "$name: the phone user was not stored"
   grep -q "\"web_openid\\\\\": *\\\\\"$PHONE" "$(prefs_of "$home")" 2>/dev/null \
     || grep -q "web_openid.*$PHONE" "$(prefs_of "$home")" || fail "$name: the stored user is not the phone-only account"
-  sleep 2
+  settle "$WINDOW"
   screenshot "$WINDOW" "$OUT/$name-phone-signed-in.png" "$name: no screenshot after the phone sign-in"
   # The phone-only user's VIP button asks for the WeChat binding first; the command binds.
   if [ "$lang" = ug ]; then click 360 39; else click 1574 39; fi
-  wait_for_pattern "$SERVER_DIR.log" "Binding QR code .* is waiting" 10 || fail "$name: no binding code was asked for"
-  sleep 2.5
+  wait_for_pattern "$SERVER_DIR.log" "Binding QR code .* is waiting" "$E2E_DEADLINE" || fail "$name: no binding code was asked for"
+  shoot_until "$WINDOW" "$OUT/$name-binding.png" "$E2E_DEADLINE" qr_reads >/dev/null \
+    || fail "$name: the binding dialog shows no readable code"
   screenshot "$WINDOW" "$OUT/$name-binding.png" "$name: no screenshot of the binding dialog"
   confirm binding >/dev/null || fail "$name: the confirm command found no binding"
-  wait_for_pattern "$(prefs_of "$home")" 'wx-' 10 || fail "$name: the refreshed user was not stored after the binding"
-  sleep 1
+  wait_for_pattern "$(prefs_of "$home")" 'wx-' "$E2E_DEADLINE" || fail "$name: the refreshed user was not stored after the binding"
+  settle "$WINDOW"
   screenshot "$WINDOW" "$OUT/$name-bound.png" "$name: no screenshot after the binding"
   close_app "$WINDOW" "$name phone"
   check_log "$OUT/$name-phone.log" "$name phone"
@@ -141,17 +136,14 @@ tv_phone_screens() {
   local home="$WORK/$name-phone"
   fresh_home "$home" "$lang"
   open_app "$home" "$OUT/$name-phone.log" "$name phone" || return
-  sleep 8
+  wait_for_home "$WINDOW" "$(prefs_of "$home")" "$name phone" || { close_app "$WINDOW" "$name phone"; return; }
   open_login "$lang" phone
   screenshot "$WINDOW" "$OUT/$name-phone.png" "$name: no screenshot of phone mode"
   click "$(centre_x "$lang")" 610   # the number tile opens the pad
-  sleep 1
   # "7" has the focus: 7, then 1 (two rows down), 3 (right twice), OK each time.
-  xdotool key --window "$WINDOW" --delay 250 Return Down Down Return Right Right Return
-  sleep 0.8
+  press_keys "$WINDOW" Return Down Down Return Right Right Return
   screenshot "$WINDOW" "$OUT/$name-pad.png" "$name: no screenshot of the number pad"
-  xdotool key --window "$WINDOW" Escape
-  sleep 1
+  press_keys "$WINDOW" Escape
   screenshot "$WINDOW" "$OUT/$name-pad-cancelled.png" "$name: no screenshot after the pad"
   close_app "$WINDOW" "$name phone"
   check_log "$OUT/$name-phone.log" "$name phone"

@@ -23,19 +23,51 @@ e2e_init
 # "right"). The menu takes a fifth of the width; its entry of the current channel, the first
 # one, is a bar of the highlight colour a little above the middle of the screen. On the other
 # side, at that height, lies the carousel's picture.
-check_home() {
-  local shot=$1 side=$2 name=$3
+# The language chooser, at rest: the splash's art has gone (the upper left is dark and even) and
+# the two grey buttons stand below the poster.
+chooser_drawn() {
+  local art buttons
+  art=$(spread_of "$1" 30 30 0 10)
+  buttons=$(spread_of "$1" 30 6 35 70)
+  echo "grey-level spread $art where the splash's art was, $buttons over the buttons ($1)"
+  above 0.015 "$art" && above "$buttons" 0.15
+}
+
+home_on_side() {
+  local shot=$1 side=$2
   local whole left right
   whole=$(spread_of "$shot")
   left=$(colour_in "$shot" 18 8 1 38 '#FF6E40' 12%)
   right=$(colour_in "$shot" 18 8 81 38 '#FF6E40' 12%)
-  echo "$name: grey-level spread $whole over the screen; highlight share $left at the left, $right at the right ($shot)"
-  above "$whole" 0.05 || fail "$name: the screenshot is blank"
+  echo "grey-level spread $whole over the screen; highlight share $left at the left, $right at the right ($shot)"
+  above "$whole" 0.05 || return 1
   local menu=$left other=$right
   [ "$side" = right ] && menu=$right other=$left
-  if ! above "$menu" 0.3 || ! above "$menu" "$(awk -v o="$other" 'BEGIN { print o + 0.2 }')"; then
-    fail "$name: the side menu is not on the $side"
-  fi
+  above "$menu" 0.3 && above "$menu" "$(awk -v o="$other" 'BEGIN { print o + 0.2 }')"
+}
+
+# check_home <window> <shot> <side> <name>: photographs the window until the home screen with its
+# menu on the side shows; fails the check at the deadline.
+check_home() {
+  local id=$1 shot=$2 side=$3 name=$4
+  echo -n "$name: "
+  shoot_until "$id" "$shot" "$E2E_DEADLINE" home_on_side "$side" \
+    || fail "$name: no home screen with its side menu on the $side"
+}
+
+# focus_walk <window> <lang>: on the Chinese home screen Down gives the focus to the top bar's
+# first button, Left from there to the side menu's current channel, whose fill is the highlight
+# colour: each must show a visible focus mark.
+focus_walk() {
+  local id=$1 lang=$2
+  press_keys "$id" Down
+  screenshot "$id" "$OUT/$lang-focus-topbar.png" "$lang: no screenshot of the focused top bar"
+  press_keys "$id" Left
+  screenshot "$id" "$OUT/$lang-focus-menu.png" "$lang: no screenshot of the focused menu"
+  focus_mark "$OUT/$lang-focus-menu.png" "$OUT/$lang-focus-topbar.png" 8 6 28 1 "$lang top bar's first button" \
+    || fail "$lang: the top bar's focused button has no visible focus mark"
+  focus_mark "$OUT/$lang-focus-topbar.png" "$OUT/$lang-focus-menu.png" 20 9 0 38 "$lang current channel" \
+    || strict_fail "$lang: the focused current channel in the side menu has no visible focus mark"
 }
 
 # One road: a fresh folder, the chooser answered with the keys $2, the language $1 stored, the
@@ -51,18 +83,18 @@ run_road() {
   fi
   local id=$WINDOW
   # The splash counts 6 s and fades the chooser in over 1 s; its posters come meanwhile.
-  sleep 8.5
-  screenshot "$id" "$OUT/$lang-chooser.png" "$lang: no screenshot of the chooser"
+  echo -n "$lang chooser: "
+  shoot_until "$id" "$OUT/$lang-chooser.png" "$E2E_DEADLINE" chooser_drawn \
+    || fail "$lang: the language chooser did not show"
+  settle "$id"
   grep -q '"lang"' "$prefs" 2>/dev/null && fail "$lang: a language was stored before the choice"
   # shellcheck disable=SC2086
-  xdotool key --window "$id" --delay 300 $keys
+  press_keys "$id" $keys
   # The chooser hands over 2 s after the press; the home screen then asks for the front page.
-  wait_for_pattern "$prefs" "\"lang\": *\"$lang\"" 10 || fail "$lang: \"lang\" is not \"$lang\" after the choice"
-  wait_for_pattern "$prefs" '"home_cache_9999"' 15 || fail "$lang: the front page was not stored"
-  # The carousel's first picture and the row posters load.
-  sleep 4
-  screenshot "$id" "$OUT/$lang-home.png" "$lang: no screenshot of the home screen"
-  [ -f "$OUT/$lang-home.png" ] && check_home "$OUT/$lang-home.png" "$side" "$lang home"
+  wait_for_pattern "$prefs" "\"lang\": *\"$lang\"" "$E2E_DEADLINE" || fail "$lang: \"lang\" is not \"$lang\" after the choice"
+  wait_for_pattern "$prefs" '"home_cache_9999"' "$E2E_DEADLINE" || fail "$lang: the front page was not stored"
+  check_home "$id" "$OUT/$lang-home.png" "$side" "$lang home"
+  [ "$lang" = zh ] && focus_walk "$id" "$lang"
   echo "$lang home: resident memory $(awk '/^VmRSS:/ {printf "%.1f MB", $2 / 1024}' "/proc/$APP_PID/status")"
   close_app "$id" "$lang: first run"
   check_log "$OUT/$lang-first.log" "$lang: first run"
@@ -72,9 +104,7 @@ run_road() {
   stop_server
   open_app "$home" "$OUT/$lang-cached.log" "$lang (second start)" || return
   id=$WINDOW
-  sleep 9
-  screenshot "$id" "$OUT/$lang-home-cached.png" "$lang: no screenshot of the cached home"
-  [ -f "$OUT/$lang-home-cached.png" ] && check_home "$OUT/$lang-home-cached.png" "$side" "$lang cached home"
+  check_home "$id" "$OUT/$lang-home-cached.png" "$side" "$lang cached home"
   close_app "$id" "$lang: second run"
   check_log "$OUT/$lang-cached.log" "$lang: second run"
 }

@@ -26,7 +26,7 @@ e2e_init
 click_at() {
   local WIDTH HEIGHT
   eval "$(xdotool getwindowgeometry --shell "$1" | grep -E '^(WIDTH|HEIGHT)=')"
-  xdotool mousemove --window "$1" $((WIDTH * $2 / 100)) $((HEIGHT * $3 / 100)) click 1
+  click_and_wait "$1" $((WIDTH * $2 / 100)) $((HEIGHT * $3 / 100))
 }
 
 # One run: language $1, form factor $2 ("desktop" or "tv").
@@ -49,12 +49,11 @@ EOF
   fi
   local id=$WINDOW
   # Past the splash to the home screen.
-  sleep 9
+  wait_for_home "$id" "$prefs" "$name" || { close_app "$id" "$name"; stop_server; return; }
   # The VIP button of the home screen's top bar: near the end of the reading direction.
   if [ "$lang" = zh ]; then click_at "$id" 82 4; else click_at "$id" 18 4; fi
-  wait_for_pattern "$WORK/server-$name.log" "tv/tvbuy" 10 || true
-  sleep 3
-  screenshot "$id" "$OUT/$name-vip.png" "$name: no screenshot of the purchase page"
+  # The code box's picture comes from the server: photograph until it reads.
+  shoot_until "$id" "$OUT/$name-vip.png" "$E2E_DEADLINE" qr_reads >/dev/null
   local code
   code=$(zbarimg --quiet --raw "$OUT/$name-vip.png" 2>/dev/null | head -1)
   echo "$name: the code box reads \"$code\""
@@ -65,15 +64,16 @@ EOF
   # The phone pays the newest order.
   SARVEK_DEMO_PORT=${SARVEK_API_HOST##*:} SARVEK_DEMO_DIR="$WORK/server-$name" "$CONFIRM" order >/dev/null \
     || fail "$name: the demo server confirmed no order"
-  wait_for_pattern "$prefs" 'end_time\\":3[0-9]' 10 || fail "$name: the stored user did not get the plan's days"
-  sleep 1
-  screenshot "$id" "$OUT/$name-paid.png" "$name: no screenshot after the payment"
-  # The page goes back by itself 5 s after the payment.
-  sleep 6
-  screenshot "$id" "$OUT/$name-after.png" "$name: no screenshot after the back step"
+  wait_for_pattern "$prefs" 'end_time\\":3[0-9]' "$E2E_DEADLINE" || fail "$name: the stored user did not get the plan's days"
+  # "支付成功" replaces the code box.
+  shoot_until "$id" "$OUT/$name-paid.png" "$E2E_DEADLINE" qr_gone >/dev/null \
+    || fail "$name: the code box still shows its code after the payment"
+  # The page goes back by itself 5 s after the payment: the home screen again.
+  shoot_until "$id" "$OUT/$name-after.png" "$E2E_DEADLINE" home_drawn >/dev/null \
+    || fail "$name: the purchase page did not go back by itself"
+  settle "$id"
   # The member centre: the avatar button at the very end of the top bar.
   if [ "$lang" = zh ]; then click_at "$id" 92 4; else click_at "$id" 8 4; fi
-  sleep 3
   screenshot "$id" "$OUT/$name-member.png" "$name: no screenshot of the member centre"
   close_app "$id" "$name"
   check_log "$OUT/$name.log" "$name"

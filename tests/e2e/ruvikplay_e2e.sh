@@ -24,21 +24,16 @@ e2e_init
 # libmpv sends the sound nowhere.
 export SARVEK_MPV_AO=${SARVEK_MPV_AO:-null}
 
-# The title page: an orange area (the focused play button) in the band of the header's buttons,
-# away from both sides (where the home screen's channel menu lies in either reading direction).
-is_title_page() {
-  local band
-  band=$(colour_in "$1" 76 12 12 34 '#FF6E40' 10%)
-  echo "  orange share $band in the buttons' band"
-  above "$band" 0.005
-}
-
-# How much two pictures differ (pixels off by more than 5 %).
-difference() {
-  compare -metric AE -fuzz 5% "$1" "$2" null: 2>&1 | awk '{print int($1)}'
-}
-
 seeks_in() { grep -c "ruvikplay: seek" "$1" 2>/dev/null; }
+seeks_above() { [ "$(seeks_in "$1")" -gt "$2" ]; }
+
+# The poster box at the header's start (the right in Uyghur, the left in Chinese) changed from
+# the title page's first photograph: the preview plays there.
+preview_moved() {
+  [ "$(changed_in "$1" "$2" 5% 20 30 0 5)" -gt 2000 ] || [ "$(changed_in "$1" "$2" 5% 20 30 80 5)" -gt 2000 ]
+}
+
+panel_hidden() { ! bar_shown "$1" >/dev/null; }
 
 run_player() {
   local lang=$1 along=$2
@@ -51,58 +46,43 @@ run_player() {
   export SARVEK_FORM_FACTOR=tv QT_LOGGING_RULES="sarvek.player.info=true"
   open_app "$home" "$log" "$name" || return
   local id=$WINDOW
-  wait_for_pattern "$prefs" '"home_cache_9999"' 40 || fail "$name: the home screen did not load its front page"
-  sleep 3
+  wait_for_home "$id" "$prefs" "$name" || { close_app "$id" "$name"; return; }
   # Down to the second line of the recommended row, along it to the first series (as the title
   # page's own end-to-end road does on television), OK.
-  xdotool key --window "$id" --delay 700 Down Down Down Down Down
-  for _ in 1 2; do
-    xdotool key --window "$id" "$along"
-    sleep 0.7
-  done
-  sleep 1
+  press_keys "$id" Down Down Down Down Down "$along" "$along"
   xdotool key --window "$id" Return
-  local ok=
-  for _ in $(seq 15); do
-    screenshot "$id" "$OUT/$name-title.png" "$name: no screenshot of the title page"
-    if is_title_page "$OUT/$name-title.png"; then ok=1; break; fi
-    sleep 1
-  done
-  [ -n "$ok" ] || { fail "$name: the title page did not show"; close_app "$id" "$name"; return; }
-  # The preview has a few seconds to start in the poster box.
-  sleep 5
-  screenshot "$id" "$OUT/$name-preview.png" "$name: no screenshot of the preview"
+  shoot_until "$id" "$OUT/$name-title.png" "$E2E_DEADLINE" title_page_shown \
+    || { fail "$name: the title page did not show"; close_app "$id" "$name"; return; }
+  # The preview starts in the poster box: the box changes from the title page's first picture.
+  cp "$OUT/$name-title.png" "$WORK/title-first.png"
+  shoot_until "$id" "$OUT/$name-preview.png" "$E2E_DEADLINE" preview_moved "$WORK/title-first.png" >/dev/null \
+    || echo "  $name: the preview did not start in the poster box"
 
-  # Play: the main player; its picture moves.
+  # Play: the main player, the title page gone; its picture moves.
   xdotool key --window "$id" Return
-  sleep 6
-  screenshot "$id" "$OUT/$name-playing-1.png" "$name: no screenshot of the player"
-  sleep 3
-  screenshot "$id" "$OUT/$name-playing-2.png" "$name: no screenshot of the player"
-  local moved
-  moved=$(difference "$OUT/$name-playing-1.png" "$OUT/$name-playing-2.png")
-  echo "  $name: $moved pixels differ between two photographs 3 s apart"
-  [ "${moved:-0}" -gt 2000 ] || fail "$name: the picture did not move"
-  is_title_page "$OUT/$name-playing-2.png" && fail "$name: the title page is still shown"
+  shoot_until "$id" "$OUT/$name-playing-1.png" "$E2E_DEADLINE" not_title_page >/dev/null \
+    || fail "$name: the title page is still shown"
+  shoot_until "$id" "$OUT/$name-playing-2.png" "$E2E_DEADLINE" pictures_differ "$OUT/$name-playing-1.png" \
+    || fail "$name: the picture did not move"
+  title_page_shown "$OUT/$name-playing-2.png" && fail "$name: the title page is still shown"
 
   # Up: the panel (its focused play/pause button is orange along the bottom).
   xdotool key --window "$id" Up
-  sleep 1.5
-  screenshot "$id" "$OUT/$name-panel.png" "$name: no screenshot of the panel"
-  local panel
-  panel=$(colour_in "$OUT/$name-panel.png" 100 25 0 75 '#FF6E40' 12%)
-  echo "  $name: orange share $panel in the panel's bottom quarter"
-  above "$panel" 0.001 || fail "$name: Up did not show the panel"
+  echo -n "  $name: "
+  shoot_until "$id" "$OUT/$name-panel.png" "$E2E_DEADLINE" bar_shown || fail "$name: Up did not show the panel"
 
   # The panel hides by a tap on the picture; three quick presses of Right make one seek.
   xdotool mousemove --window "$id" 960 400 click 1
-  sleep 1.5
+  shoot_until "$id" "$WORK/panel-hidden.png" "$E2E_DEADLINE" panel_hidden >/dev/null \
+    || fail "$name: the tap did not hide the panel"
   local before
   before=$(seeks_in "$log")
   xdotool key --window "$id" --delay 80 Right Right Right
-  sleep 0.2
   screenshot "$id" "$OUT/$name-seek-preview.png" "$name: no screenshot of the seek preview"
-  sleep 1.5
+  # The presses are gathered into one seek once they stop; a second one would follow within
+  # moments of the first, so its absence is watched for a few seconds.
+  wait_until "$E2E_DEADLINE" seeks_above "$log" "$before" || true
+  wait_until 3 seeks_above "$log" "$((before + 1))" || true
   local after
   after=$(seeks_in "$log")
   echo "  $name: seeks logged before $before, after $after"
@@ -110,33 +90,16 @@ run_player() {
   grep "ruvikplay: seek" "$log" | tail -1
 
   # Back twice: the title page again.
-  xdotool key --window "$id" Escape
-  sleep 0.5
-  xdotool key --window "$id" Escape
-  ok=
-  for _ in $(seq 10); do
-    sleep 1
-    screenshot "$id" "$OUT/$name-back.png" "$name: no screenshot after Back"
-    if is_title_page "$OUT/$name-back.png"; then ok=1; break; fi
-  done
-  [ -n "$ok" ] || fail "$name: Back twice did not leave the player"
+  xdotool key --window "$id" Escape Escape
+  shoot_until "$id" "$OUT/$name-back.png" "$E2E_DEADLINE" title_page_shown \
+    || fail "$name: Back twice did not leave the player"
   close_app "$id" "$name"
   check_log "$log" "$name"
   unset SARVEK_FORM_FACTOR QT_LOGGING_RULES
 }
 
 rm -f "$OUT"/*.png "$OUT"/*.log
-# The media is made once (a few minutes) before the server listens; start_server waits seconds.
-mkdir -p "$WORK/pre"
-"$SERVER" --dir "$WORK/pre" --port 0 --media "$MEDIA" >"$WORK/pre.log" 2>&1 &
-pre=$!
-for _ in $(seq 600); do
-  grep -q 'https://127.0.0.1:' "$WORK/pre.log" && break
-  kill -0 "$pre" 2>/dev/null || break
-  sleep 1
-done
-kill "$pre" 2>/dev/null
-wait "$pre" 2>/dev/null
+# The media is made once (a few minutes) before the server listens.
 E2E_SERVER_ARGS="--media $MEDIA" start_server "$WORK/server"
 run_player ug Left
 run_player zh Right

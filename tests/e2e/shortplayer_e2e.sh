@@ -30,27 +30,19 @@ box_of() {  # box_of <lang>: width height left top, in percent
   if [ "$1" = ug ]; then echo "20 70 43 15"; else echo "20 70 38 15"; fi
 }
 
-# differ <a> <b> <part...>: the number of pixels that differ by more than 5 % in the part.
-differ() {
-  local a=$1 b=$2 crop
+# colour_covers <file> <colour> <part...>: the colour covers a fifth of the part.
+colour_covers() {
+  local shot=$1 colour=$2
   shift 2
-  crop=$(part_of "$a" "$@")
-  convert "$a" -crop "$crop" +repage "$WORK/differ-a.png"
-  convert "$b" -crop "$crop" +repage "$WORK/differ-b.png"
-  compare -metric AE -fuzz 5% "$WORK/differ-a.png" "$WORK/differ-b.png" null: 2>&1 | awk '{print int($1); exit}'
+  above "$(colour_in "$shot" "$@" "$colour" 8%)" 0.2
 }
 
-# wait_for_colour <window> <file> <colour> <part...>: photographs the window every second, up to
-# 20 times, until the colour covers a fifth of the part; the last photograph stays in the file.
-wait_for_colour() {
-  local id=$1 shot=$2 colour=$3
-  shift 3
-  for _ in $(seq 20); do
-    screenshot "$id" "$shot" "no screenshot"
-    above "$(colour_in "$shot" "$@" "$colour" 8%)" 0.2 && return 0
-    sleep 1
-  done
-  return 1
+# box_moved <file> <earlier file> <part...>: more than 200 pixels of the part changed.
+box_moved() {
+  local moved
+  moved=$(changed_in "$2" "$1" 5% "${@:3}")
+  echo "$moved pixels of the video box changed"
+  [ "${moved:-0}" -gt 200 ]
 }
 
 run_language() {
@@ -61,30 +53,22 @@ run_language() {
   printf '{"lang":"%s"}' "$lang" >"$prefs"
   open_app "$home" "$OUT/$name.log" "$name" || return
   local id=$WINDOW
-  wait_for_pattern "$prefs" '"home_cache_9999"' 40 || fail "$name: the home screen did not load its front page"
-  sleep 3
-    # Down from the top bar through the carousel, the channel buttons and the rows above it (the
+  wait_for_home "$id" "$prefs" "$name" || { close_app "$id" "$name"; return; }
+  # Down from the top bar through the carousel, the channel buttons and the rows above it (the
   # compilations' row sends the focus back to the carousel once), to the first poster of the
   # short-drama row.
   for _ in $(seq "$downs"); do
-    xdotool key --window "$id" Down
-    sleep 1.2
+    press_keys "$id" Down
   done
-  sleep 1
   screenshot "$id" "$OUT/$name-home.png" "$name: no screenshot of the home screen"
   xdotool key --window "$id" Return
   # shellcheck disable=SC2046
   set -- $(box_of "$lang")
-  # The first episode plays the drama's second clip (teal), the next one its third (red); the
-  # picture may take a while on a busy machine, and the controls hide 5 s after the start.
-  sleep 6
-  wait_for_colour "$id" "$OUT/$name-playing-1.png" '#0b525b' "$@"
-  sleep 1
-  screenshot "$id" "$OUT/$name-playing-2.png" "$name: no screenshot of the player"
-  local moved
-  moved=$(differ "$OUT/$name-playing-1.png" "$OUT/$name-playing-2.png" "$@")
-  echo "$name: $moved pixels of the video box changed in a second"
-  [ "${moved:-0}" -gt 200 ] || fail "$name: the first episode does not play in the video box"
+  # The first episode plays the drama's second clip (teal), the next one its third (red).
+  shoot_until "$id" "$OUT/$name-playing-1.png" "$E2E_DEADLINE" colour_covers '#0b525b' "$@"
+  echo -n "$name: "
+  shoot_until "$id" "$OUT/$name-playing-2.png" "$E2E_DEADLINE" box_moved "$OUT/$name-playing-1.png" "$@" \
+    || fail "$name: the first episode does not play in the video box"
   # Portrait: the box's picture stands in the middle column, the rest of the row holds no video.
   local first
   first=$(colour_in "$OUT/$name-playing-1.png" "$@" '#0b525b' 8%)
@@ -93,8 +77,7 @@ run_language() {
 
   # Down: the next episode, another clip.
   xdotool key --window "$id" Down
-  sleep 2
-  wait_for_colour "$id" "$OUT/$name-next.png" '#9d0208' "$@"
+  shoot_until "$id" "$OUT/$name-next.png" "$E2E_DEADLINE" colour_covers '#9d0208' "$@"
   local next before
   next=$(colour_in "$OUT/$name-next.png" "$@" '#9d0208' 8%)
   before=$(colour_in "$OUT/$name-playing-1.png" "$@" '#9d0208' 8%)
@@ -103,8 +86,7 @@ run_language() {
   above "$before" 0.05 && fail "$name: the second clip showed before Down"
 
   xdotool key --window "$id" Escape
-  sleep 2
-  screenshot "$id" "$OUT/$name-back.png" "$name: no screenshot after Escape"
+  shoot_until "$id" "$OUT/$name-back.png" "$E2E_DEADLINE" home_drawn || fail "$name: Escape did not lead back home"
   close_app "$id" "$name"
   check_log "$OUT/$name.log" "$name"
 }

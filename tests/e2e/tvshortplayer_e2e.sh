@@ -28,6 +28,7 @@ n=0
 for row in uyghur chinese; do
   "$TEST" "screen:$row" >"$OUT/test-$row.log" 2>&1 &
   TEST_PID=$!
+  # A photograph every second while the test runs (a sample of the screen, not a wait).
   while kill -0 "$TEST_PID" 2>/dev/null; do
     sleep 1
     n=$((n + 1))
@@ -37,6 +38,7 @@ for row in uyghur chinese; do
   status=$?
   grep -E "^(PASS|FAIL|SKIP|Totals)" "$OUT/test-$row.log"
   [ "$status" -eq 0 ] || fail "the drawing test failed in $row (exit $status), see $OUT/test-$row.log"
+  check_log "$OUT/test-$row.log" "$row"
 done
 
 # Two photographs a second apart differ somewhere while an episode plays.

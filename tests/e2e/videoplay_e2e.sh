@@ -36,13 +36,9 @@ alive() {
   return 1
 }
 
-# differ <a> <b>: the two photographs differ in more than 2000 pixels.
-differ() {
-  local diff
-  diff=$(compare -metric AE -fuzz 5% "$1" "$2" null: 2>&1 | awk '{print int($1)}')
-  echo "  $diff pixels differ"
-  [ "${diff:-0}" -gt 2000 ]
-}
+# The choice dialog's focused button is orange in the middle.
+choice_shown() { orange_in "$1" 60 40 20 30 0.002 "the middle"; }
+choice_gone() { ! choice_shown "$1" >/dev/null; }
 
 # One road in language $1; $2 is the key that moves on in reading order along the home row.
 run_road() {
@@ -54,66 +50,52 @@ run_road() {
   export SARVEK_FORM_FACTOR=tv
   open_app "$home" "$OUT/$name.log" "$name" || return
   local id=$WINDOW
-  wait_for_pattern "$prefs" '"home_cache_9999"' 40 || fail "$name: the home screen did not load its front page"
-  sleep 3
+  wait_for_home "$id" "$prefs" "$name" || { close_app "$id" "$name"; return; }
   # Down to the second line of the recommended row, along it to the first series.
-  xdotool key --window "$id" --delay 700 Down Down Down Down Down
-  for _ in 1 2; do
-    xdotool key --window "$id" "$along"
-    sleep 0.7
-  done
-  sleep 1
+  press_keys "$id" Down Down Down Down Down "$along" "$along"
   screenshot "$id" "$OUT/$name-home.png" "$name: no screenshot of the home screen"
   xdotool key --window "$id" Return
-  sleep 4
-  screenshot "$id" "$OUT/$name-detail.png" "$name: no screenshot of the title page"
-  # OK on the play button: the stored choice "2" opens the second player.
+  shoot_until "$id" "$OUT/$name-detail.png" "$E2E_DEADLINE" title_page_shown >/dev/null \
+    || { fail "$name: the title page did not show"; close_app "$id" "$name"; return; }
+  settle "$id" 10 || true
+  # OK on the play button: the stored choice "2" opens the second player, whose picture moves.
   xdotool key --window "$id" Return
-  sleep 6
-  screenshot "$id" "$OUT/$name-playing-1.png" "$name: no screenshot of the player"
-  sleep 1
-  screenshot "$id" "$OUT/$name-playing-2.png" "$name: no screenshot of the player"
+  shoot_until "$id" "$OUT/$name-playing-1.png" "$E2E_DEADLINE" not_title_page >/dev/null \
+    || fail "$name: the title page is still shown"
   alive "$name" || return
   echo "$name: the picture moves:"
-  differ "$OUT/$name-playing-1.png" "$OUT/$name-playing-2.png" || fail "$name: the picture did not move"
+  shoot_until "$id" "$OUT/$name-playing-2.png" "$E2E_DEADLINE" pictures_differ "$OUT/$name-playing-1.png" \
+    || fail "$name: the picture did not move"
 
   # Up: the bar, the focus on play/pause; Right five times: the player choice; OK: its dialog.
   xdotool key --window "$id" Up
-  sleep 1
-  screenshot "$id" "$OUT/$name-bar.png" "$name: no screenshot of the bar"
-  xdotool key --window "$id" --delay 300 Right Right Right Right Right
-  sleep 0.5
-  xdotool key --window "$id" Return
-  sleep 1.5
-  screenshot "$id" "$OUT/$name-choice.png" "$name: no screenshot of the player choice"
+  shoot_until "$id" "$OUT/$name-bar.png" "$E2E_DEADLINE" bar_shown >/dev/null \
+    || fail "$name: Up did not show the bar"
+  xdotool key --window "$id" --delay 300 Right Right Right Right Right Return
+  shoot_until "$id" "$OUT/$name-choice.png" "$E2E_DEADLINE" choice_shown >/dev/null \
+    || fail "$name: the player choice did not open"
   alive "$name" || return
   # OK on the first player: the hand-over.
   xdotool key --window "$id" Return
-  if wait_for_pattern "$OUT/$name.log" 'videoplay: the title goes to /ruvikplayer with previewPos [1-9]' 10; then
+  if wait_for_pattern "$OUT/$name.log" 'videoplay: the title goes to /ruvikplayer with previewPos [1-9]' "$E2E_DEADLINE"; then
     grep 'videoplay: the title goes' "$OUT/$name.log"
   else
     fail "$name: no hand-over to /ruvikplayer at the current second"
   fi
-  sleep 2
-  sleep 3
-  screenshot "$id" "$OUT/$name-handed-over.png" "$name: no screenshot after the hand-over"
+  wait_for_pattern "$prefs" '"bofag":"1"' "$E2E_DEADLINE" || fail "$name: the choice of the first player was not stored"
+  # The main player's picture: the choice dialog gone.
+  shoot_until "$id" "$OUT/$name-handed-over.png" "$E2E_DEADLINE" choice_gone \
+    || fail "$name: the player choice still shows after the hand-over"
   alive "$name" || return
   if grep -q 'Route /ruvikplayer has no page yet' "$OUT/$name.log"; then
     echo "$name: /ruvikplayer has no page in this build; the replace was asked for with the arguments above"
   fi
-  wait_for_pattern "$prefs" '"bofag":"1"' 5 || fail "$name: the choice of the first player was not stored"
   close_app "$id" "$name"
   check_log "$OUT/$name.log" "$name"
   unset SARVEK_FORM_FACTOR
 }
 
 rm -f "$OUT"/*.png "$OUT"/*.log
-# The first start makes the media before it listens, longer than start_server waits.
-mkdir -p "$WORK/premake"
-"$SERVER" --dir "$WORK/premake" --port 0 --media "$MEDIA" >"$WORK/premake.log" 2>&1 &
-SERVER_PID=$!
-wait_for_pattern "$WORK/premake.log" 'https://127.0.0.1:' 400 || { cat "$WORK/premake.log"; fail "the demo media was not made"; }
-stop_server
 start_server "$WORK/server"
 run_road ug Left
 run_road zh Right
