@@ -498,7 +498,8 @@ private slots:
     {
         if (!testenv::haveFfmpeg())
             QSKIP("ffmpeg is needed to make the clip");
-        const QString clip = testenv::patternClip(QSize(320, 240), 6);
+        // Long enough that it is still playing when the dialogs close, however slow the machine.
+        const QString clip = testenv::patternClip(QSize(320, 240), 120);
         QVERIFY(!clip.isEmpty());
         m_server->serveFile(QStringLiteral("/media/d.mp4"), clip, "video/mp4");
         DPlayerState::setPlayerFactory({});
@@ -533,10 +534,10 @@ private slots:
         QQuickItem *page = m_nav->currentPage();
         QCOMPARE(page->objectName(), QStringLiteral("dPlayerPage"));
         QTRY_VERIFY_WITH_TIMEOUT(state->isPlaying() && !state->isStarting(), 60000);
-        QTRY_VERIFY_WITH_TIMEOUT(state->progress() > 0.2, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(state->progress() > 0.01, 60000);
         QVERIFY(state->viewPlayer());
-        QTRY_VERIFY(qAbs(state->aspectRatio() - 4.0 / 3.0) < 0.01);
-        QCOMPARE(state->durationText(), QStringLiteral("0:00:06"));
+        QTRY_VERIFY_WITH_TIMEOUT(qAbs(state->aspectRatio() - 4.0 / 3.0) < 0.01, 30000);
+        QCOMPARE(state->durationText(), QStringLiteral("0:02:00"));
         QQuickItem *view = findItem(page, QStringLiteral("dPlayerView"));
         QVERIFY(view);
         QTRY_VERIFY_WITH_TIMEOUT(view->property("hasFrame").toBool(), 60000);
