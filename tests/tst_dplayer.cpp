@@ -20,6 +20,8 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+#include <QStyleHints>
+#include <QGuiApplication>
 
 namespace {
 
@@ -490,6 +492,35 @@ private slots:
         QVERIFY(state);
         QCOMPARE(m_players.size(), 0);
         QTRY_COMPARE(LoadingService::instance()->message(), QStringLiteral("ۋىدېئو يۈكلەش مەغلۇپ بولدى"));
+    }
+
+    // A tap on the panel's centre disc plays or pauses only: the picture's own tap (which hides
+    // the panel) does not fire as well.
+    void discTapOnly()
+    {
+        m_clock.reset();
+        QQuickWindow window;
+        const auto pagesFirst = qScopeGuard([&] { closePagesBefore(window); });
+        QVERIFY(showPages(window, QSize(1280, 720)));
+        QVERIFY(m_nav->pushPage(PageSpec{m_pageUrl, {}}));
+        QVERIFY(m_nav->push(QStringLiteral("/dplayer"), QVariantMap{{"detail", title(2)}}));
+        auto *state = qobject_cast<DPlayerState *>(m_nav->stateAt(1));
+        QVERIFY(state);
+        QTRY_VERIFY(player());
+        player()->load(true);
+        QTRY_VERIFY(state->isPlaying());
+        state->showMenu();
+        QQuickItem *disc = findItem(m_nav->currentPage(), "dPlayerDisc");
+        QVERIFY(disc);
+        QTRY_VERIFY(disc->isVisible());
+        player()->calls.clear();
+        const QPoint centre = disc->mapToScene(QPointF(disc->width() / 2, disc->height() / 2)).toPoint();
+        QTest::mouseClick(&window, Qt::LeftButton, {}, centre);
+        QTRY_COMPARE(player()->calls, QStringList{"pause"});
+        // Past the picture's double-tap wait, after which its single tap would have landed.
+        QTest::qWait(qGuiApp->styleHints()->mouseDoubleClickInterval() + 300);
+        QVERIFY(state->panelVisible());
+        QCOMPARE(player()->calls, QStringList{"pause"});
     }
 
     // The route on the real backend, drawn: a clip from the local server starts at its own 4:3
