@@ -20,6 +20,8 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+#include <QStyleHints>
+#include <QGuiApplication>
 
 namespace {
 
@@ -492,13 +494,43 @@ private slots:
         QTRY_COMPARE(LoadingService::instance()->message(), QStringLiteral("ۋىدېئو يۈكلەش مەغلۇپ بولدى"));
     }
 
+    // A tap on the panel's centre disc plays or pauses only: the picture's own tap (which hides
+    // the panel) does not fire as well.
+    void discTapOnly()
+    {
+        m_clock.reset();
+        QQuickWindow window;
+        const auto pagesFirst = qScopeGuard([&] { closePagesBefore(window); });
+        QVERIFY(showPages(window, QSize(1280, 720)));
+        QVERIFY(m_nav->pushPage(PageSpec{m_pageUrl, {}}));
+        QVERIFY(m_nav->push(QStringLiteral("/dplayer"), QVariantMap{{"detail", title(2)}}));
+        auto *state = qobject_cast<DPlayerState *>(m_nav->stateAt(1));
+        QVERIFY(state);
+        QTRY_VERIFY(player());
+        player()->load(true);
+        QTRY_VERIFY(state->isPlaying());
+        state->showMenu();
+        QQuickItem *disc = findItem(m_nav->currentPage(), "dPlayerDisc");
+        QVERIFY(disc);
+        QTRY_VERIFY(disc->isVisible());
+        player()->calls.clear();
+        const QPoint centre = disc->mapToScene(QPointF(disc->width() / 2, disc->height() / 2)).toPoint();
+        QTest::mouseClick(&window, Qt::LeftButton, {}, centre);
+        QTRY_COMPARE(player()->calls, QStringList{"pause"});
+        // Past the picture's double-tap wait, after which its single tap would have landed.
+        QTest::qWait(qGuiApp->styleHints()->mouseDoubleClickInterval() + 300);
+        QVERIFY(state->panelVisible());
+        QCOMPARE(player()->calls, QStringList{"pause"});
+    }
+
     // The route on the real backend, drawn: a clip from the local server starts at its own 4:3
     // ratio, the panel and the dialogs open over it (pictures in dplayer-shots/ of the build).
     void realPlayerThroughTheRoute()
     {
         if (!testenv::haveFfmpeg())
             QSKIP("ffmpeg is needed to make the clip");
-        const QString clip = testenv::patternClip(QSize(320, 240), 6);
+        // Long enough that it is still playing when the dialogs close, however slow the machine.
+        const QString clip = testenv::patternClip(QSize(320, 240), 120);
         QVERIFY(!clip.isEmpty());
         m_server->serveFile(QStringLiteral("/media/d.mp4"), clip, "video/mp4");
         DPlayerState::setPlayerFactory({});
@@ -533,10 +565,10 @@ private slots:
         QQuickItem *page = m_nav->currentPage();
         QCOMPARE(page->objectName(), QStringLiteral("dPlayerPage"));
         QTRY_VERIFY_WITH_TIMEOUT(state->isPlaying() && !state->isStarting(), 60000);
-        QTRY_VERIFY_WITH_TIMEOUT(state->progress() > 0.2, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(state->progress() > 0.01, 60000);
         QVERIFY(state->viewPlayer());
-        QTRY_VERIFY(qAbs(state->aspectRatio() - 4.0 / 3.0) < 0.01);
-        QCOMPARE(state->durationText(), QStringLiteral("0:00:06"));
+        QTRY_VERIFY_WITH_TIMEOUT(qAbs(state->aspectRatio() - 4.0 / 3.0) < 0.01, 30000);
+        QCOMPARE(state->durationText(), QStringLiteral("0:02:00"));
         QQuickItem *view = findItem(page, QStringLiteral("dPlayerView"));
         QVERIFY(view);
         QTRY_VERIFY_WITH_TIMEOUT(view->property("hasFrame").toBool(), 60000);

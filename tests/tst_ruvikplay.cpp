@@ -355,13 +355,15 @@ private slots:
         QVERIFY(player);
         QVERIFY(m_engines.isEmpty());
         QCOMPARE(topDialogKind(), QStringLiteral("broken"));
-        // Back (or a tap beside it) closes it and keeps the screen, without a source.
+        // Back (or a tap beside it) closes it and keeps the screen, without a source and
+        // without a spinner waiting for one.
         m_nav->back();
         QCOMPARE(m_nav->depth(), 2);
         advance(200);
         QCoreApplication::processEvents();
         QCOMPARE(m_nav->depth(), 2);
         QVERIFY(!player->isStarting());
+        QCOMPARE(player->property("starting").toBool(), false);
         QCOMPARE(m_nav->stateAt(1), player);
     }
 
@@ -376,8 +378,12 @@ private slots:
         QVERIFY(!engine()->sourceError().isEmpty());
         QCOMPARE(topDialog()->property("description").toString(), engine()->sourceError());
         QCOMPARE(m_controller->qisimIndex(), 0);
-        // Its button leaves the player 70 ms later.
+        // The start ends with the dialog (no spinner after it); its button leaves the player
+        // 70 ms later.
+        QSignalSpy starting(player, &RuvikPlayState::startingChanged);
         QMetaObject::invokeMethod(topDialog(), "choose", Q_ARG(QVariant, QVariant("ok")));
+        QCOMPARE(starting.size(), 1);
+        QCOMPARE(player->property("starting").toBool(), false);
         advance(100);
         QTRY_COMPARE(m_nav->depth(), 1);
     }

@@ -933,7 +933,7 @@ private slots:
         if (shots.isEmpty())
             shots = qEnvironmentVariable("SARVEK_TEST_BIN", QDir::currentPath()) + QStringLiteral("/e2e-videoplay");
         QDir().mkpath(shots);
-        const QString clip = testenv::patternClip(QSize(640, 480), 30);
+        const QString clip = testenv::patternClip(QSize(640, 480), 120);
         QVERIFY(!clip.isEmpty());
         m_server->serveFile(QStringLiteral("/media/vp.mp4"), clip, "video/mp4");
         const QString base = QStringLiteral("https://") + m_server->hostAndPort();
@@ -967,7 +967,7 @@ private slots:
         QCOMPARE(page->objectName(), QStringLiteral("videoPlayPage"));
         QTRY_VERIFY_WITH_TIMEOUT(state->isInitialized() && state->positionMs() >= 3500, 60000);
         QVERIFY(state->isPlaying());
-        QTRY_COMPARE(state->videoAspectRatio(), 4.0 / 3.0);
+        QTRY_COMPARE_WITH_TIMEOUT(state->videoAspectRatio(), 4.0 / 3.0, 30000);
         QVERIFY(!findItem(page, "loading")->isVisible());
         QTest::qWait(300);
         window.grabWindow().save(shots + QStringLiteral("/%1-playing.png").arg(lang));

@@ -39,6 +39,9 @@ Item {
     property var actions: []
     // Optional: the player's gate; answers false when it showed its dialog instead of a start.
     property var startGuard
+    // Optional: false once the player has no source being opened (a refused address), so that
+    // no spinner turns over a screen that waits for nothing.
+    property bool opening: true
 
     // The panel's own state, for the player's tests and views that want it.
     readonly property RuvikPanel2State panelState: RuvikPanel2State {
@@ -74,7 +77,7 @@ Item {
         anchors.centerIn: parent
         width: panel.rpx(90)
         height: width
-        visible: !panel.st.playable
+        visible: !panel.st.playable && panel.opening
         running: visible
     }
 

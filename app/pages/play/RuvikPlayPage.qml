@@ -90,6 +90,7 @@ BasePage {
                     fallbackTitle: page.pageState.panelTitle
                     onInteraction: page.pageState.onInteraction()
                     detail: page.pageState.detail
+                    opening: page.pageState.starting
                     actions: page.pageState.multiEpisode
                         ? [() => page.pageState.SetSeek(), () => page.pageState.Setqisim(), () => page.pageState.setplayer(),
                            () => page.pageState.sethd(), () => page.pageState.setAspectRatio()]

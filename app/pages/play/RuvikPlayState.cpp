@@ -277,7 +277,7 @@ bool RuvikPlayState::startSource(const QString &url, qint64 startSeconds, int in
 {
     if (m_isStarting || !m_player || !isOpen())
         return false;
-    m_isStarting = true;
+    setStarting(true);
     m_lastSecond = -1;
     m_stallTimer->stop();
     setStallHint(false);
@@ -295,7 +295,7 @@ bool RuvikPlayState::startSource(const QString &url, qint64 startSeconds, int in
         return false;
     }
     if (m_player->state() != IjkPlayerState::Initialized) {
-        m_isStarting = false;
+        setStarting(false);
         return false;
     }
     m_player->setOption(kPlayer, QStringLiteral("start-on-prepared"), startSeconds < 1 ? 1 : 0);
@@ -307,7 +307,7 @@ void RuvikPlayState::onPrepared(quint64 generation)
 {
     if (!m_isStarting || generation != m_source.generation)
         return;
-    m_isStarting = false;
+    setStarting(false);
     if (m_source.start > 0 && playable()) {
         // A start in the last seconds would only show the end and move on: from the beginning.
         const qint64 start = tvplay::usableStart(m_source.start, durationSeconds());
@@ -334,7 +334,7 @@ void RuvikPlayState::sourceFailed(quint64 generation)
 {
     if (generation != m_source.generation)
         return;
-    m_isStarting = false;
+    setStarting(false);
     if (!m_source.started && m_episodes.failed(generation)) {
         // Back to the episode that is still the current one.
         m_source.index = m_episodes.committedIndex();
@@ -791,12 +791,12 @@ void RuvikPlayState::showBadAddress(const QString &description)
         return;
     m_badAddressDialog = openDialog(QStringLiteral("broken"), false, {{QStringLiteral("description"), description}});
     if (!m_badAddressDialog) {
-        m_isStarting = false;
+        setStarting(false);
         return;
     }
     // Closing it in any way ends the start; its button leaves, Back or a tap beside it keeps
     // the screen, without a source.
-    connect(m_badAddressDialog, &DialogHandle::closed, guard(), [this] { m_isStarting = false; });
+    connect(m_badAddressDialog, &DialogHandle::closed, guard(), [this] { setStarting(false); });
 }
 
 void RuvikPlayState::dialogChosen(const QString &kind, const QString &choice)
@@ -1113,6 +1113,14 @@ void RuvikPlayState::setFreeTimeLeft(int left)
         return;
     m_freeTimeLeft = left;
     emit freeTimeChanged();
+}
+
+void RuvikPlayState::setStarting(bool on)
+{
+    if (m_isStarting == on)
+        return;
+    m_isStarting = on;
+    emit startingChanged();
 }
 
 void RuvikPlayState::setStallHint(bool on)

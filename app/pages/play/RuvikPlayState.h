@@ -64,6 +64,9 @@ class RuvikPlayState : public PageState {
     Q_PROPERTY(QString freeTimeText READ freeTimeText NOTIFY freeTimeChanged)
     Q_PROPERTY(bool freeTimeUrgent READ freeTimeUrgent NOTIFY freeTimeChanged)
     Q_PROPERTY(bool stallHintVisible READ stallHintVisible NOTIFY stallHintChanged)
+    // A source is being opened: the picture waits under a spinner (none on a screen left
+    // without a source).
+    Q_PROPERTY(bool starting READ isStarting NOTIFY startingChanged)
 
     // The speed dialog's mark: the integer 0 until a rate was chosen.
     Q_PROPERTY(QVariant playbackRate READ playbackRate NOTIFY playbackRateChanged)
@@ -195,6 +198,7 @@ signals:
     void aspectChanged();
     void freeTimeChanged();
     void stallHintChanged();
+    void startingChanged();
     void playbackRateChanged();
     // A dialog of this screen opened: "end", "error", "broken", "vip", "login", or a setting
     // dialog's kind ("speed", "episodes", "player", "quality", "fit").
@@ -252,6 +256,7 @@ private:
     void setSeekPreview(bool visible, qreal fraction);
     void setFreeTimeLeft(int left);
     void setStallHint(bool on);
+    void setStarting(bool on);
     void setQualityName(const QString &name);
     QString pick(const char *ug, const char *zh) const;
     QVariantMap playingEpisode() const;
