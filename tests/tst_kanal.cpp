@@ -27,6 +27,8 @@
 #include <QQuickWindow>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QGuiApplication>
+#include <QStyleHints>
 #include <QTest>
 #include <QTimeZone>
 
@@ -324,6 +326,28 @@ private slots:
         QTest::keyClick(&window, Qt::Key_Escape);
         QTRY_VERIFY(!state->isFullscreen());
         QVERIFY(!state->hintVisible());
+
+        // A click on the pause veil only resumes; the picture's own click (full screen) does not
+        // fire as well.
+        QTest::qWait(600);
+        QQuickItem *area = findItem(page, QStringLiteral("playerArea"));
+        QVERIFY(area);
+        state->togglePlayPause();
+        QTRY_VERIFY_WITH_TIMEOUT(!playing(state), 30000);
+        QTRY_VERIFY(findItem(page, QStringLiteral("pauseOverlay"))->isVisible());
+        QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier,
+                          area->mapToScene(QPointF(area->width() / 2, area->height() / 2)).toPoint());
+        QTRY_VERIFY_WITH_TIMEOUT(playing(state), 30000);
+        QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 500);
+        QVERIFY(!state->isFullscreen());
+
+        // A channel being tried shows the spinner over the picture until it plays.
+        QQuickItem *spinner = findItem(page, QStringLiteral("channelSpinner"));
+        QVERIFY(spinner);
+        QVERIFY(!spinner->isVisible());
+        state->selectChannel(1);
+        QVERIFY(spinner->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!spinner->isVisible(), 60000);
     }
 };
 

@@ -742,7 +742,7 @@ BasePage {
                     // The current episode's cell takes the focus (the popup was opened by keys).
                     function focusCurrent() {
                         positionViewAtIndex(page.pageState.currentIndex, GridView.Contain)
-                        const cell = itemAtIndex(page.pageState.currentIndex)
+                        const cell = itemAtIndex(page.pageState.currentIndex) as CustomFocusWidget
                         if (cell)
                             cell.focusHandle.requestFocus()
                     }
