@@ -21,6 +21,7 @@
 #include "platform/ScreenScaler.h"
 
 #include <QElapsedTimer>
+#include <QGlyphRun>
 #include <QJsonDocument>
 #include <QQuickItem>
 #include <QTextLayout>
@@ -127,7 +128,7 @@ int namedItems(QQuickItem *root, const QString &prefix) {
     return n;
 }
 
-// The x of the first character of each piece of text as laid out in a right-to-left paragraph.
+// Where each piece of text stands (the middle of its glyphs) in a right-to-left line.
 QList<qreal> piecePositions(const QString &text, const QStringList &pieces) {
     QTextLayout layout(text, QFont(QStringLiteral("UKIJEkran")));
     QTextOption option;
@@ -139,9 +140,11 @@ QList<qreal> piecePositions(const QString &text, const QStringList &pieces) {
     layout.endLayout();
     QList<qreal> xs;
     for (const QString &piece : pieces) {
-        const int at = int(text.indexOf(piece));
-        // The middle of the piece's first character.
-        xs << (line.cursorToX(at) + line.cursorToX(at + 1)) / 2;
+        // The middle of the glyphs drawn for the piece.
+        QRectF drawn;
+        for (const QGlyphRun &run : layout.glyphRuns(int(text.indexOf(piece)), int(piece.size())))
+            drawn |= run.boundingRect();
+        xs << drawn.center().x();
     }
     return xs;
 }

@@ -4,6 +4,8 @@ import Sarvek 1.0
 // A compilation's header: name, film count, a two-line description (its Uyghur letters
 // joined) with the button that opens it, and the picture at the end of the row.
 Item {
+    // After the pictures have come from the demo server.
+    property int galleryDelay: 1500
     width: 1280
     height: 460
 

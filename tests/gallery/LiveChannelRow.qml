@@ -4,6 +4,8 @@ import Sarvek 1.0
 // Channel rows of a live page's list: a long name cut with an ellipsis and a row without a
 // logo (the live-television symbol at its far end).
 Item {
+    // After the pictures have come from the demo server.
+    property int galleryDelay: 1500
     width: 420
     height: 220
 

@@ -3,6 +3,8 @@ import Sarvek 1.0
 
 // The live pages' user card for a signed-in member, in a channel column's width.
 Item {
+    // After the pictures have come from the demo server.
+    property int galleryDelay: 1500
     width: 360
     height: 320
 

@@ -4,6 +4,8 @@ import Sarvek 1.0
 // Catalogue grid titles: a paid series with its episode count, a free film, and a focused
 // title (the focus frame on the poster).
 Item {
+    // After the pictures have come from the demo server.
+    property int galleryDelay: 1500
     width: 760
     height: 420
 
