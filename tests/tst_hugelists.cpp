@@ -17,6 +17,7 @@
 #include "platform/IconFonts.h"
 #include "platform/ScreenScaler.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 #include <QJsonArray>
@@ -268,8 +269,21 @@ private slots:
             const QRectF area = bar->mapRectToScene(QRectF(0, 0, bar->width(), bar->height()));
             return shot.copy(QRectF(area.topLeft() * ratio, area.size() * ratio).toRect());
         };
-        QTest::qWait(500);
-        const QImage before = barPixels();
+        // The bar once it has stopped changing (the page's background fades in behind it).
+        const auto settledBar = [&] {
+            QImage last = barPixels();
+            QElapsedTimer clock;
+            clock.start();
+            while (clock.elapsed() < 30000) {
+                QTest::qWait(300);
+                QImage next = barPixels();
+                if (next == last)
+                    return next;
+                last = next;
+            }
+            return QImage();
+        };
+        const QImage before = settledBar();
         QVERIFY(!before.isNull());
         // Scrolled as far as a few lines, the focus left where it is (a focused title would
         // change the page's background, which shows through the bar).
@@ -279,8 +293,7 @@ private slots:
         QVERIFY(reach > 100);
         view->setProperty("contentY", view->property("originY").toReal() + std::min<qreal>(reach, 400));
         QTRY_VERIFY_WITH_TIMEOUT(picturesSettled(page), 30000);
-        QTest::qWait(500);
-        const QImage after = barPixels();
+        const QImage after = settledBar();
         QCOMPARE(after.size(), before.size());
         int changed = 0;
         for (int y = 0; y < before.height(); ++y) {
