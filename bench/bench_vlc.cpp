@@ -4,6 +4,8 @@
 //  - open -> first frame in the sink, next to cvlc's "Received first picture" from its verbose
 //    log, both from a cold libVLC (goal: at most 1.2 x);
 //  - frames handed to the sink against the clip's frame count.
+// SARVEK_BENCH_FORMAT=rgb asks RGB frames (the software renderer's), and SARVEK_BENCH_VIEW=WxH
+// tells the engine the size the picture is shown at, as a player page does (frames no larger).
 // Both players read the clip over HTTPS from the local test server inside this process, so the
 // server's CPU time is counted on both sides.
 #include "ApiServer.h"
@@ -30,6 +32,13 @@
 #include <cstdio>
 
 namespace {
+
+// SARVEK_BENCH_VIEW=WxH; empty when not set.
+QSize benchViewSize()
+{
+    const QStringList parts = qEnvironmentVariable("SARVEK_BENCH_VIEW").split(QLatin1Char('x'));
+    return parts.size() == 2 ? QSize(parts[0].toInt(), parts[1].toInt()) : QSize();
+}
 
 double cpuSeconds(int who)
 {
@@ -69,6 +78,7 @@ OurRun playOurs(const QString &url, int seconds, bool untilFirstFrame = false)
                 run.completed = state == PlayerEngine::Playback::Completed;
         });
         player.setVideoSink(&sink);
+        player.setViewSize(benchViewSize());
         player.open(url);
         (void)QTest::qWaitFor([&] { return run.completed || (untilFirstFrame && run.firstFrameMs >= 0); }, (seconds + 30) * 1000);
         player.release();
@@ -178,8 +188,10 @@ int main(int argc, char *argv[])
     const OurRun oursAgain = playOurs(url, seconds, true);
 
     const int expectedFrames = seconds * 25;
-    std::printf("clip: 1920x1080, %d s, %d frames (%s)\n", seconds, expectedFrames,
-                qEnvironmentVariable("SARVEK_BENCH_FORMAT") == QLatin1String("rgb") ? "RGB frames" : "planar frames");
+    std::printf("clip: 1920x1080, %d s, %d frames (%s, view %s)\n", seconds, expectedFrames,
+                qEnvironmentVariable("SARVEK_BENCH_FORMAT") == QLatin1String("rgb") ? "RGB frames" : "planar frames",
+                benchViewSize().isEmpty() ? "not told"
+                                          : qPrintable(QStringLiteral("%1x%2").arg(benchViewSize().width()).arg(benchViewSize().height())));
     std::printf("CPU, player into the sink (server included): %.2f s%s\n", ours.cpu, ours.completed ? "" : " (did not finish)");
     std::printf("CPU, cvlc --vout dummy + server:            %.2f s (cvlc %.2f, server %.2f)\n", cvlcCpu + serverCpu,
                 cvlcCpu, serverCpu);

@@ -133,6 +133,39 @@ private slots:
         player.release();
     }
 
+    // With the size the picture is shown at, libVLC draws the frames no larger (in the video's
+    // proportions, in either frame format), while the video size told stays the video's own; a
+    // view larger than the video leaves the frames at the video's size.
+    void framesAtViewSize_data()
+    {
+        QTest::addColumn<bool>("software");
+        QTest::addColumn<QSize>("view");
+        QTest::addColumn<QSize>("expected");
+        QTest::newRow("GPU renderer, smaller view") << false << QSize(160, 160) << QSize(160, 120);
+        QTest::newRow("software renderer, smaller view") << true << QSize(200, 120) << QSize(160, 120);
+        QTest::newRow("software renderer, larger view") << true << QSize(1280, 720) << QSize(320, 240);
+    }
+    void framesAtViewSize()
+    {
+        QFETCH(bool, software);
+        QFETCH(QSize, view);
+        QFETCH(QSize, expected);
+        VlcPlayer::setSoftwareRendering(software);
+        VlcPlayer player(9);
+        Recorder events(&player);
+        QVideoSink sink;
+        QList<QVideoFrame> frames;
+        connect(&sink, &QVideoSink::videoFrameChanged, this, [&](const QVideoFrame &f) { frames.append(f); });
+        player.setVideoSink(&sink);
+        player.setViewSize(view);
+        QCOMPARE(player.viewSize(), view);
+        QVERIFY(player.open(address(QStringLiteral("/media/pattern.mp4"))));
+        QTRY_VERIFY_WITH_TIMEOUT(frames.size() > 3, 15000);
+        QCOMPARE(frames.last().size(), expected);
+        QTRY_COMPARE_WITH_TIMEOUT(events.sizes, QList<QSize>{QSize(320, 240)}, 5000);
+        player.release();
+    }
+
     // Length, time, playing and end, in that order of meaning.
     void eventsOfOnePlay()
     {

@@ -228,6 +228,16 @@ void VlcPlayer::setVideoSink(QVideoSink *sink)
         vlc->setVideoSink(m_handle, sink);
 }
 
+void VlcPlayer::setViewSize(const QSize &size)
+{
+    if (isReleased())
+        return;
+    PlayerEngine::setViewSize(size);
+    if (m_bindingObject && m_handle)
+        QMetaObject::invokeMethod(m_bindingObject.data(), "setViewSize", Qt::DirectConnection,
+                                  Q_ARG(quint64, m_handle), Q_ARG(QSize, viewSize()));
+}
+
 double VlcPlayer::currentRate() const
 {
     auto *vlc = binding();

@@ -450,6 +450,12 @@ void VlcBinding::setVideoSink(Handle handle, QVideoSink *sink)
         player->frames->setSink(sink);
 }
 
+void VlcBinding::setViewSize(quint64 handle, const QSize &size)
+{
+    if (auto player = find(handle))
+        player->frames->setViewSize(size);
+}
+
 void VlcBinding::release(Handle handle)
 {
     const std::shared_ptr<Player> player = m_players.take(handle);

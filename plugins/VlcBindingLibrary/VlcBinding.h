@@ -42,6 +42,9 @@ public:
     void setAudioTrack(Handle player, int id) override;
     void setSubtitleTrack(Handle player, int id) override;
     void setVideoSink(Handle player, QVideoSink *sink) override;
+    // Frames of the player's next source are drawn no larger than this (empty: the video's own
+    // size). Reached through the meta-object, beside the plug-in's interface.
+    Q_INVOKABLE void setViewSize(quint64 player, const QSize &size);
     void release(Handle player) override;
     int pendingReleases() const override;
 

@@ -3,6 +3,7 @@
 #include <QMetaObject>
 #include <QObject>
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -38,6 +39,12 @@ void VlcFrameSink::setVisibleSizeHint(const QSize &size)
     m_hintArrived.notify_all();
 }
 
+void VlcFrameSink::setViewSize(const QSize &size)
+{
+    std::lock_guard lock(m_mutex);
+    m_viewSize = size.isValid() ? size : QSize();
+}
+
 VlcFrameSink::VlcFrameSink(QObject *uiContext, VlcBindingInterface::FrameFormat format,
                            std::function<void(int, int)> onSize)
     : m_uiContext(uiContext), m_wanted(format), m_onSize(std::move(onSize))
@@ -57,6 +64,7 @@ unsigned VlcFrameSink::format(char *chroma, unsigned *width, unsigned *height, u
             m_visibleHint = QSize(int(*width), int(*height));
         return 0;
     }
+    QSize visible;
     {
         std::unique_lock lock(m_mutex);
         // Without a hint yet, the track's size is on its way from the player's worker (it comes
@@ -69,6 +77,12 @@ unsigned VlcFrameSink::format(char *chroma, unsigned *width, unsigned *height, u
         if (!hint.isEmpty() && padded) {
             *width = unsigned(hint.width()) & ~1u;
             *height = unsigned(hint.height()) & ~1u;
+        }
+        visible = QSize(int(*width), int(*height));
+        if (!m_viewSize.isEmpty() && (m_viewSize.width() < visible.width() || m_viewSize.height() < visible.height())) {
+            const QSize shown = visible.scaled(m_viewSize, Qt::KeepAspectRatio);
+            *width = unsigned(std::max(2, shown.width())) & ~1u;
+            *height = unsigned(std::max(2, shown.height())) & ~1u;
         }
     }
     QVideoFrameFormat::PixelFormat pixelFormat;
@@ -118,11 +132,11 @@ unsigned VlcFrameSink::format(char *chroma, unsigned *width, unsigned *height, u
         m_next = 0;
         m_scratch = QByteArray(scratchSize, Qt::Uninitialized);
         m_scratchOffsets = offsets;
-        sizeChanged = size != m_reportedSize;
-        m_reportedSize = size;
+        sizeChanged = visible != m_reportedSize;
+        m_reportedSize = visible;
     }
     if (sizeChanged && m_onSize)
-        m_onSize(size.width(), size.height());
+        m_onSize(visible.width(), visible.height());
     return kPoolSize;
 }
 

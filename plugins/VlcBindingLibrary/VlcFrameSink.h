@@ -38,6 +38,10 @@ public:
     // hands the format callback the decoder's padded buffer size (1090 rows for 1080p) and would
     // scale the picture to it; asking for the visible size makes it a plain copy instead.
     void setVisibleSizeHint(const QSize &size);
+    // The size the picture is shown at (empty: the video's own): frames of the next source are
+    // asked of libVLC no larger, so its scaler does the work once instead of the scene graph
+    // every frame. The reported video size stays the video's own.
+    void setViewSize(const QSize &size);
 
     // UI thread.
     void setSink(QVideoSink *sink);
@@ -66,6 +70,7 @@ private:
     bool m_deliveryQueued = false;
     QSize m_reportedSize;
     QSize m_visibleHint;
+    QSize m_viewSize;
     std::condition_variable m_hintArrived;
     quint64 m_delivered = 0;
     quint64 m_dropped = 0;
