@@ -126,7 +126,8 @@ private slots:
         QTest::newRow("same list") << QList<int>{1, 2, 3} << QList<int>{1, 2, 3} << QStringList{};
         QTest::newRow("next page") << QList<int>{1, 2} << QList<int>{1, 2, 3, 4} << QStringList{"inserted 2-3"};
         QTest::newRow("first page") << QList<int>{} << QList<int>{1, 2} << QStringList{"inserted 0-1"};
-        QTest::newRow("cleared") << QList<int>{1, 2} << QList<int>{} << QStringList{"removed 0-1"};
+        // Nothing to keep; the view goes back to its start.
+        QTest::newRow("cleared") << QList<int>{1, 2} << QList<int>{} << QStringList{"reset"};
         QTest::newRow("new search, same length") << QList<int>{1, 2, 3} << QList<int>{1, 5, 3} << QStringList{"changed 1-1"};
         QTest::newRow("new search, shorter") << QList<int>{1, 2, 3, 4} << QList<int>{1, 7}
                                              << QStringList{"changed 1-1", "removed 2-3"};
@@ -216,6 +217,26 @@ private slots:
         QVERIFY(last);
         QCOMPARE(tileAt(grid.get(), 0), first.data());
         QCOMPARE(tileAt(grid.get(), 19), last.data());
+    }
+
+    // Refresh while a next page is on its way: that page is not taken for the new first page.
+    void refreshDuringNextPage() {
+        const QString path = QStringLiteral("tv/KinoCate");
+        m_server->scriptSequence(path, {testenv::reply(envelope(titles(20, 1))),
+                                        testenv::reply(envelope(titles(20, 21)), 200, 1500),
+                                        testenv::reply(envelope(titles(20, 1)))});
+        m_server->script(QStringLiteral("tv/KinoCateList"), testenv::reply(kFilterLists));
+        CategorysState state;
+        QTRY_COMPARE_WITH_TIMEOUT(state.results()->count(), 20, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!state.loading(), 30000);
+        state.scrolled(901, 1000);
+        QVERIFY(state.loading());
+        state.refresh();
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsFor(path).size(), 3, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!state.loading(), 30000);
+        QCOMPARE(state.pageNumber(), 1);
+        QCOMPARE(state.results()->count(), 20);
+        QCOMPARE(state.results()->get(0).value("id").toInt(), 1);
     }
 
     // A long page (parsed on a pool thread above 256 KB) reads back as a short one does, and a

@@ -13,6 +13,15 @@ void RecordListModel::setRecords(const QVariantList &records)
 {
     const qsizetype oldCount = m_records.size();
     const qsizetype newCount = records.size();
+    if (newCount == 0 && oldCount > 0) {
+        // Emptied (a new filter, a cleared search): nothing to keep, and the view goes back to
+        // its start as it does for a new list.
+        beginResetModel();
+        m_records.clear();
+        endResetModel();
+        emit countChanged();
+        return;
+    }
     // The rows both lists share at their start and at their end stay as they are.
     qsizetype head = 0;
     while (head < oldCount && head < newCount && m_records.at(head) == records.at(head))

@@ -2,7 +2,7 @@
 // record (named when the model is made), plus "record", the whole map. A new list is told to
 // the view as the rows that changed: a list that grows at its end (the next page) is inserted
 // rows, one that shrinks loses only its missing rows, and rows at the same place with a new
-// record change in place. So a view keeps its delegates (and the focus in them) and makes new
+// record change in place; only an emptied list is a reset. So a view keeps its delegates (and the focus in them) and makes new
 // ones only for new rows; a reset would make it destroy and re-create every delegate. Views
 // make delegates only for the rows they show, so the length of the list costs nothing but the
 // list itself.

@@ -90,6 +90,11 @@ void CategorysState::refresh() {
         m_loaded = 0;
         emit pageNumberChanged();
         setHasMore(true);
+        if (m_loading) {
+            // The reply on its way is a next page of the list just dropped.
+            m_reloadWhenIdle = true;
+            return;
+        }
         loadPage(1, false);
         return;
     }
