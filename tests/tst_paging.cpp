@@ -120,23 +120,34 @@ private slots:
     void cleanupTestCase() { cleanupSuite(); }
 
     void modelTellsOnlyChanges_data() {
+        QTest::addColumn<bool>("replace");   // replaceRecords, else setRecords
         QTest::addColumn<QList<int>>("before");
         QTest::addColumn<QList<int>>("after");
         QTest::addColumn<QStringList>("events");
-        QTest::newRow("same list") << QList<int>{1, 2, 3} << QList<int>{1, 2, 3} << QStringList{};
-        QTest::newRow("next page") << QList<int>{1, 2} << QList<int>{1, 2, 3, 4} << QStringList{"inserted 2-3"};
-        QTest::newRow("first page") << QList<int>{} << QList<int>{1, 2} << QStringList{"inserted 0-1"};
-        // Nothing to keep; the view goes back to its start.
-        QTest::newRow("cleared") << QList<int>{1, 2} << QList<int>{} << QStringList{"reset"};
-        QTest::newRow("new search, same length") << QList<int>{1, 2, 3} << QList<int>{1, 5, 3} << QStringList{"changed 1-1"};
-        QTest::newRow("new search, shorter") << QList<int>{1, 2, 3, 4} << QList<int>{1, 7}
-                                             << QStringList{"changed 1-1", "removed 2-3"};
-        QTest::newRow("new search, longer") << QList<int>{1, 2} << QList<int>{8, 9, 2}
-                                            << QStringList{"changed 0-0", "inserted 1-1"};
-        QTest::newRow("one removed inside") << QList<int>{1, 2, 3, 4} << QList<int>{1, 2, 4} << QStringList{"removed 2-2"};
+        for (const bool replace : {false, true}) {
+            const auto row = [&](const char *name) { return &QTest::addRow("%s: %s", replace ? "replace" : "set", name); };
+            *row("same list") << replace << QList<int>{1, 2, 3} << QList<int>{1, 2, 3} << QStringList{};
+            *row("next page") << replace << QList<int>{1, 2} << QList<int>{1, 2, 3, 4} << QStringList{"inserted 2-3"};
+            *row("first page") << replace << QList<int>{} << QList<int>{1, 2} << QStringList{"inserted 0-1"};
+            // Nothing to keep; the view goes back to its start.
+            *row("cleared") << replace << QList<int>{1, 2} << QList<int>{} << QStringList{"reset"};
+        }
+        // Another list: the view starts over.
+        QTest::newRow("set: other list") << false << QList<int>{1, 2, 3} << QList<int>{1, 5, 3} << QStringList{"reset"};
+        QTest::newRow("set: shorter") << false << QList<int>{1, 2, 3} << QList<int>{1, 2} << QStringList{"reset"};
+        // The same list told anew: only what differs.
+        QTest::newRow("replace: one changed") << true << QList<int>{1, 2, 3} << QList<int>{1, 5, 3}
+                                              << QStringList{"changed 1-1"};
+        QTest::newRow("replace: shorter") << true << QList<int>{1, 2, 3, 4} << QList<int>{1, 7}
+                                          << QStringList{"changed 1-1", "removed 2-3"};
+        QTest::newRow("replace: longer") << true << QList<int>{1, 2} << QList<int>{8, 9, 2}
+                                         << QStringList{"changed 0-0", "inserted 1-1"};
+        QTest::newRow("replace: one removed inside") << true << QList<int>{1, 2, 3, 4} << QList<int>{1, 2, 4}
+                                                     << QStringList{"removed 2-2"};
     }
 
     void modelTellsOnlyChanges() {
+        QFETCH(bool, replace);
         QFETCH(QList<int>, before);
         QFETCH(QList<int>, after);
         QFETCH(QStringList, events);
@@ -145,7 +156,10 @@ private slots:
         model.setRecords(records(before));
         QSignalSpy counted(&model, &RecordListModel::countChanged);
         ModelLog log(&model);
-        model.setRecords(records(after));
+        if (replace)
+            model.replaceRecords(records(after));
+        else
+            model.setRecords(records(after));
         QCOMPARE(log.events, events);
         QCOMPARE(model.records(), records(after));
         QCOMPARE(counted.size(), before.size() == after.size() ? 0 : 1);

@@ -37,7 +37,7 @@ CategorysState::CategorysState(const QVariantMap &arguments, QObject *parent)
     m_shortDrama = kiska.typeId() == QMetaType::Bool && kiska.toBool();
     connect(Translator::instance(), &Translator::localeChanged, this, [this] {
         rebuildRowLabels();
-        m_results->setRecords(decorate(m_items));
+        m_results->replaceRecords(decorate(m_items));
     });
     refresh();
 }
