@@ -120,22 +120,34 @@ private slots:
     void cleanupTestCase() { cleanupSuite(); }
 
     void modelTellsOnlyChanges_data() {
+        QTest::addColumn<bool>("replace");   // replaceRecords, else setRecords
         QTest::addColumn<QList<int>>("before");
         QTest::addColumn<QList<int>>("after");
         QTest::addColumn<QStringList>("events");
-        QTest::newRow("same list") << QList<int>{1, 2, 3} << QList<int>{1, 2, 3} << QStringList{};
-        QTest::newRow("next page") << QList<int>{1, 2} << QList<int>{1, 2, 3, 4} << QStringList{"inserted 2-3"};
-        QTest::newRow("first page") << QList<int>{} << QList<int>{1, 2} << QStringList{"inserted 0-1"};
-        QTest::newRow("cleared") << QList<int>{1, 2} << QList<int>{} << QStringList{"removed 0-1"};
-        QTest::newRow("new search, same length") << QList<int>{1, 2, 3} << QList<int>{1, 5, 3} << QStringList{"changed 1-1"};
-        QTest::newRow("new search, shorter") << QList<int>{1, 2, 3, 4} << QList<int>{1, 7}
-                                             << QStringList{"changed 1-1", "removed 2-3"};
-        QTest::newRow("new search, longer") << QList<int>{1, 2} << QList<int>{8, 9, 2}
-                                            << QStringList{"changed 0-0", "inserted 1-1"};
-        QTest::newRow("one removed inside") << QList<int>{1, 2, 3, 4} << QList<int>{1, 2, 4} << QStringList{"removed 2-2"};
+        for (const bool replace : {false, true}) {
+            const auto row = [&](const char *name) { return &QTest::addRow("%s: %s", replace ? "replace" : "set", name); };
+            *row("same list") << replace << QList<int>{1, 2, 3} << QList<int>{1, 2, 3} << QStringList{};
+            *row("next page") << replace << QList<int>{1, 2} << QList<int>{1, 2, 3, 4} << QStringList{"inserted 2-3"};
+            *row("first page") << replace << QList<int>{} << QList<int>{1, 2} << QStringList{"inserted 0-1"};
+            // Nothing to keep; the view goes back to its start.
+            *row("cleared") << replace << QList<int>{1, 2} << QList<int>{} << QStringList{"reset"};
+        }
+        // Another list: the view starts over.
+        QTest::newRow("set: other list") << false << QList<int>{1, 2, 3} << QList<int>{1, 5, 3} << QStringList{"reset"};
+        QTest::newRow("set: shorter") << false << QList<int>{1, 2, 3} << QList<int>{1, 2} << QStringList{"reset"};
+        // The same list told anew: only what differs.
+        QTest::newRow("replace: one changed") << true << QList<int>{1, 2, 3} << QList<int>{1, 5, 3}
+                                              << QStringList{"changed 1-1"};
+        QTest::newRow("replace: shorter") << true << QList<int>{1, 2, 3, 4} << QList<int>{1, 7}
+                                          << QStringList{"changed 1-1", "removed 2-3"};
+        QTest::newRow("replace: longer") << true << QList<int>{1, 2} << QList<int>{8, 9, 2}
+                                         << QStringList{"changed 0-0", "inserted 1-1"};
+        QTest::newRow("replace: one removed inside") << true << QList<int>{1, 2, 3, 4} << QList<int>{1, 2, 4}
+                                                     << QStringList{"removed 2-2"};
     }
 
     void modelTellsOnlyChanges() {
+        QFETCH(bool, replace);
         QFETCH(QList<int>, before);
         QFETCH(QList<int>, after);
         QFETCH(QStringList, events);
@@ -144,7 +156,10 @@ private slots:
         model.setRecords(records(before));
         QSignalSpy counted(&model, &RecordListModel::countChanged);
         ModelLog log(&model);
-        model.setRecords(records(after));
+        if (replace)
+            model.replaceRecords(records(after));
+        else
+            model.setRecords(records(after));
         QCOMPARE(log.events, events);
         QCOMPARE(model.records(), records(after));
         QCOMPARE(counted.size(), before.size() == after.size() ? 0 : 1);
@@ -216,6 +231,26 @@ private slots:
         QVERIFY(last);
         QCOMPARE(tileAt(grid.get(), 0), first.data());
         QCOMPARE(tileAt(grid.get(), 19), last.data());
+    }
+
+    // Refresh while a next page is on its way: that page is not taken for the new first page.
+    void refreshDuringNextPage() {
+        const QString path = QStringLiteral("tv/KinoCate");
+        m_server->scriptSequence(path, {testenv::reply(envelope(titles(20, 1))),
+                                        testenv::reply(envelope(titles(20, 21)), 200, 1500),
+                                        testenv::reply(envelope(titles(20, 1)))});
+        m_server->script(QStringLiteral("tv/KinoCateList"), testenv::reply(kFilterLists));
+        CategorysState state;
+        QTRY_COMPARE_WITH_TIMEOUT(state.results()->count(), 20, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!state.loading(), 30000);
+        state.scrolled(901, 1000);
+        QVERIFY(state.loading());
+        state.refresh();
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsFor(path).size(), 3, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!state.loading(), 30000);
+        QCOMPARE(state.pageNumber(), 1);
+        QCOMPARE(state.results()->count(), 20);
+        QCOMPARE(state.results()->get(0).value("id").toInt(), 1);
     }
 
     // A long page (parsed on a pool thread above 256 KB) reads back as a short one does, and a

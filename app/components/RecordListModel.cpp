@@ -12,7 +12,30 @@ RecordListModel::RecordListModel(const QByteArrayList &keys, QObject *parent)
 void RecordListModel::setRecords(const QVariantList &records)
 {
     const qsizetype oldCount = m_records.size();
+    const bool extends = records.size() >= oldCount
+                         && std::equal(m_records.cbegin(), m_records.cend(), records.cbegin());
+    if (!extends)
+        return reset(records);
+    if (records.size() > oldCount)
+        appendRecords(records.mid(oldCount));
+}
+
+void RecordListModel::reset(const QVariantList &records)
+{
+    const qsizetype before = m_records.size();
+    beginResetModel();
+    m_records = records;
+    endResetModel();
+    if (m_records.size() != before)
+        emit countChanged();
+}
+
+void RecordListModel::replaceRecords(const QVariantList &records)
+{
+    const qsizetype oldCount = m_records.size();
     const qsizetype newCount = records.size();
+    if (newCount == 0 && oldCount > 0)
+        return reset(records);   // emptied: nothing to keep, and the view back at its start
     // The rows both lists share at their start and at their end stay as they are.
     qsizetype head = 0;
     while (head < oldCount && head < newCount && m_records.at(head) == records.at(head))

@@ -1,11 +1,13 @@
 // A list of server records for a view to repeat: one row per record, one role per key of the
-// record (named when the model is made), plus "record", the whole map. A new list is told to
-// the view as the rows that changed: a list that grows at its end (the next page) is inserted
-// rows, one that shrinks loses only its missing rows, and rows at the same place with a new
-// record change in place. So a view keeps its delegates (and the focus in them) and makes new
-// ones only for new rows; a reset would make it destroy and re-create every delegate. Views
-// make delegates only for the rows they show, so the length of the list costs nothing but the
-// list itself.
+// record (named when the model is made), plus "record", the whole map. A view keeps its
+// delegates (and the focus in them) across any change but a reset, and makes delegates only for
+// the rows it shows, so the length of the list costs nothing but the list itself; a reset makes
+// it destroy and re-create every delegate and start again at the top.
+//  - setRecords: an equal list changes nothing, a list that only grows at its end (a next
+//    page) is inserted rows, any other list is a reset (another list: the view starts over).
+//  - replaceRecords: the same list told anew (a new search, another language): only the rows
+//    that differ change, in place, and rows are inserted or removed where the lengths differ.
+//  - appendRecords: a next page.
 #pragma once
 
 #include <QAbstractListModel>
@@ -27,9 +29,8 @@ public:
 
     int count() const { return int(m_records.size()); }
     const QVariantList &records() const { return m_records; }
-    // Replaces the list, telling the view only the rows that differ (none when it is equal).
     void setRecords(const QVariantList &records);
-    // Adds rows at the end: a next page.
+    void replaceRecords(const QVariantList &records);
     void appendRecords(const QVariantList &records);
 
     // Record i, or an empty map outside the list.
@@ -43,6 +44,8 @@ signals:
     void countChanged();
 
 private:
+    void reset(const QVariantList &records);
+
     QByteArrayList m_keys;
     QVariantList m_records;
 };

@@ -37,7 +37,7 @@ CategorysState::CategorysState(const QVariantMap &arguments, QObject *parent)
     m_shortDrama = kiska.typeId() == QMetaType::Bool && kiska.toBool();
     connect(Translator::instance(), &Translator::localeChanged, this, [this] {
         rebuildRowLabels();
-        m_results->setRecords(decorate(m_items));
+        m_results->replaceRecords(decorate(m_items));
     });
     refresh();
 }
@@ -90,6 +90,11 @@ void CategorysState::refresh() {
         m_loaded = 0;
         emit pageNumberChanged();
         setHasMore(true);
+        if (m_loading) {
+            // The reply on its way is a next page of the list just dropped.
+            m_reloadWhenIdle = true;
+            return;
+        }
         loadPage(1, false);
         return;
     }

@@ -61,7 +61,7 @@ SearchState::SearchState(const QVariantMap &, QObject *parent)
       m_resultFocus(new FocusHandle(this)) {
     connect(Translator::instance(), &Translator::localeChanged, this, [this] {
         emit storedLangChanged();
-        m_results->setRecords(decorate(m_items));
+        m_results->replaceRecords(decorate(m_items));
     });
 }
 
@@ -179,8 +179,9 @@ void SearchState::applyReply(quint64 request, int page, const QVariant &reply) {
     if (items.isEmpty())
         LoadingService::toast(Lang::tr(QStringLiteral("munasiwatlikmazmunyok")));
     if (page <= 1) {
+        // Tiles whose title stays keep their delegate; the others change in place.
         m_items = items;
-        m_results->setRecords(decorate(m_items));
+        m_results->replaceRecords(decorate(m_items));
         emit scrollToTop();
     } else {
         m_items += items;
