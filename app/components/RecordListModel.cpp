@@ -16,7 +16,7 @@ void RecordListModel::setRecords(const QVariantList &records)
     const int before = count();
     // A list that only grew at its end (the next page of a list) keeps the views' delegates,
     // and the focus in them.
-    if (records.size() > m_records.size() && std::equal(m_records.cbegin(), m_records.cend(), records.cbegin())) {
+    if (before > 0 && records.size() > m_records.size() && std::equal(m_records.cbegin(), m_records.cend(), records.cbegin())) {
         beginInsertRows({}, before, int(records.size()) - 1);
         m_records = records;
         endInsertRows();
