@@ -14,10 +14,12 @@ void RecordListModel::setRecords(const QVariantList &records)
     const qsizetype oldCount = m_records.size();
     const bool extends = records.size() >= oldCount
                          && std::equal(m_records.cbegin(), m_records.cend(), records.cbegin());
-    if (!extends)
+    if (extends && records.size() == oldCount)
+        return;
+    // A list that grows from empty is laid out anew: its views start at their first row.
+    if (!extends || oldCount == 0)
         return reset(records);
-    if (records.size() > oldCount)
-        appendRecords(records.mid(oldCount));
+    appendRecords(records.mid(oldCount));
 }
 
 void RecordListModel::reset(const QVariantList &records)

@@ -380,7 +380,7 @@ BasePage {
                                 scaleOnFocus: false
                                 focusNode: modelData.focusNode ? modelData.focusNode : null
                                 onSelect: page.pageState.selectCateButton(index)
-                                onUpKey: if (page.pageState && page.pageState.stripFocus) page.pageState.stripFocus.requestFocus()
+                                onUpKey: if (!page.pageState || !page.pageState.stripFocus || !page.pageState.stripFocus.requestFocus()) strip.forceActiveFocus()
                                 onDownKey: if (page.pageState && page.pageState.recommendFocus) page.pageState.recommendFocus.requestFocus()
 
                                 Item {
