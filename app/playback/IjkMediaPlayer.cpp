@@ -661,6 +661,7 @@ bool IjkMediaPlayer::setDataSource(const QString &url, bool autoPlay)
 {
     if (isReleased())
         return false;
+    beginSource();
     m_sourceError.clear();
     const QString trimmed = url.trimmed();
     if (trimmed.isEmpty()) {

@@ -351,7 +351,6 @@ private:
     std::optional<QPointF> m_pointer;
     bool m_isSliderDragging = false;
     qreal m_sliderDragValue = 0;
-    RecordListModel *m_qualityModel;
     QPointer<DialogHandle> m_vipDialog;
     QPointer<DialogHandle> m_brokenDialog;
 
@@ -371,4 +370,5 @@ private:
     FocusHandle *m_nextFocus;
     FocusHandle *m_volumeFocus;
     FocusHandle *m_qualityFocus;
+    RecordListModel *m_qualityModel;
 };
