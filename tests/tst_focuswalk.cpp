@@ -242,13 +242,14 @@ private slots:
         QTest::addColumn<QString>("start");       // where the walk starts; empty: the first Down
         QTest::addColumn<QStringList>("needed");  // patterns of names the walk Down must reach
         // The home screen starts on the carousel's strip, as after the language chooser; the
-        // others where the first Down puts the focus (the top bar).
+        // favourites on the top bar's Back; the others where the first Down puts the focus.
         const QList<std::tuple<QString, QString, QVariantMap, QString, QString, QStringList>> pages{
             {"home", "/home", {}, "carousel", "thumbnailStrip", {"^cateButton\\d+$"}},
             {"category", "/category", {{"qogtur", 54}}, "result0", "", {"^result\\d+$"}},
             {"short dramas", "/shortfilms", {{"topactiv", 57}}, "cell0", "", {"^carousel$", "^category\\d+$", "^cell\\d+$"}},
             {"programmes", "/programs", {}, "contentTile0", "", {"^carousel$", "^chip\\d+$", "^contentTile\\d+$"}},
-            {"favourites", "/common", {{"type", "saklanma"}}, "entryTile0", "", {"^entryTile\\d+$"}},
+            // Down from the top bar's Back button reaches the grid.
+            {"favourites", "/common", {{"type", "saklanma"}}, "entryTile0", "back", {"^entryTile\\d+$"}},
         };
         for (const auto &[name, route, arguments, shown, start, needed] : pages) {
             for (const char *lang : {"ug", "zh"}) {
