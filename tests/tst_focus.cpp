@@ -72,6 +72,7 @@ private slots:
     void revealRow_data();
     void revealRow();
     void returnToNearestWhenGone();
+    void upAndDownToTheNearestRow();
     void revealInNestedAreas();
 };
 
@@ -788,6 +789,34 @@ Item {
     QCOMPARE(ScrollReveal::reveal(tile, 0.6, 0), 2);
     QCOMPARE(tile->mapToItem(scene.item("row"), QPointF(0, 0)).x(), 0.6 * 400);
     QCOMPARE(tile->mapToItem(scene.item("page"), QPointF(0, 0)).y(), 0.6 * 300);
+}
+
+// Rows of chips of different lengths: Down and Up go to the next row, never past it to a row
+// whose chips stand better aligned with the focused one; within the row, the chip in sight
+// nearest across.
+void TestFocus::upAndDownToTheNearestRow()
+{
+    Scene scene(R"(
+Item {
+    width: 900; height: 400
+    CustomFocusWidget { objectName: "bar"; x: 0; y: 0; width: 100; height: 40 }
+    Repeater { model: 3; CustomFocusWidget { objectName: "a" + index; x: 500 + index * 110; y: 60; width: 100; height: 40 } }
+    Repeater { model: 4; CustomFocusWidget { objectName: "b" + index; x: index * 110; y: 120; width: 100; height: 40 } }
+    Repeater { model: 2; CustomFocusWidget { objectName: "c" + index; x: 700 + index * 110; y: 180; width: 100; height: 40 } }
+}
+)");
+    QVERIFY(scene.ready);
+    scene.item("bar")->forceActiveFocus();
+    const QStringList down{"a0", "b3", "c0"};
+    for (const QString &expected : down) {
+        scene.press(Qt::Key_Down);
+        QCOMPARE(scene.focusedName(), expected);
+    }
+    const QStringList up{"b3", "a0", "bar"};
+    for (const QString &expected : up) {
+        scene.press(Qt::Key_Up);
+        QCOMPARE(scene.focusedName(), expected);
+    }
 }
 
 QTEST_MAIN(TestFocus)

@@ -572,6 +572,31 @@ Row {
         QVERIFY2(focusscene::warnings().isEmpty(), qPrintable(focusscene::warnings().join('\n')));
     }
 
+    // The "more" tile lays out its words without a binding loop, in every shape and size and
+    // while it is resized, as rows of any column count give it.
+    void moreTileWithoutBindingLoop_data()
+    {
+        QTest::addColumn<QString>("shape");
+        for (const char *shape : {"plain", "circle", "curved", "picture"})
+            QTest::newRow(shape) << QString::fromLatin1(shape);
+    }
+    void moreTileWithoutBindingLoop()
+    {
+        QFETCH(QString, shape);
+        focusscene::warnings().clear();
+        Scene scene("Item { width: 800; height: 600\n MoreTile { objectName: \"more\"; shape: \"" + shape.toUtf8()
+                    + "\"; width: 150; height: 260 } }");
+        QVERIFY(scene.ready);
+        QQuickItem *more = scene.item(QStringLiteral("more"));
+        QVERIFY(more);
+        for (const QSizeF size : {QSizeF(90, 120), QSizeF(230, 400), QSizeF(60, 60), QSizeF(150, 260)}) {
+            more->setSize(size);
+            QTRY_VERIFY(scene.window.isExposed());
+            QCoreApplication::processEvents();
+        }
+        QVERIFY2(focusscene::warnings().isEmpty(), qPrintable(focusscene::warnings().join('\n')));
+    }
+
     void emptyRowTakesNoSpace()
     {
         Scene scene(R"(

@@ -664,7 +664,8 @@ bool FocusSystem::moveFocus(QQuickWindow *window, RemoteKey direction)
     // The views make the items just beyond what they show over several frames; the next row
     // may be one of them, still half made. They are finished first, so that the focus does
     // not pass over a row that is not there yet.
-    if (QQmlEngine *engine = qmlEngine(from ? from : topLayer(window))) {
+    QObject *inScene = from ? from : topLayer(window);
+    if (QQmlEngine *engine = inScene ? qmlEngine(inScene) : nullptr) {
         if (QQmlIncubationController *incubation = engine->incubationController();
             incubation && incubation->incubatingObjectCount() > 0)
             incubation->incubateFor(kIncubateBeforeMoveMs);

@@ -143,10 +143,15 @@ void Win32Window::reveal()
     m_revealed = true;
     if (x11::available())
         m_window->setOpacity(1.0);
-    if (m_fullScreen)
+    if (m_fullScreen) {
+        // Without a window manager (a bare X server on a television box) nobody carries out
+        // the full-screen state: the window takes the screen's geometry itself as well.
+        if (QScreen *screen = m_window->screen())
+            m_window->setGeometry(screen->geometry());
         m_window->showFullScreen();
-    else
+    } else {
         m_window->showNormal();
+    }
     m_window->requestActivate();
 }
 

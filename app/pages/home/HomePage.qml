@@ -456,6 +456,9 @@ BasePage {
                 height: row.height > 0 ? row.height : 200 * page.uh
                 ListView.onPooled: pooled = true
                 ListView.onReused: pooled = false
+                // A row waiting in the pool keeps its last place: hidden, its tiles are no place
+                // for an arrow key to go.
+                visible: !pooled
                 // A reused item stands elsewhere: its row makes the cells near the view again.
                 onYChanged: row.updateWindow()
 
