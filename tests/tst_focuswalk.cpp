@@ -191,7 +191,7 @@ class FocusWalkTest : public QObject, private PageFixture {
             }
             // The focused tile comes on the screen.
             const QRectF screenRect = QRectF(QPointF(0, 0), screen.window.size()).adjusted(-1, -1, 1, 1);
-            QTest::qWaitFor([&] { return screenRect.contains(sceneRect(to).center()); }, 3000);
+            (void)QTest::qWaitFor([&] { return screenRect.contains(sceneRect(to).center()); }, 3000);
             if (strict && !screenRect.contains(sceneRect(to).center())) {
                 QTest::qFail(qPrintable(QStringLiteral("focused tile off screen: ") + where), __FILE__, __LINE__);
                 return reached;

@@ -750,7 +750,7 @@ QtObject {
         m_nav->removeOverlay(toast);
     }
 
-    // A page whose earlier focus holder is gone starts again at its autofocus tile.
+    // A page whose earlier focus holder is gone gives the focus to the tile nearest its place.
     void autofocusWhenTheHolderIsGone() {
         const QUrl tilePage = writeQml(QStringLiteral("TilePage.qml"), kTilePageQml);
         QQuickWindow window;
@@ -778,7 +778,8 @@ QtObject {
         QTRY_VERIFY(!holder);
         QVERIFY(m_nav->back());
         QVERIFY(home->isAncestorOf(window.activeFocusItem()));
-        QCOMPARE(focusedName(window), QStringLiteral("autoTile"));
+        // The focus goes to what now stands where the lost tile stood, not back to the start.
+        QCOMPARE(focusedName(window), QStringLiteral("tile1"));
     }
 
     // The application's order at the end: the view goes, the pages with it, then the engine
