@@ -128,10 +128,7 @@ private slots:
             const auto row = [&](const char *name) { return &QTest::addRow("%s: %s", replace ? "replace" : "set", name); };
             *row("same list") << replace << QList<int>{1, 2, 3} << QList<int>{1, 2, 3} << QStringList{};
             *row("next page") << replace << QList<int>{1, 2} << QList<int>{1, 2, 3, 4} << QStringList{"inserted 2-3"};
-            // setRecords lays a list that grows from empty out anew (its views start at their
-            // first row); replaceRecords inserts.
-            *row("first page") << replace << QList<int>{} << QList<int>{1, 2}
-                               << QStringList{replace ? "inserted 0-1" : "reset"};
+            *row("first page") << replace << QList<int>{} << QList<int>{1, 2} << QStringList{"reset"};
             // Nothing to keep; the view goes back to its start.
             *row("cleared") << replace << QList<int>{1, 2} << QList<int>{} << QStringList{"reset"};
         }

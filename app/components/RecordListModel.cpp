@@ -12,14 +12,14 @@ RecordListModel::RecordListModel(const QByteArrayList &keys, QObject *parent)
 void RecordListModel::setRecords(const QVariantList &records)
 {
     const qsizetype oldCount = m_records.size();
-    const bool extends = records.size() >= oldCount
-                         && std::equal(m_records.cbegin(), m_records.cend(), records.cbegin());
-    if (extends && records.size() == oldCount)
+    if (oldCount == 0 && records.isEmpty())
         return;
-    // A list that grows from empty is laid out anew: its views start at their first row.
-    if (!extends || oldCount == 0)
+    const bool extends = oldCount > 0 && records.size() >= oldCount
+                         && std::equal(m_records.cbegin(), m_records.cend(), records.cbegin());
+    if (!extends)
         return reset(records);
-    appendRecords(records.mid(oldCount));
+    if (records.size() > oldCount)
+        appendRecords(records.mid(oldCount));
 }
 
 void RecordListModel::reset(const QVariantList &records)
@@ -36,8 +36,9 @@ void RecordListModel::replaceRecords(const QVariantList &records)
 {
     const qsizetype oldCount = m_records.size();
     const qsizetype newCount = records.size();
-    if (newCount == 0 && oldCount > 0)
-        return reset(records);   // emptied: nothing to keep, and the view back at its start
+    // Emptied, or filled from nothing: no delegate to keep, and the view at its start.
+    if ((newCount == 0) != (oldCount == 0))
+        return reset(records);
     // The rows both lists share at their start and at their end stay as they are.
     qsizetype head = 0;
     while (head < oldCount && head < newCount && m_records.at(head) == records.at(head))

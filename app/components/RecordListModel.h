@@ -5,6 +5,8 @@
 // it destroy and re-create every delegate and start again at the top.
 //  - setRecords: an equal list changes nothing, a list that only grows at its end (a next
 //    page) is inserted rows, any other list is a reset (another list: the view starts over).
+//  - A list filled from nothing or emptied is a reset whichever is called: there is no
+//    delegate to keep, and the view starts at the top.
 //  - replaceRecords: the same list told anew (a new search, another language): only the rows
 //    that differ change, in place, and rows are inserted or removed where the lengths differ.
 //  - appendRecords: a next page.
