@@ -105,6 +105,19 @@ private:
     // The home screen as the navigator opens it.
     HomeState *openHome() { return openPage<HomeState>(); }
 
+    // The home screen as the navigator opens it, drawn in window; null when it is not.
+    HomeState *showHome(QQuickWindow &window, QQuickItem **page) {
+        if (!m_nav->push(QStringLiteral("/home")))
+            return nullptr;
+        auto *home = qobject_cast<HomeState *>(m_nav->stateAt(0));
+        *page = m_nav->currentPage();
+        if (!home || !*page)
+            return nullptr;
+        (*page)->setParentItem(window.contentItem());
+        window.show();
+        return QTest::qWaitForWindowExposed(&window) ? home : nullptr;
+    }
+
     void signIn(const QVariant &user) { m_controller->assign(QStringLiteral("userInfo"), user); }
 
     // The home screen is about to be drawn in lang: any QML warning fails the test.
@@ -589,13 +602,9 @@ private slots:
         const auto pagesFirst = qScopeGuard([&] { closePagesBefore(window); });
         window.resize(1280, 720);
         ScreenScaler::instance()->setWindowSize(1280, 720);
-        QVERIFY(m_nav->push(QStringLiteral("/home")));
-        auto *home = qobject_cast<HomeState *>(m_nav->stateAt(0));
+        QQuickItem *page = nullptr;
+        HomeState *home = showHome(window, &page);
         QVERIFY(home);
-        QQuickItem *page = m_nav->currentPage();
-        page->setParentItem(window.contentItem());
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
         if (window.rendererInterface()->graphicsApi() != QSGRendererInterface::Software)
             QSKIP("the scene graph chose another renderer in this process");
         QTRY_VERIFY_WITH_TIMEOUT(findItem(page, QStringLiteral("slideLayer0")), 20000);
@@ -1243,13 +1252,9 @@ private slots:
         const qint64 bound = 5000;
 #endif
         LoopWatch watch;
-        QVERIFY(m_nav->push(QStringLiteral("/home")));
-        auto *home = qobject_cast<HomeState *>(m_nav->stateAt(0));
+        QQuickItem *page = nullptr;
+        HomeState *home = showHome(window, &page);
         QVERIFY(home);
-        QQuickItem *page = m_nav->currentPage();
-        page->setParentItem(window.contentItem());
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTRY_VERIFY_WITH_TIMEOUT(home->contentVisible(), 30000);
         QCOMPARE(home->swiperCount(), n);
         QCOMPARE(home->cateButtonModel()->count(), n);
