@@ -25,6 +25,7 @@
 #include "platform/TimeService.h"
 
 #include <QAbstractItemModelTester>
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -103,6 +104,19 @@ class HomeTest : public QObject, private PageFixture {
 private:
     // The home screen as the navigator opens it.
     HomeState *openHome() { return openPage<HomeState>(); }
+
+    // The home screen as the navigator opens it, drawn in window; null when it is not.
+    HomeState *showHome(QQuickWindow &window, QQuickItem **page) {
+        if (!m_nav->push(QStringLiteral("/home")))
+            return nullptr;
+        auto *home = qobject_cast<HomeState *>(m_nav->stateAt(0));
+        *page = m_nav->currentPage();
+        if (!home || !*page)
+            return nullptr;
+        (*page)->setParentItem(window.contentItem());
+        window.show();
+        return QTest::qWaitForWindowExposed(&window) ? home : nullptr;
+    }
 
     void signIn(const QVariant &user) { m_controller->assign(QStringLiteral("userInfo"), user); }
 
@@ -559,6 +573,62 @@ private slots:
             clock.advance(6000);
             QCOMPARE(guard->swiperIndex(), 1);
         }
+    }
+
+    // Under the software renderer a step of the carousel paints the new slide at once over the
+    // last one, which stays beneath until the new picture is there; nothing fades or moves.
+    void softwareCarouselStepsWithoutAFade() {
+        const QSGRendererInterface::GraphicsApi api = QQuickWindow::graphicsApi();
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        const auto restoreApi = qScopeGuard([api] { QQuickWindow::setGraphicsApi(api); });
+        prepareToDraw(QStringLiteral("ug"));
+        ManualClock clock;
+        QImage picture(64, 36, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        QByteArray png;
+        QBuffer buffer(&png);
+        QVERIFY(buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "PNG"));
+        apiserver::ScriptedReply slow = testenv::reply(png, 200, 1500);
+        slow.contentType = "image/png";
+        apiserver::ScriptedReply fast = testenv::reply(png);
+        fast.contentType = "image/png";
+        m_server->script(QStringLiteral("/slides/first.png"), fast);
+        m_server->script(QStringLiteral("/slides/second.png"), slow);
+        const QString host = QStringLiteral("https://") + m_server->hostAndPort();
+        m_server->script(QStringLiteral("tv/gethome"),
+                         testenv::reply(R"({"data":{"swiper":[{"img":")" + host.toUtf8() + R"(/slides/first.png"},{"img":")"
+                                        + host.toUtf8() + R"(/slides/second.png"}]}})"));
+        QQuickWindow window;
+        const auto pagesFirst = qScopeGuard([&] { closePagesBefore(window); });
+        window.resize(1280, 720);
+        ScreenScaler::instance()->setWindowSize(1280, 720);
+        QQuickItem *page = nullptr;
+        HomeState *home = showHome(window, &page);
+        QVERIFY(home);
+        if (window.rendererInterface()->graphicsApi() != QSGRendererInterface::Software)
+            QSKIP("the scene graph chose another renderer in this process");
+        QTRY_VERIFY_WITH_TIMEOUT(findItem(page, QStringLiteral("slideLayer0")), 20000);
+        QQuickItem *first = findItem(page, QStringLiteral("slideLayer0"));
+        QQuickItem *second = findItem(page, QStringLiteral("slideLayer1"));
+        QVERIFY(second);
+        QTRY_VERIFY_WITH_TIMEOUT(first->property("drawn").toBool(), 20000);
+        QCOMPARE(first->opacity(), 1.0);
+        QCOMPARE(second->opacity(), 0.0);
+
+        clock.advance(HomeState::kCarouselPeriodMs);
+        QCOMPARE(home->swiperIndex(), 1);
+        QCoreApplication::processEvents();
+        // The new slide is in front at once; the last stays beneath while the new one comes.
+        QCOMPARE(second->opacity(), 1.0);
+        QVERIFY(second->z() > first->z());
+        QVERIFY(!second->property("drawn").toBool());
+        QCOMPARE(first->opacity(), 1.0);
+        QTRY_VERIFY_WITH_TIMEOUT(second->property("drawn").toBool(), 20000);
+        // Then the last one goes, with its picture.
+        QCOMPARE(first->opacity(), 0.0);
+        QVERIFY(!first->property("active").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(picturesSettled(page), 30000);
+        page->setParentItem(nullptr);
     }
 
     // ---- channel buttons ---------------------------------------------------------------
@@ -1182,13 +1252,9 @@ private slots:
         const qint64 bound = 5000;
 #endif
         LoopWatch watch;
-        QVERIFY(m_nav->push(QStringLiteral("/home")));
-        auto *home = qobject_cast<HomeState *>(m_nav->stateAt(0));
+        QQuickItem *page = nullptr;
+        HomeState *home = showHome(window, &page);
         QVERIFY(home);
-        QQuickItem *page = m_nav->currentPage();
-        page->setParentItem(window.contentItem());
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTRY_VERIFY_WITH_TIMEOUT(home->contentVisible(), 30000);
         QCOMPARE(home->swiperCount(), n);
         QCOMPARE(home->cateButtonModel()->count(), n);

@@ -6,6 +6,7 @@
 #include "PlainAndTlsPort.h"
 #include "TestEnv.h"
 
+#include "components/CachedPicture.h"
 #include "platform/NetworkPicture.h"
 #include "platform/PictureCache.h"
 #include "platform/PictureImageProvider.h"
@@ -18,6 +19,7 @@
 #include <QQuickImageResponse>
 #include <QQuickItem>
 #include <QQuickTextureFactory>
+#include <QQuickWindow>
 #include <QTest>
 
 #include <memory>
@@ -562,6 +564,50 @@ private slots:
         QCOMPARE(QSize(image->property("implicitWidth").toInt(), image->property("implicitHeight").toInt()),
                  expectedSize);
         QCOMPARE(m_server->requests().constLast().target, path.toUtf8() + "?v=1&n=a%20b");
+    }
+
+    // A picture whose box grows and shrinks back again and again (a focused tile, the current
+    // thumbnail of a carousel) is decoded once; a box that grows a good deal, or a rounded
+    // picture whose box takes another shape, is decoded again.
+    void aGrowingBoxIsDecodedOnce_data() {
+        QTest::addColumn<qreal>("radius");
+        QTest::addColumn<QSizeF>("small");
+        QTest::addColumn<QSizeF>("large");
+        QTest::addColumn<bool>("decodedAgain");
+        QTest::newRow("plain, focus growth") << 0.0 << QSizeF(200, 120) << QSizeF(240, 144) << false;
+        QTest::newRow("rounded, thumbnail growth") << 8.0 << QSizeF(87, 113) << QSizeF(98, 128) << false;
+        QTest::newRow("plain, twice the size") << 0.0 << QSizeF(100, 60) << QSizeF(200, 120) << true;
+        QTest::newRow("rounded, another shape") << 8.0 << QSizeF(100, 100) << QSizeF(120, 100) << true;
+    }
+    void aGrowingBoxIsDecodedOnce() {
+        QFETCH(qreal, radius);
+        QFETCH(QSizeF, small);
+        QFETCH(QSizeF, large);
+        QFETCH(bool, decodedAgain);
+        m_server->script(QStringLiteral("/pics/grow.png"), picture(png(600, 800)));
+        QQuickWindow window;
+        window.resize(400, 400);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        CachedPicture picture(window.contentItem());
+        picture.setSize(small);
+        picture.setFit(CachedPicture::Fit::Cover);
+        picture.setRadius(radius);
+        picture.setAddress(address(QStringLiteral("/pics/grow.png")));
+        QTRY_COMPARE_WITH_TIMEOUT(picture.status(), CachedPicture::Status::Ready, 20000);
+        QCOMPARE(picture.decodeCount(), 1);
+        // Each size is laid out and the item has asked for what it wants before the next.
+        for (int i = 0; i < 5; ++i) {
+            picture.setSize(large);
+            QCoreApplication::processEvents();
+            picture.setSize(small);
+            QCoreApplication::processEvents();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(picture.status(), CachedPicture::Status::Ready, 20000);
+        if (decodedAgain)
+            QVERIFY(picture.decodeCount() > 1);
+        else
+            QCOMPARE(picture.decodeCount(), 1);
     }
 };
 

@@ -4,8 +4,9 @@ import Sarvek 1.0
 // A network picture through the picture cache (Utils::cachedImage). It is decoded at the
 // size it is drawn, in device pixels, and never above the decode rule's size (1.5 times the
 // size it is laid out at; memCacheWidth, when given, sets the decode width); it shows a faint
-// box while it loads, and fades in when it is there. A picture that cannot be had shows the
-// error view, by default nothing.
+// box while it loads, and fades in when it is there (at once under the software renderer, where
+// each frame of a fade is painted on the CPU). A picture that cannot be had shows the error
+// view, by default nothing.
 //
 //     CachedImage {
 //         anchors.fill: parent
@@ -36,6 +37,7 @@ Item {
     readonly property int status: picture.status
     readonly property bool widthGiven: isFinite(imageWidth) && imageWidth > 0
     readonly property bool heightGiven: isFinite(imageHeight) && imageHeight > 0
+    readonly property bool fades: GraphicsInfo.api !== GraphicsInfo.Software
 
     implicitWidth: widthGiven ? imageWidth : 0
     implicitHeight: heightGiven ? imageHeight : 0
@@ -46,7 +48,7 @@ Item {
         active: picture.status !== CachedPicture.Error && opacity > 0
         opacity: picture.status === CachedPicture.Ready ? 0 : 1
         sourceComponent: root.placeholder ? root.placeholder : defaultPlaceholder
-        Behavior on opacity { NumberAnimation { duration: 100; easing.type: Easing.OutQuad } }
+        Behavior on opacity { enabled: root.fades; NumberAnimation { duration: 100; easing.type: Easing.OutQuad } }
     }
 
     CachedPicture {
@@ -61,7 +63,7 @@ Item {
         fit: root.fit
         radius: root.radius
         opacity: status === CachedPicture.Ready ? 1 : 0
-        Behavior on opacity { NumberAnimation { duration: 200; easing.type: Easing.InQuad } }
+        Behavior on opacity { enabled: root.fades; NumberAnimation { duration: 200; easing.type: Easing.InQuad } }
     }
 
     Loader {

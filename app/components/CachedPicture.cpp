@@ -137,11 +137,21 @@ void CachedPicture::geometryChange(const QRectF &newGeometry, const QRectF &oldG
     if (!isComponentComplete() || m_address.trimmed().isEmpty())
         return;
     // A picture decoded for a box much smaller, or a good deal larger, than it is now drawn in
-    // is decoded again; small changes (and a shaped picture's) only scale the texture meanwhile.
+    // is decoded again. A box that grows or shrinks by up to a quarter (a focused tile, the
+    // current thumbnail, each frame of a size animation) only scales the texture: decoding
+    // again on every such move would cost far more than the slight softness of the scaled
+    // picture. A shaped picture is cut to its box's shape, so it is cut again when that shape
+    // changes visibly.
     const QSize box = decodeBox();
-    const bool grown = box.width() > m_requestedBox.width() + 2 || box.height() > m_requestedBox.height() + 2;
+    const bool grown = box.width() * 4 > m_requestedBox.width() * 5 || box.height() * 4 > m_requestedBox.height() * 5;
     const bool shrunk = box.width() * 4 < m_requestedBox.width() * 3 || box.height() * 4 < m_requestedBox.height() * 3;
-    if (m_requestedBox.isEmpty() || grown || shrunk || m_shapedImage)
+    bool reshaped = false;
+    if (m_shapedImage && !m_requestedBox.isEmpty() && !box.isEmpty()) {
+        const qreal aspect = qreal(box.width()) / box.height();
+        const qreal cutAspect = qreal(m_requestedBox.width()) / m_requestedBox.height();
+        reshaped = std::abs(aspect / cutAspect - 1) > 0.04;
+    }
+    if (m_requestedBox.isEmpty() || grown || shrunk || reshaped)
         scheduleReload(true);
 }
 
@@ -211,6 +221,7 @@ void CachedPicture::reload()
         return;
     const QSize box = decodeBox();
     m_requestedBox = box;
+    ++m_decodes;
     const std::shared_ptr<std::atomic<quint64>> wanted = m_wanted;
     const auto stillWanted = [wanted, generation] { return wanted->load() == generation; };
     if (network) {

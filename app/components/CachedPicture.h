@@ -52,6 +52,8 @@ public:
     void setRadius(qreal radius);
     Status status() const { return m_status; }
     QSize pictureSize() const { return m_pictureSize; }
+    // How many decodes this item has asked for (for tests and benchmarks).
+    int decodeCount() const { return m_decodes; }
 
     // Where a picture of size picture lands in a box for a fit: the source rectangle of the
     // picture and the target rectangle in the box.
@@ -99,6 +101,7 @@ private:
     bool m_waitingToBeShown = false;  // a load waits for the item to become visible
     QSize m_requestedBox;
     quint64 m_generation = 0;
+    int m_decodes = 0;
     // The generation still wanted, read by the decoding threads.
     std::shared_ptr<std::atomic<quint64>> m_wanted = std::make_shared<std::atomic<quint64>>(0);
 };

@@ -20,6 +20,9 @@ BasePage {
     readonly property real menuWidth: 0.2 * ScreenScaler.windowWidth
     readonly property bool menuOnLeft: pageState ? pageState.sideMenuOnLeft : false
     readonly property color orange: "#FF6E40"
+    // Whether the carousel's changes are animated: not under the software renderer, where each
+    // frame of a move or a fade is painted on the CPU.
+    readonly property bool animated: GraphicsInfo.api !== GraphicsInfo.Software
 
     objectName: "homePage"
     scroll: false
@@ -87,18 +90,26 @@ BasePage {
 
                         // The entry shown and the one it replaces, cross-fading: two pictures
                         // whatever the number of entries. Each change of entry turns the layers.
+                        // Under the software renderer every step of a fade repaints the whole
+                        // carousel on the CPU: there the new picture covers the old one at once,
+                        // and the old one stays beneath it until the new one is drawn.
                         Item {
                             id: slides
+                            objectName: "slides"
                             readonly property int index: page.pageState ? page.pageState.currentSlideIndex : -1
                             readonly property string picture: index >= 0 ? page.pageState.currentSlide.picture : ""
                             readonly property string shownKey: index + " " + picture
                             property int front: 0
+                            // Whether the front layer has its picture (or its error view) drawn.
+                            property bool frontDrawn: false
                             anchors.fill: parent
                             onShownKeyChanged: {
                                 front = 1 - front
                                 const layer = slideRepeater.itemAt(front)
-                                if (layer)
+                                if (layer) {
+                                    layer.drawn = false
                                     layer.address = picture
+                                }
                             }
 
                             Repeater {
@@ -110,16 +121,26 @@ BasePage {
                                     required property int index
                                     property string address
                                     readonly property bool current: index === slides.front && slides.index >= 0
+                                    // Set by the picture: it is drawn, or its error view is.
+                                    property bool drawn: false
+                                    readonly property bool held: !current && !page.animated && address !== "" && !slides.frontDrawn
+                                    objectName: "slideLayer" + index
                                     anchors.fill: parent
+                                    z: current ? 1 : 0
                                     active: current || opacity > 0
-                                    opacity: current ? 1 : 0
-                                    Behavior on opacity { NumberAnimation { duration: 600 } }
+                                    opacity: current || held ? 1 : 0
+                                    Behavior on opacity { enabled: page.animated; NumberAnimation { duration: 600 } }
+                                    onCurrentChanged: if (current) slides.frontDrawn = drawn
+                                    onDrawnChanged: if (current) slides.frontDrawn = drawn
                                     Component.onCompleted: if (index === slides.front) address = slides.picture
                                     sourceComponent: CachedImage {
+                                        readonly property bool drawn: status === CachedPicture.Ready || status === CachedPicture.Error
                                         address: slideLayer.address
                                         memCacheWidth: 1920
                                         fit: CachedPicture.Cover
                                         errorWidget: Component { Rectangle { color: Qt.rgba(0, 0, 0, 0.54) } }
+                                        onDrawnChanged: slideLayer.drawn = drawn
+                                        Component.onCompleted: slideLayer.drawn = drawn
                                     }
                                 }
                             }
@@ -282,7 +303,7 @@ BasePage {
                                     clip: true
                                     interactive: true
                                     currentIndex: page.pageState ? page.pageState.currentSlideIndex : -1
-                                    highlightMoveDuration: 300
+                                    highlightMoveDuration: page.animated ? 300 : 0
                                     reuseItems: true
                                     model: page.pageState ? page.pageState.swiperModel : null
 
@@ -293,7 +314,7 @@ BasePage {
                                         readonly property bool current: index === page.pageState.currentSlideIndex
                                         width: current ? 155 * page.uw : 130 * page.uw
                                         height: thumbnails.height
-                                        Behavior on width { NumberAnimation { duration: 300 } }
+                                        Behavior on width { enabled: page.animated; NumberAnimation { duration: 300 } }
 
                                         Rectangle {
                                             id: thumb
@@ -301,7 +322,7 @@ BasePage {
                                             anchors.right: parent.right
                                             anchors.bottom: parent.bottom
                                             height: parent.current ? parent.height : parent.height - 30 * page.uh
-                                            Behavior on height { NumberAnimation { duration: 300 } }
+                                            Behavior on height { enabled: page.animated; NumberAnimation { duration: 300 } }
                                             radius: 8 * page.ur
                                             color: "transparent"
                                             border.width: parent.current ? 2.5 : 0
