@@ -275,6 +275,62 @@ private slots:
         QCOMPARE(textOf(scene.item(QStringLiteral("title"))), QStringLiteral("Sarvek TV"));
     }
 
+    // The Back arrow points against the reading direction: left in Chinese, right in Uyghur.
+    // Drawn: the half of the glyph with the arrow's head holds more ink.
+    void backArrowPointsBack_data()
+    {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<bool>("pointsRight");
+        QTest::newRow("ug") << "ug" << true;
+        QTest::newRow("zh") << "zh" << false;
+    }
+    void backArrowPointsBack()
+    {
+        QFETCH(QString, lang);
+        QFETCH(bool, pointsRight);
+        Translator::instance()->setLocale(lang);
+        Scene scene(barScene(false), QSize(1280, 400));
+        QVERIFY(scene.ready);
+        QQuickItem *back = scene.item(QStringLiteral("back"));
+        QVERIFY(back);
+        QQuickItem *icon = scene.item(QStringLiteral("icon"));
+        for (QQuickItem *child : back->findChildren<QQuickItem *>())
+            if (child->objectName() == QLatin1String("icon"))
+                icon = child;
+        QVERIFY(icon && icon->isVisible());
+        const QRectF box = icon->mapRectToScene(QRectF(0, 0, icon->width(), icon->height()));
+        const QImage picture = scene.window.grabWindow();
+        if (qEnvironmentVariableIsSet("SARVEK_SHOT_DIR"))
+            picture.save(qEnvironmentVariable("SARVEK_SHOT_DIR") + QStringLiteral("/appbars-back-") + lang + QStringLiteral(".png"));
+        const QColor ground = picture.pixelColor(int(box.left()) - 1, int(box.center().y()));
+        // Ink height of each column of the glyph's box.
+        QList<int> heights;
+        for (int x = int(box.left()); x < int(box.right()); ++x) {
+            int top = -1, bottom = -1;
+            for (int y = int(box.top()); y < int(box.bottom()); ++y) {
+                const QColor c = picture.pixelColor(x, y);
+                if (c.lightness() - ground.lightness() > 30) {   // white on the grey fill
+                    if (top < 0)
+                        top = y;
+                    bottom = y;
+                }
+            }
+            heights.append(top < 0 ? 0 : bottom - top + 1);
+        }
+        qsizetype first = 0, last = heights.size() - 1;
+        while (first < last && heights.at(first) == 0)
+            ++first;
+        while (last > first && heights.at(last) == 0)
+            --last;
+        QVERIFY2(last - first > 4, "the arrow is drawn");
+        // The head half holds more ink than the shaft half.
+        const qsizetype middle = (first + last + 1) / 2;
+        int leftInk = 0, rightInk = 0;
+        for (qsizetype x = first; x <= last; ++x)
+            (x < middle ? leftInk : rightInk) += heights.at(x);
+        QVERIFY2((rightInk > leftInk) == pointsRight, qPrintable(QStringLiteral("ink left %1, right %2").arg(leftInk).arg(rightInk)));
+    }
+
     void userPart()
     {
         Scene scene(barScene(false), QSize(1280, 400));

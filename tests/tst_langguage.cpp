@@ -335,16 +335,31 @@ private slots:
         const bool ugAtLeft = ug->mapToScene(QPointF()).x() < zh->mapToScene(QPointF()).x();
         QCOMPARE(ugAtLeft, lang == QLatin1String("zh"));
         QVERIFY(!ug->hasActiveFocus() && !zh->hasActiveFocus());
+        // Where the buttons and their texts stand on the screen: the focus moving between them
+        // moves none of them by a pixel.
+        const auto places = [&] {
+            QList<QRectF> out;
+            for (const char *name : {"button_ug", "button_zh", "label_ug", "label_zh"}) {
+                QQuickItem *item = findItem(page, QString::fromLatin1(name));
+                out.append(item ? item->mapRectToScene(QRectF(0, 0, item->width(), item->height())) : QRectF());
+            }
+            return out;
+        };
+        const QList<QRectF> unfocused = places();
+        QVERIFY(!unfocused.contains(QRectF()));
 
         QTest::keyClick(&window, Qt::Key(key));
         QQuickItem *target = chosen == QLatin1String("ug") ? ug : zh;
         QQuickItem *other = target == ug ? zh : ug;
         QTRY_VERIFY(target->hasActiveFocus());
+        QCOMPARE(places(), unfocused);
         // The second arrow the other way reaches the other button, and back again.
         QTest::keyClick(&window, key == Qt::Key_Left ? Qt::Key_Right : Qt::Key_Left);
         QTRY_VERIFY(other->hasActiveFocus());
+        QCOMPARE(places(), unfocused);
         QTest::keyClick(&window, Qt::Key(key));
         QTRY_VERIFY(target->hasActiveFocus());
+        QCOMPARE(places(), unfocused);
 
         ManualClock clock;
         QTest::keyClick(&window, Qt::Key_Return);

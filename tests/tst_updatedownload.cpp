@@ -439,9 +439,23 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(LoadingService::instance()->isVisible(), 10000);
         QVERIFY2(LoadingService::instance()->message().startsWith(toastPrefix),
                  qPrintable(LoadingService::instance()->message()));
-        QCOMPARE(m_nav->depth(), later ? 2 : 1);
+        // A checked file the desktop cannot install stays named in the open dialog until the
+        // user closes it; a failure closes the dialog.
+        const bool keptOpen = !later && succeeds;
+        QCOMPARE(m_nav->depth(), later || keptOpen ? 2 : 1);
         QCOMPARE(m_nav->pageAt(0), below);
-        QCOMPARE(m_nav->currentPage(), later ? top : below);
+        if (!keptOpen)
+            QCOMPARE(m_nav->currentPage(), later ? top : below);
+        if (keptOpen) {
+            QVERIFY(watched);
+            QCOMPARE(Utils::kApkPathPrefix + watched->savedPath(), LoadingService::instance()->message());
+            watched->update();   // the file is there: nothing starts again
+            QTest::qWait(200);
+            QCOMPARE(m_server->requestsFor(QStringLiteral("/pkg/own.apk")).size(), 1);
+            QVERIFY(m_nav->back());
+            QCOMPARE(m_nav->depth(), 1);
+            QCOMPARE(m_nav->currentPage(), below);
+        }
         QTRY_VERIFY(watched.isNull());   // the dialog's state went with it
         QCOMPARE(m_server->requestsFor(QStringLiteral("/pkg/own.apk")).size(), 1);
         QCOMPARE(tempFiles().size(), succeeds ? 1 : 0);

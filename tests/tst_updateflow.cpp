@@ -104,8 +104,22 @@ private slots:
         const QString expected = Utils::kApkPathPrefix + tmp.path() + QStringLiteral("/TOVRIM_update-");
         QTRY_VERIFY_WITH_TIMEOUT(LoadingService::instance()->isVisible()
                                      && LoadingService::instance()->message().startsWith(expected), 15000);
-        QCOMPARE(navigator->depth(), below);
         const QString path = LoadingService::instance()->message().mid(Utils::kApkPathPrefix.size());
+        // The place stays readable after the toast: a plain line inside the dialog's box, which
+        // stays open until the user goes Back.
+        QCOMPARE(navigator->depth(), below + 1);
+        QCOMPARE(state->savedPath(), path);
+        QQuickItem *line = testenv::findItem(navigator->currentPage(), QStringLiteral("versionModalPath"));
+        QVERIFY(line);
+        QTRY_VERIFY(line->isVisible());
+        QCOMPARE(line->property("text").toString(), Utils::kApkPathPrefix + path);
+        QCOMPARE(line->property("textFormat").toInt(), 0);   // Text.PlainText
+        QQuickItem *box = testenv::findItem(navigator->currentPage(), QStringLiteral("versionModalBox"));
+        QVERIFY(box);
+        const QRectF inBox = line->mapRectToItem(box, QRectF(0, 0, line->width(), line->height()));
+        QVERIFY2(QRectF(0, 0, box->width(), box->height()).contains(inBox), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(inBox.x()).arg(inBox.y()).arg(inBox.width()).arg(inBox.height())));
+        const qreal drawn = line->property("contentWidth").toReal();
+        QVERIFY(drawn > 0 && drawn <= line->width() + 1);
         QVERIFY(path.startsWith(tmp.path() + QStringLiteral("/TOVRIM_update-")));
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -113,6 +127,11 @@ private slots:
         QCOMPARE(file.permissions() & (QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther), QFile::Permissions());
         QTest::qWait(300);
         shoot(view, QStringLiteral("flow-%1-3-toast").arg(lang));
+        LoadingService::instance()->hide();
+        QTest::qWait(300);
+        shoot(view, QStringLiteral("flow-%1-4-path").arg(lang));
+        QTest::keyClick(&view, Qt::Key_Escape);
+        QTRY_COMPARE(navigator->depth(), below);
 
         LoadingService::instance()->hide();
         delete Startup::navigator();

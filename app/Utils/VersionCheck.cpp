@@ -17,6 +17,7 @@
 #include <QDebug>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QQuickItem>
 #include <QRandomGenerator>
 #include <QVariantMap>
 #include <memory>
@@ -93,25 +94,42 @@ DialogHandle *showVersionUpdateModal(const QStringList &lines, std::function<voi
 }
 
 void _installApk(const QString &path, QPointer<DialogHandle> dialog) {
-    if (dialog && dialog->isOpen())
-        dialog->close();
+    // The dialog stays up until the outcome is known: where no installer takes the file, it
+    // keeps naming the file's place, readable for as long as the user needs.
+    const auto closeDialog = [dialog] {
+        if (dialog && dialog->isOpen())
+            dialog->close();
+    };
     HostChannel::invoke(QCoreApplication::instance(), QString::fromLatin1(HostChannel::kInstallChannel),
                         QStringLiteral("installApk"), QVariantMap{{QStringLiteral("filePath"), path}},
-                        [path](const HostChannel::Result &result) {
+                        [path, dialog, closeDialog](const HostChannel::Result &result) {
                             if (result.ok) {
+                                closeDialog();
                                 LoadingService::toast(kInstallStarted);
                                 return;
                             }
                             try {
                                 if (!LocalFiles::exists(path)) {
+                                    closeDialog();
                                     LoadingService::toastError(kApkMissingPrefix + path);
                                     return;
                                 }
-                                if (FileOpener::open(path) != FileOpener::Outcome::Opened) {
-                                    qInfo().noquote() << kApkPathPrefix + path;
-                                    LoadingService::toast(kApkPathPrefix + path);
+                                if (FileOpener::open(path) == FileOpener::Outcome::Opened) {
+                                    closeDialog();
+                                    return;
                                 }
+                                qInfo().noquote() << kApkPathPrefix + path;
+                                LoadingService::toast(kApkPathPrefix + path);
+                                VersionModalState *state = nullptr;
+                                if (dialog && dialog->isOpen() && dialog->item())
+                                    state = qobject_cast<VersionModalState *>(
+                                        dialog->item()->property("pageState").value<QObject *>());
+                                if (state)
+                                    state->showSavedPath(path);
+                                else
+                                    closeDialog();
                             } catch (...) {
+                                closeDialog();
                                 LoadingService::toastError(kInstallFailed);
                             }
                         });

@@ -33,10 +33,11 @@ void showSimpleVersionModal();
 DialogHandle *showVersionUpdateModal(const QStringList &lines, std::function<void()> later,
                                      std::function<void()> update, const QString &version);
 
-// Hands path to the installer channel ("installApk" {"filePath": path}). Closes dialog first
-// when it is still open (never any other route). When the channel fails, a file at path is
-// offered to the FileOpener, which on the desktop declines packages: the toast then shows
-// "APK يولى: " + path and the path is logged once. A missing file gives the error toast
+// Hands path to the installer channel ("installApk" {"filePath": path}). dialog, when still
+// open (never any other route), closes once the installer took the file, or the file is gone,
+// or the system opened it. When the channel fails and the FileOpener declines the package (the
+// desktop), the toast shows "APK يولى: " + path, the path is logged once and the open dialog
+// keeps the path as a line until the user closes it. A missing file gives the error toast
 // "APK ھۆججىتى تېپىلمىدى: " + path. Never fails to its caller.
 void _installApk(const QString &path, QPointer<DialogHandle> dialog = {});
 

@@ -17,6 +17,8 @@ CustomFocusWidget {
     // Space between icon and label.
     property real gap: 10 * Theme.uw
     property color tint: "white"
+    // Draws the glyph mirrored: a direction arrow turns with the reading direction.
+    property bool mirrorGlyph: false
 
     boxHeight: 60 * Theme.uh
     horizontalPadding: 20 * Theme.uw
@@ -31,6 +33,7 @@ CustomFocusWidget {
         height: parent.height
 
         Text {
+            id: icon
             objectName: "icon"
             anchors.verticalCenter: parent.verticalCenter
             visible: button.glyph !== ""
@@ -38,6 +41,10 @@ CustomFocusWidget {
             color: button.tint
             font.family: button.iconFamily
             font.pixelSize: button.iconSize
+            transform: Scale {
+                origin.x: icon.width / 2
+                xScale: button.mirrorGlyph ? -1 : 1
+            }
         }
         ThemeText {
             objectName: "label"

@@ -55,6 +55,8 @@ Item {
             visible: !row.builtIn
             Layout.alignment: Qt.AlignVCenter
             glyph: "\uead8"
+            // Back points against the reading direction: right in a right-to-left layout.
+            mirrorGlyph: Translator.rightToLeft
             label: row.tr("fanhui", Translator.locale)
             labelSize: 26 * Theme.urpx
             onSelect: TopBar.select("back")

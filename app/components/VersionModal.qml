@@ -203,6 +203,21 @@ FocusScope {
                     }
                 }
 
+                // Where the checked package was kept when nothing installed it: the place stays
+                // readable until the user closes the dialog.
+                ThemeText {
+                    objectName: "versionModalPath"
+                    visible: modal.pageState.savedPath !== ""
+                    width: parent.width
+                    horizontalAlignment: Text.AlignLeft
+                    textFormat: Text.PlainText
+                    text: modal.pageState.savedPathLine
+                    color: Qt.rgba(0, 0, 0, 0.87)
+                    wrapMode: Text.WrapAnywhere
+                    font.family: modal.pageState.bodyFamily
+                    font.pixelSize: 28 * Theme.urpx
+                }
+
                 // The action area: the bar while 0 < p < 100, else the buttons.
                 Item {
                     id: actions

@@ -85,8 +85,19 @@ void VersionModalState::later() {
         m_later();
 }
 
+QString VersionModalState::savedPathLine() const {
+    return Utils::kApkPathPrefix + m_savedPath;
+}
+
+void VersionModalState::showSavedPath(const QString &path) {
+    if (path == m_savedPath)
+        return;
+    m_savedPath = path;
+    emit savedPathChanged();
+}
+
 void VersionModalState::update() {
-    if (m_update)
+    if (m_update && m_savedPath.isEmpty())
         m_update();
 }
 

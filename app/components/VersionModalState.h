@@ -34,6 +34,9 @@ class VersionModalState : public QObject {
     Q_PROPERTY(int percent READ percent NOTIFY progressChanged)
     Q_PROPERTY(QVariantList badgeColors READ badgeColors NOTIFY progressChanged)
     Q_PROPERTY(int entryMs READ entryMs CONSTANT)
+    // Where the checked package was kept when no installer took it; empty until then.
+    Q_PROPERTY(QString savedPath READ savedPath NOTIFY savedPathChanged)
+    Q_PROPERTY(QString savedPathLine READ savedPathLine NOTIFY savedPathChanged)
 public:
     static constexpr int kEntryMs = 300;
 
@@ -56,6 +59,12 @@ public:
     int percent() const;
     QVariantList badgeColors() const { return m_badgeColors; }
     int entryMs() const { return kEntryMs; }
+    QString savedPath() const { return m_savedPath; }
+    // "APK يولى: " + savedPath, as the toast says it.
+    QString savedPathLine() const;
+    // Keeps the dialog naming the file until the user closes it; the update action then
+    // starts nothing more.
+    void showSavedPath(const QString &path);
 
     // What an "updateProgress" event does.
     Q_INVOKABLE void setProgressFraction(double fraction);
@@ -66,6 +75,7 @@ public:
 signals:
     void progressChanged();
     void inputsChanged();
+    void savedPathChanged();
 
 private:
     void drawBadgeColors();
@@ -77,6 +87,7 @@ private:
     QString m_bodyFamily;
     QString m_progress = QStringLiteral("0");
     QVariantList m_badgeColors;
+    QString m_savedPath;
     std::function<void()> m_later;
     std::function<void()> m_update;
 };

@@ -140,11 +140,18 @@ BasePage {
                         focusedColors: SetColors { color: "#424242" }
                         focusBorderColor: "#FF6E40"
                         borderWidth: 3
+                        // The box keeps the room of the focus border at all times, and the text
+                        // stays centred in it: the focus moving never shifts the row.
+                        boxWidth: 2 * horizontalPadding + 2 * borderWidth + label.implicitWidth
+                        boxHeight: 2 * verticalPadding + 2 * borderWidth + label.implicitHeight
                         scaleOnFocus: false
                         autofocus: false
                         onSelect: page.pageState.openFan(modelData.code)
 
                         Text {
+                            id: label
+                            objectName: "label_" + button.modelData.code
+                            anchors.centerIn: parent
                             textFormat: Text.PlainText
                             text: button.modelData.label
                             color: "white"
