@@ -21,10 +21,29 @@ cc -shared -fPIC -O2 -o "$KEEP_LOADED" "$SUPP/keep_loaded.c"
 export LD_PRELOAD="$KEEP_LOADED${LD_PRELOAD:+:$LD_PRELOAD}"
 # Leaks are checked at every exit, against the suppressions.
 # verify_asan_link_order=0: the preloaded keep_loaded.so comes before the ASan runtime.
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:check_initialization_order=1:verify_asan_link_order=0}
+# fast_unwind_on_malloc=0: GLib, GStreamer and PulseAudio are built without frame pointers, so
+# the fast unwinder ends their allocation stacks at g_malloc or pa_xmalloc, where a suppression
+# could not tell their leaks from ours; eight frames name the caller and keep the cost low.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:check_initialization_order=1:verify_asan_link_order=0:fast_unwind_on_malloc=0:malloc_context_size=8}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$SUPP/lsan.supp:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1:suppressions=$SUPP/ubsan.supp}
 export QT_QPA_PLATFORM=offscreen
+
+# The suppressions must not hide a leak of ours: a probe that leaks plainly and through GLib has to
+# fail with both leaks named.
+PROBE=$(cd "$BUILD_DIR" && pwd)/leak_probe
+# shellcheck disable=SC2046
+cc -fsanitize=address -fno-omit-frame-pointer -g -O0 -o "$PROBE" "$SUPP/leak_probe.c" $(pkg-config --cflags --libs glib-2.0)
+probe_out=$("$PROBE" 2>&1) && probe_status=0 || probe_status=$?
+# GLib is built without frame pointers, so the second leak's stack may end in g_malloc: it is
+# counted, not looked up by name.
+if [ "$probe_status" = 0 ] || ! grep -q 'leak_plainly' <<<"$probe_out" \
+  || [ "$(grep -c '^Direct leak of' <<<"$probe_out")" != 2 ]; then
+  echo "$probe_out"
+  echo "sanitizer suite: the leak suppressions hide a leak of ours (leak probe exit $probe_status)"
+  exit 1
+fi
+echo "leak probe: both leaks of ours reported (exit $probe_status), the suppressions hide none of them"
 
 cd "$BUILD_DIR"
 start=$(date +%s)

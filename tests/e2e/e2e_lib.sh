@@ -294,6 +294,10 @@ settle() {
   done
 }
 
+# Seconds the window is given to come to rest after a key or a click; a home screen whose carousel
+# keeps sliding on a busy machine may never rest, and the next key still arrives in order.
+E2E_SETTLE=${E2E_SETTLE:-20}
+
 # Seconds a key press is given to change what is drawn before the next key goes: a key that
 # changes nothing (an arrow at the end of a row) costs this much, any other only its own time.
 E2E_KEY_CHANGE=${E2E_KEY_CHANGE:-4}
@@ -306,7 +310,7 @@ await_reaction() {
   while [ "$(frame_sum "$id")" = "$before" ] && [ "$SECONDS" -lt "$deadline" ]; do
     sleep 0.1
   done
-  settle "$id" || echo "  (the window was still changing after $what)"
+  settle "$id" "$E2E_SETTLE" || echo "  (the window was still changing after $what)"
 }
 
 # press_keys <window> <key>...: one key at a time, each followed by await_reaction.

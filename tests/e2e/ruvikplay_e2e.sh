@@ -89,8 +89,12 @@ run_player() {
   [ "$((after - before))" -eq 1 ] || fail "$name: three presses of Right made $((after - before)) seeks"
   grep "ruvikplay: seek" "$log" | tail -1
 
-  # Back twice: the title page again.
-  xdotool key --window "$id" Escape Escape
+  # Back twice: the first hides the seek bar, the second leaves for the title page. A key that
+  # comes while the bar still goes is not the second Back, so the bar's going is awaited.
+  xdotool key --window "$id" Escape
+  shoot_until "$id" "$WORK/bar-gone.png" "$E2E_DEADLINE" panel_hidden >/dev/null \
+    || fail "$name: the first Back did not hide the seek bar"
+  xdotool key --window "$id" Escape
   shoot_until "$id" "$OUT/$name-back.png" "$E2E_DEADLINE" title_page_shown \
     || fail "$name: Back twice did not leave the player"
   close_app "$id" "$name"
