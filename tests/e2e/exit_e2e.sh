@@ -19,8 +19,10 @@ e2e_enter_display with-dbus xdotool xprop import convert identify -- "$@"
 e2e_init
 
 # The dialog's focused button is orange, in the middle of the screen; nothing else there is.
-# The box of the "yes" button (width, height, left, top in percent): at the reading side's start.
-yes_box() { if [ "$1" = ug ]; then echo "10 8 50 50"; else echo "10 8 40 50"; fi; }
+# The box of the "yes" button (width, height, left, top in percent of the 1280 x 720 window),
+# fitting it closely so that the edge band lies on the button's own edges: at the reading side's
+# start, a little lower in Uyghur, whose question takes two lines.
+yes_box() { if [ "$1" = ug ]; then echo "6 5 52 51"; else echo "5 5 43 50"; fi; }
 
 question_drawn() { orange_in "$1" 40 20 30 40 0.01 "the dialog's area" 8%; }
 

@@ -23,10 +23,12 @@ e2e_init
 
 PHONE=13912340000
 
-# click <x> <y>: a click at a point of the 1280 x 720 window given in design units of the
-# 1920 x 1080 frame.
+# click <x> <y>: a click at a point of the window given in design units of the 1920 x 1080
+# frame: the desktop window is 1280 x 720, the television one fills the 1920 x 1080 screen.
 click() {
-  click_and_wait "$WINDOW" "$(($1 * 2 / 3))" "$(($2 * 2 / 3))"
+  local width
+  width=$(xdotool getwindowgeometry "$WINDOW" | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p')
+  click_and_wait "$WINDOW" "$(($1 * ${width:-1280} / 1920))" "$(($2 * ${width:-1280} / 1920))"
 }
 
 # A fresh user folder in language $2, the server's files in $1's server folder.

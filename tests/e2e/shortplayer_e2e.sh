@@ -46,7 +46,7 @@ box_moved() {
 }
 
 run_language() {
-  local lang=$1 downs=$2
+  local lang=$1 downs=$2 across=$3 back=$4
   local name="$lang" home="$WORK/$lang"
   local prefs="$home/data/sarvek-tv/preferences.json"
   mkdir -p "$home/data/sarvek-tv"
@@ -54,11 +54,16 @@ run_language() {
   open_app "$home" "$OUT/$name.log" "$name" || return
   local id=$WINDOW
   wait_for_home "$id" "$prefs" "$name" || { close_app "$id" "$name"; return; }
-  # Down from the top bar through the carousel, the channel buttons and the rows above it (the
-  # compilations' row sends the focus back to the carousel once), to the first poster of the
-  # short-drama row.
+  # As a person goes, each arrow to the nearest item that way: Down to the top bar and on to the
+  # side menu's first sign-in button, across to the carousel, Down to the channel buttons, then
+  # Down through the rows above the short-drama row (their lines and "more" buttons) to the end
+  # of its first line, beside its "more" button; back along the line to its first poster.
+  press_keys "$id" Down Down "$across" Down
   for _ in $(seq "$downs"); do
     press_keys "$id" Down
+  done
+  for _ in $(seq "${SHORT_E2E_BACKS:-6}"); do
+    press_keys "$id" "$back"
   done
   screenshot "$id" "$OUT/$name-home.png" "$name: no screenshot of the home screen"
   xdotool key --window "$id" Return
@@ -93,8 +98,10 @@ run_language() {
 
 rm -f "$OUT"/*.png "$OUT"/*.log
 start_server "$WORK/server"
-run_language ug "${SHORT_E2E_DOWNS:-19}"
-run_language zh "${SHORT_E2E_DOWNS:-19}"
+# The side menu stands at the reading side's start: the content lies Left of it in Uyghur,
+# Right in Chinese, and a line's first poster the other way.
+run_language ug "${SHORT_E2E_DOWNS:-15}" Left Right
+run_language zh "${SHORT_E2E_DOWNS:-15}" Right Left
 stop_server
 
 e2e_finish "short drama from the home row end to end: every check passed"
