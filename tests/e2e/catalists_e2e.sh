@@ -65,11 +65,15 @@ check_screen() {
 # scroll_check <window> <picture prefix> <name>: Down four times scrolls the screen's content;
 # nothing of it may cover the top bar (the top 7 % of the window).
 scroll_check() {
-  local id=$1 prefix=$2 name=$3
+  local id=$1 prefix=$2 name=$3 minute limit=0.01
+  minute=$(date +%H%M)
   screenshot "$id" "$prefix-before-scroll.png" "$name: no screenshot before scrolling"
   press_keys "$id" Down Down Down Down
   screenshot "$id" "$prefix-scrolled.png" "$name: no screenshot after scrolling"
-  topbar_kept "$prefix-before-scroll.png" "$prefix-scrolled.png" 7 "$name" \
+  # A minute turning over between the shots redraws the bar's clock, and the buttons beside it
+  # move with its width: about 2 % of the bar.
+  [ "$(date +%H%M)" = "$minute" ] || limit=0.05
+  topbar_kept "$prefix-before-scroll.png" "$prefix-scrolled.png" 7 "$name" "$limit" \
     || fail "$name: the scrolled content covers the top bar"
 }
 
