@@ -57,6 +57,7 @@ private slots:
     void firstArrowWithNothingFocused_data();
     void firstArrowWithNothingFocused();
     void scopeKeepsFocusInside();
+    void arrowNeverClimbsToAnEnclosingItem();
     void dialogLayerHoldsTheFocus_data();
     void dialogLayerHoldsTheFocus();
     void focusRequestBeneathWaits_data();
@@ -392,6 +393,36 @@ Item {
     scene.item("outside")->forceActiveFocus();
     scene.press(Qt::Key_Left);
     QCOMPARE(scene.focusedName(), QStringLiteral("b"));
+}
+
+// A player page takes the focus itself to hear its keys, and its control bar's buttons lie
+// inside it: Right from the last button stays on the bar instead of handing the focus to the
+// page that encloses it (the next OK would then reach no button).
+void TestFocus::arrowNeverClimbsToAnEnclosingItem()
+{
+    Scene scene(R"(
+Item {
+    width: 800; height: 600
+    Item {
+        objectName: "page"
+        anchors.fill: parent
+        FocusSystem.focusable: true
+        Row {
+            y: 500
+            CustomFocusWidget { objectName: "first"; width: 100; height: 50 }
+            CustomFocusWidget { objectName: "last"; width: 100; height: 50 }
+        }
+    }
+}
+)");
+    QVERIFY(scene.ready);
+    scene.item("first")->forceActiveFocus();
+    scene.press(Qt::Key_Right);
+    QCOMPARE(scene.focusedName(), QStringLiteral("last"));
+    scene.press(Qt::Key_Right);
+    QCOMPARE(scene.focusedName(), QStringLiteral("last"));
+    scene.press(Qt::Key_Up);
+    QCOMPARE(scene.focusedName(), QStringLiteral("last"));
 }
 
 // A page of tiles with a dialog over its middle (shown by the test). Every tile's activation

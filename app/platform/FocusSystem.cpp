@@ -598,9 +598,11 @@ QQuickItem *FocusSystem::findNext(QQuickWindow *window, QQuickItem *from, Remote
     if (!scope)
         scope = window->contentItem();
 
+    // An item that encloses the focused one (a player page hearing its own keys around its
+    // control bar) lies in no direction from it: an arrow never climbs out to it.
     QList<Candidate> all;
     for (QQuickItem *item : focusables(scope)) {
-        if (item != current)
+        if (item != current && !(current && item->isAncestorOf(current)))
             all.append({item, sceneRect(item)});
     }
     if (!current)

@@ -34,9 +34,9 @@ times() {
 }
 
 # A fresh home folder with the language $1 already chosen, the application started and its
-# home screen drawn.
+# home screen drawn; then the key $4 (Right when not given, none when empty).
 start_home() {
-  local lang=$1 form=$2 home=$3
+  local lang=$1 form=$2 home=$3 first=${4-Right}
   mkdir -p "$home/data/sarvek-tv"
   echo "{\"lang\":\"$lang\"}" >"$home/data/sarvek-tv/preferences.json"
   if [ "$form" = tv ]; then export SARVEK_FORM_FACTOR=tv; else unset SARVEK_FORM_FACTOR; fi
@@ -44,7 +44,7 @@ start_home() {
   wait_for_home "$WINDOW" "$home/data/sarvek-tv/preferences.json" "$lang $form" \
     || { close_app "$WINDOW" "$lang $form"; return 1; }
   # The first Right reaches the carousel's thumbnail strip.
-  press Right
+  [ -z "$first" ] || press "$first"
   return 0
 }
 
@@ -95,9 +95,10 @@ run_language() {
 
   # ---- search on the television keyboard ------------------------------------------
   home="$WORK/$lang-search"
-  if start_home "$lang" tv "$home"; then
-    # Up to the membership button, along to search.
-    press Up "$START" Return
+  if start_home "$lang" tv "$home" ""; then
+    # Down from nothing focused reaches the top bar's first button (watched); two buttons on
+    # in reading order is search.
+    press Down "$END" "$END" Return
     shot "$lang-search-tv"
     # Down to the bar, Down into the keyboard, to its first key, then ت and ب.
     press Down Down

@@ -62,27 +62,24 @@ check_screen() {
   above 0.1 "$menu" || fail "$name: the home screen's side menu is still there"
 }
 
-# scroll_check <window> <picture prefix> <name> <SCROLL|SCROLL-GATED>: Down four times scrolls the
-# screen's content; nothing of it may cover the top bar (the top 7 % of the window). With
-# SCROLL-GATED a failure counts only with SARVEK_E2E_STRICT=1 (the compilation list still draws
-# its posters over the bar).
+# scroll_check <window> <picture prefix> <name>: Down four times scrolls the screen's content;
+# nothing of it may cover the top bar (the top 7 % of the window).
 scroll_check() {
-  local id=$1 prefix=$2 name=$3 mode=$4
+  local id=$1 prefix=$2 name=$3 minute limit=0.01
+  minute=$(date +%H%M)
   screenshot "$id" "$prefix-before-scroll.png" "$name: no screenshot before scrolling"
   press_keys "$id" Down Down Down Down
   screenshot "$id" "$prefix-scrolled.png" "$name: no screenshot after scrolling"
-  topbar_kept "$prefix-before-scroll.png" "$prefix-scrolled.png" 7 "$name" && return
-  if [ "$mode" = SCROLL ]; then
-    fail "$name: the scrolled content covers the top bar"
-  else
-    strict_fail "$name: the scrolled content covers the top bar"
-  fi
+  # A minute turning over between the shots redraws the bar's clock, and the buttons beside it
+  # move with its width: about 2 % of the bar.
+  [ "$(date +%H%M)" = "$minute" ] || limit=0.05
+  topbar_kept "$prefix-before-scroll.png" "$prefix-scrolled.png" 7 "$name" "$limit" \
+    || fail "$name: the scrolled content covers the top bar"
 }
 
 # road <lang> <name> <keys>...: a fresh start with the language stored, the home screen
 # photographed, then each group of keys pressed and the screen after it photographed as
-# <lang>-<name>-<n>.png; the group SCROLL (or SCROLL-GATED) scrolls the screen and checks its top
-# bar.
+# <lang>-<name>-<n>.png; the group SCROLL scrolls the screen and checks its top bar.
 road() {
   local lang=$1 name=$2
   shift 2
@@ -97,8 +94,8 @@ road() {
   local n=1 keys side=left
   [ "$lang" = ug ] && side=right
   for keys in "$@"; do
-    if [ "$keys" = SCROLL ] || [ "$keys" = SCROLL-GATED ]; then
-      scroll_check "$id" "$OUT/$lang-$name-$n" "$lang $name" "$keys"
+    if [ "$keys" = SCROLL ]; then
+      scroll_check "$id" "$OUT/$lang-$name-$n" "$lang $name"
       continue
     fi
     # shellcheck disable=SC2086
@@ -126,7 +123,7 @@ for lang in zh ug; do
   next=Right programmes="Down Left Down Down Down Down Down Down Return"
   [ "$lang" = ug ] && next=Left programmes="Down Right Down Right Down Down Down Return"
   road "$lang" collection "Down Down Down $next Return" "Down Return" SCROLL
-  road "$lang" collections "Down Down Down $next Return" SCROLL-GATED
+  road "$lang" collections "Down Down Down $next Return" SCROLL
   road "$lang" favourites "Down $next Return"
   road "$lang" programmes "$programmes" "Down Right"
 done

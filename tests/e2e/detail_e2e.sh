@@ -70,10 +70,13 @@ run_road() {
   open_app "$home" "$OUT/$name.log" "$name" || return
   local id=$WINDOW
   wait_for_home "$id" "$prefs" "$name" || { close_app "$id" "$name"; return; }
-  # Down: the top bar, the carousel, the channel buttons, the first and second line of the
-  # recommended row, where the first series follows the films (seven columns on the desktop
-  # window, five on television).
-  press_keys "$id" Down Down Down Down Down
+  # Against the reading order from nothing focused: the carousel's strip (Down from the top bar
+  # goes to the nearest row, the side menu's); Down: the channel buttons, the first and second
+  # line of the recommended row, where the first series follows the films (seven columns on the
+  # desktop window, five on television).
+  local back=Right
+  [ "$along" = Right ] && back=Left
+  press_keys "$id" "$back" Down Down Down
   for _ in $(seq "$steps"); do
     press_keys "$id" "$along"
   done

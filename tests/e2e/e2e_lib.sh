@@ -445,14 +445,15 @@ focus_mark() {
   above "$share" 0.08
 }
 
-# topbar_kept <before> <after> <top bar height in percent> <name>: after scrolling, the top bar
-# is drawn as before: nothing of the scrolled content covers it (less than 1 % of its pixels
-# differ by more than 10 %).
+# topbar_kept <before> <after> <top bar height in percent> <name> [<share>]: after scrolling, the
+# top bar is drawn as before: nothing of the scrolled content covers it (less than <share>, 1 %
+# unless given, of its pixels differ by more than 25 %). The bar is translucent over the page background, which follows the
+# focused poster and so shifts its shade by up to a fifth; a poster over it changes far more.
 topbar_kept() {
-  local before=$1 after=$2 height=$3 name=$4 changed area share
-  changed=$(changed_in "$before" "$after" 10% 100 "$height" 0 0)
+  local before=$1 after=$2 height=$3 name=$4 limit=${5:-0.01} changed area share
+  changed=$(changed_in "$before" "$after" 25% 100 "$height" 0 0)
   area=$(convert "$after" -crop "$(part_of "$after" 100 "$height" 0 0)" -format '%[fx:w*h]' info:)
   share=$(awk -v c="$changed" -v a="$area" 'BEGIN { printf "%.4f", c / a }')
   echo "  $name: share of the top bar changed by scrolling $share"
-  above 0.01 "$share"
+  above "$limit" "$share"
 }

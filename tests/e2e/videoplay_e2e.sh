@@ -67,11 +67,13 @@ run_road() {
   shoot_until "$id" "$OUT/$name-playing-2.png" "$E2E_DEADLINE" pictures_differ "$OUT/$name-playing-1.png" \
     || fail "$name: the picture did not move"
 
-  # Up: the bar, the focus on play/pause; Right five times: the player choice; OK: its dialog.
+  # Up: the bar, the focus on play/pause; Right four times: the player choice (the first
+  # series has one episode, so the bar has no episodes button, and a Right past its last
+  # button goes on to the progress slider); OK: its dialog.
   xdotool key --window "$id" Up
   shoot_until "$id" "$OUT/$name-bar.png" "$E2E_DEADLINE" bar_shown >/dev/null \
     || fail "$name: Up did not show the bar"
-  xdotool key --window "$id" --delay 300 Right Right Right Right Right Return
+  xdotool key --window "$id" --delay 300 Right Right Right Right Return
   shoot_until "$id" "$OUT/$name-choice.png" "$E2E_DEADLINE" choice_shown >/dev/null \
     || fail "$name: the player choice did not open"
   alive "$name" || return
