@@ -89,12 +89,9 @@ run_player() {
   [ "$((after - before))" -eq 1 ] || fail "$name: three presses of Right made $((after - before)) seeks"
   grep "ruvikplay: seek" "$log" | tail -1
 
-  # Back twice: the first hides the seek bar, the second leaves for the title page. A key that
-  # comes while the bar still goes is not the second Back, so the bar's going is awaited.
-  xdotool key --window "$id" Escape
-  shoot_until "$id" "$WORK/bar-gone.png" "$E2E_DEADLINE" panel_hidden >/dev/null \
-    || fail "$name: the first Back did not hide the seek bar"
-  xdotool key --window "$id" Escape
+  # Back twice within the player's 4 s window: the first only shows the "press again" toast,
+  # the second leaves for the title page. Both go out together, as a user presses them.
+  xdotool key --window "$id" --delay 400 Escape Escape
   shoot_until "$id" "$OUT/$name-back.png" "$E2E_DEADLINE" title_page_shown \
     || fail "$name: Back twice did not leave the player"
   close_app "$id" "$name"
