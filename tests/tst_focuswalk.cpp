@@ -160,11 +160,14 @@ class FocusWalkTest : public QObject, private PageFixture {
             for (QQuickItem *area : areas)
                 before.insert(area, area->property("contentX").toReal());
 
+            // Named before the key: a row may let the item and its parents go while the key is
+            // handled, and a half-destroyed parent chain cannot be walked afterwards.
+            const QString fromNames = from ? namesUpTo(from, page).join('/') : QStringLiteral("nothing");
             QQuickItem *to = press(screen, page, key);
             const QString where = QStringLiteral("%1 step %2 from %3")
                                       .arg(down ? "Down" : "Up")
                                       .arg(step)
-                                      .arg(from ? namesUpTo(from, page).join('/') : QStringLiteral("nothing"));
+                                      .arg(fromNames);
             if (!to || !page->isAncestorOf(to)) {
                 QQuickItem *holder = screen.window.activeFocusItem();
                 QTest::qFail(qPrintable(QStringLiteral("focus lost (on %1 %2): ")

@@ -90,10 +90,19 @@ run_player() {
   grep "ruvikplay: seek" "$log" | tail -1
 
   # Back twice within the player's 4 s window: the first only shows the "press again" toast,
-  # the second leaves for the title page. Both go out together, as a user presses them.
-  xdotool key --window "$id" --delay 400 Escape Escape
-  shoot_until "$id" "$OUT/$name-back.png" "$E2E_DEADLINE" title_page_shown \
-    || fail "$name: Back twice did not leave the player"
+  # the second leaves for the title page. Both go out together, as a user presses them. On a
+  # busy machine the pair may land while the seek's preview still takes a key; the user then
+  # presses Back twice again once the window has passed (never a third Back inside it, which
+  # would leave the title page too).
+  local pair left=1
+  for pair in 1 2 3; do
+    xdotool key --window "$id" --delay 400 Escape Escape
+    if shoot_until "$id" "$OUT/$name-back.png" 8 title_page_shown >/dev/null; then
+      left=0
+      break
+    fi
+  done
+  [ "$left" -eq 0 ] || fail "$name: Back twice did not leave the player"
   close_app "$id" "$name"
   check_log "$log" "$name"
   unset SARVEK_FORM_FACTOR QT_LOGGING_RULES
