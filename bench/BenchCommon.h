@@ -61,7 +61,7 @@ inline void runUnderXvfbIfNeeded(int argc, char *argv[]) {
     if (!qEnvironmentVariableIsEmpty("DISPLAY"))
         return;
     std::vector<char *> again{const_cast<char *>("xvfb-run"), const_cast<char *>("-a"), const_cast<char *>("-s"),
-                              const_cast<char *>("-screen 0 1920x1080x24")};
+                              const_cast<char *>("-screen 0 1920x1080x24 -noreset")};
     for (int i = 0; i < argc; ++i)
         again.push_back(argv[i]);
     again.push_back(nullptr);

@@ -31,10 +31,14 @@ e2e_enter_display() {
     fi
   done
   export SARVEK_E2E_DISPLAY=1
+  # -noreset: with its last client gone an X server resets, and a client connecting in that
+  # moment is refused ("could not connect to display"), which an application started right after
+  # the previous one quit would meet now and then.
+  local screen="-screen 0 1920x1080x24 -noreset"
   if [ "$dbus" = with-dbus ] && command -v dbus-run-session >/dev/null; then
-    exec dbus-run-session -- xvfb-run -a -s "-screen 0 1920x1080x24" bash "$0" "$@"
+    exec dbus-run-session -- xvfb-run -a -s "$screen" bash "$0" "$@"
   fi
-  exec xvfb-run -a -s "-screen 0 1920x1080x24" bash "$0" "$@"
+  exec xvfb-run -a -s "$screen" bash "$0" "$@"
 }
 
 # Inside the virtual display: Qt on X, a fresh WORK folder, and whatever still runs at exit ended.
@@ -143,7 +147,8 @@ wait_for_pattern() {
   wait_until "$3" grep -q "$2" "$1" 2>/dev/null
 }
 
-# The id of the window titled exactly "Sarvek TV", waiting for it up to the default deadline.
+# The id of the window titled exactly "Sarvek TV", waiting for it up to the default deadline;
+# 1 at once when the application (APP_PID, when set) has ended without one.
 wait_for_window() {
   local id deadline=$((SECONDS + E2E_DEADLINE))
   while :; do
@@ -152,6 +157,7 @@ wait_for_window() {
       echo "$id"
       return 0
     fi
+    [ -n "${APP_PID:-}" ] && ! kill -0 "$APP_PID" 2>/dev/null && return 1
     [ "$SECONDS" -ge "$deadline" ] && return 1
     sleep 0.1
   done
@@ -173,7 +179,14 @@ wait_for_first_frame() {
 open_app() {
   start_app "$1" "$2"
   if ! WINDOW=$(wait_for_window); then
-    fail "$3: no window"
+    if kill -0 "$APP_PID" 2>/dev/null; then
+      fail "$3: no window"
+    else
+      wait "$APP_PID"
+      fail "$3: the application ended with code $? before showing a window; its log ends:"
+      tail -n 15 "$2"
+      APP_PID=
+    fi
     stop_app
     return 1
   fi
