@@ -105,6 +105,61 @@ private slots:
                  QStringList{QStringLiteral("preferences.json")});
         QCOMPARE(QDir(temp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
     }
+
+    // A stop signal while the trusted roots are still being read (a CA file of some thousand
+    // certificates keeps that going for a while): the program ends with 0 at once, instead of
+    // waiting at exit for a reader that the TLS library's own clean-up has left spinning.
+    void stopSignalWhileRootsAreRead() {
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        QByteArray bundle;
+        {
+            QFile server(qEnvironmentVariable("SARVEK_CA_CERTS"));
+            QFile system(QStringLiteral("/etc/ssl/certs/ca-certificates.crt"));
+            QVERIFY(server.open(QIODevice::ReadOnly));
+            if (!system.open(QIODevice::ReadOnly))
+                QSKIP("no system certificate bundle");
+            const QByteArray roots = system.readAll();
+            for (int i = 0; i < 40; ++i)
+                bundle += roots;
+            bundle += server.readAll();
+        }
+        const QString caFile = home.filePath(QStringLiteral("many-roots.pem"));
+        {
+            QFile file(caFile);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(bundle);
+        }
+
+        QProcess program;
+        program.setProgram(programPath());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+        env.insert(QStringLiteral("SARVEK_CA_CERTS"), caFile);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        program.setProcessEnvironment(env);
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        m_server->clearRequests();
+        program.start();
+        QVERIFY(program.waitForStarted(30000));
+        // The controller says it starts once the stop signals are caught; the roots are read
+        // beside it from the start.
+        QByteArray output;
+        QTRY_VERIFY_WITH_TIMEOUT((output += program.readAll()).contains("\xe5\x88\x9d\xe5\xa7\x8b\xe5\x8c\x96"), 60000);
+        const bool stillReading = m_server->requestsFor(QStringLiteral("tv/gethome")).isEmpty();
+
+        ::kill(pid_t(program.processId()), SIGTERM);
+        QVERIFY2(program.waitForFinished(60000), "the program did not end within a minute of SIGTERM");
+        output += program.readAll();
+        if (program.exitStatus() != QProcess::NormalExit)
+            qWarning().noquote() << output;
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        if (!stillReading)
+            qWarning("the roots were read before the signal came; the case ran without its race");
+    }
 };
 
 QTEST_GUILESS_MAIN(SignalsTest)

@@ -3,6 +3,7 @@
 
 #include "Utils/Settings.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
 #include <QList>
@@ -113,11 +114,26 @@ void finishBuild(quint64 generation, const QSslConfiguration &config) {
         dispatch(waiter);
 }
 
+// Waits for the builds still running. Runs as the application object goes, before the exit
+// handlers: the TLS library's own clean-up is one of those, and a build still reading roots
+// after it spins on a freed lock or crashes (a stop signal right after the start met that).
+void joinWorkers() {
+    std::list<std::future<void>> workers;
+    {
+        QMutexLocker lock(&g_mutex);
+        workers.swap(g_workers);
+    }
+    // Dropping them joins them; without the lock, which the builds take to hand in their result.
+    workers.clear();
+}
+
 // With the lock held.
 void startBuildLocked() {
     if (g_config || g_building)
         return;
     g_building = true;
+    static const bool joinedAtQuit = (qAddPostRoutine(joinWorkers), true);
+    Q_UNUSED(joinedAtQuit);
     // A finished build's thread has returned already, so joining it here does not wait.
     g_workers.remove_if([](const std::future<void> &worker) {
         return worker.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
