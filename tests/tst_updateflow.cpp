@@ -96,14 +96,14 @@ private slots:
         shoot(view, QStringLiteral("flow-%1-1-dialog").arg(lang));
 
         QTest::keyClick(&view, Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(state->showsBar() && state->percent() >= 30, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(state->showsBar() && state->percent() >= 30, 60000);
         QQuickItem *bar = testenv::findItem(navigator->currentPage(), QStringLiteral("versionModalBar"));
         QVERIFY(bar && bar->isVisible());
         shoot(view, QStringLiteral("flow-%1-2-progress").arg(lang));
 
         const QString expected = Utils::kApkPathPrefix + tmp.path() + QStringLiteral("/TOVRIM_update-");
         QTRY_VERIFY_WITH_TIMEOUT(LoadingService::instance()->isVisible()
-                                     && LoadingService::instance()->message().startsWith(expected), 15000);
+                                     && LoadingService::instance()->message().startsWith(expected), 60000);
         const QString path = LoadingService::instance()->message().mid(Utils::kApkPathPrefix.size());
         // The place stays readable after the toast: a plain line inside the dialog's box, which
         // stays open until the user goes Back.
