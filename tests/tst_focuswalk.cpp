@@ -163,7 +163,9 @@ class FocusWalkTest : public QObject, private PageFixture {
             // Named before the key: a row may let the item and its parents go while the key is
             // handled, and a half-destroyed parent chain cannot be walked afterwards.
             const QString fromNames = from ? namesUpTo(from, page).join('/') : QStringLiteral("nothing");
-            QQuickItem *to = press(screen, page, key);
+            // Kept as a guarded pointer: the waits below run the event loop, and a row that
+            // scrolls may let the tile go meanwhile.
+            QPointer<QQuickItem> to = press(screen, page, key);
             const QString where = QStringLiteral("%1 step %2 from %3")
                                       .arg(down ? "Down" : "Up")
                                       .arg(step)
@@ -194,7 +196,12 @@ class FocusWalkTest : public QObject, private PageFixture {
             }
             // The focused tile comes on the screen.
             const QRectF screenRect = QRectF(QPointF(0, 0), screen.window.size()).adjusted(-1, -1, 1, 1);
-            (void)QTest::qWaitFor([&] { return screenRect.contains(sceneRect(to).center()); }, 3000);
+            (void)QTest::qWaitFor([&] { return !to || screenRect.contains(sceneRect(to).center()); }, 3000);
+            if (!to) {
+                // The tile went while its row scrolled; the focus passed on to the nearest one.
+                from = focusedTile(screen.window);
+                continue;
+            }
             if (strict && !screenRect.contains(sceneRect(to).center())) {
                 QTest::qFail(qPrintable(QStringLiteral("focused tile off screen: ") + where), __FILE__, __LINE__);
                 return reached;
