@@ -1,8 +1,5 @@
 #include "Startup.h"
 
-#include "PluginRegistry.h"
-#include "WindowControlInterface.h"
-
 #include "Utils/Controller.h"
 #include "Utils/Local.h"
 #include "Utils/Records.h"
@@ -11,6 +8,7 @@
 #include "Utils/Translator.h"
 #include "components/FocusNavigatorObserver.h"
 #include "pages/splash/SplashState.h"
+#include "platform/DesktopWindow.h"
 #include "platform/FontMap.h"
 
 #include <QGuiApplication>
@@ -52,15 +50,8 @@ QPointer<Navigator> &navigatorSlot() {
 // The window's shape; a failure here leaves the application usable (the window merely keeps
 // the host's shape), so it is logged only. libVLC starts with the first player, not here.
 void prepareDesktop(PluginRegistry *plugins) {
-    if (!plugins)
-        return;
-    auto *window = plugins->plugin<WindowControlInterface>(QStringLiteral("WindowControlLibrary"));
-    if (!window || !window->ensureInitialized()) {
+    if (plugins && !DesktopWindow(*plugins).shape(16.0 / 9.0, QSize(800, 450)))
         qInfo().noquote() << QStringLiteral("No window to shape; the window keeps its size rules");
-        return;
-    }
-    window->setAspectRatio(16.0 / 9.0);
-    window->setMinimumSize(QSize(800, 450));
 }
 
 // The id of the user stored at start-up, when there is a usable one. A damaged record, or one

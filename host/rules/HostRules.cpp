@@ -1,5 +1,7 @@
 #include "HostRules.h"
 
+#include "WindowSizingRule.h"
+
 #include <iconv.h>
 #include <langinfo.h>
 #include <strings.h>
@@ -17,49 +19,10 @@ QRect scaleWindowGeometry(QPoint origin, QSize size, double dpi)
                  scaled(size.height()));
 }
 
-std::optional<QRect> sizingToAspect(int edge, const QRect &proposed,
-                                    const std::optional<QRect> &monitor, bool maximised,
-                                    double ratio)
-{
-    if (edge == 0 || maximised)
-        return std::nullopt;
-
-    const int width = proposed.width();
-    const int height = proposed.height();
-    if (monitor && !monitor->isEmpty() && width >= monitor->width() * 95 / 100
-        && height >= monitor->height() * 95 / 100)
-        return std::nullopt;
-
-    const int heightForWidth = static_cast<int>(width / ratio);
-    const int widthForHeight = static_cast<int>(height * ratio);
-    QRect corrected = proposed;
-    switch (edge) {
-    case 1:  // left
-    case 2:  // right
-    case 7:  // bottom-left
-    case 8:  // bottom-right
-        corrected.setHeight(heightForWidth);
-        break;
-    case 3:  // top
-    case 6:  // bottom
-        corrected.setWidth(widthForHeight);
-        break;
-    case 4:  // top-left
-    case 5:  // top-right
-        // The bottom edge stays where it is.
-        corrected.setTop(proposed.top() + height - heightForWidth);
-        corrected.setHeight(heightForWidth);
-        break;
-    default:
-        break;
-    }
-    return corrected;
-}
-
 std::optional<QRect> sizing16x9(int edge, const QRect &proposed,
                                 const std::optional<QRect> &monitor, bool maximised)
 {
-    return sizingToAspect(edge, proposed, monitor, maximised, kAspect16x9);
+    return ::sizingToAspect(edge, proposed, monitor, maximised, kAspect16x9);
 }
 
 int sizingEdgeBetween(const QRect &before, const QRect &after)

@@ -19,15 +19,7 @@ inline constexpr double kAspect16x9 = 16.0 / 9.0;
 // Position and size designed for 96 DPI, scaled to `dpi`; each value truncated toward zero.
 QRect scaleWindowGeometry(QPoint origin, QSize size, double dpi);
 
-// The sizing rule for a drag of `edge` (WindowSizingEvent::Edge numbering, 0 = none) that
-// proposes the outer rectangle `proposed`. Empty when the drag is left as it is: no edge, a
-// maximised window, or a rectangle covering at least 95 % of `monitor` in both directions.
-// Otherwise the corrected rectangle (unchanged for edges above 8): the width leads for sides
-// and corners, the height for the top and bottom edges; the left edge never moves. An absent
-// or empty `monitor` (it could not be read) never exempts a drag.
-std::optional<QRect> sizingToAspect(int edge, const QRect &proposed,
-                                    const std::optional<QRect> &monitor, bool maximised,
-                                    double ratio);
+// The aspect sizing rule the plug-ins share (WindowSizingRule.h), at the host's own 16:9.
 std::optional<QRect> sizing16x9(int edge, const QRect &proposed,
                                 const std::optional<QRect> &monitor, bool maximised);
 

@@ -1,9 +1,9 @@
 #include "WindowControl.h"
 
-#include "HostRules.h"
 #include "PluginRegistry.h"
 #include "WindowControlLibrary.h"
 #include "WindowSizingEvent.h"
+#include "WindowSizingRule.h"
 
 #include <QPointer>
 #include <QQuickView>
@@ -75,7 +75,7 @@ bool WindowControl::windowEvent(QEvent *event)
         monitor = screen->geometry();
     const bool maximised = w->windowStates() & Qt::WindowMaximized;
     const auto corrected =
-        host::sizingToAspect(sizing->edge(), sizing->rect(), monitor, maximised, m_aspectRatio);
+        sizingToAspect(sizing->edge(), sizing->rect(), monitor, maximised, m_aspectRatio);
     if (!corrected)
         return false;
     sizing->setRect(*corrected);
