@@ -21,6 +21,7 @@ PKGS=(
   fonts-ukij-uyghur fonts-wqy-microhei fonts-noto-core fonts-dejavu-core
   fonts-material-design-icons-iconfont python3-fonttools
   curl ffmpeg xvfb xauth x11-utils xdotool imagemagick dbus-x11
+  gdb
 )
 
 SUDO=""

@@ -52,7 +52,7 @@ e2e_init() {
 }
 
 e2e_cleanup() {
-  [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null
+  [ -n "$APP_PID" ] && kill -9 "$APP_PID" 2>/dev/null
   [ -n "$SERVER_PID" ] && kill "$SERVER_PID" 2>/dev/null
   wait 2>/dev/null
   rm -rf "$WORK"
@@ -121,6 +121,7 @@ start_app() {
 
 stop_app() {
   kill "$APP_PID" 2>/dev/null
+  wait_until 30 eval "! kill -0 $APP_PID 2>/dev/null" || kill -9 "$APP_PID" 2>/dev/null
   wait "$APP_PID" 2>/dev/null
   APP_PID=
 }
@@ -198,8 +199,11 @@ open_app() {
 expect_exit() {
   local pid=$1 wanted=$2 what=$3
   if ! wait_until "$E2E_DEADLINE" eval "! kill -0 $pid 2>/dev/null"; then
-    fail "$what: still running"
-    kill "$pid"
+    fail "$what: still running; its threads:"
+    # Where it stands, then gone for sure: a program that does not end is not waited for forever.
+    command -v gdb >/dev/null && timeout 60 gdb -p "$pid" -batch -ex "thread apply all bt 12" 2>/dev/null \
+      | grep -E '^(Thread|#)' | head -80
+    kill -9 "$pid" 2>/dev/null
   fi
   wait "$pid"
   local code=$?
