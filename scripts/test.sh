@@ -2,8 +2,7 @@
 # Sets up a Debian 12 machine, builds everything and runs the test suites.
 # The tests hold on a machine whose every core is busy: the end-to-end scripts wait for states,
 # not for time, and tests/CMakeLists.txt gives each heavy entry several of ctest's job slots and
-# starts the longest first. Extra arguments go to ctest (e.g. -R _e2e); SARVEK_E2E_STRICT=1
-# turns the end-to-end checks that are still reported only into failures.
+# starts the longest first. Extra arguments go to ctest (e.g. -R _e2e).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh

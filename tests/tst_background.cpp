@@ -17,6 +17,7 @@
 #include <QQuickItem>
 #include <QQuickTextureFactory>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -89,6 +90,22 @@ private slots:
             QCOMPARE(fadingOut.size(), 1);
         QTRY_COMPARE_WITH_TIMEOUT(old->property("source").toUrl(), QUrl(), 30000);
         background.reset();
+    }
+
+    // A background whose picture cannot be had (no server answers) leaves the page's own ground
+    // showing, without a QML warning: offline, every page drawn would log one.
+    void unreachablePictureLeavesNothing() {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("QML|qml")));
+        QQmlEngine engine;
+        engine.addImageProvider(QString::fromLatin1(BlurredImageProvider::kId), new BlurredImageProvider);
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nimport Sarvek 1.0\nPageBackground { width: 64; height: 36 }\n", QUrl());
+        std::unique_ptr<QQuickItem> background(qobject_cast<QQuickItem *>(component.create()));
+        QVERIFY2(background, qPrintable(component.errorString()));
+        background->setProperty("address", QStringLiteral("https://127.0.0.1:1/none.jpg"));
+        const auto front = [&] { return qvariant_cast<QQuickItem *>(background->property("front")); };
+        QTRY_COMPARE_WITH_TIMEOUT(front()->property("status").toInt(), 1 /* Image.Ready */, 30000);
+        QVERIFY(front()->property("implicitWidth").toReal() <= 1);
     }
 
     // A blurred picture asked for again comes from the provider's own keep, not a new decode:

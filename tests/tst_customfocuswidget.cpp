@@ -382,10 +382,19 @@ void TestCustomFocusWidget::focusMarkStandsOut_data()
     QTest::newRow("orange fill, scaled content")
         << QByteArray("#101010")
         << orange + "\nscaleOnFocus: true; focusScale: 1.1\nRectangle { anchors.fill: parent; color: \"#FF6E40\" }";
+    // The home screen's exit question: light grey buttons on a white dialog, orange while focused.
+    QTest::newRow("exit question on a white dialog")
+        << QByteArray("white")
+        << QByteArray("unfocusedColors: SetColors { color: \"#EEEEEE\" }\nfocusedColors: SetColors { color: \"#FF6E40\" }\n"
+                      "focusBorderColor: \"#CFAFF3\"; borderWidth: 2; borderRadius: 8");
+    QTest::newRow("white fill on a light page")
+        << QByteArray("#F5F5F5") << QByteArray("unfocusedColors: SetColors { color: \"white\" }");
 }
 
 // The focused tile's edge differs from its fill by at least the contrast asked of large text,
-// whatever colours the screen chose; unfocused, the edge is the fill.
+// whatever colours the screen chose; unfocused, the edge is the fill. On a light page the
+// focused box's outermost line also stands out from the page, so that the white frame inside
+// it reads as a frame and not as page that shrank the box.
 void TestCustomFocusWidget::focusMarkStandsOut()
 {
     QFETCH(QByteArray, ground);
@@ -410,6 +419,12 @@ void TestCustomFocusWidget::focusMarkStandsOut()
     QTRY_VERIFY(tile->isFocused());
     const double focusedContrast = edgeContrast();
     QVERIFY2(focusedContrast >= 3.0, qPrintable(QString::number(focusedContrast)));
+    const QImage picture = scene.window.grabWindow();
+    const QColor page = picture.pixelColor(90, mid);
+    if (page.lightnessF() > 0.8) {
+        const double outline = contrast(picture.pixelColor(100, mid), page);
+        QVERIFY2(outline >= 3.0, qPrintable(QString::number(outline)));
+    }
 }
 
 void TestCustomFocusWidget::borderOnlyWithColour_data()

@@ -235,6 +235,35 @@ private slots:
         QVERIFY(!home.awaitingData());
     }
 
+    // A start with the front page stored: the page is made with its carousel and buttons
+    // already there. Making it must not make the row view's header twice over (Qt refuses that
+    // and leaves its count of creations wrong until the engine goes).
+    void pageMadeFromTheStoredFrontPage_data() { addLanguageRows(); }
+
+    void pageMadeFromTheStoredFrontPage() {
+        QFETCH(QString, lang);
+        useLanguage(lang);
+        {
+            HomeState first;
+            QTRY_VERIFY(cached(9999));
+        }
+
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("component instance|\\.qml")));
+        QVERIFY(m_nav->push(QStringLiteral("/home")));
+        auto *home = qobject_cast<HomeState *>(m_nav->stateAt(0));
+        QVERIFY(home && home->contentVisible() && home->hasSwiper());
+        QQuickItem *page = m_nav->currentPage();
+        QQuickItem *rowView = findItem(page, QStringLiteral("homeScroll"));
+        QVERIFY(rowView);
+        // It opens at its top, the carousel in sight.
+        QVERIFY(rowView->property("atYBeginning").toBool());
+        auto *header = qvariant_cast<QQuickItem *>(rowView->property("headerItem"));
+        QVERIFY(header);
+        QQuickItem *carousel = findItem(header, QStringLiteral("carousel"));
+        QVERIFY(carousel && carousel->isVisible() && carousel->height() > 0);
+        QCOMPARE(carousel->mapToItem(rowView, QPointF(0, 0)).y(), 0.0);
+    }
+
     void withoutCacheTheContentWaits() {
         m_server->enableDemoCatalogue(false);
         m_server->script(QStringLiteral("tv/gethome"), testenv::reply("", 500));

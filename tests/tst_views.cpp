@@ -418,6 +418,7 @@ private slots:
         QTest::newRow("not a picture") << 200 << QByteArray("<html>no</html>");
     }
     void failedBackgroundLeavesPackagedPicture() {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("QML Image")));
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         const QString path = QStringLiteral("/broken/%1.png").arg(m_nextPicture++);
@@ -431,13 +432,15 @@ private slots:
         QQuickItem *packaged = scene.item(QStringLiteral("packagedBackground"));
         QTRY_COMPARE(packaged->property("status").toInt(), 1);
 
+        // The failure is answered as a clear picture (no QML warning for it), so the layer
+        // holding it shows nothing.
         BgImageManager::instance()->updateBgImage(address(path));
-        QTRY_COMPARE(front()->property("status").toInt(), 3 /* Image.Error */);
+        QTRY_VERIFY(front()->property("status").toInt() == 1 /* Image.Ready */
+                    && front()->property("implicitWidth").toReal() <= 1);
         QQuickItem *other = front() == scene.item(QStringLiteral("backgroundLayerA"))
                                 ? scene.item(QStringLiteral("backgroundLayerB"))
                                 : scene.item(QStringLiteral("backgroundLayerA"));
         QTRY_COMPARE(other->opacity(), 0.0);
-        QCOMPARE(front()->opacity(), 0.0);
         QVERIFY(packaged->isVisible());
         QVERIFY(scene.item(QStringLiteral("veil"))->isVisible());
 

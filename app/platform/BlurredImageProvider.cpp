@@ -110,8 +110,17 @@ QQuickImageResponse *BlurredImageProvider::requestImageResponse(const QString &i
     m_cache->loadOnWorker(
         address, QSize(kDecodeWidth, 0),
         [link, sigma, key, recent = m_recent](const QImage &image, const QString &error) {
-            if (!error.isEmpty() || link->cancelled.load()) {
-                PictureResponse::complete(link, QImage(), error.isEmpty() ? QStringLiteral("cancelled") : error);
+            if (link->cancelled.load()) {
+                PictureResponse::complete(link, QImage(), QStringLiteral("cancelled"));
+                return;
+            }
+            // A background that cannot be had (offline, a broken address) is no fault of the
+            // page: it is answered as a clear picture, so that what lies below shows and Qt
+            // does not log a warning for every page drawn without the network.
+            if (!error.isEmpty()) {
+                QImage clear(1, 1, QImage::Format_ARGB32_Premultiplied);
+                clear.fill(Qt::transparent);
+                PictureResponse::complete(link, clear, QString());
                 return;
             }
             const QImage result = blurred(image, sigma);

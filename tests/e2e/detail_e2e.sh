@@ -58,7 +58,8 @@ is_episode_dialog() {
 # order, how many steps along the recommended row's second line the first series lies ($4), where
 # the page's first episode lies ($5 left, $6 top) and where the dialog's ($7 left, $8 top), in
 # percent of the window; the boxes of the first episode ($9) and of the play button (${10}):
-# width, height, left, top in percent.
+# width, height, left, top in percent, each fitting its item closely (a few pixels around it),
+# so that the edge band focus_mark reads lies on the item's own edges.
 run_road() {
   local lang=$1 form=$2 along=$3 steps=$4 row_left=$5 row_top=$6 tile_left=$7 tile_top=$8
   local episode_box=$9 play_box=${10}
@@ -98,7 +99,7 @@ run_road() {
     || fail "$name: the focused play button has no visible focus mark"
   # shellcheck disable=SC2086
   focus_mark "$OUT/$name-play-focused.png" "$OUT/$name-episode-focused.png" $episode_box "$name first episode" \
-    || strict_fail "$name: the focused current episode has no visible focus mark"
+    || fail "$name: the focused current episode has no visible focus mark"
   for _ in $(seq 9); do
     press_keys "$id" "$along"
   done
@@ -119,8 +120,8 @@ run_road() {
 
 rm -f "$OUT"/*.png "$OUT"/*.log
 start_server "$WORK/server"
-run_road ug desktop Left 0 88 58 69 15 "10 8 87 56" "11 7 26 38"
-run_road zh desktop Right 0 4 58 26 15 "10 8 1 56" "11 7 20 37"
+run_road ug desktop Left 0 88 58 69 15 "10 8 88 57" "11 7 26 38"
+run_road zh desktop Right 0 4 58 26 15 "10 8 2 57" "11 7 20 37"
 run_road ug tv Left 2 90 48 57 21 "10 8 88 45" "12 6 25 34"
 stop_server
 

@@ -223,39 +223,19 @@ screenshot() {
   import -window "$1" "$2" 2>/dev/null || fail "$3"
 }
 
-# QML problems in a log. QML_PROBLEMS fails the check always; QML_PROBLEMS_STRICT (every other
-# category of QML warning: binding loops, script errors without a qrc location, component
-# creation, delegate models, engine destruction) fails it with SARVEK_E2E_STRICT=1 and is only
-# reported otherwise.
+# QML problems in a log: QML_PROBLEMS, a qrc location with an error or a warning, and every
+# other category of QML warning (binding loops, script errors without a qrc location,
+# component creation, delegate models, engine destruction) in QML_WARNINGS.
 QML_PROBLEMS='qrc:/.*(rror|arning|not a type|Cannot|Unable|undefined)'
-QML_PROBLEMS_STRICT='Binding loop|TypeError|ReferenceError|SyntaxError|RangeError|Cannot create new component instance|QQmlComponent:|DelegateModel::|at engine destruction|QQmlExpression|Unable to assign|is not a type|\.qml:[0-9]+:|QML [A-Za-z]+:'
+QML_WARNINGS='Binding loop|TypeError|ReferenceError|SyntaxError|RangeError|Cannot create new component instance|QQmlComponent:|DelegateModel::|at engine destruction|QQmlExpression|Unable to assign|is not a type|\.qml:[0-9]+:|QML [A-Za-z]+:'
 E2E_CHECKED_LOGS=()
 
-# check_log <log> <name>: the lines of the log where QML reported a problem; each makes the
-# check fail. e2e_finish runs it on every application log it was not run on.
+# check_log <log> <name>: the lines of the log where QML reported a problem; any makes the check
+# fail. e2e_finish runs it on every application log it was not run on.
 check_log() {
   E2E_CHECKED_LOGS+=("$1")
-  if grep -E "$QML_PROBLEMS" "$1"; then
+  if grep -E "$QML_PROBLEMS|$QML_WARNINGS" "$1"; then
     fail "$2: QML reported problems"
-  fi
-  local lines
-  lines=$(grep -E "$QML_PROBLEMS_STRICT" "$1" | grep -vE "$QML_PROBLEMS")
-  [ -n "$lines" ] || return 0
-  echo "$lines"
-  if [ "${SARVEK_E2E_STRICT:-0}" = 1 ]; then
-    fail "$2: QML warnings (strict check)"
-  else
-    echo "GATED (SARVEK_E2E_STRICT=1 fails on it): $2: QML warnings"
-  fi
-}
-
-# strict_fail <message>: a check that today's program does not pass yet fails only with
-# SARVEK_E2E_STRICT=1; otherwise it is reported and the script goes on.
-strict_fail() {
-  if [ "${SARVEK_E2E_STRICT:-0}" = 1 ]; then
-    fail "$1 (strict check)"
-  else
-    echo "GATED (SARVEK_E2E_STRICT=1 fails on it): $1"
   fi
 }
 

@@ -67,7 +67,7 @@ focus_walk() {
   focus_mark "$OUT/$lang-focus-menu.png" "$OUT/$lang-focus-topbar.png" 8 6 28 1 "$lang top bar's first button" \
     || fail "$lang: the top bar's focused button has no visible focus mark"
   focus_mark "$OUT/$lang-focus-topbar.png" "$OUT/$lang-focus-menu.png" 20 9 0 38 "$lang current channel" \
-    || strict_fail "$lang: the focused current channel in the side menu has no visible focus mark"
+    || fail "$lang: the focused current channel in the side menu has no visible focus mark"
 }
 
 # One road: a fresh folder, the chooser answered with the keys $2, the language $1 stored, the

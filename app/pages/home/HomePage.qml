@@ -63,8 +63,18 @@ BasePage {
 
                 // The view keeps its first row in place when the carousel or the buttons come
                 // or go; the content's top stays in place instead, as in a plain scroll view.
+                // Only once made: while the view makes this header (its first layout, the carousel
+                // already there from the stored front page), moving the view would have it make
+                // the header a second time, which Qt refuses.
                 property real laidOutHeight: 0
+                property bool made: false
+                Component.onCompleted: {
+                    laidOutHeight = height
+                    made = true
+                }
                 onHeightChanged: {
+                    if (!made)
+                        return
                     const grown = height - laidOutHeight
                     laidOutHeight = height
                     if (grown !== 0 && !flick.dragging)
