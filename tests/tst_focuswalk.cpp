@@ -188,8 +188,8 @@ class FocusWalkTest : public QObject, private PageFixture {
                 const qreal fromY = sceneRect(from).center().y();
                 const qreal toY = sceneRect(to).center().y();
                 if (strict && (down ? toY <= fromY : toY >= fromY)) {
-                    QTest::qFail(qPrintable(QStringLiteral("focus went the wrong way to %1: %2")
-                                                .arg(namesUpTo(to, page).join('/'), where)),
+                    QTest::qFail(qPrintable(QStringLiteral("focus went the wrong way (from y %3 to y %4) to %1: %2")
+                                                .arg(namesUpTo(to, page).join('/'), where).arg(fromY).arg(toY)),
                                  __FILE__, __LINE__);
                     return reached;
                 }
