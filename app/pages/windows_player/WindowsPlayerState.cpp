@@ -59,8 +59,7 @@ WindowsPlayerState::WindowsPlayerState(const QVariantMap &arguments, QObject *pa
                                       if (Controller *controller = Utils::Commoncontroller())
                                           controller->setQisimIndex(index);
                                   })),
-      m_seekDebounceTimer(makeTimer(true)),
-      m_seekOverlayTimer(makeTimer(true)),
+      m_seek(new SeekPreview(this, m_session, {kSeekDebounceMs, kSeekOverlayMs, kSliderSettleMs})),
       m_clickTimer(makeTimer(true)),
       m_episodePopupTimer(makeTimer(true)),
       m_infoPopupTimer(makeTimer(true)),
@@ -103,17 +102,8 @@ WindowsPlayerState::WindowsPlayerState(const QVariantMap &arguments, QObject *pa
     connect(m_session, &PlayerSession::freeTimeUp, this, &WindowsPlayerState::onFreeTimeUp);
     connect(m_session, &PlayerSession::failed, this, &WindowsPlayerState::engineFailed);
     connect(m_session, &PlayerSession::completed, this, &WindowsPlayerState::onVideoCompleted);
-    connect(m_seekDebounceTimer, &ServiceTimer::timeout, this, [this] {
-        const qint64 length = durationMs() / 1000;
-        if (!isOpen() || length <= 0)
-            return;
-        const qint64 target = std::clamp<qint64>(positionMs() / 1000 + m_pendingSeekSeconds, 0, length);
-        m_pendingSeekSeconds = 0;
-        setShowSeekOverlay(true, double(target) / double(length));
-        m_session->seek(target * 1000);
-        m_seekOverlayTimer->start(kSeekOverlayMs);
-    });
-    connect(m_seekOverlayTimer, &ServiceTimer::timeout, this, [this] { setShowSeekOverlay(false, -1.0); });
+    connect(m_seek, &SeekPreview::overlayChanged, this, &WindowsPlayerState::seekOverlayChanged);
+    connect(m_seek, &SeekPreview::valueChanged, this, &WindowsPlayerState::progressChanged);
     connect(m_clickTimer, &ServiceTimer::timeout, this, [this] {
         if (m_showVolumePopup)
             setPopup(VolumePopup, false);
@@ -221,24 +211,7 @@ QSizeF WindowsPlayerState::aspectBox(qreal targetRatio, qreal windowWidth, qreal
     return QSizeF(windowHeight * targetRatio, windowHeight);
 }
 
-QString WindowsPlayerState::positionText() const
-{
-    const qint64 length = durationMs() / 1000;
-    if (m_isSliderDragging && length >= 1)
-        return formatDuration(std::llround(std::clamp(m_sliderDragValue, 0.0, 1.0) * double(length)) * 1000);
-    return formatDuration(positionMs());
-}
-
-qreal WindowsPlayerState::sliderValue() const
-{
-    if (m_isSliderDragging)
-        return std::clamp(m_sliderDragValue, 0.0, 1.0);
-    // A key seek in the making shows where it goes.
-    if (m_seekPreviewFraction >= 0)
-        return std::clamp(m_seekPreviewFraction, 0.0, 1.0);
-    const qint64 length = durationMs() / 1000;
-    return length >= 1 ? std::clamp(double(positionMs() / 1000) / double(length), 0.0, 1.0) : 0.0;
-}
+QString WindowsPlayerState::positionText() const { return formatDuration(m_seek->shownPositionMs()); }
 
 qreal WindowsPlayerState::targetRatio() const
 {
@@ -253,20 +226,7 @@ QString WindowsPlayerState::freeTimeText() const
     return pick("سىناق كۈرۈش ۋاقتىڭىز: ", "试看剩余: ") + playback::formatCountdown(freeTimeLeft());
 }
 
-qreal WindowsPlayerState::seekStripShare() const
-{
-    if (m_seekPreviewFraction >= 0)
-        return std::clamp(m_seekPreviewFraction, 0.0, 1.0);
-    const qint64 length = durationMs() / 1000;
-    return length >= 1 ? std::clamp(double(positionMs() / 1000) / double(length), 0.0, 1.0) : 0.0;
-}
-
-QString WindowsPlayerState::seekStripText() const
-{
-    if (m_seekPreviewFraction >= 0)
-        return formatDuration(std::llround(m_seekPreviewFraction * double(durationMs() / 1000)) * 1000);
-    return formatDuration(positionMs());
-}
+QString WindowsPlayerState::seekStripText() const { return formatDuration(m_seek->stripPositionMs()); }
 
 int WindowsPlayerState::volumePercent() const { return int(std::lround(std::clamp(volume(), 0.0, 1.0) * 100)); }
 
@@ -531,28 +491,9 @@ void WindowsPlayerState::titleBack()
             nav->back();
 }
 
-void WindowsPlayerState::accumulateSeek(int seconds)
-{
-    const qint64 length = durationMs() / 1000;
-    if (length <= 0)
-        return;
-    m_pendingSeekSeconds += seconds;
-    const qint64 target = std::clamp<qint64>(positionMs() / 1000 + m_pendingSeekSeconds, 0, length);
-    setShowSeekOverlay(true, double(target) / double(length));
-    m_seekOverlayTimer->stop();
-    m_seekDebounceTimer->stop();
-    m_seekDebounceTimer->start(kSeekDebounceMs);
-}
+void WindowsPlayerState::accumulateSeek(int seconds) { m_seek->step(seconds); }
 
 void WindowsPlayerState::adjustVolume(qreal delta) { setVolume(std::clamp(volume() + delta, 0.0, 1.0)); }
-
-void WindowsPlayerState::setShowSeekOverlay(bool on, qreal fraction)
-{
-    m_showSeekOverlay = on;
-    m_seekPreviewFraction = fraction;
-    emit seekOverlayChanged();
-    emit progressChanged();
-}
 
 // ---- pointer --------------------------------------------------------------------------------
 
@@ -586,25 +527,13 @@ void WindowsPlayerState::wheel(int angleDeltaY)
         adjustVolume(-0.05);
 }
 
-void WindowsPlayerState::dragStart(qreal x)
-{
-    m_dragStartX = x;
-    m_dragStartSecond = positionMs() / 1000;
-    m_isDragging = true;
-}
+void WindowsPlayerState::dragStart(qreal x) { m_seek->dragStart(x); }
 
-void WindowsPlayerState::dragUpdate(qreal x)
-{
-    const qint64 length = durationMs() / 1000;
-    if (!m_isDragging || length <= 0 || !engine())
-        return;
-    const qint64 target = std::clamp<qint64>(m_dragStartSecond + std::llround((x - m_dragStartX) * 0.5), 0, length);
-    m_session->seek(target * 1000);
-}
+void WindowsPlayerState::dragUpdate(qreal x) { m_seek->dragUpdate(x); }
 
 void WindowsPlayerState::dragEnd()
 {
-    m_isDragging = false;
+    m_seek->dragEnd();
     showControlBar();
 }
 
@@ -751,32 +680,20 @@ void WindowsPlayerState::hoverPopup(Popup popup, bool entered)
 
 void WindowsPlayerState::sliderPressed(qreal value)
 {
-    m_isSliderDragging = true;
-    m_sliderDragValue = value;
-    emit progressChanged();
+    m_seek->sliderPressed(value);
     resetAutoHide();
 }
 
 void WindowsPlayerState::sliderMoved(qreal value)
 {
-    if (!m_isSliderDragging)
-        return;
-    m_sliderDragValue = value;
-    emit progressChanged();
+    m_seek->sliderMoved(value);
     resetAutoHide();
 }
 
 void WindowsPlayerState::sliderReleased(qreal value)
 {
-    const qint64 length = durationMs() / 1000;
-    m_sliderDragValue = value;
-    if (length >= 1)
-        m_session->seek(std::llround(std::clamp(value, 0.0, 1.0) * double(length)) * 1000);
+    m_seek->sliderReleased(value);
     resetAutoHide();
-    singleShot(kSliderSettleMs, [this] {
-        m_isSliderDragging = false;
-        emit progressChanged();
-    });
 }
 
 void WindowsPlayerState::upOnBar() { resetAutoHide(); }

@@ -13,6 +13,7 @@
 #include "playback/PlaybackRules.h"
 #include "playback/PlayerEngine.h"
 #include "playback/PlayerSession.h"
+#include "playback/SeekPreview.h"
 
 #include <QPointF>
 #include <QPointer>
@@ -140,7 +141,7 @@ public:
     qint64 durationMs() const { return m_session->durationMs(); }
     QString positionText() const;
     QString durationText() const { return formatDuration(durationMs()); }
-    qreal sliderValue() const;
+    qreal sliderValue() const { return m_seek->sliderValue(); }
     int aspectIndex() const { return m_aspectIndex; }
     qreal targetRatio() const;
     qreal videoAspectRatio() const { return m_videoAspectRatio; }
@@ -149,10 +150,10 @@ public:
     QString freeTimeText() const;
     bool freeTimeUrgent() const { return m_session->freeTimeUrgent(); }
     bool showStuckHint() const { return m_session->stuckHint(); }
-    bool showSeekOverlay() const { return m_showSeekOverlay; }
-    qreal seekPreviewFraction() const { return m_seekPreviewFraction; }
-    int pendingSeekSeconds() const { return m_pendingSeekSeconds; }
-    qreal seekStripShare() const;
+    bool showSeekOverlay() const { return m_seek->overlayShown(); }
+    qreal seekPreviewFraction() const { return m_seek->previewFraction(); }
+    int pendingSeekSeconds() const { return m_seek->pendingSeconds(); }
+    qreal seekStripShare() const { return m_seek->stripShare(); }
     QString seekStripText() const;
     bool showControls() const { return m_showControls; }
     bool showEpisodePopup() const { return m_showEpisodePopup; }
@@ -275,7 +276,6 @@ private:
     bool popupFlag(Popup popup) const;
     ServiceTimer *popupTimer(Popup popup) const;
     void startPopupTimer(Popup popup, int ms);
-    void setShowSeekOverlay(bool on, qreal fraction);
     void setWindowFullScreen(bool on);
     void engineFailed();
     // Rebuilds the quality rows and tells the views.
@@ -299,19 +299,10 @@ private:
     bool m_showVolumePopup = false;
     qint64 m_autoHideDeadline = 0;
     QString m_currentHdName;
-    int m_pendingSeekSeconds = 0;
-    qreal m_seekPreviewFraction = -1.0;
-    bool m_showSeekOverlay = false;
-    qreal m_dragStartX = 0;
-    qint64 m_dragStartSecond = 0;
-    bool m_isDragging = false;
     std::optional<QPointF> m_pointer;
-    bool m_isSliderDragging = false;
-    qreal m_sliderDragValue = 0;
     QPointer<DialogHandle> m_brokenDialog;
 
-    ServiceTimer *m_seekDebounceTimer;
-    ServiceTimer *m_seekOverlayTimer;
+    SeekPreview *m_seek;
     ServiceTimer *m_clickTimer;
     ServiceTimer *m_episodePopupTimer;
     ServiceTimer *m_infoPopupTimer;
