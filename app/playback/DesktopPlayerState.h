@@ -1,11 +1,13 @@
-// What the desktop players share as screens: the player dialog (a membership offer, an ended
-// title, a broken address) that reads its texts here and reports its buttons here, and the
-// entitlement gate (playback/EntitlementGate) whose steps open over this screen. Each player
+// What the desktop players share as screens: their session (playback/PlayerSession) with the
+// engine, started and playing properties the pages read, the player dialog (a membership offer,
+// an ended title, a broken address) that reads its texts here and reports its buttons here, and
+// the entitlement gate (playback/EntitlementGate) whose steps open over this screen. Each player
 // decides when to open which step and what follows it.
 #pragma once
 
 #include "platform/PageState.h"
 #include "playback/EntitlementGate.h"
+#include "playback/PlayerSession.h"
 
 #include <QUrl>
 #include <QVariantMap>
@@ -18,9 +20,17 @@ class DesktopPlayerState : public PageState {
     // The player dialog's texts: "remind", "back", "vipMessage", "vipButton", "brokenMessage",
     // "endMessage", "endButton".
     Q_PROPERTY(QVariantMap dialogTexts READ dialogTexts CONSTANT)
+    // The engine, the tick, the gate: one session for the screen's life.
+    Q_PROPERTY(PlayerSession *session READ session CONSTANT)
+    // The engine of the current episode (a new one per episode start).
+    Q_PROPERTY(PlayerEngine *engine READ engine NOTIFY engineChanged)
+    Q_PROPERTY(bool started READ isStarted NOTIFY startedChanged)
+    Q_PROPERTY(bool playing READ isPlaying NOTIFY playingChanged)
 
 public:
-    explicit DesktopPlayerState(QObject *parent = nullptr);
+    // policy and commitIndex: the session's (see PlayerSession).
+    DesktopPlayerState(const playback::SessionPolicy &policy, std::function<void(int)> commitIndex,
+                       QObject *parent = nullptr);
 
     // The desktop players' dialog.
     static const QUrl &dialogUrl();
@@ -29,6 +39,10 @@ public:
     // A button of the player dialog was chosen (the dialog has closed by then).
     Q_INVOKABLE virtual void dialogChosen(const QString &dialogKind, const QString &choice) = 0;
 
+    PlayerSession *session() const { return m_session; }
+    PlayerEngine *engine() const { return m_session->engine(); }
+    bool isStarted() const { return m_session->isStarted(); }
+    bool isPlaying() const { return m_session->isPlaying(); }
     EntitlementGate *entitlement() const { return m_entitlement; }
     bool isReloading() const { return m_entitlement->isReloading(); }
     static bool isRealUser() { return EntitlementGate::isRealUser(); }
@@ -36,11 +50,15 @@ public:
 signals:
     // A dialog of this screen opened ("end", "vip", "broken", "login").
     void dialogOpened(const QString &kind);
+    void engineChanged();
+    void startedChanged();
+    void playingChanged();
 
 protected:
     // Back to the previous screen, after the dialog that asked has gone.
     void leave() { m_entitlement->leave(); }
 
 private:
+    PlayerSession *m_session;
     EntitlementGate *m_entitlement;
 };

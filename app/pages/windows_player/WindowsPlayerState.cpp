@@ -52,14 +52,14 @@ constexpr SpeedEntry kSpeeds[] = {
 }  // namespace
 
 WindowsPlayerState::WindowsPlayerState(const QVariantMap &arguments, QObject *parent)
-    : DesktopPlayerState(parent),
+    : DesktopPlayerState(playback::SessionPolicy::desktopLong(),
+                         [](int index) {
+                             if (Controller *controller = Utils::Commoncontroller())
+                                 controller->setQisimIndex(index);
+                         },
+                         parent),
       m_args(arguments),
-      m_session(new PlayerSession(this, playback::SessionPolicy::desktopLong(),
-                                  [](int index) {
-                                      if (Controller *controller = Utils::Commoncontroller())
-                                          controller->setQisimIndex(index);
-                                  })),
-      m_seek(new SeekPreview(this, m_session, {kSeekDebounceMs, kSeekOverlayMs, kSliderSettleMs})),
+      m_seek(new SeekPreview(this, session(), {kSeekDebounceMs, kSeekOverlayMs, kSliderSettleMs})),
       m_clickTimer(makeTimer(true)),
       m_episodePopupTimer(makeTimer(true)),
       m_infoPopupTimer(makeTimer(true)),
@@ -73,35 +73,32 @@ WindowsPlayerState::WindowsPlayerState(const QVariantMap &arguments, QObject *pa
       m_qualityFocus(new FocusHandle(this)),
       m_qualityModel(new RecordListModel({"name", "subtitle", "vip", "current"}, this))
 {
-    m_session->setTitle([this] { return m_detail; }, [this] { return playingIndex(); });
-    connect(m_session, &PlayerSession::engineChanged, this, &WindowsPlayerState::engineChanged);
-    connect(m_session, &PlayerSession::startedChanged, this, &WindowsPlayerState::startedChanged);
-    connect(m_session, &PlayerSession::startedChanged, this, [this] {
+    session()->setTitle([this] { return m_detail; }, [this] { return playingIndex(); });
+    connect(session(), &PlayerSession::startedChanged, this, [this] {
         if (isStarted())
             m_isInitializing = false;
     });
-    connect(m_session, &PlayerSession::secondChanged, this, [this] {
+    connect(session(), &PlayerSession::secondChanged, this, [this] {
         emit secondChanged();
         emit progressChanged();
     });
-    connect(m_session, &PlayerSession::playingChanged, this, [this] {
-        emit playingChanged();
+    connect(session(), &PlayerSession::playingChanged, this, [this] {
         if (isPlaying() && m_playHideCheckPending) {
             // The hide check waited for the engine to report that it plays.
             m_playHideCheckPending = false;
             resetAutoHide();
         }
     });
-    connect(m_session, &PlayerSession::videoSizeChanged, this, [this](int width, int height) {
+    connect(session(), &PlayerSession::videoSizeChanged, this, [this](int width, int height) {
         m_videoAspectRatio = double(width) / double(height);
         emit aspectChanged();
     });
-    connect(m_session, &PlayerSession::indexCommitted, this, &WindowsPlayerState::titleChanged);
-    connect(m_session, &PlayerSession::freeTimeChanged, this, &WindowsPlayerState::freeTimeChanged);
-    connect(m_session, &PlayerSession::stuckHintChanged, this, &WindowsPlayerState::stuckHintChanged);
-    connect(m_session, &PlayerSession::freeTimeUp, this, &WindowsPlayerState::onFreeTimeUp);
-    connect(m_session, &PlayerSession::failed, this, &WindowsPlayerState::engineFailed);
-    connect(m_session, &PlayerSession::completed, this, &WindowsPlayerState::onVideoCompleted);
+    connect(session(), &PlayerSession::indexCommitted, this, &WindowsPlayerState::titleChanged);
+    connect(session(), &PlayerSession::freeTimeChanged, this, &WindowsPlayerState::freeTimeChanged);
+    connect(session(), &PlayerSession::stuckHintChanged, this, &WindowsPlayerState::stuckHintChanged);
+    connect(session(), &PlayerSession::freeTimeUp, this, &WindowsPlayerState::onFreeTimeUp);
+    connect(session(), &PlayerSession::failed, this, &WindowsPlayerState::engineFailed);
+    connect(session(), &PlayerSession::completed, this, &WindowsPlayerState::onVideoCompleted);
     connect(m_seek, &SeekPreview::overlayChanged, this, &WindowsPlayerState::seekOverlayChanged);
     connect(m_seek, &SeekPreview::valueChanged, this, &WindowsPlayerState::progressChanged);
     connect(m_clickTimer, &ServiceTimer::timeout, this, [this] {
@@ -122,7 +119,7 @@ WindowsPlayerState::WindowsPlayerState(const QVariantMap &arguments, QObject *pa
     connect(this, &PageState::closed, this, [this] {
         if (m_isFullScreen)
             setWindowFullScreen(false);
-        m_session->releaseEngine();
+        session()->releaseEngine();
     });
 
     // Start-up: the title, the episode (clamped into the list), its first quality, the start.
@@ -130,7 +127,7 @@ WindowsPlayerState::WindowsPlayerState(const QVariantMap &arguments, QObject *pa
     Controller *controller = Utils::Commoncontroller();
     const int stored = controller ? controller->qisimIndex() : 0;
     const int index = playback::clampEpisodeIndex(m_detail, stored);
-    m_session->resetIndex(index);
+    session()->resetIndex(index);
     const QVariantMap episode = playingEpisode();
     m_currentHdName = playback::firstQualityName(episode);
     const qint64 preview = Utils::toInt(m_args.value(PlayArgs::previewPos));
@@ -142,7 +139,7 @@ WindowsPlayerState::~WindowsPlayerState()
 {
     if (m_isFullScreen && isOpen())
         setWindowFullScreen(false);
-    m_session->releaseEngine();
+    session()->releaseEngine();
     for (FocusHandle *handle :
          {m_screenFocus, m_previousFocus, m_playPauseFocus, m_nextFocus, m_volumeFocus, m_qualityFocus})
         handle->dispose();
@@ -291,12 +288,12 @@ void WindowsPlayerState::init(const QString &url, qint64 startSeconds, int index
         return;
     // A title without the episode or without an address text: say so, and make no engine.
     if (url.trimmed().isEmpty() || playback::episodeAt(m_detail, index).isEmpty()) {
-        m_session->pause();
+        session()->pause();
         showBrokenUrlDialog();
         return;
     }
     m_isInitializing = true;
-    m_session->openEpisode(index, url, startSeconds);
+    session()->openEpisode(index, url, startSeconds);
     updateQualities();
 }
 
@@ -312,7 +309,7 @@ void WindowsPlayerState::engineFailed()
 
 void WindowsPlayerState::onVideoCompleted()
 {
-    const int next = m_session->baseIndex() + 1;
+    const int next = session()->baseIndex() + 1;
     if (next < episodeCount()) {
         switchEpisode(next);
         LoadingService::toast(pick("كىيىنكى قىسىمغا يۆتكەلدى", "已转移到下一集"));
@@ -353,9 +350,9 @@ void WindowsPlayerState::afterLoginCheck()
     if (!isOpen())
         return;
     if (playback::mayPlayFreely(m_detail, playingIndex())) {
-        m_session->clearGate();
+        session()->clearGate();
         if (!isPlaying())
-            m_session->play();
+            session()->play();
         return;
     }
     entitlement()->showVipDialog();
@@ -364,7 +361,7 @@ void WindowsPlayerState::afterLoginCheck()
 void WindowsPlayerState::reloaded(const QVariantMap &detail)
 {
     setDetail(detail);
-    if (m_session->gateBlocked())
+    if (session()->gateBlocked())
         afterLoginCheck();
 }
 
@@ -378,7 +375,7 @@ void WindowsPlayerState::setDetail(const QVariantMap &detail)
 {
     m_detail = detail;
     // The new record may hold fewer episodes.
-    m_session->keepWithin(std::max(1, episodeCount()));
+    session()->keepWithin(std::max(1, episodeCount()));
     emit detailChanged();
     emit titleChanged();
     updateQualities();
@@ -541,7 +538,7 @@ void WindowsPlayerState::setSpeed(qreal rate)
 {
     if (rate <= 0)
         return;
-    m_session->setRate(rate);
+    session()->setRate(rate);
     emit speedChanged();
 }
 
@@ -552,9 +549,9 @@ void WindowsPlayerState::togglePlay()
     if (!engine())
         return;
     if (isPlaying()) {
-        m_session->pause();
+        session()->pause();
     } else {
-        m_session->play();
+        session()->play();
         // The hide check waits for the engine to report that it plays.
         m_playHideCheckPending = true;
     }
@@ -562,7 +559,7 @@ void WindowsPlayerState::togglePlay()
 
 void WindowsPlayerState::previousEpisode()
 {
-    const int base = m_session->baseIndex();
+    const int base = session()->baseIndex();
     if (base > 0)
         switchEpisode(base - 1);
     resetAutoHide();
@@ -570,7 +567,7 @@ void WindowsPlayerState::previousEpisode()
 
 void WindowsPlayerState::nextEpisode()
 {
-    const int base = m_session->baseIndex();
+    const int base = session()->baseIndex();
     if (base < episodeCount() - 1)
         switchEpisode(base + 1);
     resetAutoHide();
@@ -774,11 +771,11 @@ void WindowsPlayerState::chooseQuality(int row)
     LoadingService::toast(pick("تەڭشەلدى", "设置成功"));
 }
 
-void WindowsPlayerState::switchHd(const QString &url, qint64 seconds) { m_session->switchQuality(url, seconds); }
+void WindowsPlayerState::switchHd(const QString &url, qint64 seconds) { session()->switchQuality(url, seconds); }
 
 void WindowsPlayerState::setVolume(qreal volume)
 {
-    m_session->setVolume(volume);
+    session()->setVolume(volume);
     emit volumeChanged();
 }
 

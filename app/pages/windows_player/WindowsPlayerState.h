@@ -41,13 +41,7 @@ class WindowsPlayerState : public DesktopPlayerState {
     // "name", followed by the episode number for titles of two or more episodes.
     Q_PROPERTY(QString title READ title NOTIFY titleChanged)
 
-    // The engine, the tick, the gate: one session for the screen's life.
-    Q_PROPERTY(PlayerSession *session READ session CONSTANT)
-    // The engine of the current episode (a new one per episode start).
-    Q_PROPERTY(PlayerEngine *engine READ engine NOTIFY engineChanged)
     Q_PROPERTY(int engineId READ engineId NOTIFY engineChanged)
-    Q_PROPERTY(bool started READ isStarted NOTIFY startedChanged)
-    Q_PROPERTY(bool playing READ isPlaying NOTIFY playingChanged)
     // Notified once per new whole second of position or length.
     Q_PROPERTY(qint64 positionMs READ positionMs NOTIFY secondChanged)
     Q_PROPERTY(qint64 durationMs READ durationMs NOTIFY secondChanged)
@@ -132,13 +126,9 @@ public:
     bool isZh() const;
     QVariantMap texts() const;
     QString title() const;
-    PlayerSession *session() const { return m_session; }
-    PlayerEngine *engine() const { return m_session->engine(); }
-    int engineId() const { return m_session->engineId(); }
-    bool isStarted() const { return m_session->isStarted(); }
-    bool isPlaying() const { return m_session->isPlaying(); }
-    qint64 positionMs() const { return m_session->positionMs(); }
-    qint64 durationMs() const { return m_session->durationMs(); }
+    int engineId() const { return session()->engineId(); }
+    qint64 positionMs() const { return session()->positionMs(); }
+    qint64 durationMs() const { return session()->durationMs(); }
     QString positionText() const;
     QString durationText() const { return formatDuration(durationMs()); }
     qreal sliderValue() const { return m_seek->sliderValue(); }
@@ -146,10 +136,10 @@ public:
     qreal targetRatio() const;
     qreal videoAspectRatio() const { return m_videoAspectRatio; }
     bool isFullScreen() const { return m_isFullScreen; }
-    int freeTimeLeft() const { return m_session->freeTimeLeft(); }
+    int freeTimeLeft() const { return session()->freeTimeLeft(); }
     QString freeTimeText() const;
-    bool freeTimeUrgent() const { return m_session->freeTimeUrgent(); }
-    bool showStuckHint() const { return m_session->stuckHint(); }
+    bool freeTimeUrgent() const { return session()->freeTimeUrgent(); }
+    bool showStuckHint() const { return session()->stuckHint(); }
     bool showSeekOverlay() const { return m_seek->overlayShown(); }
     qreal seekPreviewFraction() const { return m_seek->previewFraction(); }
     int pendingSeekSeconds() const { return m_seek->pendingSeconds(); }
@@ -162,12 +152,12 @@ public:
     bool showVolumePopup() const { return m_showVolumePopup; }
     bool multiEpisode() const { return episodeCount() > 1; }
     int episodeCount() const { return playback::episodeCount(m_detail); }
-    int currentIndex() const { return m_session->committedIndex(); }
+    int currentIndex() const { return session()->committedIndex(); }
     // The episode the current engine plays (the committed one once it has started).
-    int playingIndex() const { return m_session->playingIndex(); }
-    qreal volume() const { return m_session->volume(); }
+    int playingIndex() const { return session()->playingIndex(); }
+    qreal volume() const { return session()->volume(); }
     int volumePercent() const;
-    qreal speed() const { return m_session->rate(); }
+    qreal speed() const { return session()->rate(); }
     QString currentHdName() const { return m_currentHdName; }
     QString hdButtonText() const;
     const QVariantList &qualities() const { return m_qualityModel->records(); }
@@ -177,9 +167,9 @@ public:
     QString infoTitle() const;
     QString infoCategory() const;
     QString infoNotes() const;
-    bool freeTimeBlocked() const { return m_session->gateBlocked(); }
+    bool freeTimeBlocked() const { return session()->gateBlocked(); }
     bool backPressedOnce() const { return m_backPressedOnce; }
-    bool isSwitchingHd() const { return m_session->isSwitchingQuality(); }
+    bool isSwitchingHd() const { return session()->isSwitchingQuality(); }
 
     FocusHandle *screenFocus() const { return m_screenFocus; }
     FocusHandle *previousFocus() const { return m_previousFocus; }
@@ -244,9 +234,6 @@ public:
 signals:
     void detailChanged();
     void titleChanged();
-    void engineChanged();
-    void startedChanged();
-    void playingChanged();
     void secondChanged();
     void progressChanged();
     void aspectChanged();
@@ -285,7 +272,6 @@ private:
 
     QVariantMap m_args;
     QVariantMap m_detail;
-    PlayerSession *m_session;
     bool m_isInitializing = false;
     bool m_playHideCheckPending = false;
     qreal m_videoAspectRatio = 16.0 / 9.0;

@@ -70,9 +70,8 @@ void ShortEpisodeGridModel::refresh()
 // ---- start-up -------------------------------------------------------------------------------
 
 WindowsShortPlayerState::WindowsShortPlayerState(const QVariantMap &arguments, QObject *parent)
-    : DesktopPlayerState(parent),
+    : DesktopPlayerState(playback::SessionPolicy::desktopShort(), {}, parent),
       m_args(arguments),
-      m_session(new PlayerSession(this, playback::SessionPolicy::desktopShort())),
       m_hideTimer(makeTimer(true)),
       m_grid(new ShortEpisodeGridModel(this)),
       m_keyFocus(new FocusHandle(this)),
@@ -87,20 +86,17 @@ WindowsShortPlayerState::WindowsShortPlayerState(const QVariantMap &arguments, Q
             setShowControls(false);
     });
     // The record's user decides, not the stored one; there are no free minutes.
-    m_session->setTitle([this] { return m_detail; }, [this] { return m_currentIndex; });
-    connect(m_session, &PlayerSession::engineChanged, this, &WindowsShortPlayerState::engineChanged);
-    connect(m_session, &PlayerSession::startedChanged, this, [this] {
+    session()->setTitle([this] { return m_detail; }, [this] { return m_currentIndex; });
+    connect(session(), &PlayerSession::startedChanged, this, [this] {
         if (isStarted())
             m_isOpening = false;
-        emit startedChanged();
     });
-    connect(m_session, &PlayerSession::playingChanged, this, &WindowsShortPlayerState::playingChanged);
-    connect(m_session, &PlayerSession::progressChanged, this, &WindowsShortPlayerState::progressChanged);
+    connect(session(), &PlayerSession::progressChanged, this, &WindowsShortPlayerState::progressChanged);
     // The stream does not play, or it ended without ever showing a picture or moving: the same
     // answer as an episode without an address, not the next one.
-    connect(m_session, &PlayerSession::failed, this, &WindowsShortPlayerState::showBrokenUrlDialog);
-    connect(m_session, &PlayerSession::completed, this, &WindowsShortPlayerState::playNext);
-    connect(m_session, &PlayerSession::freeTimeUp, this, &WindowsShortPlayerState::showVipDialog);
+    connect(session(), &PlayerSession::failed, this, &WindowsShortPlayerState::showBrokenUrlDialog);
+    connect(session(), &PlayerSession::completed, this, &WindowsShortPlayerState::playNext);
+    connect(session(), &PlayerSession::freeTimeUp, this, &WindowsShortPlayerState::showVipDialog);
     // The engine goes when the screen closes, not when its item is deleted (the session's own).
     connect(this, &PageState::closed, this, [this] { m_hideTimer->stop(); });
 
@@ -123,7 +119,7 @@ WindowsShortPlayerState::WindowsShortPlayerState(const QVariantMap &arguments, Q
 
 WindowsShortPlayerState::~WindowsShortPlayerState()
 {
-    m_session->releaseEngine();
+    session()->releaseEngine();
     for (FocusHandle *handle : {m_keyFocus, m_backFocus, m_playPauseFocus, m_nextFocus, m_prevFocus, m_firstEpisodeFocus})
         handle->dispose();
 }
@@ -225,19 +221,19 @@ void WindowsShortPlayerState::initPlayer()
     if (m_isOpening || !isOpen())
         return;
     m_isOpening = true;
-    m_session->suspend();
+    session()->suspend();
     const QVariantMap episode = currentEpisode();
     const QString url = Utils::toText(episode.value(QStringLiteral("url"))).trimmed();
     if (url.isEmpty()) {
         m_isOpening = false;
-        m_session->pause();
+        session()->pause();
         showBrokenUrlDialog();
         return;
     }
     if (!playback::mayPlayFreely(m_detail, m_currentIndex)) {
         m_isOpening = false;
         m_refusedBeforeOpen = true;
-        m_session->pause();
+        session()->pause();
         showVipDialog();
         return;
     }
@@ -247,7 +243,7 @@ void WindowsShortPlayerState::initPlayer()
     m_firstOpen = false;
     if (start < 1)
         start = playback::resumePosition(episode.value(QStringLiteral("id")));
-    m_session->openEpisode(m_currentIndex, url, start);
+    session()->openEpisode(m_currentIndex, url, start);
     m_isOpening = false;
 }
 
@@ -279,7 +275,7 @@ void WindowsShortPlayerState::playNext()
     if (next >= shownCount())
         return;
     if (!playback::mayPlayFreely(m_detail, next)) {
-        m_session->pause();
+        session()->pause();
         showVipDialog();
         return;
     }
@@ -326,7 +322,7 @@ void WindowsShortPlayerState::togglePlay()
 {
     if (!isStarted())
         return;
-    m_session->togglePlay();
+    session()->togglePlay();
     startHideTimer();
 }
 
@@ -345,7 +341,7 @@ void WindowsShortPlayerState::seekBackward()
 void WindowsShortPlayerState::seekBy(qint64 ms)
 {
     if (isStarted() && engine())
-        m_session->seek(std::clamp<qint64>(positionMs() + ms, 0, std::max<qint64>(durationMs(), 0)));
+        session()->seek(std::clamp<qint64>(positionMs() + ms, 0, std::max<qint64>(durationMs(), 0)));
 }
 
 void WindowsShortPlayerState::startHideTimer()
@@ -477,14 +473,14 @@ void WindowsShortPlayerState::reloadDetailAndResume()
 
 void WindowsShortPlayerState::goOnAfterPassedCheck()
 {
-    m_session->clearGate();
+    session()->clearGate();
     // An episode refused before it opened is opened now; the previous episode's engine stays put.
     if (m_refusedBeforeOpen) {
         initPlayer();
         return;
     }
     if (!isPlaying())
-        m_session->play();
+        session()->play();
 }
 
 void WindowsShortPlayerState::dialogChosen(const QString &dialogKind, const QString &choice)

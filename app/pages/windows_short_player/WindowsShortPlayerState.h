@@ -55,10 +55,6 @@ class WindowsShortPlayerState : public DesktopPlayerState {
     Q_PROPERTY(int currentIndex READ currentIndex NOTIFY currentIndexChanged)
     Q_PROPERTY(bool expanded READ isExpanded NOTIFY expandedChanged)
     Q_PROPERTY(bool showControls READ showControls NOTIFY showControlsChanged)
-    Q_PROPERTY(PlayerSession *session READ session CONSTANT)
-    Q_PROPERTY(PlayerEngine *engine READ engine NOTIFY engineChanged)
-    Q_PROPERTY(bool started READ isStarted NOTIFY startedChanged)
-    Q_PROPERTY(bool playing READ isPlaying NOTIFY playingChanged)
     Q_PROPERTY(qint64 positionMs READ positionMs NOTIFY progressChanged)
     Q_PROPERTY(qint64 durationMs READ durationMs NOTIFY progressChanged)
     Q_PROPERTY(qreal progress READ progress NOTIFY progressChanged)
@@ -97,12 +93,8 @@ public:
     int currentIndex() const { return m_currentIndex; }
     bool isExpanded() const { return m_isExpanded; }
     bool showControls() const { return m_showControls; }
-    PlayerSession *session() const { return m_session; }
-    PlayerEngine *engine() const { return m_session->engine(); }
-    bool isStarted() const { return m_session->isStarted(); }
-    bool isPlaying() const { return m_session->isPlaying(); }
-    qint64 positionMs() const { return m_session->positionMs(); }
-    qint64 durationMs() const { return m_session->durationMs(); }
+    qint64 positionMs() const { return session()->positionMs(); }
+    qint64 durationMs() const { return session()->durationMs(); }
     qreal progress() const;
     QString positionText() const { return formatTime(positionMs()); }
     QString durationText() const { return formatTime(durationMs()); }
@@ -113,7 +105,7 @@ public:
     QString score() const;
     QString posterUrl() const;
     ShortEpisodeGridModel *episodes() const { return m_grid; }
-    bool accessBlocked() const { return m_session->gateBlocked(); }
+    bool accessBlocked() const { return session()->gateBlocked(); }
     // An episode of the shown list is locked: paid, and the record's user is no member.
     bool isLocked(int index) const;
 
@@ -149,9 +141,6 @@ signals:
     void currentIndexChanged();
     void expandedChanged();
     void showControlsChanged();
-    void engineChanged();
-    void startedChanged();
-    void playingChanged();
     void progressChanged();
 
 private:
@@ -181,7 +170,6 @@ private:
     QVariantMap m_detail;
     playback::ShortEpisodeWindow m_window;
     bool m_reloaded = false;
-    PlayerSession *m_session;
     bool m_showControls = true;
     int m_currentIndex = 0;
     bool m_isExpanded = false;
