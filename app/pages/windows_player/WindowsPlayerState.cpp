@@ -71,7 +71,7 @@ WindowsPlayerState::WindowsPlayerState(const QVariantMap &arguments, QObject *pa
       m_nextFocus(new FocusHandle(this)),
       m_volumeFocus(new FocusHandle(this)),
       m_qualityFocus(new FocusHandle(this)),
-      m_qualityModel(new RecordListModel({"name", "subtitle", "vip", "current"}, this))
+      m_qualities(new QualityList(this))
 {
     session()->setTitle([this] { return m_detail; }, [this] { return playingIndex(); });
     connect(session(), &PlayerSession::startedChanged, this, [this] {
@@ -99,6 +99,7 @@ WindowsPlayerState::WindowsPlayerState(const QVariantMap &arguments, QObject *pa
     connect(session(), &PlayerSession::freeTimeUp, this, &WindowsPlayerState::onFreeTimeUp);
     connect(session(), &PlayerSession::failed, this, &WindowsPlayerState::engineFailed);
     connect(session(), &PlayerSession::completed, this, &WindowsPlayerState::onVideoCompleted);
+    connect(m_qualities, &QualityList::changed, this, &WindowsPlayerState::qualityChanged);
     connect(m_seek, &SeekPreview::overlayChanged, this, &WindowsPlayerState::seekOverlayChanged);
     connect(m_seek, &SeekPreview::valueChanged, this, &WindowsPlayerState::progressChanged);
     connect(m_clickTimer, &ServiceTimer::timeout, this, [this] {
@@ -129,7 +130,7 @@ WindowsPlayerState::WindowsPlayerState(const QVariantMap &arguments, QObject *pa
     const int index = playback::clampEpisodeIndex(m_detail, stored);
     session()->resetIndex(index);
     const QVariantMap episode = playingEpisode();
-    m_currentHdName = playback::firstQualityName(episode);
+    m_qualities->useFirstOf(episode);
     const qint64 preview = Utils::toInt(m_args.value(PlayArgs::previewPos));
     const qint64 start = preview > 0 ? preview : playback::resumePosition(episode.value(QStringLiteral("id")));
     init(playback::episodeAddress(episode), start, index);
@@ -229,29 +230,11 @@ int WindowsPlayerState::volumePercent() const { return int(std::lround(std::clam
 
 QString WindowsPlayerState::hdButtonText() const
 {
-    return m_currentHdName.isEmpty() ? pick("HD", "清晰度") : m_currentHdName;
+    const QString name = m_qualities->currentName();
+    return name.isEmpty() ? pick("HD", "清晰度") : name;
 }
 
-void WindowsPlayerState::updateQualities()
-{
-    const QVariantMap episode = playingEpisode();
-    const QVariantList list = Utils::recordList(episode.value(QStringLiteral("UrlHDRlist")));
-    const bool paid = playback::isPaidEpisode(episode);
-    QVariantList rows;
-    rows.reserve(list.size());
-    for (qsizetype i = 0; i < list.size(); ++i) {
-        const QVariantMap entry = list.at(i).toMap();
-        const QString name = text(entry, "name");
-        rows.append(QVariantMap{
-            {QStringLiteral("name"), name},
-            {QStringLiteral("subtitle"), text(entry, "HDRtitle")},
-            {QStringLiteral("vip"), paid && i > 0},
-            {QStringLiteral("current"), name == m_currentHdName || (i == 0 && m_currentHdName.isEmpty())},
-        });
-    }
-    m_qualityModel->setRecords(rows);
-    emit qualityChanged();
-}
+void WindowsPlayerState::updateQualities() { m_qualities->setEpisode(playingEpisode()); }
 
 QVariantList WindowsPlayerState::speedEntries() const
 {
@@ -326,7 +309,7 @@ void WindowsPlayerState::switchEpisode(int index)
     const QString url = playback::episodeAddress(episode);
     // An episode without an address keeps the quality of the one still shown.
     if (!url.trimmed().isEmpty())
-        m_currentHdName = playback::firstQualityName(episode);
+        m_qualities->useFirstOf(episode);
     m_isInitializing = false;
     init(url, playback::resumePosition(episode.value(QStringLiteral("id"))), index);
     updateQualities();
@@ -756,16 +739,9 @@ void WindowsPlayerState::chooseEpisode(int index)
 
 void WindowsPlayerState::chooseQuality(int row)
 {
-    const QVariantList list = Utils::recordList(playingEpisode().value(QStringLiteral("UrlHDRlist")));
-    if (row < 0 || row >= list.size())
+    const QString url = m_qualities->choose(row);
+    if (url.isEmpty())
         return;
-    const QVariantMap entry = list.at(row).toMap();
-    const QString url = text(entry, "url");
-    // A row without an address has nothing to switch to.
-    if (url.trimmed().isEmpty())
-        return;
-    m_currentHdName = text(entry, "name");
-    updateQualities();
     switchHd(url, positionMs() / 1000);
     setPopup(HdPopup, false);
     LoadingService::toast(pick("تەڭشەلدى", "设置成功"));

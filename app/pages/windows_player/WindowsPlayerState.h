@@ -13,6 +13,7 @@
 #include "playback/PlaybackRules.h"
 #include "playback/PlayerEngine.h"
 #include "playback/PlayerSession.h"
+#include "playback/QualityList.h"
 #include "playback/SeekPreview.h"
 
 #include <QPointF>
@@ -158,10 +159,10 @@ public:
     qreal volume() const { return session()->volume(); }
     int volumePercent() const;
     qreal speed() const { return session()->rate(); }
-    QString currentHdName() const { return m_currentHdName; }
+    QString currentHdName() const { return m_qualities->currentName(); }
     QString hdButtonText() const;
-    const QVariantList &qualities() const { return m_qualityModel->records(); }
-    RecordListModel *qualityModel() const { return m_qualityModel; }
+    const QVariantList &qualities() const { return m_qualities->rows(); }
+    RecordListModel *qualityModel() const { return m_qualities->model(); }
     QVariantList speedEntries() const;
     QString posterUrl() const;
     QString infoTitle() const;
@@ -284,7 +285,6 @@ private:
     bool m_showHdPopup = false;
     bool m_showVolumePopup = false;
     qint64 m_autoHideDeadline = 0;
-    QString m_currentHdName;
     std::optional<QPointF> m_pointer;
     QPointer<DialogHandle> m_brokenDialog;
 
@@ -301,5 +301,5 @@ private:
     FocusHandle *m_nextFocus;
     FocusHandle *m_volumeFocus;
     FocusHandle *m_qualityFocus;
-    RecordListModel *m_qualityModel;
+    QualityList *m_qualities;
 };
