@@ -15,6 +15,7 @@
 #include "ServerHelpers.h"
 #include "VlcBindingLibrary.h"
 #include "pages/windows_kanal/WindowsKanalState.h"
+#include "playback/EngineFactory.h"
 #include "playback/VlcVideoSurface.h"
 
 #include <QElapsedTimer>
@@ -91,7 +92,7 @@ int main(int argc, char *argv[])
         QElapsedTimer clock;
         clock.start();
         state->selectChannel(index);
-        const int id = WindowsKanalState::playerIdCounter();
+        const int id = EngineFactory::lastEngineId();
         if (!QTest::qWaitFor([&] { return shownEngine == id; }, 20000))
             return -1;
         return clock.elapsed();
