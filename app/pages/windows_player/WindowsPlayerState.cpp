@@ -1,13 +1,12 @@
 #include "pages/windows_player/WindowsPlayerState.h"
 
-#include "PluginRegistry.h"
-#include "WindowControlInterface.h"
 #include "Utils/Controller.h"
 #include "Utils/LoadingService.h"
 #include "Utils/Local.h"
 #include "Utils/Records.h"
 #include "Utils/Request.h"
 #include "Utils/Routes.h"
+#include "platform/DesktopWindow.h"
 #include "platform/FocusHandle.h"
 #include "platform/FocusSystem.h"
 #include "platform/Navigator.h"
@@ -565,20 +564,9 @@ void WindowsPlayerState::toggleFullScreen()
 
 void WindowsPlayerState::setWindowFullScreen(bool on)
 {
-    auto *control = PluginRegistry::instance().plugin<WindowControlInterface>(QStringLiteral("WindowControlLibrary"));
-    if (control && control->ensureInitialized()) {
-        control->setFullScreen(on);
-        return;
-    }
-    // Without the plug-in (tests, a bare view): the page's own window.
+    // Without the plug-in (tests, a bare view) the page's own window switches.
     QQuickItem *item = page();
-    QQuickWindow *window = item ? item->window() : nullptr;
-    if (!window)
-        return;
-    if (on)
-        window->showFullScreen();
-    else
-        window->showNormal();
+    DesktopWindow().setFullScreen(on, item ? item->window() : nullptr);
 }
 
 void WindowsPlayerState::cycleAspect()
