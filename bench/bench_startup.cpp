@@ -248,29 +248,19 @@ void report(const char *what, const std::vector<Run> &runs) {
         std::printf("  resident memory: median %.1f MB\n", *m / 1024.0);
 }
 
-std::optional<double> medianCpu(const std::vector<Run> &runs) {
-    std::vector<double> cpu;
+// The median of one measurement over the runs that have it.
+template <class T>
+std::optional<T> medianOf(const std::vector<Run> &runs, std::optional<T> Run::*field) {
+    std::vector<T> values;
     for (const Run &run : runs)
-        if (run.firstFrameCpuMs)
-            cpu.push_back(*run.firstFrameCpuMs);
-    return bench::median(cpu);
+        if (run.*field)
+            values.push_back(*(run.*field));
+    return bench::median(values);
 }
 
-std::optional<qint64> medianFrame(const std::vector<Run> &runs) {
-    std::vector<qint64> frames;
-    for (const Run &run : runs)
-        if (run.firstFrameMs)
-            frames.push_back(*run.firstFrameMs);
-    return bench::median(frames);
-}
-
-std::optional<qint64> medianMemory(const std::vector<Run> &runs) {
-    std::vector<qint64> memory;
-    for (const Run &run : runs)
-        if (run.residentKb)
-            memory.push_back(*run.residentKb);
-    return bench::median(memory);
-}
+std::optional<double> medianCpu(const std::vector<Run> &runs) { return medianOf(runs, &Run::firstFrameCpuMs); }
+std::optional<qint64> medianFrame(const std::vector<Run> &runs) { return medianOf(runs, &Run::firstFrameMs); }
+std::optional<qint64> medianMemory(const std::vector<Run> &runs) { return medianOf(runs, &Run::residentKb); }
 
 }  // namespace
 
