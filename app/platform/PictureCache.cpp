@@ -1,6 +1,7 @@
 #include "PictureCache.h"
 
 #include "HttpClientFactory.h"
+#include "MemoryTrim.h"
 #include "SecureAddress.h"
 #include "ThreadRelay.h"
 
@@ -59,7 +60,7 @@ constexpr int kFlushDelayMs = 2000;
 // Decoded pictures kept for a job that comes just after their decode: a carousel slide of a
 // full-screen window is about 4 MB.
 constexpr qsizetype kKeptBytes = 10 * 1024 * 1024;
-constexpr int kKeepDecodedMs = 2000;
+constexpr int kKeepDecodedMs = 1000;
 
 // File names come from a hash of the address, never from its text, so no address can
 // name a path; names read back from the index must have exactly this form.
@@ -228,7 +229,12 @@ public:
         connect(&m_flushTimer, &QTimer::timeout, this, [this] { flushUseTimes(); });
         m_forgetTimer.setSingleShot(true);
         m_forgetTimer.setInterval(kKeepDecodedMs);
-        connect(&m_forgetTimer, &QTimer::timeout, this, [this] { m_kept.clear(); });
+        connect(&m_forgetTimer, &QTimer::timeout, this, [this] {
+            m_kept.clear();
+            // The allocator keeps what the pictures held unless told to give it back.
+            if (QCoreApplication *application = QCoreApplication::instance())
+                QMetaObject::invokeMethod(application, [] { MemoryTrim::soon(); }, Qt::QueuedConnection);
+        });
     }
 
     void open(const QString &folder, QNetworkAccessManager *client) {
