@@ -58,8 +58,8 @@ constexpr int kMaxRedirects = 5;
 // Use times of hits are written in batches: a scrolling list touches many entries at once.
 constexpr int kFlushDelayMs = 2000;
 // Decoded pictures kept for a job that comes just after their decode: a carousel slide of a
-// full-screen window is about 4 MB.
-constexpr qsizetype kKeptBytes = 10 * 1024 * 1024;
+// full-screen window is about 4 MB (the last picture is kept whatever its size).
+constexpr qsizetype kKeptBytes = 5 * 1024 * 1024;
 constexpr int kKeepDecodedMs = 1000;
 
 // File names come from a hash of the address, never from its text, so no address can
