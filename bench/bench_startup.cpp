@@ -2,6 +2,8 @@
 //  - process start to the first presented frame: the host maps its window fully transparent
 //    and makes it opaque once the first frame is drawn, so the moment the window turns opaque
 //    is the moment it is shown (watched on the X server);
+//  - the CPU time the process has used by then (all its threads), which the machine's load
+//    disturbs far less than the wall time;
 //  - resident memory once the splash has fanned out its posters.
 // Next to it the floor measured in the same run: floor_window, a Qt Quick window with one Text
 // under the renderer sarvek_tv would choose (bench_startup [runs] [auto|software|opengl ...]:
@@ -41,6 +43,7 @@ constexpr qint64 kGoalResidentMb = 90;
 
 struct Run {
     std::optional<qint64> firstFrameMs;
+    std::optional<double> firstFrameCpuMs;   // CPU time of all its threads at the first frame
     std::optional<qint64> residentKb;
     QString renderer;   // the program's own line saying which renderer it chose
 };
@@ -123,6 +126,22 @@ private:
 };
 
 
+// CPU time of every thread of process pid so far, in ms, from the scheduler's nanosecond counts
+// (the clock ticks of /proc/<pid>/stat are 10 ms).
+std::optional<double> cpuMsOf(qint64 pid) {
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    double total = 0;
+    bool any = false;
+    for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(tasks + QLatin1Char('/') + task + QStringLiteral("/schedstat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        total += stat.readAll().split(' ').value(0).toDouble() / 1e6;
+        any = true;
+    }
+    return any ? std::optional<double>(total) : std::nullopt;
+}
+
 bool askedForPosters(const apiserver::ApiServer &server) {
     return !server.requestsFor(QStringLiteral("tv/gethome")).isEmpty();
 }
@@ -163,8 +182,10 @@ Run runOnce(const QString &program, const QProcessEnvironment &base, apiserver::
     process.start();
     if (!process.waitForStarted(5000))
         return run;
-    if (watch.waitForShownWindow(clock, 20000))
+    if (watch.waitForShownWindow(clock, 20000)) {
         run.firstFrameMs = clock.elapsed();
+        run.firstFrameCpuMs = cpuMsOf(process.processId());
+    }
 
     if (run.firstFrameMs) {
         if (withPosters) {
@@ -199,6 +220,7 @@ Run runOnce(const QString &program, const QProcessEnvironment &base, apiserver::
 void report(const char *what, const std::vector<Run> &runs) {
     std::vector<qint64> frames;
     std::vector<qint64> memory;
+    std::vector<double> cpu;
     std::printf("%s:", what);
     for (const Run &run : runs) {
         if (run.firstFrameMs) {
@@ -209,30 +231,36 @@ void report(const char *what, const std::vector<Run> &runs) {
         }
         if (run.residentKb)
             memory.push_back(*run.residentKb);
+        if (run.firstFrameCpuMs)
+            cpu.push_back(*run.firstFrameCpuMs);
     }
     std::printf("\n");
     if (const auto m = bench::median(frames))
         std::printf("  first frame: median %lld ms, best %lld ms\n", static_cast<long long>(*m),
                     static_cast<long long>(*std::min_element(frames.begin(), frames.end())));
+    if (const auto m = bench::median(cpu)) {
+        std::printf("  CPU to the first frame (all threads):");
+        for (const double ms : cpu)
+            std::printf(" %.0f ms", ms);
+        std::printf("; median %.0f ms\n", *m);
+    }
     if (const auto m = bench::median(memory))
         std::printf("  resident memory: median %.1f MB\n", *m / 1024.0);
 }
 
-std::optional<qint64> medianFrame(const std::vector<Run> &runs) {
-    std::vector<qint64> frames;
+// The median of one measurement over the runs that have it.
+template <class T>
+std::optional<T> medianOf(const std::vector<Run> &runs, std::optional<T> Run::*field) {
+    std::vector<T> values;
     for (const Run &run : runs)
-        if (run.firstFrameMs)
-            frames.push_back(*run.firstFrameMs);
-    return bench::median(frames);
+        if (run.*field)
+            values.push_back(*(run.*field));
+    return bench::median(values);
 }
 
-std::optional<qint64> medianMemory(const std::vector<Run> &runs) {
-    std::vector<qint64> memory;
-    for (const Run &run : runs)
-        if (run.residentKb)
-            memory.push_back(*run.residentKb);
-    return bench::median(memory);
-}
+std::optional<double> medianCpu(const std::vector<Run> &runs) { return medianOf(runs, &Run::firstFrameCpuMs); }
+std::optional<qint64> medianFrame(const std::vector<Run> &runs) { return medianOf(runs, &Run::firstFrameMs); }
+std::optional<qint64> medianMemory(const std::vector<Run> &runs) { return medianOf(runs, &Run::residentKb); }
 
 }  // namespace
 
@@ -317,6 +345,7 @@ int main(int argc, char *argv[]) {
             report("floor: a Qt Quick window with one Text", floorRuns);
 
         const auto floorFrame = medianFrame(floorRuns);
+        const auto floorCpu = medianCpu(floorRuns);
         const auto floorMemory = medianMemory(floorRuns);
         for (const auto &[label, runs] : {std::pair<const char *, const std::vector<Run> &>{"first start", cold},
                                           std::pair<const char *, const std::vector<Run> &>{"later starts", warm}}) {
@@ -329,6 +358,9 @@ int main(int argc, char *argv[]) {
                                 static_cast<long long>(*frame - *floorFrame));
                 std::printf("\n");
             }
+            if (const auto cpu = medianCpu(runs); cpu && floorCpu && *floorCpu > 0)
+                std::printf("%s: CPU to the first frame %.0f ms / floor %.0f ms: %.2f (the application adds %.0f ms)\n",
+                            label, *cpu, *floorCpu, *cpu / *floorCpu, *cpu - *floorCpu);
             if (const auto memory = medianMemory(runs)) {
                 std::printf("%s: resident memory after the splash %.1f MB / goal %lld MB: %.2f", label,
                             *memory / 1024.0, static_cast<long long>(kGoalResidentMb),
@@ -340,5 +372,8 @@ int main(int argc, char *argv[]) {
             }
         }
     }
+    double loadAtEnd[3] = {0, 0, 0};
+    if (getloadavg(loadAtEnd, 3) == 3)
+        std::printf("load average at the end: %.2f %.2f %.2f\n", loadAtEnd[0], loadAtEnd[1], loadAtEnd[2]);
     return 0;
 }

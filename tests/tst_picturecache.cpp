@@ -210,6 +210,7 @@ private slots:
         m_server->script(QStringLiteral("/pics/c.png"), picture(png(60, 80)));
         const QString a = address(QStringLiteral("/pics/c.png"));
         QVERIFY(load(a).error.isEmpty());
+        restart();   // nothing decoded is left in memory: the next load reads the file
         const QStringList files = pictureFiles();
         QCOMPARE(files.size(), 1);
         QFile file(PictureCache::folderPath() + QLatin1Char('/') + files.first());
@@ -247,6 +248,49 @@ private slots:
             QCOMPARE(outcomes[i]->image.size(), expected[i]);
         }
         QCOMPARE(requestsFor(QStringLiteral("/pics/shared.png")), 1);
+    }
+
+    // A carousel slide and the page background's blurred copy of it ask for one picture at two
+    // sizes at about the same time: it is decoded once, and scaled down for the smaller.
+    void onePictureAskedForAtTwoSizesIsDecodedOnce_data() {
+        QTest::addColumn<bool>("stored");        // already on disk, or downloaded first
+        QTest::addColumn<bool>("largerFirst");
+        QTest::addColumn<int>("maxDecodes");
+        QTest::newRow("downloaded, larger first") << false << true << 1;
+        QTest::newRow("downloaded, smaller first") << false << false << 1;
+        QTest::newRow("stored, larger first") << true << true << 1;
+        // The smaller may already be decoding when the larger comes: then both are decoded.
+        QTest::newRow("stored, smaller first") << true << false << 2;
+    }
+    void onePictureAskedForAtTwoSizesIsDecodedOnce() {
+        QFETCH(bool, stored);
+        QFETCH(bool, largerFirst);
+        QFETCH(int, maxDecodes);
+        ScriptedReply reply = picture(png(1280, 560));
+        reply.delayMs = 300;   // both wait for the one download
+        m_server->script(QStringLiteral("/pics/slide.png"), reply);
+        const QString a = address(QStringLiteral("/pics/slide.png"));
+        if (stored) {
+            QVERIFY(load(a).error.isEmpty());
+            restart();   // nothing decoded is left in memory
+        }
+        const int before = cache()->decodeCount();
+        std::shared_ptr<Outcome> larger;
+        std::shared_ptr<Outcome> smaller;
+        if (largerFirst)
+            larger = startLoad(a, QSize(1024, 446), Fit::Cover);
+        smaller = startLoad(a, QSize(640, 0));
+        if (!largerFirst)
+            larger = startLoad(a, QSize(1024, 446), Fit::Cover);
+        QTRY_VERIFY_WITH_TIMEOUT(larger->done && smaller->done, 20000);
+        QVERIFY2(larger->error.isEmpty(), qPrintable(larger->error));
+        QVERIFY2(smaller->error.isEmpty(), qPrintable(smaller->error));
+        QCOMPARE(larger->image.size(), QSize(1024, 448));
+        QCOMPARE(smaller->image.size(), QSize(640, 280));
+        QVERIFY2(cache()->decodeCount() - before <= maxDecodes,
+                 qPrintable(QStringLiteral("%1 decodes").arg(cache()->decodeCount() - before)));
+        QCOMPARE(requestsFor(QStringLiteral("/pics/slide.png")), 1);
+
     }
 
     void theLeastRecentlyUsedAreEvicted() {

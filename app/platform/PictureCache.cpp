@@ -1,6 +1,7 @@
 #include "PictureCache.h"
 
 #include "HttpClientFactory.h"
+#include "MemoryTrim.h"
 #include "SecureAddress.h"
 #include "ThreadRelay.h"
 
@@ -13,6 +14,8 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QImageReader>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -54,6 +57,10 @@ constexpr int kTransferTimeoutMs = 30000;
 constexpr int kMaxRedirects = 5;
 // Use times of hits are written in batches: a scrolling list touches many entries at once.
 constexpr int kFlushDelayMs = 2000;
+// Decoded pictures kept for a job that comes just after their decode: a carousel slide of a
+// full-screen window is about 4 MB (the last picture is kept whatever its size).
+constexpr qsizetype kKeptBytes = 5 * 1024 * 1024;
+constexpr int kKeepDecodedMs = 1000;
 
 // File names come from a hash of the address, never from its text, so no address can
 // name a path; names read back from the index must have exactly this form.
@@ -103,7 +110,22 @@ QByteArray sniffFormat(QIODevice *device) {
     return {};
 }
 
-QImage decodePicture(QIODevice *device, const QSize &box, PictureCache::Fit fit, QString *error) {
+// Whether a picture decoded at size has enough pixels for one wanted at target (a pixel of
+// rounding aside).
+bool covers(const QSize &size, const QSize &target) {
+    return size.width() + 1 >= target.width() && size.height() + 1 >= target.height();
+}
+
+// The picture for a view that wants it at target, from one decoded at least that large.
+QImage scaledFor(const QImage &image, const QSize &target) {
+    if (image.isNull() || image.size() == target)
+        return image;
+    return image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+// Decodes the picture once, at the largest size any of jobs wants; *shown gets the picture's
+// size as shown (a rotation tag may turn it on its side).
+QImage decodePicture(QIODevice *device, const QList<Job> &jobs, QSize *shown, QString *error) {
     QImageReader reader(device, sniffFormat(device));
     reader.setAutoTransform(true);
     const QSize stored = reader.size();
@@ -111,9 +133,15 @@ QImage decodePicture(QIODevice *device, const QSize &box, PictureCache::Fit fit,
         *error = QStringLiteral("unreadable picture");
         return {};
     }
-    // The box applies to the picture as shown, which a rotation tag may turn on its side.
+    // The boxes apply to the picture as shown.
     const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
-    QSize target = PictureCache::decodedSize(turned ? stored.transposed() : stored, box, fit);
+    *shown = turned ? stored.transposed() : stored;
+    QSize target;
+    for (const Job &job : jobs) {
+        const QSize size = PictureCache::decodedSize(*shown, job.box, job.fit);
+        if (!target.isValid() || qint64(size.width()) * size.height() > qint64(target.width()) * target.height())
+            target = size;
+    }
     if (turned)
         target.transpose();
     if (target != stored)
@@ -194,11 +222,19 @@ private:
 // Lives on the cache thread; every member is touched only there.
 class Core : public QObject {
 public:
-    Core(QThreadPool *pool, const std::atomic<qint64> *maxBytes)
-        : m_pool(pool), m_maxBytes(maxBytes), m_flushTimer(this) {
+    Core(QThreadPool *pool, const std::atomic<qint64> *maxBytes, std::atomic<int> *decodes)
+        : m_pool(pool), m_maxBytes(maxBytes), m_decodes(decodes), m_flushTimer(this), m_forgetTimer(this) {
         m_flushTimer.setSingleShot(true);
         m_flushTimer.setInterval(kFlushDelayMs);
         connect(&m_flushTimer, &QTimer::timeout, this, [this] { flushUseTimes(); });
+        m_forgetTimer.setSingleShot(true);
+        m_forgetTimer.setInterval(kKeepDecodedMs);
+        connect(&m_forgetTimer, &QTimer::timeout, this, [this] {
+            m_kept.clear();
+            // The allocator keeps what the pictures held unless told to give it back.
+            if (QCoreApplication *application = QCoreApplication::instance())
+                QMetaObject::invokeMethod(application, [] { MemoryTrim::soon(); }, Qt::QueuedConnection);
+        });
     }
 
     void open(const QString &folder, QNetworkAccessManager *client) {
@@ -234,6 +270,9 @@ public:
         m_entries.clear();
         m_dirty.clear();
         m_total = 0;
+        m_underWay.clear();
+        m_kept.clear();
+        m_forgetTimer.stop();
         ++m_generation;   // decodes still running report to an index that is gone
     }
 
@@ -255,8 +294,10 @@ public:
             m_dirty.insert(job.address);
             if (!m_flushTimer.isActive())
                 m_flushTimer.start();
+            if (serveFromKept(job) || joinUnderWay(job))
+                return;
             ++hit->pins;   // an entry being read is not evicted under the reader
-            decode(std::move(job), m_folder + QLatin1Char('/') + hit->file, {});
+            decode(job.address, {job}, m_folder + QLatin1Char('/') + hit->file, {});
             return;
         }
         const auto running = m_downloads.find(job.address);
@@ -296,6 +337,21 @@ private:
         qint64 size = 0;
         qint64 lastUse = 0;
         int pins = 0;
+    };
+    // One decode of an address for the jobs in it.
+    struct Batch {
+        QMutex mutex;
+        bool started = false;   // the jobs decoded for are taken; later ones are late
+        QList<Job> jobs;
+        QList<Job> late;
+        QSize shown;            // the picture's own size, once its header is read
+        QSize decoded;          // the size it was decoded at
+        QString error;          // why it did not decode
+    };
+    struct Kept {
+        QString address;
+        QImage image;
+        QSize shown;
     };
     struct Download {
         QNetworkReply *reply = nullptr;
@@ -514,34 +570,59 @@ private:
         return true;
     }
 
-    // Decodes on the pool from a file (path) or from bytes just downloaded. A picture that
-    // does not decode is dropped from the index before the caller hears of it, so a caller
-    // that asks again finds it gone.
-    void decode(Job job, const QString &path, const QByteArray &bytes) {
+    // Decodes on the pool from a file (path) or from bytes just downloaded, once for all of
+    // jobs (one address), at the largest size any of them wants; the others get it scaled down.
+    // A picture that does not decode is dropped from the index before the callers hear of it,
+    // so a caller that asks again finds it gone.
+    void decode(const QString &address, QList<Job> jobs, const QString &path, const QByteArray &bytes) {
         const int generation = m_generation;
         const bool fromFile = !path.isEmpty();
-        m_pool->start([this, job = std::move(job), path, bytes, generation, fromFile] {
+        auto batch = std::make_shared<Batch>();
+        batch->jobs = std::move(jobs);
+        m_underWay.insert(address, batch);
+        m_pool->start([this, batch, address, path, bytes, generation, fromFile] {
             lowerDecodingPriority();
-            if (job.wanted && !job.wanted()) {
-                report(generation, job.address, fromFile, false);
-                return;
+            QList<Job> jobs;
+            {
+                QMutexLocker locker(&batch->mutex);
+                batch->started = true;
+                jobs = std::move(batch->jobs);
             }
+            jobs.removeIf([](const Job &job) { return job.wanted && !job.wanted(); });
             QString error;
             QImage image;
-            if (fromFile) {
+            QSize shown;
+            if (!jobs.isEmpty()) {
                 QFile file(path);
-                if (file.open(QIODevice::ReadOnly))
-                    image = decodePicture(&file, job.box, job.fit, &error);
-                else
-                    error = QStringLiteral("picture file missing");
-            } else {
                 QBuffer buffer;
-                buffer.setData(bytes);
-                buffer.open(QIODevice::ReadOnly);
-                image = decodePicture(&buffer, job.box, job.fit, &error);
+                QIODevice *device = &file;
+                if (!fromFile) {
+                    buffer.setData(bytes);
+                    device = &buffer;
+                }
+                if (device->open(QIODevice::ReadOnly)) {
+                    m_decodes->fetch_add(1);
+                    image = decodePicture(device, jobs, &shown, &error);
+                } else {
+                    error = QStringLiteral("picture file missing");
+                }
             }
-            report(generation, job.address, fromFile, image.isNull());
-            job.deliver(image, image.isNull() ? error : QString());
+            {
+                QMutexLocker locker(&batch->mutex);
+                batch->shown = shown;
+                batch->decoded = image.size();
+                batch->error = error;
+            }
+            report(generation, address, fromFile, !jobs.isEmpty() && image.isNull());
+            for (const Job &job : std::as_const(jobs)) {
+                if (image.isNull())
+                    job.deliver({}, error);
+                else
+                    job.deliver(scaledFor(image, PictureCache::decodedSize(shown, job.box, job.fit)), {});
+            }
+            QMetaObject::invokeMethod(this, [this, batch, address, image, shown, generation] {
+                finishBatch(batch, address, image, shown, generation);
+            }, Qt::QueuedConnection);
         });
     }
 
@@ -563,6 +644,83 @@ private:
                 exec("COMMIT");
             }
         }, Qt::QueuedConnection);
+    }
+
+    // A view's picture and the page background's blurred copy of it are asked for together:
+    // a job for an address whose decode is under way rides along with it. One that comes
+    // before the decode has begun is decoded for too; one that comes later takes the picture
+    // once it is there, unless that is known to be too small (then it is decoded on its own
+    // at once).
+    bool joinUnderWay(Job &job) {
+        const auto it = m_underWay.constFind(job.address);
+        if (it == m_underWay.cend())
+            return false;
+        Batch &batch = **it;
+        QMutexLocker locker(&batch.mutex);
+        if (!batch.started) {
+            batch.jobs.append(std::move(job));
+            return true;
+        }
+        if (!batch.shown.isEmpty() && !covers(batch.decoded, PictureCache::decodedSize(batch.shown, job.box, job.fit)))
+            return false;
+        batch.late.append(std::move(job));
+        return true;
+    }
+
+    void finishBatch(const std::shared_ptr<Batch> &batch, const QString &address, const QImage &image,
+                     const QSize &shown, int generation) {
+        if (m_underWay.value(address) == batch)
+            m_underWay.remove(address);
+        if (!image.isNull() && generation == m_generation)
+            keep(address, image, shown);
+        QList<Job> late;
+        QString error;
+        {
+            QMutexLocker locker(&batch->mutex);
+            late = std::move(batch->late);
+            error = batch->error;
+        }
+        // Served from the picture just kept, or decoded on their own when it is too small.
+        for (Job &job : late) {
+            if (error.isEmpty())
+                request(std::move(job));
+            else
+                job.deliver({}, error);
+        }
+    }
+
+    // The last pictures decoded stay a moment, for a job that asks for one of them just after
+    // its decode has ended.
+    void keep(const QString &address, const QImage &image, const QSize &shown) {
+        m_kept.removeIf([&address](const Kept &kept) { return kept.address == address; });
+        m_kept.prepend(Kept{address, image, shown});
+        qsizetype bytes = 0;
+        for (qsizetype i = 0; i < m_kept.size(); ++i) {
+            bytes += m_kept.at(i).image.sizeInBytes();
+            if (bytes > kKeptBytes && i > 0) {
+                m_kept.resize(i);
+                break;
+            }
+        }
+        m_forgetTimer.start();
+    }
+
+    bool serveFromKept(const Job &job) {
+        const auto kept = std::find_if(m_kept.cbegin(), m_kept.cend(),
+                                       [&job](const Kept &k) { return k.address == job.address; });
+        if (kept == m_kept.cend())
+            return false;
+        const QSize target = PictureCache::decodedSize(kept->shown, job.box, job.fit);
+        if (!covers(kept->image.size(), target))
+            return false;
+        // Scaling, and whatever the callback does with the picture, is work for the pool.
+        m_pool->start([job, image = kept->image, target] {
+            lowerDecodingPriority();
+            if (job.wanted && !job.wanted())
+                return;
+            job.deliver(scaledFor(image, target), {});
+        });
+        return true;
     }
 
     void startDownload(Job job) {
@@ -690,8 +848,7 @@ private:
             return;
         }
         store(address, download.body);
-        for (Job &job : download.waiters)
-            decode(std::move(job), {}, download.body);
+        decode(address, std::move(download.waiters), {}, download.body);
     }
 
     void abortDownloads() {
@@ -719,6 +876,7 @@ private:
 
     QThreadPool *m_pool;
     const std::atomic<qint64> *m_maxBytes;
+    std::atomic<int> *m_decodes;
     QNetworkAccessManager *m_client = nullptr;
     std::optional<QSslConfiguration> m_tls;
     // Downloads waiting for the trust store, in the order they were asked for.
@@ -738,6 +896,10 @@ private:
     QSet<QString> m_dirty;
     QTimer m_flushTimer;   // a child, so it moves to the cache thread with its owner
     QHash<QString, Download> m_downloads;
+    // The decode under way for each address, the last one begun.
+    QHash<QString, std::shared_ptr<Batch>> m_underWay;
+    QList<Kept> m_kept;    // the most recent first
+    QTimer m_forgetTimer;
 };
 
 }  // namespace picturecache_detail
@@ -768,7 +930,7 @@ PictureCache::PictureCache() {
     m_pool->setMaxThreadCount(std::max(2, QThread::idealThreadCount() / 2));
     m_thread = new QThread;
     m_thread->setObjectName(QStringLiteral("PictureCache"));
-    m_core = new Core(m_pool, &m_maxBytes);
+    m_core = new Core(m_pool, &m_maxBytes, &m_decodes);
     m_core->moveToThread(m_thread);
     m_thread->start();
     startOpen(false);

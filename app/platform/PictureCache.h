@@ -5,7 +5,9 @@
 // A picture that is in the cache is never asked for again (no revalidation). Everything that
 // touches the disk, the index or the network runs on the cache's own thread; decoding runs on
 // the cache's worker pool, at a lowered priority. The calling thread only posts a request and later receives the
-// decoded picture, so the UI thread never waits for any of it.
+// decoded picture, so the UI thread never waits for any of it. A picture asked for by several
+// views at about the same time (a carousel slide and the page background's blurred copy of it)
+// is decoded once, at the largest size wanted, and scaled down for the others.
 #pragma once
 
 #include <QImage>
@@ -67,6 +69,9 @@ public:
     // Sum of the sizes of the indexed files. Waits for the cache thread.
     qint64 totalBytes() const;
 
+    // How many pictures have been decoded (for tests and benchmarks).
+    int decodeCount() const { return m_decodes.load(); }
+
     // The size bound; lowering it evicts at once.
     void setMaxBytes(qint64 bytes);
     qint64 maxBytes() const;
@@ -95,4 +100,5 @@ private:
     QThreadPool *m_pool = nullptr;
     picturecache_detail::Core *m_core = nullptr;
     std::atomic<qint64> m_maxBytes{kDefaultMaxBytes};
+    std::atomic<int> m_decodes{0};
 };
