@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QMetaObject>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QUrl>
 
 #include "VlcLibrary.h"
@@ -36,9 +37,13 @@ struct VlcBinding::Player : std::enable_shared_from_this<VlcBinding::Player> {
     libvlc_media_player_t *mp = nullptr;
     std::atomic<qint64> timeMs{0};
     std::atomic<qint64> lengthMs{0};
+    int viewGeneration = 0;                  // UI thread
 };
 
 namespace {
+
+// How long a new view size has to stay before the pictures are asked at it.
+constexpr int kViewSettleMs = 300;
 
 // Only called once an instance exists (or while making it, after the load succeeded).
 const VlcLibrary &vlc() { return *VlcLibrary::instance(); }
@@ -452,8 +457,31 @@ void VlcBinding::setVideoSink(Handle handle, QVideoSink *sink)
 
 void VlcBinding::setViewSize(quint64 handle, const QSize &size)
 {
-    if (auto player = find(handle))
-        player->frames->setViewSize(size);
+    const std::shared_ptr<Player> player = find(handle);
+    if (!player || !player->frames->setViewSize(size))
+        return;
+    // libVLC asks for the picture format only when it makes a video output; the output is made
+    // again once the view has kept its size a moment (a window being dragged larger asks once).
+    const int generation = ++player->viewGeneration;
+    QTimer::singleShot(kViewSettleMs, this, [this, handle, generation] {
+        const std::shared_ptr<Player> settled = find(handle);
+        if (!settled || settled->viewGeneration != generation)
+            return;
+        post(settled, [](Player &p) {
+            if (!p.mp)
+                return;
+            const int track = vlc().libvlc_video_get_track(p.mp);
+            if (track < 0)
+                return;
+            // A new decoder starts at a key frame: a seekable source is taken back to the
+            // picture shown, a live one shows the new size from its next key frame.
+            const libvlc_time_t time = vlc().libvlc_media_player_get_time(p.mp);
+            vlc().libvlc_video_set_track(p.mp, -1);
+            vlc().libvlc_video_set_track(p.mp, track);
+            if (time > 0 && vlc().libvlc_media_player_is_seekable(p.mp))
+                vlc().libvlc_media_player_set_time(p.mp, time);
+        });
+    });
 }
 
 void VlcBinding::release(Handle handle)

@@ -39,10 +39,21 @@ void VlcFrameSink::setVisibleSizeHint(const QSize &size)
     m_hintArrived.notify_all();
 }
 
-void VlcFrameSink::setViewSize(const QSize &size)
+QSize VlcFrameSink::shownSize(const QSize &visible, const QSize &view)
+{
+    if (view.isEmpty() || (view.width() >= visible.width() && view.height() >= visible.height()))
+        return visible;
+    const QSize shown = visible.scaled(view, Qt::KeepAspectRatio);
+    return QSize(std::max(2, shown.width()) & ~1, std::max(2, shown.height()) & ~1);
+}
+
+bool VlcFrameSink::setViewSize(const QSize &size)
 {
     std::lock_guard lock(m_mutex);
     m_viewSize = size.isValid() ? size : QSize();
+    // Pictures already flowing at another size are asked again at the new one.
+    return m_format.isValid() && !m_reportedSize.isEmpty()
+           && shownSize(m_reportedSize, m_viewSize) != m_format.frameSize();
 }
 
 VlcFrameSink::VlcFrameSink(QObject *uiContext, VlcBindingInterface::FrameFormat format,
@@ -79,11 +90,9 @@ unsigned VlcFrameSink::format(char *chroma, unsigned *width, unsigned *height, u
             *height = unsigned(hint.height()) & ~1u;
         }
         visible = QSize(int(*width), int(*height));
-        if (!m_viewSize.isEmpty() && (m_viewSize.width() < visible.width() || m_viewSize.height() < visible.height())) {
-            const QSize shown = visible.scaled(m_viewSize, Qt::KeepAspectRatio);
-            *width = unsigned(std::max(2, shown.width())) & ~1u;
-            *height = unsigned(std::max(2, shown.height())) & ~1u;
-        }
+        const QSize shown = shownSize(visible, m_viewSize);
+        *width = unsigned(shown.width());
+        *height = unsigned(shown.height());
     }
     QVideoFrameFormat::PixelFormat pixelFormat;
     if (m_wanted == VlcBindingInterface::FrameFormat::Rgb32) {
