@@ -193,8 +193,8 @@ private slots:
             VlcPlayer player(4);
             surface->setEngine(&player);
             QVERIFY(player.open(QStringLiteral("https://%1/media/wide.mp4").arg(server->hostAndPort())));
-            QTRY_VERIFY_WITH_TIMEOUT(surface->hasFrame(), 20000);
-            QCOMPARE(surface->frameSize(), QSize(400, 224));
+            // On a busy machine the first pictures may still carry the decoder's padding.
+            QTRY_COMPARE_WITH_TIMEOUT(surface->frameSize(), QSize(400, 224), 30000);
             QCOMPARE(player.videoSize(), QSize(640, 360));
             QCOMPARE(surface->pictureRect(), QRectF(0, 37.5, 400, 225));
 

@@ -44,6 +44,9 @@ namespace {
 
 // How long a new view size has to stay before the pictures are asked at it.
 constexpr int kViewSettleMs = 300;
+// How often and how far apart the video track's size is asked again while the media lists none.
+constexpr int kTrackQueryAttempts = 20;
+constexpr int kTrackQueryRetryMs = 250;
 
 // Only called once an instance exists (or while making it, after the load succeeded).
 const VlcLibrary &vlc() { return *VlcLibrary::instance(); }
@@ -87,6 +90,24 @@ void unlockCallback(void *opaque, void *picture, void *const *)
     static_cast<VlcFrameSink *>(opaque)->unlock(picture);
 }
 void displayCallback(void *opaque, void *picture) { static_cast<VlcFrameSink *>(opaque)->display(picture); }
+
+// The player's worker: the video track is taken off and put back, so that libVLC makes its
+// video output again and asks the frame sink for the picture format anew.
+void remakeVideoOutput(VlcBinding::Player &p)
+{
+    if (!p.mp)
+        return;
+    const int track = vlc().libvlc_video_get_track(p.mp);
+    if (track < 0)
+        return;
+    // A new decoder starts at a key frame: a seekable source is taken back to the picture
+    // shown, a live one shows the new size from its next key frame.
+    const libvlc_time_t time = vlc().libvlc_media_player_get_time(p.mp);
+    vlc().libvlc_video_set_track(p.mp, -1);
+    vlc().libvlc_video_set_track(p.mp, track);
+    if (time > 0 && vlc().libvlc_media_player_is_seekable(p.mp))
+        vlc().libvlc_media_player_set_time(p.mp, time);
+}
 
 QList<VlcBindingInterface::Track> trackList(libvlc_track_description_t *list)
 {
@@ -260,23 +281,34 @@ void VlcBinding::post(const std::shared_ptr<Player> &player, std::function<void(
     });
 }
 
-void VlcBinding::queueVideoTrackQuery(const std::shared_ptr<Player> &player)
+void VlcBinding::queueVideoTrackQuery(const std::shared_ptr<Player> &player, int attempt)
 {
-    post(player, [](Player &p) {
+    post(player, [attempt](Player &p) {
         libvlc_media_t *media = p.mp ? vlc().libvlc_media_player_get_media(p.mp) : nullptr;
         if (!media)
             return;
         libvlc_media_track_t **tracks = nullptr;
         const unsigned count = vlc().libvlc_media_tracks_get(media, &tracks);
-        for (unsigned i = 0; i < count; ++i) {
-            if (tracks[i]->i_type == libvlc_track_video && tracks[i]->video) {
-                p.frames->setVisibleSizeHint(QSize(int(tracks[i]->video->i_width), int(tracks[i]->video->i_height)));
-                break;
+        bool found = false;
+        for (unsigned i = 0; i < count && !found; ++i) {
+            if (tracks[i]->i_type == libvlc_track_video && tracks[i]->video && tracks[i]->video->i_width) {
+                found = true;
+                if (p.frames->setVisibleSizeHint(QSize(int(tracks[i]->video->i_width), int(tracks[i]->video->i_height))))
+                    remakeVideoOutput(p);
             }
         }
         if (tracks)
             vlc().libvlc_media_tracks_release(tracks, count);
         vlc().libvlc_media_release(media);
+        // On a busy machine the media may not list the track yet when its stream is added.
+        if (!found && attempt < kTrackQueryAttempts) {
+            QMetaObject::invokeMethod(p.binding, [binding = p.binding, player = p.shared_from_this(), attempt] {
+                QTimer::singleShot(kTrackQueryRetryMs, binding, [binding, player, attempt] {
+                    if (binding->find(player->handle) == player)
+                        binding->queueVideoTrackQuery(player, attempt + 1);
+                });
+            }, Qt::QueuedConnection);
+        }
     });
 }
 
@@ -467,20 +499,7 @@ void VlcBinding::setViewSize(quint64 handle, const QSize &size)
         const std::shared_ptr<Player> settled = find(handle);
         if (!settled || settled->viewGeneration != generation)
             return;
-        post(settled, [](Player &p) {
-            if (!p.mp)
-                return;
-            const int track = vlc().libvlc_video_get_track(p.mp);
-            if (track < 0)
-                return;
-            // A new decoder starts at a key frame: a seekable source is taken back to the
-            // picture shown, a live one shows the new size from its next key frame.
-            const libvlc_time_t time = vlc().libvlc_media_player_get_time(p.mp);
-            vlc().libvlc_video_set_track(p.mp, -1);
-            vlc().libvlc_video_set_track(p.mp, track);
-            if (time > 0 && vlc().libvlc_media_player_is_seekable(p.mp))
-                vlc().libvlc_media_player_set_time(p.mp, time);
-        });
+        post(settled, &remakeVideoOutput);
     });
 }
 

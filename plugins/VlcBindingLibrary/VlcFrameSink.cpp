@@ -28,15 +28,26 @@ bool isSoftwareChroma(const char *chroma)
 
 }  // namespace
 
-void VlcFrameSink::setVisibleSizeHint(const QSize &size)
+bool VlcFrameSink::setVisibleSizeHint(const QSize &size)
 {
     if (size.isEmpty())
-        return;
+        return false;
+    bool late = false;
     {
         std::lock_guard lock(m_mutex);
         m_visibleHint = size;
+        // Pictures already flowing with the decoder's padding (the hint came too late for them).
+        late = m_format.isValid() && !m_reportedSize.isEmpty() && m_reportedSize != size
+               && padded(size, m_reportedSize);
     }
     m_hintArrived.notify_all();
+    return late;
+}
+
+bool VlcFrameSink::padded(const QSize &hint, const QSize &buffer)
+{
+    return hint.width() <= buffer.width() && hint.height() <= buffer.height() && buffer.width() - hint.width() < 64
+           && buffer.height() - hint.height() < 64;
 }
 
 QSize VlcFrameSink::shownSize(const QSize &visible, const QSize &view)
@@ -83,9 +94,7 @@ unsigned VlcFrameSink::format(char *chroma, unsigned *width, unsigned *height, u
         // format taken without it keeps the decoder's padding for the whole source).
         m_hintArrived.wait_for(lock, std::chrono::milliseconds(1000), [this] { return !m_visibleHint.isEmpty(); });
         const QSize hint = m_visibleHint;
-        const bool padded = hint.width() <= int(*width) && hint.height() <= int(*height)
-                            && int(*width) - hint.width() < 64 && int(*height) - hint.height() < 64;
-        if (!hint.isEmpty() && padded) {
+        if (!hint.isEmpty() && padded(hint, QSize(int(*width), int(*height)))) {
             *width = unsigned(hint.width()) & ~1u;
             *height = unsigned(hint.height()) & ~1u;
         }
