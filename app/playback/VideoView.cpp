@@ -152,6 +152,12 @@ void VideoView::itemChange(ItemChange change, const ItemChangeData &value)
     QQuickItem::itemChange(change, value);
     if ((change == ItemSceneChange && value.window) || change == ItemDevicePixelRatioHasChanged)
         tellViewSize();
+    // The picture stays under every child the page adds (its overlay), whenever it comes.
+    if (change == ItemChildAddedChange && m_videoOutput && value.item != m_videoOutput) {
+        const QList<QQuickItem *> children = childItems();
+        if (children.first() != m_videoOutput)
+            m_videoOutput->stackBefore(children.first());
+    }
 }
 
 void VideoView::ensureVideoOutput()
