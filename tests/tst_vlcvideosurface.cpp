@@ -33,6 +33,17 @@ bool near(const QColor &a, const QColor &b, int tolerance = 24)
            && qAbs(a.blue() - b.blue()) <= tolerance;
 }
 
+// Whether row y of the picture holds a strongly coloured pixel (grey pictures hold none).
+bool colourful(const QImage &shot, int y)
+{
+    for (int x = 0; x < shot.width(); ++x) {
+        const QColor c = shot.pixelColor(x, y);
+        if (std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()}) > 150)
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 class TestVideoView : public QObject {
@@ -205,6 +216,9 @@ private slots:
             const qint64 at = player.position();
             QTRY_VERIFY_WITH_TIMEOUT(player.position() > at, 20000);
             QCOMPARE(surface->frameSize(), QSize(200, 112));
+            // The new decoder's first pictures are whole ones, not grey ones decoded without a
+            // key frame: the colour bars are there.
+            QTRY_VERIFY_WITH_TIMEOUT(colourful(grab(*view), 60), 20000);
             grab(*view, QStringLiteral("resized"));
             player.release();
         }

@@ -225,6 +225,9 @@ libvlc_instance_t *VlcBinding::ensureInstance()
     // Pictures are copied into our frames anyway, so decoding on the GPU would only add a
     // copy back (and a first format the vout has to renegotiate).
     arguments << "--avcodec-hw=none";
+    // A decoder made again for a new picture size waits for its key frame instead of showing
+    // grey pictures decoded without one; the item keeps the last picture meanwhile.
+    arguments << "--no-avcodec-corrupted";
     // Tests and machines without sound choose the audio output: "module" or "alsa:device".
     const QString aout = qEnvironmentVariable("SARVEK_VLC_AOUT");
     static const QRegularExpression aoutForm(QStringLiteral("^([a-z0-9_]+)(?::([A-Za-z0-9_.,=-]+))?$"));
