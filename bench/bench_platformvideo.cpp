@@ -1,6 +1,6 @@
 // The Qt Multimedia engine against GStreamer's own player on the same clip in the same run:
 // CPU time to play a 720p clip (60 s by default, SARVEK_BENCH_SECONDS to change) through
-// PlatformVideoPlayer into its view (PlatformVideoView in an offscreen window), next to
+// PlatformVideoPlayer into its view (VideoView in an offscreen window), next to
 // `gst-launch-1.0 playbin` with fake video and audio sinks that keep the clip's pace
 // (goal: at most 1.5 x). Our player reads the clip over HTTPS from the local test server inside
 // this process, so the server's and TLS's CPU time is on our side only; playbin reads the file.
@@ -10,7 +10,7 @@
 #include "TestEnv.h"
 
 #include "playback/PlatformVideoPlayer.h"
-#include "playback/PlatformVideoView.h"
+#include "playback/VideoView.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -73,13 +73,13 @@ int main(int argc, char *argv[])
         Run run;
         QQuickWindow window;
         window.resize(1280, 720);
-        PlatformVideoView *view = nullptr;
+        VideoView *view = nullptr;
         QVideoSink bare;
         if (withView) {
-            view = new PlatformVideoView(window.contentItem());
+            view = new VideoView(window.contentItem());
             view->setSize(QSizeF(1280, 720));
             window.show();
-            QObject::connect(view, &VlcVideoSurface::frameShown, view, [&] { ++run.frames; });
+            QObject::connect(view, &VideoView::frameShown, view, [&] { ++run.frames; });
         } else {
             QObject::connect(&bare, &QVideoSink::videoFrameChanged, &bare, [&] { ++run.frames; });
         }
@@ -88,7 +88,7 @@ int main(int argc, char *argv[])
         clock.start();
         PlatformVideoPlayer player(url, 1);
         if (view)
-            view->setPlayer(&player);
+            view->setEngine(&player);
         else
             player.setVideoSink(&bare);
         QObject::connect(&player, &PlayerEngine::playbackChanged, &player, [&](PlayerEngine::Playback state) {
@@ -100,7 +100,7 @@ int main(int argc, char *argv[])
         (void)QTest::qWaitFor([&] { return run.completed; }, (seconds + 30) * 1000);
         run.wall = clock.elapsed();
         if (view)
-            view->setPlayer(nullptr);
+            view->setEngine(nullptr);
         player.release();
         run.cpu = cpuSeconds(RUSAGE_SELF) - before;
         return run;

@@ -16,7 +16,7 @@
 #include "VlcBindingLibrary.h"
 #include "pages/windows_kanal/WindowsKanalState.h"
 #include "playback/EngineFactory.h"
-#include "playback/VlcVideoSurface.h"
+#include "playback/VideoView.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -77,11 +77,11 @@ int main(int argc, char *argv[])
     frame.pushBlankHome();
     frame.nav.push(QStringLiteral("/kanal"));
     auto *state = qobject_cast<WindowsKanalState *>(frame.nav.stateAt(1));
-    auto *surface = qobject_cast<VlcVideoSurface *>(findItem(frame.nav.currentPage(), QStringLiteral("videoSurface")));
+    auto *surface = qobject_cast<VideoView *>(findItem(frame.nav.currentPage(), QStringLiteral("videoSurface")));
     if (!state || !surface)
         return 1;
     int shownEngine = 0;
-    QObject::connect(surface, &VlcVideoSurface::frameShown, surface, [&] { shownEngine = surface->engineId(); });
+    QObject::connect(surface, &VideoView::frameShown, surface, [&] { shownEngine = surface->engineId(); });
     if (!QTest::qWaitFor([&] { return shownEngine > 0; }, 20000)) {
         std::printf("bench_windowskanal: the first channel never showed a frame\n");
         return 1;

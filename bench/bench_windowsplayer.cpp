@@ -1,7 +1,9 @@
 // The long-form player page playing a 1080p clip (60 s by default, SARVEK_BENCH_SECONDS to change)
 // in a window, next to `cvlc --vout dummy` on the same clip in the same run:
 //  - CPU time of the whole page (engine, frames into the sink, drawing), and apart from it the
-//    engine alone into a sink, against cvlc (goal: at most 1.5 x for the engine into the sink);
+//    engine alone into a sink, against cvlc (goal: at most 1.5 x for the engine into the sink),
+//    and the page against the engine alone (goal: at most 1.5 x; the page asks for frames at
+//    the size it shows them and draws them 1:1);
 //  - open -> first frame in the page's sink, against a running cvlc told through its
 //    remote-control interface to open the clip, to its "Received first picture";
 //  - frames: decoded frames handed to the page's sink against the clip's frame count (goal:
@@ -27,7 +29,7 @@
 #include "platform/PreferenceStore.h"
 #include "platform/ScreenScaler.h"
 #include "playback/VlcPlayer.h"
-#include "playback/VlcVideoSurface.h"
+#include "playback/VideoView.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -80,6 +82,7 @@ struct PageRun {
     int handed = 0;
     int drawn = 0;
     bool completed = false;
+    QSize frameSize;
 };
 
 PageRun playPage(const QString &url, int seconds)
@@ -108,13 +111,13 @@ PageRun playPage(const QString &url, int seconds)
     clock.start();
     nav.push(QStringLiteral("/windowsplayer"), QVariantMap{{QStringLiteral("detail"), detail}});
     auto *state = qobject_cast<WindowsPlayerState *>(nav.stateAt(0));
-    auto *surface = qobject_cast<VlcVideoSurface *>(findItem(nav.currentPage(), QStringLiteral("videoSurface")));
+    auto *surface = qobject_cast<VideoView *>(findItem(nav.currentPage(), QStringLiteral("videoSurface")));
     if (!state || !surface)
         return run;
     // The render thread reads and clears what the UI thread sets.
     std::atomic<bool> fresh = false;
     std::atomic<int> drawn = 0;
-    QObject::connect(surface, &VlcVideoSurface::frameShown, surface, [&] {
+    QObject::connect(surface, &VideoView::frameShown, surface, [&] {
         if (run.firstFrameMs < 0)
             run.firstFrameMs = clock.elapsed();
         ++run.handed;
@@ -134,6 +137,7 @@ PageRun playPage(const QString &url, int seconds)
     (void)QTest::qWaitFor([&] { return run.completed; }, (seconds + 30) * 1000);
     run.cpu = cpuSeconds(RUSAGE_SELF) - cpuBefore;
     run.drawn = drawn;
+    run.frameSize = surface->frameSize();
     nav.closeAll();
     PluginRegistry::instance().clear();
     return run;
@@ -266,6 +270,8 @@ int main(int argc, char *argv[])
                 sink.cpu, sink.cpu / reference, sink.frames);
     std::printf("CPU, the player page drawn in its window:   %.2f s, ratio to cvlc %.2f (drawing included)\n", page.cpu,
                 page.cpu / reference);
+    std::printf("CPU, the page against the engine alone:     ratio %.2f (goal <= 1.5); frames drawn at %dx%d\n",
+                page.cpu / std::max(0.001, sink.cpu), page.frameSize.width(), page.frameSize.height());
     std::printf("CPU, cvlc --vout dummy + server:            %.2f s (cvlc %.2f, server %.2f)\n", reference, cvlc.cpu,
                 cvlc.serverCpu);
     std::printf("open -> first frame in the page's sink: %lld ms; a running cvlc (rc interface) opening the clip, to "
@@ -277,5 +283,9 @@ int main(int argc, char *argv[])
                 page.handed, expected, 100.0 * std::max(0, expected - page.handed) / expected, page.drawn,
                 page.handed ? 100.0 * std::max(0, page.handed - page.drawn) / page.handed : 0.0,
                 page.completed ? "" : " (the page did not finish)");
+    // The machine may be shared: the figures are read against how busy it was.
+    QFile load(QStringLiteral("/proc/loadavg"));
+    if (load.open(QIODevice::ReadOnly))
+        std::printf("load average: %s", load.readAll().constData());
     return 0;
 }

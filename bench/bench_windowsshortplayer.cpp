@@ -23,7 +23,7 @@
 #include "platform/NavigatorView.h"
 #include "platform/PreferenceStore.h"
 #include "platform/ScreenScaler.h"
-#include "playback/VlcVideoSurface.h"
+#include "playback/VideoView.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -121,13 +121,13 @@ int main(int argc, char *argv[])
 
     nav.push(QStringLiteral("/windowsshortplayer"), QVariantMap{{QStringLiteral("detail"), detail}});
     auto *state = qobject_cast<WindowsShortPlayerState *>(nav.stateAt(0));
-    auto *surface = qobject_cast<VlcVideoSurface *>(findItem(nav.currentPage(), QStringLiteral("videoSurface")));
+    auto *surface = qobject_cast<VideoView *>(findItem(nav.currentPage(), QStringLiteral("videoSurface")));
     if (!state || !surface) {
         std::printf("the page did not open\n");
         return 1;
     }
     bool framed = false;
-    QObject::connect(surface, &VlcVideoSurface::frameShown, surface, [&] { framed = true; });
+    QObject::connect(surface, &VideoView::frameShown, surface, [&] { framed = true; });
     if (!QTest::qWaitFor([&] { return framed; }, 20000)) {
         std::printf("the first episode showed no frame\n");
         return 1;

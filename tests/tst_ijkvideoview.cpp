@@ -8,7 +8,7 @@
 #include "TestEnv.h"
 
 #include "playback/IjkMediaPlayer.h"
-#include "playback/VlcVideoSurface.h"
+#include "playback/VideoView.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -60,21 +60,22 @@ private slots:
 
     // A square picture in a 400 × 300 view: "contain" leaves black bars at the sides, "fill"
     // stretches it over the view, "cover" scales it until it covers the view and cuts the
-    // overflow off (the surface is taller than the view, centred). The overlay is drawn above.
+    // overflow off (the whole picture is taller than the view, centred). The overlay is drawn
+    // above.
     void fits_data()
     {
         QTest::addColumn<QString>("fit");
         QTest::addColumn<bool>("sidesCovered");
-        QTest::addColumn<QSizeF>("surfaceSize");
-        QTest::newRow("contain") << QStringLiteral("contain") << false << QSizeF(400, 300);
-        QTest::newRow("fill") << QStringLiteral("fill") << true << QSizeF(400, 300);
-        QTest::newRow("cover") << QStringLiteral("cover") << true << QSizeF(400, 400);
+        QTest::addColumn<QRectF>("picture");
+        QTest::newRow("contain") << QStringLiteral("contain") << false << QRectF(50, 0, 300, 300);
+        QTest::newRow("fill") << QStringLiteral("fill") << true << QRectF(0, 0, 400, 300);
+        QTest::newRow("cover") << QStringLiteral("cover") << true << QRectF(0, -50, 400, 400);
     }
     void fits()
     {
         QFETCH(QString, fit);
         QFETCH(bool, sidesCovered);
-        QFETCH(QSizeF, surfaceSize);
+        QFETCH(QRectF, picture);
         auto view = makeView();
         QQuickItem *ijkView = m_root->findChild<QQuickItem *>(QStringLiteral("view"));
         QVERIFY(ijkView);
@@ -98,11 +99,9 @@ private slots:
             QVERIFY(near(shot.pixelColor(20, 150), Qt::black, 4));
         // The overlay stays above the picture.
         QVERIFY(near(shot.pixelColor(390, 290), kOverlay, 4));
-        auto *surface = ijkView->findChild<VlcVideoSurface *>();
+        auto *surface = qobject_cast<VideoView *>(ijkView);
         QVERIFY(surface);
-        QCOMPARE(QSizeF(surface->width(), surface->height()), surfaceSize);
-        QCOMPARE(surface->x() + surface->width() / 2, 200.0);
-        QCOMPARE(surface->y() + surface->height() / 2, 150.0);
+        QCOMPARE(surface->pictureRect(), picture);
         player.release();
     }
 

@@ -10,7 +10,7 @@
 #include "PluginRegistry.h"
 #include "VlcBindingLibrary.h"
 #include "playback/VlcPlayer.h"
-#include "playback/VlcVideoSurface.h"
+#include "playback/VideoView.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -33,9 +33,20 @@ bool near(const QColor &a, const QColor &b, int tolerance = 24)
            && qAbs(a.blue() - b.blue()) <= tolerance;
 }
 
+// Whether row y of the picture holds a strongly coloured pixel (grey pictures hold none).
+bool colourful(const QImage &shot, int y)
+{
+    for (int x = 0; x < shot.width(); ++x) {
+        const QColor c = shot.pixelColor(x, y);
+        if (std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()}) > 150)
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
-class TestVlcVideoSurface : public QObject {
+class TestVideoView : public QObject {
     Q_OBJECT
 
 private slots:
@@ -54,20 +65,29 @@ private slots:
     }
 
     // Black before the first frame; "contain" letterboxes a square frame in a wide box, "fill"
-    // stretches it over the whole box.
+    // stretches it over the whole box, "cover" scales it until it covers the box and cuts the
+    // overflow off. The engine is told the size the whole picture is shown at.
     void fit_data()
     {
         QTest::addColumn<QString>("fit");
         QTest::addColumn<bool>("edgesCovered");
-        QTest::newRow("contain") << QStringLiteral("contain") << false;
-        QTest::newRow("fill") << QStringLiteral("fill") << true;
+        QTest::addColumn<QRectF>("picture");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("contain") << QStringLiteral("contain") << false << QRectF(50, 0, 300, 300)
+                                 << QStringLiteral("view 400x300");
+        QTest::newRow("fill") << QStringLiteral("fill") << true << QRectF(0, 0, 400, 300)
+                              << QStringLiteral("view 400x400");
+        QTest::newRow("cover") << QStringLiteral("cover") << true << QRectF(0, -50, 400, 400)
+                               << QStringLiteral("view 400x400");
     }
     void fit()
     {
         QFETCH(QString, fit);
         QFETCH(bool, edgesCovered);
+        QFETCH(QRectF, picture);
+        QFETCH(QString, told);
         auto view = makeView(1);
-        VlcVideoSurface *surface = surfaceAt(*view, 0);
+        VideoView *surface = surfaceAt(*view, 0);
         surface->setFit(fit);
         FakeEngine engine(1);
         surface->setEngine(&engine);
@@ -86,6 +106,8 @@ private slots:
         QCOMPARE(near(shot.pixelColor(380, 150), QColor(230, 30, 30)), edgesCovered);
         if (!edgesCovered)
             QVERIFY(near(shot.pixelColor(20, 150), Qt::black, 4));
+        QCOMPARE(surface->pictureRect(), picture);
+        QCOMPARE(engine.calls.last(), told);
     }
 
     // One surface re-bound to successive engines (the live page), and a surface per engine
@@ -93,8 +115,8 @@ private slots:
     void reboundAndPerEngineSurfaces()
     {
         auto view = makeView(2);
-        VlcVideoSurface *left = surfaceAt(*view, 0);
-        VlcVideoSurface *right = surfaceAt(*view, 1);
+        VideoView *left = surfaceAt(*view, 0);
+        VideoView *right = surfaceAt(*view, 1);
         FakeEngine first(1), second(2), third(3);
         left->setEngine(&first);
         first.emitFrame(QSize(64, 64), qRgb(30, 30, 230));
@@ -132,7 +154,7 @@ private slots:
         VlcBindingLibraryRegisterWithRegistrar(&registrar);
 
         auto view = makeView(1);
-        VlcVideoSurface *surface = surfaceAt(*view, 0);
+        VideoView *surface = surfaceAt(*view, 0);
         {
             VlcPlayer player(1);
             surface->setEngine(&player);
@@ -163,6 +185,46 @@ private slots:
         PluginRegistry::instance().clear();
     }
 
+    // libVLC draws the frames at the size they are shown (never above the video's own), and
+    // again at the new size once the item's size changes while the clip plays; the video size
+    // the engine reports stays the video's own.
+    void libvlcFramesFollowTheViewSize()
+    {
+        if (!testenv::haveFfmpeg())
+            QSKIP("ffmpeg is needed to make the clip");
+        const QString clip = testenv::patternClip(QSize(640, 360), 12);
+        auto server = testenv::startServer();
+        QVERIFY(server && !clip.isEmpty());
+        server->serveFile(QStringLiteral("/media/wide.mp4"), clip, "video/mp4");
+        PluginRegistrar registrar(QStringLiteral("VlcBindingLibrary"), nullptr, nullptr);
+        VlcBindingLibraryRegisterWithRegistrar(&registrar);
+        auto view = makeView(1);
+        VideoView *surface = surfaceAt(*view, 0);
+        {
+            VlcPlayer player(4);
+            surface->setEngine(&player);
+            QVERIFY(player.open(QStringLiteral("https://%1/media/wide.mp4").arg(server->hostAndPort())));
+            // On a busy machine the first pictures may still carry the decoder's padding.
+            QTRY_COMPARE_WITH_TIMEOUT(surface->frameSize(), QSize(400, 224), 30000);
+            QCOMPARE(player.videoSize(), QSize(640, 360));
+            QCOMPARE(surface->pictureRect(), QRectF(0, 37.5, 400, 225));
+
+            surface->setSize(QSizeF(200, 150));
+            QTRY_COMPARE_WITH_TIMEOUT(surface->frameSize(), QSize(200, 112), 30000);
+            QCOMPARE(player.videoSize(), QSize(640, 360));
+            // The clip goes on playing at the new size.
+            const qint64 at = player.position();
+            QTRY_VERIFY_WITH_TIMEOUT(player.position() > at, 20000);
+            QCOMPARE(surface->frameSize(), QSize(200, 112));
+            // The new decoder's first pictures are whole ones, not grey ones decoded without a
+            // key frame: the colour bars are there.
+            QTRY_VERIFY_WITH_TIMEOUT(colourful(grab(*view), 60), 20000);
+            grab(*view, QStringLiteral("resized"));
+            player.release();
+        }
+        PluginRegistry::instance().clear();
+    }
+
     // A clip whose picture changes all the time keeps changing on the screen: frames keep
     // reaching the surface's sink while it plays (the decoder gets its buffers back once the
     // renderer has taken them), and the window keeps drawing new pictures from them.
@@ -182,12 +244,12 @@ private slots:
         VlcBindingLibraryRegisterWithRegistrar(&registrar);
 
         auto view = makeView(1);
-        VlcVideoSurface *surface = surfaceAt(*view, 0);
+        VideoView *surface = surfaceAt(*view, 0);
         {
             VlcPlayer player(3);
             surface->setEngine(&player);
             int reached = 0;
-            connect(surface, &VlcVideoSurface::frameShown, surface, [&reached] { ++reached; });
+            connect(surface, &VideoView::frameShown, surface, [&reached] { ++reached; });
             QVERIFY(player.open(QStringLiteral("https://%1/media/moving.mp4").arg(server->hostAndPort())));
             QTRY_VERIFY_WITH_TIMEOUT(surface->hasFrame(), 10000);
 
@@ -221,7 +283,7 @@ private:
         auto view = std::make_unique<QQuickView>();
         QByteArray qml = "import QtQuick\nimport Sarvek\nRow {\n";
         for (int i = 0; i < surfaces; ++i)
-            qml += "  VlcVideoSurface { width: " + QByteArray::number(400 / surfaces) + "; height: 300 }\n";
+            qml += "  VideoView { width: " + QByteArray::number(400 / surfaces) + "; height: 300 }\n";
         qml += "}\n";
         QQmlComponent component(view->engine());
         component.setData(qml, QUrl());
@@ -239,9 +301,9 @@ private:
         m_root = root;
         return view;
     }
-    VlcVideoSurface *surfaceAt(QQuickView &, int index)
+    VideoView *surfaceAt(QQuickView &, int index)
     {
-        return qobject_cast<VlcVideoSurface *>(m_root->childItems().value(index));
+        return qobject_cast<VideoView *>(m_root->childItems().value(index));
     }
     QImage grab(QQuickView &view, const QString &name = {})
     {
@@ -261,7 +323,7 @@ int main(int argc, char **argv)
 {
     QQuickWindow::setGraphicsApi(openGl() ? QSGRendererInterface::OpenGL : QSGRendererInterface::Software);
     QGuiApplication app(argc, argv);
-    TestVlcVideoSurface test;
+    TestVideoView test;
     return QTest::qExec(&test, argc, argv);
 }
 

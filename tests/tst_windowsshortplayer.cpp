@@ -738,7 +738,9 @@ private slots:
         QQuickItem *surface = findItem(page, QStringLiteral("videoSurface"));
         QVERIFY(surface);
         QTRY_VERIFY_WITH_TIMEOUT(surface->property("hasFrame").toBool(), 5000);
-        QCOMPARE(surface->property("frameSize").toSize(), QSize(540, 960));
+        // The clip is 540 x 960; libVLC draws it at the size the box shows it.
+        QCOMPARE(surface->property("engine").value<PlayerEngine *>()->videoSize(), QSize(540, 960));
+        QCOMPARE(surface->property("frameSize").toSize(), QSize(372, 662));
         QCOMPARE(findItem(page, QStringLiteral("counterText"))->property("text").toString(), QStringLiteral("1 / 5"));
         QQuickItem *grid = findItem(page, QStringLiteral("episodeGrid"));
         QVERIFY(grid);

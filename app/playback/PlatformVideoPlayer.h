@@ -5,7 +5,7 @@
 // through one change signal that carries a VideoStatus.
 //
 // Frames go through a sink of the engine's own (the picture's ratio is read from them) and are
-// passed on to the sink of the view that shows this player (PlatformVideoView).
+// passed on to the sink of the view that shows this player (VideoView).
 #pragma once
 
 #include "playback/PlayerEngine.h"

@@ -32,7 +32,7 @@ public:
     void setSubtitleTrack(int id) override;
     void setVideoSink(QVideoSink *sink) override;
     QVideoSink *videoSink() const override { return m_sink; }
-    // Frames of the next source opened are asked of libVLC at no more than this size.
+    // Frames are asked of libVLC at no more than this size, again whenever it changes.
     void setViewSize(const QSize &size) override;
 
     // What libVLC reports now; -1 when it cannot tell (before the player exists, after release).

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QMetaObject>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QUrl>
 
 #include "VlcLibrary.h"
@@ -36,9 +37,16 @@ struct VlcBinding::Player : std::enable_shared_from_this<VlcBinding::Player> {
     libvlc_media_player_t *mp = nullptr;
     std::atomic<qint64> timeMs{0};
     std::atomic<qint64> lengthMs{0};
+    int viewGeneration = 0;                  // UI thread
 };
 
 namespace {
+
+// How long a new view size has to stay before the pictures are asked at it.
+constexpr int kViewSettleMs = 300;
+// How often and how far apart the video track's size is asked again while the media lists none.
+constexpr int kTrackQueryAttempts = 20;
+constexpr int kTrackQueryRetryMs = 250;
 
 // Only called once an instance exists (or while making it, after the load succeeded).
 const VlcLibrary &vlc() { return *VlcLibrary::instance(); }
@@ -82,6 +90,24 @@ void unlockCallback(void *opaque, void *picture, void *const *)
     static_cast<VlcFrameSink *>(opaque)->unlock(picture);
 }
 void displayCallback(void *opaque, void *picture) { static_cast<VlcFrameSink *>(opaque)->display(picture); }
+
+// The player's worker: the video track is taken off and put back, so that libVLC makes its
+// video output again and asks the frame sink for the picture format anew.
+void remakeVideoOutput(VlcBinding::Player &p)
+{
+    if (!p.mp)
+        return;
+    const int track = vlc().libvlc_video_get_track(p.mp);
+    if (track < 0)
+        return;
+    // A new decoder starts at a key frame: a seekable source is taken back to the picture
+    // shown, a live one shows the new size from its next key frame.
+    const libvlc_time_t time = vlc().libvlc_media_player_get_time(p.mp);
+    vlc().libvlc_video_set_track(p.mp, -1);
+    vlc().libvlc_video_set_track(p.mp, track);
+    if (time > 0 && vlc().libvlc_media_player_is_seekable(p.mp))
+        vlc().libvlc_media_player_set_time(p.mp, time);
+}
 
 QList<VlcBindingInterface::Track> trackList(libvlc_track_description_t *list)
 {
@@ -199,6 +225,9 @@ libvlc_instance_t *VlcBinding::ensureInstance()
     // Pictures are copied into our frames anyway, so decoding on the GPU would only add a
     // copy back (and a first format the vout has to renegotiate).
     arguments << "--avcodec-hw=none";
+    // A decoder made again for a new picture size waits for its key frame instead of showing
+    // grey pictures decoded without one; the item keeps the last picture meanwhile.
+    arguments << "--no-avcodec-corrupted";
     // Tests and machines without sound choose the audio output: "module" or "alsa:device".
     const QString aout = qEnvironmentVariable("SARVEK_VLC_AOUT");
     static const QRegularExpression aoutForm(QStringLiteral("^([a-z0-9_]+)(?::([A-Za-z0-9_.,=-]+))?$"));
@@ -255,23 +284,34 @@ void VlcBinding::post(const std::shared_ptr<Player> &player, std::function<void(
     });
 }
 
-void VlcBinding::queueVideoTrackQuery(const std::shared_ptr<Player> &player)
+void VlcBinding::queueVideoTrackQuery(const std::shared_ptr<Player> &player, int attempt)
 {
-    post(player, [](Player &p) {
+    post(player, [attempt](Player &p) {
         libvlc_media_t *media = p.mp ? vlc().libvlc_media_player_get_media(p.mp) : nullptr;
         if (!media)
             return;
         libvlc_media_track_t **tracks = nullptr;
         const unsigned count = vlc().libvlc_media_tracks_get(media, &tracks);
-        for (unsigned i = 0; i < count; ++i) {
-            if (tracks[i]->i_type == libvlc_track_video && tracks[i]->video) {
-                p.frames->setVisibleSizeHint(QSize(int(tracks[i]->video->i_width), int(tracks[i]->video->i_height)));
-                break;
+        bool found = false;
+        for (unsigned i = 0; i < count && !found; ++i) {
+            if (tracks[i]->i_type == libvlc_track_video && tracks[i]->video && tracks[i]->video->i_width) {
+                found = true;
+                if (p.frames->setVisibleSizeHint(QSize(int(tracks[i]->video->i_width), int(tracks[i]->video->i_height))))
+                    remakeVideoOutput(p);
             }
         }
         if (tracks)
             vlc().libvlc_media_tracks_release(tracks, count);
         vlc().libvlc_media_release(media);
+        // On a busy machine the media may not list the track yet when its stream is added.
+        if (!found && attempt < kTrackQueryAttempts) {
+            QMetaObject::invokeMethod(p.binding, [binding = p.binding, player = p.shared_from_this(), attempt] {
+                QTimer::singleShot(kTrackQueryRetryMs, binding, [binding, player, attempt] {
+                    if (binding->find(player->handle) == player)
+                        binding->queueVideoTrackQuery(player, attempt + 1);
+                });
+            }, Qt::QueuedConnection);
+        }
     });
 }
 
@@ -452,8 +492,18 @@ void VlcBinding::setVideoSink(Handle handle, QVideoSink *sink)
 
 void VlcBinding::setViewSize(quint64 handle, const QSize &size)
 {
-    if (auto player = find(handle))
-        player->frames->setViewSize(size);
+    const std::shared_ptr<Player> player = find(handle);
+    if (!player || !player->frames->setViewSize(size))
+        return;
+    // libVLC asks for the picture format only when it makes a video output; the output is made
+    // again once the view has kept its size a moment (a window being dragged larger asks once).
+    const int generation = ++player->viewGeneration;
+    QTimer::singleShot(kViewSettleMs, this, [this, handle, generation] {
+        const std::shared_ptr<Player> settled = find(handle);
+        if (!settled || settled->viewGeneration != generation)
+            return;
+        post(settled, &remakeVideoOutput);
+    });
 }
 
 void VlcBinding::release(Handle handle)

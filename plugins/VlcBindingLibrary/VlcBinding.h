@@ -57,7 +57,7 @@ public:
     // unless the player has been released by then.
     void postEvent(Handle player, const Event &event);
     // Any thread: reads the video track's size on the player's worker for its frame sink.
-    void queueVideoTrackQuery(const std::shared_ptr<Player> &player);
+    void queueVideoTrackQuery(const std::shared_ptr<Player> &player, int attempt = 0);
 
 private:
     libvlc_instance_t *ensureInstance();

@@ -28,21 +28,43 @@ bool isSoftwareChroma(const char *chroma)
 
 }  // namespace
 
-void VlcFrameSink::setVisibleSizeHint(const QSize &size)
+bool VlcFrameSink::setVisibleSizeHint(const QSize &size)
 {
     if (size.isEmpty())
-        return;
+        return false;
+    bool late = false;
     {
         std::lock_guard lock(m_mutex);
         m_visibleHint = size;
+        // Pictures already flowing with the decoder's padding (the hint came too late for them).
+        late = m_format.isValid() && !m_reportedSize.isEmpty() && m_reportedSize != size
+               && padded(size, m_reportedSize);
     }
     m_hintArrived.notify_all();
+    return late;
 }
 
-void VlcFrameSink::setViewSize(const QSize &size)
+bool VlcFrameSink::padded(const QSize &hint, const QSize &buffer)
+{
+    return hint.width() <= buffer.width() && hint.height() <= buffer.height() && buffer.width() - hint.width() < 64
+           && buffer.height() - hint.height() < 64;
+}
+
+QSize VlcFrameSink::shownSize(const QSize &visible, const QSize &view)
+{
+    if (view.isEmpty() || (view.width() >= visible.width() && view.height() >= visible.height()))
+        return visible;
+    const QSize shown = visible.scaled(view, Qt::KeepAspectRatio);
+    return QSize(std::max(2, shown.width()) & ~1, std::max(2, shown.height()) & ~1);
+}
+
+bool VlcFrameSink::setViewSize(const QSize &size)
 {
     std::lock_guard lock(m_mutex);
     m_viewSize = size.isValid() ? size : QSize();
+    // Pictures already flowing at another size are asked again at the new one.
+    return m_format.isValid() && !m_reportedSize.isEmpty()
+           && shownSize(m_reportedSize, m_viewSize) != m_format.frameSize();
 }
 
 VlcFrameSink::VlcFrameSink(QObject *uiContext, VlcBindingInterface::FrameFormat format,
@@ -72,18 +94,14 @@ unsigned VlcFrameSink::format(char *chroma, unsigned *width, unsigned *height, u
         // format taken without it keeps the decoder's padding for the whole source).
         m_hintArrived.wait_for(lock, std::chrono::milliseconds(1000), [this] { return !m_visibleHint.isEmpty(); });
         const QSize hint = m_visibleHint;
-        const bool padded = hint.width() <= int(*width) && hint.height() <= int(*height)
-                            && int(*width) - hint.width() < 64 && int(*height) - hint.height() < 64;
-        if (!hint.isEmpty() && padded) {
+        if (!hint.isEmpty() && padded(hint, QSize(int(*width), int(*height)))) {
             *width = unsigned(hint.width()) & ~1u;
             *height = unsigned(hint.height()) & ~1u;
         }
         visible = QSize(int(*width), int(*height));
-        if (!m_viewSize.isEmpty() && (m_viewSize.width() < visible.width() || m_viewSize.height() < visible.height())) {
-            const QSize shown = visible.scaled(m_viewSize, Qt::KeepAspectRatio);
-            *width = unsigned(std::max(2, shown.width())) & ~1u;
-            *height = unsigned(std::max(2, shown.height())) & ~1u;
-        }
+        const QSize shown = shownSize(visible, m_viewSize);
+        *width = unsigned(shown.width());
+        *height = unsigned(shown.height());
     }
     QVideoFrameFormat::PixelFormat pixelFormat;
     if (m_wanted == VlcBindingInterface::FrameFormat::Rgb32) {

@@ -36,12 +36,15 @@ public:
 
     // The picture's visible size as the demuxer or the stream knows it (any thread). libVLC 3
     // hands the format callback the decoder's padded buffer size (1090 rows for 1080p) and would
-    // scale the picture to it; asking for the visible size makes it a plain copy instead.
-    void setVisibleSizeHint(const QSize &size);
-    // The size the picture is shown at (empty: the video's own): frames of the next source are
-    // asked of libVLC no larger, so its scaler does the work once instead of the scene graph
-    // every frame. The reported video size stays the video's own.
-    void setViewSize(const QSize &size);
+    // scale the picture to it; asking for the visible size makes it a plain copy instead. True
+    // when the hint came after the pictures were asked with the padding (the video output has
+    // to be made again).
+    bool setVisibleSizeHint(const QSize &size);
+    // The size the picture is shown at (empty: the video's own): frames are asked of libVLC no
+    // larger, so its scaler does the work once instead of the scene graph every frame. The
+    // reported video size stays the video's own. True when the frames now flowing have another
+    // size than the new view calls for (the player's video output has to be made again).
+    bool setViewSize(const QSize &size);
 
     // UI thread.
     void setSink(QVideoSink *sink);
@@ -53,6 +56,10 @@ public:
 
 private:
     void deliver();
+    // The video's visible size fitted into the view, never larger than the video, even sides.
+    static QSize shownSize(const QSize &visible, const QSize &view);
+    // Whether a buffer of this size is the visible size plus the decoder's padding.
+    static bool padded(const QSize &hint, const QSize &buffer);
 
     static constexpr int kPoolSize = 4;
 

@@ -16,7 +16,8 @@
     X(libvlc_audio_get_volume) X(libvlc_audio_get_track_description) X(libvlc_audio_set_track)     \
     X(libvlc_video_get_spu_description) X(libvlc_video_set_spu)                                    \
     X(libvlc_track_description_list_release) X(libvlc_media_tracks_get)                           \
-    X(libvlc_media_tracks_release)
+    X(libvlc_media_tracks_release) X(libvlc_video_get_track) X(libvlc_video_set_track)               \
+    X(libvlc_media_player_is_seekable) X(libvlc_media_player_get_time)
 
 struct VlcLibrary {
 #define SARVEK_VLC_MEMBER(name) decltype(&::name) name = nullptr;

@@ -65,7 +65,7 @@ BasePage {
         }
 
         // ---- 1: the picture, centred at the player's ratio ----------------------------------
-        PlatformVideoView {
+        VideoView {
             id: view
             objectName: "dPlayerView"
             readonly property real ratio: page.pageState.aspectRatio > 0 ? page.pageState.aspectRatio : 16 / 9
@@ -73,7 +73,7 @@ BasePage {
             width: Math.min(stage.width, stage.height * ratio)
             height: width / ratio
             fit: "fill"
-            player: page.pageState.viewPlayer
+            engine: page.pageState.viewPlayer
         }
 
         // ---- 2: buffering -------------------------------------------------------------------

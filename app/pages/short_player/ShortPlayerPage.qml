@@ -211,13 +211,12 @@ Item {
                     color: "black"
                     clip: true
 
-                    IjkVideoView {
+                    VideoView {
                         objectName: "videoView"
                         anchors.fill: parent
                         fit: "contain"
-                        background: "black"
                         visible: page.pageState.engine !== null
-                        player: page.pageState.engine as IjkMediaPlayer
+                        engine: page.pageState.engine
                     }
 
                     Loading {

@@ -67,7 +67,7 @@ BasePage {
             objectName: "picture"
             anchors.fill: parent
 
-            PlatformVideoView {
+            VideoView {
                 id: videoView
                 objectName: "videoView"
                 readonly property size box: page.pageState.pictureBox(
@@ -76,7 +76,7 @@ BasePage {
                 anchors.centerIn: parent
                 width: box.width
                 height: box.height
-                player: page.pageState.controller
+                engine: page.pageState.controller
                 visible: page.pageState.initialized
             }
             Loading {

@@ -79,7 +79,7 @@ BasePage {
             anchors.fill: parent
             color: "black"
 
-            VlcVideoSurface {
+            VideoView {
                 id: surface
                 objectName: "videoSurface"
                 readonly property size box: page.pageState.aspectBox(page.pageState.targetRatio, stage.width, stage.height)

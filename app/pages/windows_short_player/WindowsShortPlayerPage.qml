@@ -225,7 +225,7 @@ Rectangle {
                     color: "black"
                     clip: true
 
-                    VlcVideoSurface {
+                    VideoView {
                         id: shortSurface
                         objectName: "videoSurface"
                         anchors.fill: parent

@@ -1,4 +1,4 @@
-#include "playback/VlcVideoSurface.h"
+#include "playback/VideoView.h"
 
 #include "playback/VlcPlayer.h"
 
@@ -26,20 +26,20 @@ public:
 
 }  // namespace
 
-VlcVideoSurface::VlcVideoSurface(QQuickItem *parent) : QQuickItem(parent)
+VideoView::VideoView(QQuickItem *parent) : QQuickItem(parent)
 {
     setFlag(ItemHasContents);
-    connect(&m_sink, &QVideoSink::videoFrameChanged, this, &VlcVideoSurface::onFrame);
+    connect(&m_sink, &QVideoSink::videoFrameChanged, this, &VideoView::onFrame);
 }
 
-VlcVideoSurface::~VlcVideoSurface()
+VideoView::~VideoView()
 {
     detachEngine();
     if (m_mappedFrame.isMapped())
         m_mappedFrame.unmap();
 }
 
-void VlcVideoSurface::setEngine(PlayerEngine *engine)
+void VideoView::setEngine(PlayerEngine *engine)
 {
     if (engine == m_engine)
         return;
@@ -49,11 +49,19 @@ void VlcVideoSurface::setEngine(PlayerEngine *engine)
     if (m_engine) {
         m_engine->setVideoSink(&m_sink);
         connect(m_engine, &QObject::destroyed, this, [this] { emit engineChanged(); });
+        connect(m_engine, &PlayerEngine::videoSizeChanged, this, [this] {
+            tellViewSize();
+            layoutVideoOutput();
+            emit pictureRectChanged();
+            update();
+        });
     }
+    m_toldSize = QSize();
+    tellViewSize();
     emit engineChanged();
 }
 
-void VlcVideoSurface::detachEngine()
+void VideoView::detachEngine()
 {
     if (!m_engine)
         return;
@@ -64,7 +72,7 @@ void VlcVideoSurface::detachEngine()
     m_engine = nullptr;
 }
 
-void VlcVideoSurface::clearFrame()
+void VideoView::clearFrame()
 {
     if (!m_frame.isValid())
         return;
@@ -73,28 +81,66 @@ void VlcVideoSurface::clearFrame()
     if (m_videoOutputSink)
         m_videoOutputSink->setVideoFrame(QVideoFrame());
     emit hasFrameChanged();
+    emit pictureRectChanged();
     update();
 }
 
-void VlcVideoSurface::setFit(const QString &fit)
+void VideoView::setFit(const QString &fit)
 {
-    const QString value = fit == QLatin1String("fill") ? fit : QStringLiteral("contain");
+    const QString value = fit == QLatin1String("fill") || fit == QLatin1String("cover") ? fit : QStringLiteral("contain");
     if (value == m_fit)
         return;
     m_fit = value;
     layoutVideoOutput();
+    tellViewSize();
     update();
     emit fitChanged();
+    emit pictureRectChanged();
 }
 
-bool VlcVideoSurface::softwareRenderer() const
+void VideoView::setBackground(const QColor &colour)
+{
+    if (colour == m_background)
+        return;
+    m_background = colour;
+    update();
+    emit backgroundChanged();
+}
+
+QSizeF VideoView::pictureProportions() const
+{
+    if (m_engine && !m_engine->videoSize().isEmpty())
+        return m_engine->videoSize();
+    return m_frame.size();
+}
+
+void VideoView::tellViewSize()
+{
+    if (!m_engine || !window())
+        return;
+    const qreal ratio = window()->effectiveDevicePixelRatio();
+    QSize shown = QSizeF(width() * ratio, height() * ratio).toSize();
+    if (shown.isEmpty())
+        return;
+    // Filling or covering, the whole picture is larger than the item in one direction: the
+    // engine's frame covers the item, and is cut or squeezed to it while drawn.
+    const QSizeF proportions = pictureProportions();
+    if (m_fit != QLatin1String("contain") && !proportions.isEmpty())
+        shown = proportions.scaled(QSizeF(shown), Qt::KeepAspectRatioByExpanding).toSize();
+    if (shown == m_toldSize)
+        return;
+    m_toldSize = shown;
+    m_engine->setViewSize(shown);
+}
+
+bool VideoView::softwareRenderer() const
 {
     QQuickWindow *w = window();
     QSGRendererInterface *renderer = w ? w->rendererInterface() : nullptr;
     return renderer ? renderer->graphicsApi() == QSGRendererInterface::Software : VlcPlayer::softwareRendering();
 }
 
-void VlcVideoSurface::itemChange(ItemChange change, const ItemChangeData &value)
+void VideoView::itemChange(ItemChange change, const ItemChangeData &value)
 {
     if (change == ItemSceneChange && value.window) {
         // Engines made from now on ask the decoder for what this renderer draws best.
@@ -104,9 +150,17 @@ void VlcVideoSurface::itemChange(ItemChange change, const ItemChangeData &value)
             ensureVideoOutput();
     }
     QQuickItem::itemChange(change, value);
+    if ((change == ItemSceneChange && value.window) || change == ItemDevicePixelRatioHasChanged)
+        tellViewSize();
+    // The picture stays under every child the page adds (its overlay), whenever it comes.
+    if (change == ItemChildAddedChange && m_videoOutput && value.item != m_videoOutput) {
+        const QList<QQuickItem *> children = childItems();
+        if (children.first() != m_videoOutput)
+            m_videoOutput->stackBefore(children.first());
+    }
 }
 
-void VlcVideoSurface::ensureVideoOutput()
+void VideoView::ensureVideoOutput()
 {
     if (m_videoOutput)
         return;
@@ -122,6 +176,10 @@ void VlcVideoSurface::ensureVideoOutput()
     }
     item->setParentItem(this);
     item->setParent(this);
+    // Under the children the page put in this item (its overlay).
+    const QList<QQuickItem *> children = childItems();
+    if (!children.isEmpty() && children.first() != item)
+        item->stackBefore(children.first());
     m_videoOutput = item;
     m_videoOutputSink = item->property("videoSink").value<QVideoSink *>();
     layoutVideoOutput();
@@ -129,23 +187,26 @@ void VlcVideoSurface::ensureVideoOutput()
         m_videoOutputSink->setVideoFrame(m_frame);
 }
 
-void VlcVideoSurface::layoutVideoOutput()
+void VideoView::layoutVideoOutput()
 {
     if (!m_videoOutput)
         return;
     m_videoOutput->setSize(size());
-    // VideoOutput.Stretch is 0, VideoOutput.PreserveAspectFit 1.
-    m_videoOutput->setProperty("fillMode", m_fit == QLatin1String("fill") ? 0 : 1);
+    // VideoOutput.Stretch is 0, PreserveAspectFit 1, PreserveAspectCrop 2.
+    m_videoOutput->setProperty("fillMode", m_fit == QLatin1String("fill") ? 0 : m_fit == QLatin1String("cover") ? 2 : 1);
 }
 
-void VlcVideoSurface::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
+void VideoView::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
 {
     QQuickItem::geometryChange(newGeometry, oldGeometry);
     layoutVideoOutput();
+    tellViewSize();
     update();
+    if (newGeometry.size() != oldGeometry.size())
+        emit pictureRectChanged();
 }
 
-void VlcVideoSurface::onFrame(const QVideoFrame &frame)
+void VideoView::onFrame(const QVideoFrame &frame)
 {
     if (!frame.isValid())
         return;
@@ -157,31 +218,34 @@ void VlcVideoSurface::onFrame(const QVideoFrame &frame)
         m_frameDirty = true;
         update();
     }
-    if (first)
+    if (first) {
+        tellViewSize();
         emit hasFrameChanged();
+        emit pictureRectChanged();
+    }
     emit frameShown();
 }
 
-QRectF VlcVideoSurface::pictureRect() const
+QRectF VideoView::pictureRect() const
 {
     const QRectF box = boundingRect();
-    if (!m_frame.isValid() || box.isEmpty())
+    const QSizeF proportions = pictureProportions();
+    if (!m_frame.isValid() || box.isEmpty() || proportions.isEmpty())
         return {};
     if (m_fit == QLatin1String("fill"))
         return box;
-    QSizeF picture = m_frame.size();
-    picture.scale(box.size(), Qt::KeepAspectRatio);
+    QSizeF picture = proportions;
+    picture.scale(box.size(), m_fit == QLatin1String("cover") ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);
     return QRectF(box.x() + (box.width() - picture.width()) / 2, box.y() + (box.height() - picture.height()) / 2,
                   picture.width(), picture.height());
 }
 
-QSGNode *VlcVideoSurface::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
+QSGNode *VideoView::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
 {
     auto *node = static_cast<SurfaceNode *>(oldNode);
     if (!node) {
         node = new SurfaceNode;
         node->background = window()->createRectangleNode();
-        node->background->setColor(Qt::black);
         node->appendChildNode(node->background);
         // Made with the root, never added later: the software renderer places a node added to
         // an existing item later without the item's own offset.
@@ -195,6 +259,7 @@ QSGNode *VlcVideoSurface::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData 
         node->appendChildNode(node->picture);
     }
     node->background->setRect(boundingRect());
+    node->background->setColor(m_background);
 
     // Under a GPU renderer the VideoOutput child draws the picture.
     const bool drawHere = softwareRenderer() || !m_videoOutputSink;
@@ -240,11 +305,27 @@ QSGNode *VlcVideoSurface::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData 
             m_mappedFrame.unmap();
         m_mappedFrame = mapped;
     }
-    node->picture->setRect(pictureRect());
+    // Only the part of the picture inside the item is drawn, from the matching part of the
+    // frame; a frame the engine drew at the shown size is drawn 1:1, without filtering.
+    const QRectF whole = pictureRect();
+    const QRectF shown = whole.intersected(boundingRect());
+    const QSizeF texture = node->picture->texture()->textureSize();
+    if (whole.isEmpty() || shown.isEmpty() || texture.isEmpty()) {
+        node->picture->setRect(QRectF());
+        return node;
+    }
+    const qreal sx = texture.width() / whole.width();
+    const qreal sy = texture.height() / whole.height();
+    const QRectF source((shown.x() - whole.x()) * sx, (shown.y() - whole.y()) * sy, shown.width() * sx, shown.height() * sy);
+    const qreal ratio = window()->effectiveDevicePixelRatio();
+    const bool oneToOne = qAbs(source.width() - shown.width() * ratio) < 1 && qAbs(source.height() - shown.height() * ratio) < 1;
+    node->picture->setFiltering(oneToOne ? QSGTexture::Nearest : QSGTexture::Linear);
+    node->picture->setSourceRect(source);
+    node->picture->setRect(shown);
     return node;
 }
 
-void VlcVideoSurface::releaseResources()
+void VideoView::releaseResources()
 {
     if (m_mappedFrame.isMapped())
         m_mappedFrame.unmap();
