@@ -73,7 +73,7 @@ BasePage {
             width: Math.min(stage.width, stage.height * ratio)
             height: width / ratio
             fit: "fill"
-            player: page.pageState.viewPlayer
+            player: page.pageState.viewPlayer as PlatformVideoPlayer
         }
 
         // ---- 2: buffering -------------------------------------------------------------------

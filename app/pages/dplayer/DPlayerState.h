@@ -8,10 +8,11 @@
 // A failed or released player is never operated again: the screen then has no player.
 #pragma once
 
+#include "pages/play/TvGate.h"
 #include "pages/play/TvPlayRules.h"
 #include "platform/PageState.h"
 #include "playback/EngineGeneration.h"
-#include "playback/PlatformVideoPlayer.h"
+#include "playback/PlayerEngine.h"
 
 #include <QPointer>
 #include <QVariantList>
@@ -31,9 +32,9 @@ class DPlayerState : public PageState {
 
     Q_PROPERTY(QVariantMap detail READ detail NOTIFY detailChanged)
     // The player in use (null before the first load, after a failed one and once released).
-    Q_PROPERTY(PlatformVideoPlayer *controller READ controller NOTIFY controllerChanged)
+    Q_PROPERTY(PlayerEngine *controller READ controller NOTIFY controllerChanged)
     // The player the picture shows: the current one once it has initialised.
-    Q_PROPERTY(PlatformVideoPlayer *viewPlayer READ viewPlayer NOTIFY viewChanged)
+    Q_PROPERTY(PlayerEngine *viewPlayer READ viewPlayer NOTIFY viewChanged)
     Q_PROPERTY(double aspectRatio READ aspectRatio NOTIFY viewChanged)
     Q_PROPERTY(bool panelVisible READ panelVisible NOTIFY panelVisibleChanged)
     Q_PROPERTY(bool playing READ isPlaying NOTIFY playingChanged)
@@ -75,9 +76,6 @@ public:
     static constexpr int kUrgentSeconds = 30;
     static constexpr int kEpisodeColumns = 18;
 
-    // How players are made; tests give a double. The default makes a PlatformVideoPlayer.
-    using PlayerFactory = std::function<PlatformVideoPlayer *(const QString &url, int id, QObject *parent)>;
-    static void setPlayerFactory(PlayerFactory factory);
 
     static const QUrl &dialogUrl();
     static const QUrl &loginDialogUrl();
@@ -93,8 +91,8 @@ public:
     static bool shouldSave(qint64 p, qint64 d);
 
     QVariantMap detail() const { return m_detail; }
-    PlatformVideoPlayer *controller() const { return m_controller; }
-    PlatformVideoPlayer *viewPlayer() const { return m_viewPlayer; }
+    PlayerEngine *controller() const { return m_controller; }
+    PlayerEngine *viewPlayer() const { return m_viewPlayer; }
     double aspectRatio() const { return m_aspectRatio; }
     bool panelVisible() const { return m_panelVisible; }
     bool isPlaying() const { return m_isPlaying; }
@@ -116,7 +114,7 @@ public:
     bool backPressedOnce() const { return m_backPressedOnce; }
     bool isStarting() const { return m_isStarting; }
     bool isBlocked() const { return m_isBlocked; }
-    bool isReloading() const { return m_isReloading; }
+    bool isReloading() const { return m_steps->isReloading(); }
 
     FocusHandle *screenFocus() const { return m_screenFocus; }
     FocusHandle *backFocus() const { return m_focus[0]; }
@@ -172,13 +170,14 @@ signals:
     void loadFinished(bool ok);
 
 private:
-    void onPlayerUpdate(quint64 generation, const VideoStatus &status);
+    void onPlayerUpdate(quint64 generation);
+    // The picture's width over its height; 16:9 until the engine has told its size.
+    double engineRatio() const;
     void startPlaying(quint64 generation);
     void failLoad(quint64 generation);
     void checkFreeTime();
     void updateFreeTimeCountdown();
     void saveProgress();
-    bool isRealUser() const;
     void showGateDialog();
     void showVipDialog();
     void showLoginDialog();
@@ -200,10 +199,11 @@ private:
 
     QVariantMap m_args;
     QVariantMap m_detail;
-    QPointer<PlatformVideoPlayer> m_controller;
-    QPointer<PlatformVideoPlayer> m_viewPlayer;
+    QPointer<PlayerEngine> m_controller;
+    QPointer<PlayerEngine> m_viewPlayer;
     EngineGeneration m_generation;
-    VideoStatus m_status;
+    qint64 m_positionMs = 0;
+    qint64 m_lengthMs = 0;
     double m_aspectRatio = 16.0 / 9.0;
     bool m_panelVisible = false;
     bool m_isPlaying = false;
@@ -217,15 +217,14 @@ private:
     // Whether the current source ever played (a source that ends without it was refused).
     tvplay::SourceProgress m_sourceProgress;
     bool m_isBlocked = false;
-    bool m_isReloading = false;
     // What a switch makes current once its player plays.
     int m_pendingIndex = -1;
     QString m_pendingQuality;
     bool m_hasPendingQuality = false;
     QPointer<DialogHandle> m_dialog;
-    QPointer<DialogHandle> m_vipDialog;
-    QPointer<DialogHandle> m_loginDialog;
     ServiceTimer *m_hideTimer;
     FocusHandle *m_screenFocus;
     FocusHandle *m_focus[4];
+    // The sign-in, reload and membership steps.
+    tvplay::Gate *m_steps;
 };

@@ -76,7 +76,7 @@ BasePage {
                 anchors.centerIn: parent
                 width: box.width
                 height: box.height
-                player: page.pageState.controller
+                player: page.pageState.controller as PlatformVideoPlayer
                 visible: page.pageState.initialized
             }
             Loading {

@@ -1,0 +1,62 @@
+// The steps the television players take when a viewer may not watch on: the real-user test, the
+// sign-in page as a dialog, the title reload ("Movie/index") that stores the user it brings, the
+// membership page "/vip", and the player's own dialog. The player decides when to take which
+// step and what follows; this only knows how. Every step is bound to the host screen: nothing
+// opens over a closed screen and no callback runs after it closed.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <functional>
+
+class DialogHandle;
+class PageState;
+
+namespace tvplay {
+
+class Gate : public QObject {
+    Q_OBJECT
+public:
+    // The player's dialog is dialogUrl, opened with {"playerState": host, "kind": kind} and the
+    // extra properties the caller adds.
+    Gate(PageState *host, const QUrl &dialogUrl);
+
+    static const QUrl &loginDialogUrl();
+    // A stored "Userinfo" names a user with an id above 0.
+    static bool isRealUser();
+    bool isReloading() const { return m_isReloading; }
+    bool isLoginOpen() const;
+
+    // The player's dialog of that kind over the host; null when the host is gone.
+    DialogHandle *openDialog(const QString &kind, bool modal, const QVariantMap &extra = {});
+    // The membership dialog ("vip"), once at a time.
+    void showVipDialog(bool modal = true);
+    bool isVipDialogOpen() const;
+    // The sign-in page as a dialog, once at a time; when it closes, onClosed learns whether a
+    // user is stored now. False when none opened.
+    bool showLogin(std::function<void(bool signedIn)> onClosed);
+    // "Movie/index" {"vid", "device": "web"} once at a time: on "code" 200 with a record, the
+    // user it carries (an id above 0) goes into the global store and "Userinfo", then onRecord
+    // gets the record; failures change nothing. False when a reload is under way already.
+    bool reloadTitle(const QVariant &id, std::function<void(const QVariantMap &record)> onRecord);
+    // "/vip" over the host; onClosed once it closes (at once when nothing opened), only while
+    // the host is open.
+    void openVipPage(std::function<void()> onClosed);
+
+signals:
+    // A dialog opened over the host ("vip", "login", ...).
+    void dialogOpened(const QString &kind);
+
+private:
+    PageState *m_host;
+    QUrl m_dialogUrl;
+    bool m_isReloading = false;
+    QPointer<DialogHandle> m_vipDialog;
+    QPointer<DialogHandle> m_login;
+};
+
+}  // namespace tvplay
