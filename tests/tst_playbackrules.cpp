@@ -132,6 +132,63 @@ private slots:
             QCOMPARE(*stored, QStringLiteral("{\"pos\":%1}").arg(second));
     }
 
+    // The policy values: every player's rule is one of these, and all write one format.
+    void resumePolicies_data()
+    {
+        QTest::addColumn<QString>("policy");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<int>("second");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("standard, hour, 60") << "standard" << 3600 << 60 << true;
+        QTest::newRow("standard, hour, 3540") << "standard" << 3600 << 3540 << true;
+        QTest::newRow("long titles, hour, 60 is inside the 5 min head") << "longTitles" << 3600 << 60 << false;
+        QTest::newRow("long titles, hour, 330") << "longTitles" << 3600 << 330 << true;
+        QTest::newRow("long titles, hour, 3300 is inside the 5 min tail") << "longTitles" << 3600 << 3300 << false;
+        QTest::newRow("long titles, hour, 3270") << "longTitles" << 3600 << 3270 << true;
+        QTest::newRow("long titles, 10 min is not long, 60") << "longTitles" << 600 << 60 << true;
+        QTest::newRow("long titles, 601 s, 60") << "longTitles" << 601 << 60 << false;
+        QTest::newRow("never") << "never" << 3600 << 60 << false;
+    }
+    void resumePolicies()
+    {
+        QFETCH(QString, policy);
+        QFETCH(int, length);
+        QFETCH(int, second);
+        QFETCH(bool, saved);
+        const ResumePolicy rule = policy == "standard"     ? ResumePolicy::standard()
+                                  : policy == "longTitles" ? ResumePolicy::longTitles()
+                                                           : ResumePolicy::never();
+        QCOMPARE(rule.shouldSave(second, length), saved);
+        QCOMPARE(saveResume(QStringLiteral("77"), second, length, rule), saved);
+        QCOMPARE(Utils::local(QStringLiteral("mv77")).value_or(QString()),
+                 saved ? QStringLiteral("{\"pos\":%1}").arg(second) : QString());
+        QCOMPARE(shouldSaveResume(second, length), ResumePolicy::standard().shouldSave(second, length));
+    }
+
+    // A start position inside the margins is used; within the tail margin the media starts at 0.
+    void usableStart_data()
+    {
+        QTest::addColumn<bool>("longTitles");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("used");
+        QTest::newRow("60 of 120") << false << 120 << 60 << 60;
+        QTest::newRow("117 of 120: the last 30 s") << false << 120 << 117 << 0;
+        QTest::newRow("length unknown") << false << 0 << 117 << 117;
+        QTest::newRow("none") << false << 120 << 0 << 0;
+        QTest::newRow("long title, 3000 of 3600") << true << 3600 << 3000 << 3000;
+        QTest::newRow("long title, 3400 of 3600") << true << 3600 << 3400 << 0;
+    }
+    void usableStart()
+    {
+        QFETCH(bool, longTitles);
+        QFETCH(int, length);
+        QFETCH(int, start);
+        QFETCH(int, used);
+        const ResumePolicy rule = longTitles ? ResumePolicy::longTitles() : ResumePolicy::standard();
+        QCOMPARE(rule.usableStart(start, length), qint64(used));
+    }
+
     // The stored position comes back to members of the stored user only.
     void resumeReading_data()
     {

@@ -21,6 +21,7 @@
 #include "platform/ScreenScaler.h"
 #include "pages/windows_player/WindowsPlayerState.h"
 #include "platform/TimeService.h"
+#include "playback/EngineFactory.h"
 #include "playback/VlcPlayer.h"
 
 #include <QDir>
@@ -106,7 +107,7 @@ class TestWindowsPlayer : public QObject, public PageFixture {
     // Players built from here on get fake engines, kept in m_engines.
     void useFakeEngines()
     {
-        WindowsPlayerState::setEngineFactory([this](int id, QObject *parent) -> PlayerEngine * {
+        EngineFactory::setOverride([this](EngineFactory::Backend, int id, QObject *parent) -> PlayerEngine * {
             auto *engine = new FakeEngine(id, parent);
             m_engines.append(engine);
             return engine;
@@ -138,7 +139,7 @@ private slots:
     }
     void cleanupTestCase()
     {
-        WindowsPlayerState::setEngineFactory({});
+        EngineFactory::clearOverride();
         PluginRegistry::instance().clear();
         cleanupSuite();
     }
@@ -197,7 +198,7 @@ private slots:
         QFETCH(int, episodes);
         QFETCH(int, index);
         m_controller->setQisimIndex(stored);
-        const int before = WindowsPlayerState::engineCounter();
+        const int before = EngineFactory::lastEngineId();
         WindowsPlayerState *player = open(title(episodes));
         QVERIFY(player);
         QCOMPARE(m_controller->qisimIndex(), index);
@@ -212,82 +213,6 @@ private slots:
         QCOMPARE(player->targetRatio(), 640.0 / 480.0);
     }
 
-    // Resume records: length × position → "mv"+id or nothing, for every user.
-    void resumeRecords_data()
-    {
-        QTest::addColumn<int>("length");
-        QTest::addColumn<int>("position");
-        QTest::addColumn<bool>("saved");
-        QTest::newRow("60 of 3600") << 3600 << 60 << true;
-        QTest::newRow("30 never") << 3600 << 30 << false;
-        QTest::newRow("61 not a multiple") << 3600 << 61 << false;
-        QTest::newRow("3540 of 3600") << 3540 + 60 << 3540 << true;
-        QTest::newRow("3570 of 3600") << 3600 << 3570 << false;
-        QTest::newRow("60 of 90") << 90 << 60 << false;
-    }
-    void resumeRecords()
-    {
-        QFETCH(int, length);
-        QFETCH(int, position);
-        QFETCH(bool, saved);
-        m_controller->setQisimIndex(1);
-        WindowsPlayerState *player = open(title(2));
-        QVERIFY(player);
-        start(position * 1000 + 400, length * 1000);
-        advance(1000);
-        const std::optional<QString> record = Utils::local("mv502");
-        QCOMPARE(record.has_value(), saved);
-        if (saved)
-            QCOMPARE(json(record->toUtf8()).value("pos").toInt(), position);
-        QVERIFY(!Utils::local("mv501"));
-    }
-
-    // Paused at 120 s the same record is written at every tick.
-    void pausedWritesEachTick()
-    {
-        WindowsPlayerState *player = open(title(1));
-        start(120'000);
-        engine()->emitPlayback(PlayerEngine::Playback::Paused);
-        advance(1000);
-        Utils::local("mv501", "remove");
-        advance(1000);
-        QCOMPARE(json(Utils::local("mv501").value_or("").toUtf8()).value("pos").toInt(), 120);
-        QVERIFY(!player->isPlaying());
-    }
-
-    // Start positions: "previewPos", else the stored record for members only.
-    void startPositions_data()
-    {
-        QTest::addColumn<int>("endTime");   // of the stored user; -1: none stored
-        QTest::addColumn<QVariant>("preview");
-        QTest::addColumn<int>("recordPos");  // -1: no record
-        QTest::addColumn<QString>("seek");   // empty: no seek
-        QTest::newRow("member resumes") << 30 << QVariant() << 240 << "seek 240000";
-        QTest::newRow("member, previewPos 0") << 30 << QVariant(0) << 240 << "seek 240000";
-        QTest::newRow("non-member starts at 0") << 0 << QVariant() << 240 << QString();
-        QTest::newRow("guest starts at 0") << -1 << QVariant() << 240 << QString();
-        QTest::newRow("previewPos for a guest") << -1 << QVariant(125) << -1 << "seek 125000";
-        QTest::newRow("previewPos wins") << 30 << QVariant("125") << 240 << "seek 125000";
-        QTest::newRow("member without record") << 30 << QVariant() << -1 << QString();
-        QTest::newRow("negative previewPos") << 30 << QVariant(-5) << -1 << QString();
-    }
-    void startPositions()
-    {
-        QFETCH(int, endTime);
-        QFETCH(QVariant, preview);
-        QFETCH(int, recordPos);
-        QFETCH(QString, seek);
-        if (endTime >= 0)
-            storeUser(1001, endTime);
-        if (recordPos >= 0)
-            Utils::local("mv501", "get", QStringLiteral("{\"pos\":%1}").arg(recordPos));
-        open(title(1), preview);
-        advance(799);
-        QVERIFY(seeks(engine()).isEmpty());
-        advance(10);
-        QCOMPARE(seeks(engine()), seek.isEmpty() ? QStringList() : QStringList{seek});
-    }
-
     // The end reported within 800 ms skips the start seek.
     void endBeforeStartSeek()
     {
@@ -296,43 +221,6 @@ private slots:
         engine()->emitPlayback(PlayerEngine::Playback::Completed);
         advance(1000);
         QVERIFY(seeks(engine()).isEmpty());
-    }
-
-    // Delayed steps land only on the engine that scheduled them.
-    void generations_data()
-    {
-        QTest::addColumn<bool>("qualityFirst");
-        QTest::addColumn<int>("afterMs");
-        QTest::newRow("next inside 800 ms") << false << 300;
-        QTest::newRow("quality, then next inside 1.5 s") << true << 1000;
-        QTest::newRow("quality, then next between seek and restart") << true << 1700;
-    }
-    void generations()
-    {
-        QFETCH(bool, qualityFirst);
-        QFETCH(int, afterMs);
-        WindowsPlayerState *player = open(title(3), 125);
-        start(200'000);
-        FakeEngine *first = engine();
-        if (qualityFirst) {
-            advance(900);  // the start seek ran
-            player->chooseQuality(1);
-            QCOMPARE(first->url, QStringLiteral("https://media.test/e1/1080P.mp4"));
-            QVERIFY(player->isSwitchingHd());
-        }
-        advance(afterMs);
-        player->nextEpisode();
-        QCOMPARE(m_engines.size(), 2);
-        QVERIFY(first->isReleased());
-        QCOMPARE(first->calls.last(), QStringLiteral("release"));
-        advance(3000);
-        QVERIFY(seeks(engine()).isEmpty());
-        QVERIFY(!player->isSwitchingHd());
-        // Next counts from the episode being opened; the index moves once it has started.
-        QCOMPARE(m_controller->qisimIndex(), 0);
-        engine()->emitPosition(0, 60'000);
-        QCOMPARE(m_controller->qisimIndex(), 1);
-        QCOMPARE(engine()->engineId(), first->engineId() + 1);
     }
 
     // The quality switch: the new quality opens at the current second (no seek afterwards, which
@@ -370,52 +258,6 @@ private slots:
         other->chooseQuality(1);
         QCOMPARE(engine()->calls.size(), calls);
         QCOMPARE(other->hdButtonText(), QStringLiteral("A"));
-    }
-
-    // The gate: F, coin, the title's end_time and the stored user decide countdown and stop.
-    void gate_data()
-    {
-        QTest::addColumn<int>("freeMinutes");
-        QTest::addColumn<int>("coin");
-        QTest::addColumn<int>("endTime");
-        QTest::addColumn<bool>("signedIn");
-        QTest::addColumn<int>("positionS");
-        QTest::addColumn<int>("countdown");
-        QTest::addColumn<QString>("dialog");  // empty: playback goes on
-        QTest::newRow("F 5 at 0") << 5 << 1 << 0 << true << 0 << 300 << QString();
-        QTest::newRow("F 5 at 270 red") << 5 << 1 << 0 << true << 270 << 30 << QString();
-        QTest::newRow("F 5 at 300 stops") << 5 << 1 << 0 << true << 300 << -1 << "vip";
-        QTest::newRow("F 0 stops at once") << 0 << 1 << 0 << true << 0 << -1 << "vip";
-        QTest::newRow("beyond F") << 1 << 1 << 0 << true << 900 << -1 << "vip";
-        QTest::newRow("free episode") << 0 << 0 << 0 << true << 900 << -1 << QString();
-        QTest::newRow("member by the title") << 0 << 1 << 30 << false << 900 << -1 << QString();
-        QTest::newRow("guest: sign-in first") << 1 << 1 << 0 << false << 60 << -1 << "login";
-    }
-    void gate()
-    {
-        QFETCH(int, freeMinutes);
-        QFETCH(int, coin);
-        QFETCH(int, endTime);
-        QFETCH(bool, signedIn);
-        QFETCH(int, positionS);
-        QFETCH(int, countdown);
-        QFETCH(QString, dialog);
-        if (signedIn)
-            storeUser(1002, 0);
-        WindowsPlayerState *player = open(title(1, coin, freeMinutes, endTime));
-        QSignalSpy dialogs(player, &WindowsPlayerState::dialogOpened);
-        start(positionS * 1000 + 200);
-        advance(1000);
-        QCOMPARE(player->freeTimeLeft(), countdown);
-        if (countdown >= 0)
-            QCOMPARE(player->freeTimeUrgent(), countdown <= 30);
-        QCoreApplication::processEvents();
-        QCOMPARE(player->freeTimeBlocked(), !dialog.isEmpty());
-        QCOMPARE(engine()->calls.contains("pause"), !dialog.isEmpty());
-        QCOMPARE(dialogs.isEmpty() ? QString() : dialogs.last().first().toString(), dialog);
-        // The gate fires once per episode.
-        advance(2000);
-        QCOMPARE(engine()->calls.count("pause"), dialog.isEmpty() ? 0 : 1);
     }
 
     // A guest past the free minutes gets the real sign-in dialog; closing it without a sign-in
@@ -751,52 +593,6 @@ private slots:
         QTRY_COMPARE(m_nav->depth(), 1);
     }
 
-    // A source that reaches its end without having played (every segment refused: a length,
-    // perhaps, but no position and no picture) is a broken address, not a finished episode: no
-    // next episode, no end dialog, no resume record. A picture alone counts as played.
-    void endWithoutPlaying_data()
-    {
-        QTest::addColumn<int>("episode");
-        QTest::addColumn<QString>("report");
-        QTest::addColumn<bool>("played");
-        QTest::newRow("length only") << 0 << "length" << false;
-        QTest::newRow("nothing at all") << 0 << "nothing" << false;
-        QTest::newRow("last episode, length only") << 2 << "length" << false;
-        QTest::newRow("a picture") << 0 << "picture" << true;
-        QTest::newRow("a position") << 0 << "position" << true;
-    }
-    void endWithoutPlaying()
-    {
-        QFETCH(int, episode);
-        QFETCH(QString, report);
-        QFETCH(bool, played);
-        m_nav->pushPage(PageSpec{m_pageUrl, {}});
-        m_controller->setQisimIndex(episode);
-        WindowsPlayerState *player = open(title(3));
-        QSignalSpy dialogs(player, &WindowsPlayerState::dialogOpened);
-        engine()->emitPlayback(PlayerEngine::Playback::Playing);
-        if (report == "length")
-            engine()->emitPosition(0, 3600'000);
-        if (report == "picture")
-            engine()->emitVideoSize(640, 360);
-        if (report == "position")
-            engine()->emitPosition(3599'500, 3600'000);
-        advance(3000);
-        engine()->emitPlayback(PlayerEngine::Playback::Completed);
-        advance(3000);
-        if (played) {
-            QCOMPARE(m_engines.size(), 2);
-            QCOMPARE(dialogs.size(), 0);
-            return;
-        }
-        QCOMPARE(m_engines.size(), 1);
-        QCOMPARE(dialogs.size(), 1);
-        QCOMPARE(dialogs.first().first().toString(), QStringLiteral("broken"));
-        QCOMPARE(m_controller->qisimIndex(), episode);
-        QVERIFY(!Utils::local(QStringLiteral("mv%1").arg(501 + episode)));
-        QVERIFY(!player->isPlaying());
-    }
-
     // An engine that fails, or an episode without an address: the broken-address dialog, no
     // further engine, and the old index kept.
     void brokenAddress()
@@ -822,22 +618,6 @@ private slots:
         QVERIFY(none);
         QCOMPARE(m_engines.size(), 2);
         QVERIFY(none->title() == QStringLiteral("no episodes"));
-    }
-
-    // Stall: the same second while playing for 5 s seeks one back; the hint shows 3 s later.
-    void stall()
-    {
-        WindowsPlayerState *player = open(title(1));
-        start(100'300);
-        advance(1000);
-        advance(1000);
-        advance(5000);
-        QCOMPARE(seeks(engine()), QStringList{"seek 99000"});
-        advance(3000);
-        QVERIFY(player->showStuckHint());
-        engine()->emitPosition(101'000, 3600'000);
-        advance(1000);
-        QVERIFY(!player->showStuckHint());
     }
 
     // Closing with every kind of delayed step pending: nothing runs afterwards.
@@ -1147,7 +927,7 @@ private slots:
         const QString url = QStringLiteral("https://") + m_server->hostAndPort() + QStringLiteral("/media/screen.mp4");
         PluginRegistrar registrar(QStringLiteral("VlcBindingLibrary"), nullptr, nullptr);
         VlcBindingLibraryRegisterWithRegistrar(&registrar);
-        WindowsPlayerState::setEngineFactory({});
+        EngineFactory::clearOverride();
         const auto restore = qScopeGuard([this] { useFakeEngines(); });
 
         // A paid series with a free minute, as the catalogue serves it, its addresses on the clip.
@@ -1245,9 +1025,9 @@ private slots:
     void noEngineClosesCleanly()
     {
         PluginRegistry::instance().clear();
-        WindowsPlayerState::setEngineFactory({});
+        EngineFactory::clearOverride();
         const auto restore = qScopeGuard([this] {
-            WindowsPlayerState::setEngineFactory([this](int id, QObject *parent) -> PlayerEngine * {
+            EngineFactory::setOverride([this](EngineFactory::Backend, int id, QObject *parent) -> PlayerEngine * {
                 auto *engine = new FakeEngine(id, parent);
                 m_engines.append(engine);
                 return engine;
@@ -1288,7 +1068,7 @@ private slots:
         m_server->serveFile(QStringLiteral("/media/player.mp4"), clip, "video/mp4");
         PluginRegistrar registrar(QStringLiteral("VlcBindingLibrary"), nullptr, nullptr);
         VlcBindingLibraryRegisterWithRegistrar(&registrar);
-        WindowsPlayerState::setEngineFactory({});
+        EngineFactory::clearOverride();
         const auto restore = qScopeGuard([this] { useFakeEngines(); });
         const QString url = QStringLiteral("https://") + m_server->hostAndPort() + QStringLiteral("/media/player.mp4");
         QVariantList episodes;

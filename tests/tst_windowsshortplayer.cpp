@@ -17,6 +17,7 @@
 #include "Utils/Request.h"
 #include "pages/windows_short_player/WindowsShortPlayerState.h"
 #include "platform/TimeService.h"
+#include "playback/EngineFactory.h"
 #include "playback/VlcPlayer.h"
 
 #include <QDir>
@@ -96,7 +97,7 @@ class TestWindowsShortPlayer : public QObject, public PageFixture {
     }
     void useFakeEngines()
     {
-        WindowsShortPlayerState::setEngineFactory([this](int id, QObject *parent) -> PlayerEngine * {
+        EngineFactory::setOverride([this](EngineFactory::Backend, int id, QObject *parent) -> PlayerEngine * {
             auto *engine = new FakeEngine(id, parent);
             m_engines.append(engine);
             return engine;
@@ -114,7 +115,7 @@ class TestWindowsShortPlayer : public QObject, public PageFixture {
     {
         PluginRegistrar registrar(QStringLiteral("VlcBindingLibrary"), nullptr, nullptr);
         VlcBindingLibraryRegisterWithRegistrar(&registrar);
-        WindowsShortPlayerState::setEngineFactory({});
+        EngineFactory::clearOverride();
     }
 
 private slots:
@@ -140,7 +141,7 @@ private slots:
     }
     void cleanupTestCase()
     {
-        WindowsShortPlayerState::setEngineFactory({});
+        EngineFactory::clearOverride();
         PluginRegistry::instance().clear();
         cleanupSuite();
     }
@@ -487,20 +488,6 @@ private slots:
         QVERIFY(seeks(engine()).size() <= 1);
     }
 
-    // The tick saves the resume record at the 30 s marks only, for every user.
-    void resumeRecord()
-    {
-        WindowsShortPlayerState *player = open({{"detail", title(2)}});
-        QVERIFY(player);
-        start(60'400, 120'000);
-        advance(1000);
-        QCOMPARE(json(Utils::local("mv701").value_or("")).value("pos").toInt(), 60);
-        Utils::local("mv701", "get", "{}");
-        engine()->emitPosition(75'000, 120'000);
-        advance(1000);
-        QCOMPARE(json(Utils::local("mv701").value_or("")).value("pos").toInt(), 0);
-    }
-
     // An episode that ends without having played (every segment refused) is a broken address,
     // not the cue for the next one: the dialog opens, no further engine, no resume record. A tap
     // beside the dialog closes it and the screen stays, so another episode can be chosen.
@@ -588,10 +575,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(player->isStarted() && player->isPlaying(), 60000);
         QTRY_VERIFY_WITH_TIMEOUT(!frames.isEmpty(), 30000);
         QCOMPARE(sink.videoFrame().size(), QSize(540, 960));
-        const int firstId = WindowsShortPlayerState::engineCounter();
+        const int firstId = EngineFactory::lastEngineId();
         QVERIFY(player->handleKey(Qt::Key_Down, false));
         QCOMPARE(player->currentIndex(), 1);
-        QCOMPARE(WindowsShortPlayerState::engineCounter(), firstId + 1);
+        QCOMPARE(EngineFactory::lastEngineId(), firstId + 1);
         QVideoSink second;
         player->engine()->setVideoSink(&second);
         QSignalSpy secondFrames(&second, &QVideoSink::videoFrameChanged);
@@ -651,7 +638,7 @@ private slots:
         }
         useRealEngines();
         const auto restore = qScopeGuard([this] { useFakeEngines(); });
-        const int before = WindowsShortPlayerState::engineCounter();
+        const int before = EngineFactory::lastEngineId();
         const bool member = scenario == "refuseTick" || scenario == "resume";
         storeUser(1002, member ? 30 : 0);
         Utils::local("mv701", "get", QStringLiteral("{\"pos\":95}"));
@@ -677,7 +664,7 @@ private slots:
         if (scenario == "previewNext" || scenario == "refuseNext") {
             QVERIFY(player->handleKey(Qt::Key_Down, false));
             if (scenario == "previewNext") {
-                QTRY_COMPARE_WITH_TIMEOUT(WindowsShortPlayerState::engineCounter() - before, engines, 60000);
+                QTRY_COMPARE_WITH_TIMEOUT(EngineFactory::lastEngineId() - before, engines, 60000);
                 QTRY_VERIFY_WITH_TIMEOUT(player->isStarted() && player->isPlaying() && position() > 0, 60000);
             }
         } else if (scenario == "right") {
@@ -698,7 +685,7 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(m_nav->currentRoute()->isDialog, 60000);
         if (!playing)
             QTRY_VERIFY_WITH_TIMEOUT(!player->isPlaying(), 60000);
-        QCOMPARE(WindowsShortPlayerState::engineCounter() - before, engines);
+        QCOMPARE(EngineFactory::lastEngineId() - before, engines);
         QCOMPARE(player->isPlaying(), playing);
         if (player->engine()) {
             const qint64 at = position() - base;

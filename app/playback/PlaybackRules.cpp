@@ -73,18 +73,41 @@ QString firstQualityName(const QVariantMap &episode)
 
 QString resumeKey(const QVariant &episodeId) { return QStringLiteral("mv") + QString::number(Utils::toInt(episodeId)); }
 
-bool shouldSaveResume(qint64 seconds, qint64 durationSeconds)
+bool ResumePolicy::shouldSave(qint64 seconds, qint64 durationSeconds) const
 {
-    return seconds % 30 == 0 && seconds > 30 && seconds < durationSeconds - 30;
+    if (!saves())
+        return false;
+    const qint64 m = marginFor(durationSeconds);
+    return seconds % everySeconds == 0 && seconds > m && seconds < durationSeconds - m;
 }
 
-bool saveResume(const QVariant &episodeId, qint64 seconds, qint64 durationSeconds)
+qint64 ResumePolicy::usableStart(qint64 seconds, qint64 durationSeconds) const
 {
-    if (!shouldSaveResume(seconds, durationSeconds))
-        return false;
+    if (seconds <= 0)
+        return 0;
+    // Until the length is known only the head margin can be judged.
+    if (durationSeconds <= 0)
+        return seconds;
+    const qint64 m = marginFor(durationSeconds);
+    return seconds < durationSeconds - m ? seconds : 0;
+}
+
+QString encodeResume(qint64 seconds)
+{
     const QJsonObject record{{QStringLiteral("pos"), seconds}};
-    Utils::local(resumeKey(episodeId), QStringLiteral("get"),
-                 QString::fromUtf8(QJsonDocument(record).toJson(QJsonDocument::Compact)));
+    return QString::fromUtf8(QJsonDocument(record).toJson(QJsonDocument::Compact));
+}
+
+bool shouldSaveResume(qint64 seconds, qint64 durationSeconds)
+{
+    return ResumePolicy::standard().shouldSave(seconds, durationSeconds);
+}
+
+bool saveResume(const QVariant &episodeId, qint64 seconds, qint64 durationSeconds, const ResumePolicy &policy)
+{
+    if (!policy.shouldSave(seconds, durationSeconds))
+        return false;
+    Utils::local(resumeKey(episodeId), QStringLiteral("get"), encodeResume(seconds));
     return true;
 }
 

@@ -37,11 +37,41 @@ QString firstQualityName(const QVariantMap &episode);
 
 // "mv" followed by the episode's id.
 QString resumeKey(const QVariant &episodeId);
-// A whole-second position s of a media of D whole seconds is saved when s is a multiple of 30
-// with 30 < s < D - 30.
+
+// When a player files the position it has reached. A whole-second position s of a media of D
+// whole seconds is saved when s is a multiple of everySeconds and margin < s < D - margin, where
+// the margin is longTitleMargin for media longer than longTitleSeconds (when that is above 0)
+// and margin otherwise. Every player writes what it saves in the one format of encodeResume.
+struct ResumePolicy {
+    int everySeconds = 30;
+    int margin = 30;
+    int longTitleSeconds = 0;
+    int longTitleMargin = 0;
+
+    // Every 30 s, 30 s kept clear at both ends: the desktop players and most television ones.
+    static constexpr ResumePolicy standard() { return {}; }
+    // The same, with 5 minutes kept clear at both ends of media over 10 minutes.
+    static constexpr ResumePolicy longTitles() { return {30, 30, 600, 300}; }
+    // Nothing is saved (live streams).
+    static constexpr ResumePolicy never() { return {0, 0, 0, 0}; }
+
+    bool saves() const { return everySeconds > 0; }
+    int marginFor(qint64 durationSeconds) const
+    {
+        return longTitleSeconds > 0 && durationSeconds > longTitleSeconds ? longTitleMargin : margin;
+    }
+    bool shouldSave(qint64 seconds, qint64 durationSeconds) const;
+    // A stored position is used only inside the margins: elsewhere the media starts from 0.
+    qint64 usableStart(qint64 seconds, qint64 durationSeconds) const;
+};
+
+// The one stored format of a resume record: {"pos":s}.
+QString encodeResume(qint64 seconds);
+// The standard policy's rule.
 bool shouldSaveResume(qint64 seconds, qint64 durationSeconds);
-// Writes {"pos": s} under the episode's key when the rule above allows; true when written.
-bool saveResume(const QVariant &episodeId, qint64 seconds, qint64 durationSeconds);
+// Writes encodeResume(s) under the episode's key when the policy allows; true when written.
+bool saveResume(const QVariant &episodeId, qint64 seconds, qint64 durationSeconds,
+                const ResumePolicy &policy = ResumePolicy::standard());
 // Where a player starts the episode: the stored position for a member, else 0.
 int resumePosition(const QVariant &episodeId);
 

@@ -1,20 +1,7 @@
 #include "pages/kanal/KanalState.h"
 
 #include "platform/TimeService.h"
-
-namespace {
-
-KanalState::PlayerFactory &playerFactory()
-{
-    static KanalState::PlayerFactory factory;
-    return factory;
-}
-
-int g_engineCounter = 0;
-
-}  // namespace
-
-void KanalState::setPlayerFactory(PlayerFactory factory) { playerFactory() = std::move(factory); }
+#include "playback/EngineFactory.h"
 
 QList<IjkOption> KanalState::liveOptions()
 {
@@ -64,8 +51,9 @@ KanalState::KanalState(const QVariantMap &, QObject *parent)
     m_brokenToastMs = kBrokenToastMs;
     m_allBrokenToastMs = kAllBrokenToastMs;
     m_backWindowMs = kBackWindowMs;
-    const PlayerFactory &factory = playerFactory();
-    m_player = factory ? factory(this) : new IjkMediaPlayer(++g_engineCounter, this);
+    // The one engine of the page speaks libmpv's own interface (options, states), so it is made
+    // here, numbered by the process-wide counter.
+    m_player = new IjkMediaPlayer(EngineFactory::nextEngineId(), this);
     connect(m_player, &IjkMediaPlayer::changed, this, &KanalState::onEngineChanged);
     connect(m_hintTimer, &ServiceTimer::timeout, this, [this] {
         if (isOpen())

@@ -37,10 +37,6 @@ public:
     // The engine options for live streams, in the order they are set.
     static QList<IjkOption> liveOptions();
 
-    // How the engine is made; tests may give a stand-in. The default makes an IjkMediaPlayer.
-    using PlayerFactory = std::function<IjkMediaPlayer *(QObject *parent)>;
-    static void setPlayerFactory(PlayerFactory factory);
-
     explicit KanalState(const QVariantMap &arguments = {}, QObject *parent = nullptr);
     ~KanalState() override;
 

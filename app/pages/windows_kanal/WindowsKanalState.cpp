@@ -1,46 +1,36 @@
 #include "pages/windows_kanal/WindowsKanalState.h"
 
 #include "platform/MemoryTrim.h"
-#include "playback/VlcPlayer.h"
 
-namespace {
-
-int g_playerIdCounter = 0;
-
-WindowsKanalState::EngineFactory &engineFactory()
+WindowsKanalState::WindowsKanalState(const QVariantMap &, QObject *parent)
+    : LivePageState(parent), m_session(new PlayerSession(this, playback::SessionPolicy::desktopLive()))
 {
-    static WindowsKanalState::EngineFactory factory;
-    return factory;
-}
-
-}  // namespace
-
-void WindowsKanalState::setEngineFactory(EngineFactory factory) { engineFactory() = std::move(factory); }
-
-int WindowsKanalState::playerIdCounter() { return g_playerIdCounter; }
-
-WindowsKanalState::WindowsKanalState(const QVariantMap &, QObject *parent) : LivePageState(parent)
-{
+    connect(m_session, &PlayerSession::engineChanged, this, &WindowsKanalState::engineChanged);
+    connect(m_session, &PlayerSession::engineReleased, this, [this] {
+        m_isPlaying = false;
+        // The decoder threads' pools of the engine just released are handed back once zapping
+        // stops.
+        MemoryTrim::soon();
+    });
     m_brokenToastMs = kBrokenToastMs;
     m_allBrokenToastMs = kAllBrokenToastMs;
     m_backWindowMs = kBackWindowMs;
     // A page opened over this one (from the top bar) silences the channel until it is back on top.
     connect(this, &PageState::covered, this, [this] {
-        if (m_player && m_isPlaying) {
+        if (engine() && m_isPlaying) {
             m_pausedByCover = true;
-            m_player->pause();
+            m_session->pause();
         }
     });
     connect(this, &PageState::shown, this, [this] {
-        if (m_pausedByCover && m_player && !isPaused())
-            m_player->play();
+        if (m_pausedByCover && !isPaused())
+            m_session->play();
         m_pausedByCover = false;
     });
-    connect(this, &PageState::closed, this, [this] { releasePlayer(); });
     loadKanalList();
 }
 
-WindowsKanalState::~WindowsKanalState() { releasePlayer(); }
+WindowsKanalState::~WindowsKanalState() { m_session->releaseEngine(); }
 
 void WindowsKanalState::startChannel(int index)
 {
@@ -50,22 +40,18 @@ void WindowsKanalState::startChannel(int index)
     cancelRetry();
     const quint64 generation = m_rule.begin(index);
     m_firstPositionMs = -1;
-    releasePlayer();
     m_noPlayer = false;
-    const int id = ++g_playerIdCounter;
-    const EngineFactory &factory = engineFactory();
-    PlayerEngine *engine = factory ? factory(id, this) : new VlcPlayer(id, this);
-    m_player = engine;
-    connect(engine, &PlayerEngine::positionChanged, this,
-            [this, generation](qint64 p, qint64 d) { onPosition(generation, p, d); });
-    connect(engine, &PlayerEngine::playbackChanged, this,
-            [this, generation](PlayerEngine::Playback playback) { onPlayback(generation, playback); });
-    connect(engine, &PlayerEngine::videoSizeChanged, this, [this, generation] { markStarted(generation); });
-    emit engineChanged();
-    setPaused(false);
-    updateOpening();
+    const bool accepted = m_session->openSource(addressOf(index), {}, [this, generation](PlayerEngine *engine) {
+        connect(engine, &PlayerEngine::positionChanged, this,
+                [this, generation](qint64 p, qint64 d) { onPosition(generation, p, d); });
+        connect(engine, &PlayerEngine::playbackChanged, this,
+                [this, generation](PlayerEngine::Playback playback) { onPlayback(generation, playback); });
+        connect(engine, &PlayerEngine::videoSizeChanged, this, [this, generation] { markStarted(generation); });
+        setPaused(false);
+        updateOpening();
+    });
     // An address no engine opens fails at once (an Error event follows as well).
-    if (!engine->open(addressOf(index)))
+    if (!accepted)
         armRetry(generation, kRetryMs);
     singleShot(kStartCheckMs, [this, generation] {
         if (!m_rule.isCurrent(generation) || !m_isStarting || m_rule.hasStarted())
@@ -109,30 +95,15 @@ void WindowsKanalState::onPlayback(quint64 generation, PlayerEngine::Playback pl
         armRetry(generation, kRetryMs);
 }
 
-void WindowsKanalState::releasePlayer()
-{
-    PlayerEngine *old = m_player;
-    if (!old)
-        return;
-    m_player = nullptr;
-    m_isPlaying = false;
-    disconnect(old, nullptr, this, nullptr);
-    old->release();
-    old->deleteLater();
-    emit engineChanged();
-    // The decoder threads' pools of the engine just released are handed back once zapping stops.
-    MemoryTrim::soon();
-}
-
 void WindowsKanalState::togglePlayPause()
 {
-    if (!m_rule.hasStarted() || !m_player)
+    if (!m_rule.hasStarted() || !engine())
         return;
     if (m_isPlaying) {
-        m_player->pause();
+        m_session->pause();
         setPaused(true);
     } else {
-        m_player->play();
+        m_session->play();
         setPaused(false);
     }
 }

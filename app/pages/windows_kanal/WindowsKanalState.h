@@ -9,17 +9,16 @@
 
 #include "playback/LivePageState.h"
 #include "playback/PlayerEngine.h"
+#include "playback/PlayerSession.h"
 
-#include <QPointer>
 #include <QtQml/qqmlregistration.h>
-
-#include <functional>
 
 class WindowsKanalState : public LivePageState {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by the /kanal route")
 
+    Q_PROPERTY(PlayerSession *session READ session CONSTANT)
     // The engine of the current attempt; null before the first.
     Q_PROPERTY(PlayerEngine *engine READ engine NOTIFY engineChanged)
     Q_PROPERTY(bool noPlayer READ noPlayer NOTIFY engineChanged)
@@ -31,16 +30,11 @@ public:
     static constexpr int kAllBrokenToastMs = 5000;
     static constexpr int kBackWindowMs = 4000;
 
-    // How engines are made; tests may give a fake. The default makes a VlcPlayer.
-    using EngineFactory = std::function<PlayerEngine *(int engineId, QObject *parent)>;
-    static void setEngineFactory(EngineFactory factory);
-    // The id of the last engine any desktop live page made (the class's own counter).
-    static int playerIdCounter();
-
     explicit WindowsKanalState(const QVariantMap &arguments = {}, QObject *parent = nullptr);
     ~WindowsKanalState() override;
 
-    PlayerEngine *engine() const { return m_player; }
+    PlayerSession *session() const { return m_session; }
+    PlayerEngine *engine() const { return m_session->engine(); }
     bool noPlayer() const { return m_noPlayer; }
     bool isPlaying() const { return m_isPlaying; }
 
@@ -57,9 +51,8 @@ private:
     void onPosition(quint64 generation, qint64 positionMs, qint64 lengthMs);
     void onPlayback(quint64 generation, PlayerEngine::Playback playback);
     void markStarted(quint64 generation);
-    void releasePlayer();
 
-    QPointer<PlayerEngine> m_player;
+    PlayerSession *m_session;
     bool m_noPlayer = true;
     bool m_isPlaying = false;
     bool m_pausedByCover = false;

@@ -12,7 +12,6 @@
 #include "platform/FocusSystem.h"
 #include "platform/Navigator.h"
 #include "platform/TimeService.h"
-#include "playback/VlcPlayer.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -24,14 +23,6 @@
 #include <cmath>
 
 namespace {
-
-int g_engineCounter = 0;
-
-WindowsPlayerState::EngineFactory &engineFactory()
-{
-    static WindowsPlayerState::EngineFactory factory;
-    return factory;
-}
 
 QString text(const QVariantMap &record, const char *key) { return Utils::toText(record.value(QLatin1String(key))); }
 
@@ -60,21 +51,15 @@ constexpr SpeedEntry kSpeeds[] = {
 
 }  // namespace
 
-void WindowsPlayerState::setEngineFactory(EngineFactory factory) { engineFactory() = std::move(factory); }
-
-int WindowsPlayerState::engineCounter() { return g_engineCounter; }
-
 WindowsPlayerState::WindowsPlayerState(const QVariantMap &arguments, QObject *parent)
-    : DesktopPlayerState(parent),
+    : DesktopPlayerState(playback::SessionPolicy::desktopLong(),
+                         [](int index) {
+                             if (Controller *controller = Utils::Commoncontroller())
+                                 controller->setQisimIndex(index);
+                         },
+                         parent),
       m_args(arguments),
-      m_episodes(0, [](int index) {
-          if (Controller *controller = Utils::Commoncontroller())
-              controller->setQisimIndex(index);
-      }),
-      m_positionCheckTimer(makeTimer()),
-      m_stallTimer(makeTimer(true)),
-      m_seekDebounceTimer(makeTimer(true)),
-      m_seekOverlayTimer(makeTimer(true)),
+      m_seek(new SeekPreview(this, session(), {kSeekDebounceMs, kSeekOverlayMs, kSliderSettleMs})),
       m_clickTimer(makeTimer(true)),
       m_episodePopupTimer(makeTimer(true)),
       m_infoPopupTimer(makeTimer(true)),
@@ -88,20 +73,34 @@ WindowsPlayerState::WindowsPlayerState(const QVariantMap &arguments, QObject *pa
       m_qualityFocus(new FocusHandle(this)),
       m_qualityModel(new RecordListModel({"name", "subtitle", "vip", "current"}, this))
 {
-    connect(m_positionCheckTimer, &ServiceTimer::timeout, this, &WindowsPlayerState::tick);
-    connect(m_stallTimer, &ServiceTimer::timeout, this, &WindowsPlayerState::onStall);
-    connect(m_seekDebounceTimer, &ServiceTimer::timeout, this, [this] {
-        if (!isOpen() || m_durationMs / 1000 <= 0)
-            return;
-        const qint64 length = m_durationMs / 1000;
-        const qint64 target = std::clamp<qint64>(m_positionMs / 1000 + m_pendingSeekSeconds, 0, length);
-        m_pendingSeekSeconds = 0;
-        setShowSeekOverlay(true, double(target) / double(length));
-        if (m_player)
-            m_player->seek(target * 1000);
-        m_seekOverlayTimer->start(kSeekOverlayMs);
+    session()->setTitle([this] { return m_detail; }, [this] { return playingIndex(); });
+    connect(session(), &PlayerSession::startedChanged, this, [this] {
+        if (isStarted())
+            m_isInitializing = false;
     });
-    connect(m_seekOverlayTimer, &ServiceTimer::timeout, this, [this] { setShowSeekOverlay(false, -1.0); });
+    connect(session(), &PlayerSession::secondChanged, this, [this] {
+        emit secondChanged();
+        emit progressChanged();
+    });
+    connect(session(), &PlayerSession::playingChanged, this, [this] {
+        if (isPlaying() && m_playHideCheckPending) {
+            // The hide check waited for the engine to report that it plays.
+            m_playHideCheckPending = false;
+            resetAutoHide();
+        }
+    });
+    connect(session(), &PlayerSession::videoSizeChanged, this, [this](int width, int height) {
+        m_videoAspectRatio = double(width) / double(height);
+        emit aspectChanged();
+    });
+    connect(session(), &PlayerSession::indexCommitted, this, &WindowsPlayerState::titleChanged);
+    connect(session(), &PlayerSession::freeTimeChanged, this, &WindowsPlayerState::freeTimeChanged);
+    connect(session(), &PlayerSession::stuckHintChanged, this, &WindowsPlayerState::stuckHintChanged);
+    connect(session(), &PlayerSession::freeTimeUp, this, &WindowsPlayerState::onFreeTimeUp);
+    connect(session(), &PlayerSession::failed, this, &WindowsPlayerState::engineFailed);
+    connect(session(), &PlayerSession::completed, this, &WindowsPlayerState::onVideoCompleted);
+    connect(m_seek, &SeekPreview::overlayChanged, this, &WindowsPlayerState::seekOverlayChanged);
+    connect(m_seek, &SeekPreview::valueChanged, this, &WindowsPlayerState::progressChanged);
     connect(m_clickTimer, &ServiceTimer::timeout, this, [this] {
         if (m_showVolumePopup)
             setPopup(VolumePopup, false);
@@ -120,7 +119,7 @@ WindowsPlayerState::WindowsPlayerState(const QVariantMap &arguments, QObject *pa
     connect(this, &PageState::closed, this, [this] {
         if (m_isFullScreen)
             setWindowFullScreen(false);
-        releaseEngine();
+        session()->releaseEngine();
     });
 
     // Start-up: the title, the episode (clamped into the list), its first quality, the start.
@@ -128,8 +127,7 @@ WindowsPlayerState::WindowsPlayerState(const QVariantMap &arguments, QObject *pa
     Controller *controller = Utils::Commoncontroller();
     const int stored = controller ? controller->qisimIndex() : 0;
     const int index = playback::clampEpisodeIndex(m_detail, stored);
-    m_episodes.reset(index);
-    m_playingIndex = index;
+    session()->resetIndex(index);
     const QVariantMap episode = playingEpisode();
     m_currentHdName = playback::firstQualityName(episode);
     const qint64 preview = Utils::toInt(m_args.value(PlayArgs::previewPos));
@@ -141,7 +139,7 @@ WindowsPlayerState::~WindowsPlayerState()
 {
     if (m_isFullScreen && isOpen())
         setWindowFullScreen(false);
-    releaseEngine();
+    session()->releaseEngine();
     for (FocusHandle *handle :
          {m_screenFocus, m_previousFocus, m_playPauseFocus, m_nextFocus, m_volumeFocus, m_qualityFocus})
         handle->dispose();
@@ -210,24 +208,7 @@ QSizeF WindowsPlayerState::aspectBox(qreal targetRatio, qreal windowWidth, qreal
     return QSizeF(windowHeight * targetRatio, windowHeight);
 }
 
-QString WindowsPlayerState::positionText() const
-{
-    const qint64 length = m_durationMs / 1000;
-    if (m_isSliderDragging && length >= 1)
-        return formatDuration(std::llround(std::clamp(m_sliderDragValue, 0.0, 1.0) * double(length)) * 1000);
-    return formatDuration(m_positionMs);
-}
-
-qreal WindowsPlayerState::sliderValue() const
-{
-    if (m_isSliderDragging)
-        return std::clamp(m_sliderDragValue, 0.0, 1.0);
-    // A key seek in the making shows where it goes.
-    if (m_seekPreviewFraction >= 0)
-        return std::clamp(m_seekPreviewFraction, 0.0, 1.0);
-    const qint64 length = m_durationMs / 1000;
-    return length >= 1 ? std::clamp(double(m_positionMs / 1000) / double(length), 0.0, 1.0) : 0.0;
-}
+QString WindowsPlayerState::positionText() const { return formatDuration(m_seek->shownPositionMs()); }
 
 qreal WindowsPlayerState::targetRatio() const
 {
@@ -237,27 +218,14 @@ qreal WindowsPlayerState::targetRatio() const
 
 QString WindowsPlayerState::freeTimeText() const
 {
-    if (m_freeTimeLeft < 0)
+    if (freeTimeLeft() < 0)
         return {};
-    return pick("سىناق كۈرۈش ۋاقتىڭىز: ", "试看剩余: ") + playback::formatCountdown(m_freeTimeLeft);
+    return pick("سىناق كۈرۈش ۋاقتىڭىز: ", "试看剩余: ") + playback::formatCountdown(freeTimeLeft());
 }
 
-qreal WindowsPlayerState::seekStripShare() const
-{
-    if (m_seekPreviewFraction >= 0)
-        return std::clamp(m_seekPreviewFraction, 0.0, 1.0);
-    const qint64 length = m_durationMs / 1000;
-    return length >= 1 ? std::clamp(double(m_positionMs / 1000) / double(length), 0.0, 1.0) : 0.0;
-}
+QString WindowsPlayerState::seekStripText() const { return formatDuration(m_seek->stripPositionMs()); }
 
-QString WindowsPlayerState::seekStripText() const
-{
-    if (m_seekPreviewFraction >= 0)
-        return formatDuration(std::llround(m_seekPreviewFraction * double(m_durationMs / 1000)) * 1000);
-    return formatDuration(m_positionMs);
-}
-
-int WindowsPlayerState::volumePercent() const { return int(std::lround(std::clamp(m_volume, 0.0, 1.0) * 100)); }
+int WindowsPlayerState::volumePercent() const { return int(std::lround(std::clamp(volume(), 0.0, 1.0) * 100)); }
 
 QString WindowsPlayerState::hdButtonText() const
 {
@@ -291,7 +259,7 @@ QVariantList WindowsPlayerState::speedEntries() const
     for (const SpeedEntry &entry : kSpeeds)
         entries.append(QVariantMap{{QStringLiteral("rate"), entry.rate},
                                    {QStringLiteral("label"), pick(entry.label, entry.labelZh)},
-                                   {QStringLiteral("checked"), qFuzzyCompare(entry.rate, m_speed)}});
+                                   {QStringLiteral("checked"), qFuzzyCompare(entry.rate, speed())}});
     return entries;
 }
 
@@ -320,219 +288,28 @@ void WindowsPlayerState::init(const QString &url, qint64 startSeconds, int index
         return;
     // A title without the episode or without an address text: say so, and make no engine.
     if (url.trimmed().isEmpty() || playback::episodeAt(m_detail, index).isEmpty()) {
-        if (m_player)
-            m_player->pause();
+        session()->pause();
         showBrokenUrlDialog();
         return;
     }
     m_isInitializing = true;
-    m_isSwitchingHd = false;
-    m_lastTickSecond = -1;
-    m_stallTimer->stop();
-    m_gate.reset();
-    m_positionCheckTimer->stop();
-    m_completionHandled = false;
-    m_engineFailed = false;
-    const bool wasStarted = m_isStarted;
-    m_isStarted = false;
-    m_positionMs = 0;
-    m_durationMs = 0;
-    setPlaying(false);
-    setFreeTimeLeft(-1);
-    setStuckHint(false);
-
-    releaseEngine();
-    const int id = ++g_engineCounter;
-    const quint64 generation = m_generation.advance();
-    const EngineFactory &factory = engineFactory();
-    PlayerEngine *engine = factory ? factory(id, this) : new VlcPlayer(id, this);
-    m_player = engine;
-    m_playingIndex = index;
-    m_episodes.begin(index, generation);
-    connect(engine, &PlayerEngine::positionChanged, this,
-            [this, generation](qint64 p, qint64 d) { onPosition(generation, p, d); });
-    connect(engine, &PlayerEngine::playbackChanged, this,
-            [this, generation](PlayerEngine::Playback playback) { onPlayback(generation, playback); });
-    connect(engine, &PlayerEngine::videoSizeChanged, this,
-            [this, generation](int w, int h) { onVideoSize(generation, w, h); });
-    m_settingsApplied = false;
-    applyEngineSettings();
-    emit engineChanged();
-    if (wasStarted)
-        emit startedChanged();
-    emit secondChanged();
-    emit progressChanged();
+    session()->openEpisode(index, url, startSeconds);
     updateQualities();
-    engine->open(url);
-    if (startSeconds > 0) {
-        m_generation.later(guard(), kStartSeekDelayMs, [this, startSeconds] {
-            if (!m_completionHandled && m_player)
-                m_player->seek(startSeconds * 1000);
-        });
-    }
 }
 
-void WindowsPlayerState::releaseEngine()
-{
-    PlayerEngine *old = m_player;
-    if (!old)
-        return;
-    m_player = nullptr;
-    disconnect(old, nullptr, this, nullptr);
-    // libVLC lets go of the media in the background; the object goes once the surface lets go.
-    old->release();
-    old->deleteLater();
-}
-
-void WindowsPlayerState::applyEngineSettings()
-{
-    if (!m_player)
-        return;
-    m_player->setVolume(m_volume);
-    m_player->setRate(m_speed);
-}
-
-void WindowsPlayerState::onPosition(quint64 generation, qint64 positionMs, qint64 lengthMs)
-{
-    if (!isOpen() || !m_generation.isCurrent(generation))
-        return;
-    const bool newSecond = positionMs / 1000 != m_positionMs / 1000 || lengthMs / 1000 != m_durationMs / 1000;
-    m_positionMs = positionMs;
-    m_durationMs = lengthMs;
-    if (lengthMs > 0 && !m_isStarted)
-        markStarted(generation);
-    if (newSecond) {
-        emit secondChanged();
-        emit progressChanged();
-    }
-}
-
-void WindowsPlayerState::onVideoSize(quint64 generation, int width, int height)
-{
-    if (!isOpen() || !m_generation.isCurrent(generation) || width <= 0 || height <= 0)
-        return;
-    m_videoAspectRatio = double(width) / double(height);
-    emit aspectChanged();
-    if (!m_isStarted)
-        markStarted(generation);
-}
-
-void WindowsPlayerState::markStarted(quint64 generation)
-{
-    m_isStarted = true;
-    m_isInitializing = false;
-    startPositionCheckTimer();
-    if (m_episodes.started(generation))
-        emit titleChanged();
-    emit startedChanged();
-}
-
-void WindowsPlayerState::onPlayback(quint64 generation, PlayerEngine::Playback playback)
-{
-    if (!isOpen() || !m_generation.isCurrent(generation))
-        return;
-    if (playback == PlayerEngine::Playback::Error) {
-        engineFailed(generation);
-        return;
-    }
-    const bool playing = playback == PlayerEngine::Playback::Playing;
-    if (playing && !m_settingsApplied) {
-        // Some outputs take volume and rate only once audio runs; the user's choice holds.
-        m_settingsApplied = true;
-        applyEngineSettings();
-    }
-    setPlaying(playing);
-    if (playing && m_playHideCheckPending) {
-        m_playHideCheckPending = false;
-        resetAutoHide();
-    }
-    if (playback == PlayerEngine::Playback::Completed && !m_completionHandled && !m_isSwitchingHd) {
-        // A source that ends without ever showing a picture or moving (every segment refused)
-        // did not play to its end: a broken address, not the next episode.
-        if (m_player && !m_player->hasPlayed()) {
-            engineFailed(generation);
-            return;
-        }
-        if (m_isStarted) {
-            m_completionHandled = true;
-            onVideoCompleted();
-        }
-    }
-}
-
-void WindowsPlayerState::engineFailed(quint64 generation)
+void WindowsPlayerState::engineFailed()
 {
     // The open failed or the stream broke: the old episode stays the current one, no other
     // engine is made, and the user is told.
     m_isInitializing = false;
-    m_engineFailed = true;
-    m_completionHandled = true;
-    m_episodes.failed(generation);
-    m_positionCheckTimer->stop();
-    setPlaying(false);
     showBrokenUrlDialog();
 }
 
-void WindowsPlayerState::setPlaying(bool playing)
-{
-    if (m_isPlaying == playing)
-        return;
-    m_isPlaying = playing;
-    emit playingChanged();
-}
-
-// ---- tick, resume, stall, end ---------------------------------------------------------------
-
-void WindowsPlayerState::startPositionCheckTimer()
-{
-    m_positionCheckTimer->stop();
-    m_positionCheckTimer->start(kTickMs);
-}
-
-void WindowsPlayerState::tick()
-{
-    if (!isOpen()) {
-        m_positionCheckTimer->stop();
-        return;
-    }
-    if (!m_isStarted)
-        return;
-    const qint64 s = m_positionMs / 1000;
-    const qint64 length = m_durationMs / 1000;
-    playback::saveResume(playingEpisode().value(QStringLiteral("id")), s, length);
-    checkFreeTimeByPosition();
-    updateFreeTimeCountdown(s);
-
-    if (m_lastTickSecond < 0 || s != m_lastTickSecond || !m_isPlaying) {
-        m_stallTimer->stop();
-        setStuckHint(false);
-    } else if (!m_stallTimer->isActive() && !m_showStuckHint) {
-        m_stuckSecond = s;
-        m_stallTimer->start(kStallMs);
-    }
-    m_lastTickSecond = s;
-}
-
-void WindowsPlayerState::onStall()
-{
-    if (!isOpen())
-        return;
-    const qint64 k = m_stuckSecond;
-    if (m_positionMs / 1000 != k || !m_isPlaying || !m_player)
-        return;
-    m_player->seek((k > 1 ? k - 1 : k) * 1000);
-    m_generation.later(guard(), kStallHintDelayMs, [this, k] {
-        if (m_positionMs / 1000 != k || !m_isPlaying)
-            return;
-        setStuckHint(true);
-        EngineGeneration::later(m_generation, m_generation.current(), guard(), kStallHintMs,
-                                [this] { setStuckHint(false); });
-    });
-}
+// ---- end ------------------------------------------------------------------------------------
 
 void WindowsPlayerState::onVideoCompleted()
 {
-    const int next = m_episodes.baseIndex() + 1;
+    const int next = session()->baseIndex() + 1;
     if (next < episodeCount()) {
         switchEpisode(next);
         LoadingService::toast(pick("كىيىنكى قىسىمغا يۆتكەلدى", "已转移到下一集"));
@@ -557,78 +334,48 @@ void WindowsPlayerState::switchEpisode(int index)
 
 // ---- free time ------------------------------------------------------------------------------
 
-void WindowsPlayerState::updateFreeTimeCountdown(qint64 seconds)
+void WindowsPlayerState::onFreeTimeUp()
 {
-    const QVariantMap episode = playingEpisode();
-    setFreeTimeLeft(playback::freeTimeLeft(playback::isPaidEpisode(episode),
-                                           playback::isMember(m_detail.value(QStringLiteral("user"))),
-                                           playback::freeMinutes(m_detail), seconds));
-}
-
-void WindowsPlayerState::checkFreeTimeByPosition()
-{
-    const bool fired = m_gate.check(playback::isPaidEpisode(playingEpisode()),
-                                    playback::isMember(m_detail.value(QStringLiteral("user"))),
-                                    playback::freeMinutes(m_detail), m_positionMs);
-    if (!fired)
-        return;
-    if (m_isPlaying && m_player)
-        m_player->pause();
     if (isRealUser())
         afterLoginCheck();
     else
-        showLoginThenCheck();
+        // Signed in: reload and judge again. Otherwise the membership dialog, whose Back leaves.
+        entitlement()->signInThenReload(m_detail.value(QStringLiteral("id")),
+                                        [this](const QVariantMap &detail) { reloaded(detail); },
+                                        [this] { entitlement()->showVipDialog(); });
 }
 
 void WindowsPlayerState::afterLoginCheck()
 {
     if (!isOpen())
         return;
-    if (playback::mayPlayFreely(m_detail, m_playingIndex)) {
-        m_gate.reset();
-        if (!m_isPlaying && m_player)
-            m_player->play();
+    if (playback::mayPlayFreely(m_detail, playingIndex())) {
+        session()->clearGate();
+        if (!isPlaying())
+            session()->play();
         return;
     }
-    showVipDialog();
+    entitlement()->showVipDialog();
 }
 
-void WindowsPlayerState::showVipDialog()
+void WindowsPlayerState::reloaded(const QVariantMap &detail)
 {
-    if (m_vipDialog && m_vipDialog->isOpen())
-        return;
-    m_vipDialog = openDialog(QStringLiteral("vip"), true);
-}
-
-void WindowsPlayerState::showLoginThenCheck()
-{
-    // Signed in: reload and judge again. Otherwise the membership dialog, whose Back leaves.
-    showLoginDialog([this](bool signedIn) {
-        if (signedIn)
-            reloadDetail();
-        else
-            showVipDialog();
-    });
+    setDetail(detail);
+    if (session()->gateBlocked())
+        afterLoginCheck();
 }
 
 void WindowsPlayerState::reloadDetail()
 {
-    reloadTitle(m_detail.value(QStringLiteral("id")), [this](const QVariantMap &detail) {
-        setDetail(detail);
-        if (m_gate.isBlocked())
-            afterLoginCheck();
-    });
+    entitlement()->reloadTitle(m_detail.value(QStringLiteral("id")),
+                               [this](const QVariantMap &detail) { reloaded(detail); });
 }
 
 void WindowsPlayerState::setDetail(const QVariantMap &detail)
 {
     m_detail = detail;
     // The new record may hold fewer episodes.
-    const int count = std::max(1, episodeCount());
-    if (m_playingIndex >= count)
-        m_playingIndex = 0;
-    if (currentIndex() >= count || currentIndex() < 0)
-        m_episodes.reset(playback::clampEpisodeIndex(m_detail, currentIndex()));
+    session()->keepWithin(std::max(1, episodeCount()));
     emit detailChanged();
     emit titleChanged();
     updateQualities();
@@ -637,18 +384,18 @@ void WindowsPlayerState::setDetail(const QVariantMap &detail)
 void WindowsPlayerState::openVip()
 {
     // Back from "/vip" (or from the sign-in page its guard opened instead): reload the title.
-    openVipPage([this] { reloadDetail(); });
+    entitlement()->openVipPage([this] { reloadDetail(); });
 }
 
 // ---- dialogs --------------------------------------------------------------------------------
 
-void WindowsPlayerState::showCompletedDialog() { openDialog(QStringLiteral("end"), false); }
+void WindowsPlayerState::showCompletedDialog() { entitlement()->openDialog(QStringLiteral("end"), false); }
 
 void WindowsPlayerState::showBrokenUrlDialog()
 {
     if (m_brokenDialog && m_brokenDialog->isOpen())
         return;
-    m_brokenDialog = openDialog(QStringLiteral("broken"), true);
+    m_brokenDialog = entitlement()->openDialog(QStringLiteral("broken"), true);
 }
 
 void WindowsPlayerState::dialogChosen(const QString &dialogKind, const QString &choice)
@@ -715,13 +462,13 @@ bool WindowsPlayerState::handleBack()
 {
     if (!isOnTop()) {
         // The membership dialog closes only through its buttons.
-        return m_vipDialog && m_vipDialog->isOpen() && isOpen();
+        return entitlement()->isVipDialogOpen() && isOpen();
     }
     if (m_isFullScreen) {
         toggleFullScreen();
         return true;
     }
-    if (!m_backPressedOnce && m_isStarted) {
+    if (!m_backPressedOnce && isStarted()) {
         LoadingService::toast(pick("يەنە بىر قېتىم بېسىپ چېكىنىڭ", "再按一次返回"));
         m_backPressedOnce = true;
         singleShot(kBackWindowMs, [this] { m_backPressedOnce = false; });
@@ -741,28 +488,9 @@ void WindowsPlayerState::titleBack()
             nav->back();
 }
 
-void WindowsPlayerState::accumulateSeek(int seconds)
-{
-    const qint64 length = m_durationMs / 1000;
-    if (length <= 0)
-        return;
-    m_pendingSeekSeconds += seconds;
-    const qint64 target = std::clamp<qint64>(m_positionMs / 1000 + m_pendingSeekSeconds, 0, length);
-    setShowSeekOverlay(true, double(target) / double(length));
-    m_seekOverlayTimer->stop();
-    m_seekDebounceTimer->stop();
-    m_seekDebounceTimer->start(kSeekDebounceMs);
-}
+void WindowsPlayerState::accumulateSeek(int seconds) { m_seek->step(seconds); }
 
-void WindowsPlayerState::adjustVolume(qreal delta) { setVolume(std::clamp(m_volume + delta, 0.0, 1.0)); }
-
-void WindowsPlayerState::setShowSeekOverlay(bool on, qreal fraction)
-{
-    m_showSeekOverlay = on;
-    m_seekPreviewFraction = fraction;
-    emit seekOverlayChanged();
-    emit progressChanged();
-}
+void WindowsPlayerState::adjustVolume(qreal delta) { setVolume(std::clamp(volume() + delta, 0.0, 1.0)); }
 
 // ---- pointer --------------------------------------------------------------------------------
 
@@ -796,25 +524,13 @@ void WindowsPlayerState::wheel(int angleDeltaY)
         adjustVolume(-0.05);
 }
 
-void WindowsPlayerState::dragStart(qreal x)
-{
-    m_dragStartX = x;
-    m_dragStartSecond = m_positionMs / 1000;
-    m_isDragging = true;
-}
+void WindowsPlayerState::dragStart(qreal x) { m_seek->dragStart(x); }
 
-void WindowsPlayerState::dragUpdate(qreal x)
-{
-    const qint64 length = m_durationMs / 1000;
-    if (!m_isDragging || length <= 0 || !m_player)
-        return;
-    const qint64 target = std::clamp<qint64>(m_dragStartSecond + std::llround((x - m_dragStartX) * 0.5), 0, length);
-    m_player->seek(target * 1000);
-}
+void WindowsPlayerState::dragUpdate(qreal x) { m_seek->dragUpdate(x); }
 
 void WindowsPlayerState::dragEnd()
 {
-    m_isDragging = false;
+    m_seek->dragEnd();
     showControlBar();
 }
 
@@ -822,9 +538,7 @@ void WindowsPlayerState::setSpeed(qreal rate)
 {
     if (rate <= 0)
         return;
-    m_speed = rate;
-    if (m_player)
-        m_player->setRate(rate);
+    session()->setRate(rate);
     emit speedChanged();
 }
 
@@ -832,12 +546,12 @@ void WindowsPlayerState::setSpeed(qreal rate)
 
 void WindowsPlayerState::togglePlay()
 {
-    if (!m_player)
+    if (!engine())
         return;
-    if (m_isPlaying) {
-        m_player->pause();
+    if (isPlaying()) {
+        session()->pause();
     } else {
-        m_player->play();
+        session()->play();
         // The hide check waits for the engine to report that it plays.
         m_playHideCheckPending = true;
     }
@@ -845,7 +559,7 @@ void WindowsPlayerState::togglePlay()
 
 void WindowsPlayerState::previousEpisode()
 {
-    const int base = m_episodes.baseIndex();
+    const int base = session()->baseIndex();
     if (base > 0)
         switchEpisode(base - 1);
     resetAutoHide();
@@ -853,7 +567,7 @@ void WindowsPlayerState::previousEpisode()
 
 void WindowsPlayerState::nextEpisode()
 {
-    const int base = m_episodes.baseIndex();
+    const int base = session()->baseIndex();
     if (base < episodeCount() - 1)
         switchEpisode(base + 1);
     resetAutoHide();
@@ -963,32 +677,20 @@ void WindowsPlayerState::hoverPopup(Popup popup, bool entered)
 
 void WindowsPlayerState::sliderPressed(qreal value)
 {
-    m_isSliderDragging = true;
-    m_sliderDragValue = value;
-    emit progressChanged();
+    m_seek->sliderPressed(value);
     resetAutoHide();
 }
 
 void WindowsPlayerState::sliderMoved(qreal value)
 {
-    if (!m_isSliderDragging)
-        return;
-    m_sliderDragValue = value;
-    emit progressChanged();
+    m_seek->sliderMoved(value);
     resetAutoHide();
 }
 
 void WindowsPlayerState::sliderReleased(qreal value)
 {
-    const qint64 length = m_durationMs / 1000;
-    m_sliderDragValue = value;
-    if (length >= 1 && m_player)
-        m_player->seek(std::llround(std::clamp(value, 0.0, 1.0) * double(length)) * 1000);
+    m_seek->sliderReleased(value);
     resetAutoHide();
-    singleShot(kSliderSettleMs, [this] {
-        m_isSliderDragging = false;
-        emit progressChanged();
-    });
 }
 
 void WindowsPlayerState::upOnBar() { resetAutoHide(); }
@@ -1025,10 +727,10 @@ void WindowsPlayerState::showControlBar()
 void WindowsPlayerState::resetAutoHide()
 {
     m_autoHideDeadline = TimeService::monotonicMs() + kAutoHideDeadlineMs;
-    if (!m_isPlaying)
+    if (!isPlaying())
         return;
     singleShot(kAutoHideMs, [this] {
-        if (!m_isPlaying || m_autoHideDeadline >= TimeService::monotonicMs())
+        if (!isPlaying() || m_autoHideDeadline >= TimeService::monotonicMs())
             return;
         setShowControls(false);
         for (Popup popup : {VolumePopup, HdPopup, InfoPopup, EpisodePopup})
@@ -1064,66 +766,17 @@ void WindowsPlayerState::chooseQuality(int row)
         return;
     m_currentHdName = text(entry, "name");
     updateQualities();
-    switchHd(url, m_positionMs / 1000);
+    switchHd(url, positionMs() / 1000);
     setPopup(HdPopup, false);
     LoadingService::toast(pick("تەڭشەلدى", "设置成功"));
 }
 
-void WindowsPlayerState::switchHd(const QString &url, qint64 seconds)
-{
-    if (!m_player)
-        return;
-    m_isSwitchingHd = true;
-    m_completionHandled = false;
-    const bool wasStarted = m_isStarted;
-    m_isStarted = false;
-    m_gate.reset();
-    m_lastTickSecond = -1;
-    m_stallTimer->stop();
-    m_positionCheckTimer->stop();
-    m_settingsApplied = false;
-    // The new quality opens where the old one was: a seek after the open would show the
-    // start of the episode first.
-    QStringList options;
-    if (seconds > 0)
-        options << QStringLiteral(":start-time=%1").arg(seconds);
-    m_player->open(url, options);
-    if (wasStarted)
-        emit startedChanged();
-    m_generation.later(guard(), kHdSeekDelayMs + kHdRestartDelayMs, [this] {
-        m_isSwitchingHd = false;
-        if (!m_isStarted) {
-            m_isStarted = true;
-            emit startedChanged();
-        }
-        startPositionCheckTimer();
-    });
-}
+void WindowsPlayerState::switchHd(const QString &url, qint64 seconds) { session()->switchQuality(url, seconds); }
 
 void WindowsPlayerState::setVolume(qreal volume)
 {
-    m_volume = std::clamp(volume, 0.0, 1.0);
-    if (m_player)
-        m_player->setVolume(m_volume);
+    session()->setVolume(volume);
     emit volumeChanged();
 }
 
-void WindowsPlayerState::toggleMute() { setVolume(m_volume > 0 ? 0.0 : 1.0); }
-
-// ---- small setters --------------------------------------------------------------------------
-
-void WindowsPlayerState::setFreeTimeLeft(int left)
-{
-    if (m_freeTimeLeft == left)
-        return;
-    m_freeTimeLeft = left;
-    emit freeTimeChanged();
-}
-
-void WindowsPlayerState::setStuckHint(bool on)
-{
-    if (m_showStuckHint == on)
-        return;
-    m_showStuckHint = on;
-    emit stuckHintChanged();
-}
+void WindowsPlayerState::toggleMute() { setVolume(volume() > 0 ? 0.0 : 1.0); }

@@ -3,17 +3,17 @@
 // episode, the key and pointer rules, the control bar with its auto-hide and the four popups.
 // WindowsPlayerPage.qml draws what this holds and calls its invokables; every rule lives here.
 //
-// Delayed steps (the start seek, the quality switch's steps, the stall hint) are bound to the
-// engine generation that scheduled them and to the screen's guard, so a step never lands on a
-// later engine and nothing runs once the screen closed.
+// The engine, its generation, the episode switch, the tick with resume saving, the free-time gate
+// and the stall watchdog are the session's (playback/PlayerSession); the gate's steps are the
+// entitlement gate's (playback/EntitlementGate).
 #pragma once
 
 #include "components/RecordListModel.h"
 #include "playback/DesktopPlayerState.h"
-#include "playback/EngineGeneration.h"
-#include "playback/EpisodeSwitch.h"
 #include "playback/PlaybackRules.h"
 #include "playback/PlayerEngine.h"
+#include "playback/PlayerSession.h"
+#include "playback/SeekPreview.h"
 
 #include <QPointF>
 #include <QPointer>
@@ -41,11 +41,7 @@ class WindowsPlayerState : public DesktopPlayerState {
     // "name", followed by the episode number for titles of two or more episodes.
     Q_PROPERTY(QString title READ title NOTIFY titleChanged)
 
-    // The engine of the current episode (a new one per episode start).
-    Q_PROPERTY(PlayerEngine *engine READ engine NOTIFY engineChanged)
     Q_PROPERTY(int engineId READ engineId NOTIFY engineChanged)
-    Q_PROPERTY(bool started READ isStarted NOTIFY startedChanged)
-    Q_PROPERTY(bool playing READ isPlaying NOTIFY playingChanged)
     // Notified once per new whole second of position or length.
     Q_PROPERTY(qint64 positionMs READ positionMs NOTIFY secondChanged)
     Q_PROPERTY(qint64 durationMs READ durationMs NOTIFY secondChanged)
@@ -102,11 +98,6 @@ class WindowsPlayerState : public DesktopPlayerState {
 
 public:
     // Timings of the rules.
-    static constexpr int kStartSeekDelayMs = 800;
-    static constexpr int kTickMs = 1000;
-    static constexpr int kStallMs = 5000;
-    static constexpr int kStallHintDelayMs = 3000;
-    static constexpr int kStallHintMs = 5000;
     static constexpr int kEndLeaveDelayMs = 70;
     static constexpr int kBackWindowMs = 4000;
     static constexpr int kKeySeekStep = 15;
@@ -115,20 +106,12 @@ public:
     static constexpr int kAutoHideMs = 6000;
     static constexpr int kAutoHideDeadlineMs = 5500;
     static constexpr int kSliderSettleMs = 500;
-    static constexpr int kHdSeekDelayMs = 1500;
-    static constexpr int kHdRestartDelayMs = 500;
     static constexpr int kPopupCloseMs = 300;
     static constexpr int kVolumePopupCloseMs = 2000;
     static constexpr int kVolumePopupOpenMs = 4000;
 
     enum Popup { EpisodePopup, InfoPopup, HdPopup, VolumePopup };
     Q_ENUM(Popup)
-
-    // How engines are made; tests give a fake. The default makes a VlcPlayer.
-    using EngineFactory = std::function<PlayerEngine *(int engineId, QObject *parent)>;
-    static void setEngineFactory(EngineFactory factory);
-    // The class's engine counter: the id of the last engine any player screen made.
-    static int engineCounter();
 
     explicit WindowsPlayerState(const QVariantMap &arguments = {}, QObject *parent = nullptr);
     ~WindowsPlayerState() override;
@@ -143,27 +126,24 @@ public:
     bool isZh() const;
     QVariantMap texts() const;
     QString title() const;
-    PlayerEngine *engine() const { return m_player; }
-    int engineId() const { return m_player ? m_player->engineId() : 0; }
-    bool isStarted() const { return m_isStarted; }
-    bool isPlaying() const { return m_isPlaying; }
-    qint64 positionMs() const { return m_positionMs; }
-    qint64 durationMs() const { return m_durationMs; }
+    int engineId() const { return session()->engineId(); }
+    qint64 positionMs() const { return session()->positionMs(); }
+    qint64 durationMs() const { return session()->durationMs(); }
     QString positionText() const;
-    QString durationText() const { return formatDuration(m_durationMs); }
-    qreal sliderValue() const;
+    QString durationText() const { return formatDuration(durationMs()); }
+    qreal sliderValue() const { return m_seek->sliderValue(); }
     int aspectIndex() const { return m_aspectIndex; }
     qreal targetRatio() const;
     qreal videoAspectRatio() const { return m_videoAspectRatio; }
     bool isFullScreen() const { return m_isFullScreen; }
-    int freeTimeLeft() const { return m_freeTimeLeft; }
+    int freeTimeLeft() const { return session()->freeTimeLeft(); }
     QString freeTimeText() const;
-    bool freeTimeUrgent() const { return playback::countdownUrgent(m_freeTimeLeft); }
-    bool showStuckHint() const { return m_showStuckHint; }
-    bool showSeekOverlay() const { return m_showSeekOverlay; }
-    qreal seekPreviewFraction() const { return m_seekPreviewFraction; }
-    int pendingSeekSeconds() const { return m_pendingSeekSeconds; }
-    qreal seekStripShare() const;
+    bool freeTimeUrgent() const { return session()->freeTimeUrgent(); }
+    bool showStuckHint() const { return session()->stuckHint(); }
+    bool showSeekOverlay() const { return m_seek->overlayShown(); }
+    qreal seekPreviewFraction() const { return m_seek->previewFraction(); }
+    int pendingSeekSeconds() const { return m_seek->pendingSeconds(); }
+    qreal seekStripShare() const { return m_seek->stripShare(); }
     QString seekStripText() const;
     bool showControls() const { return m_showControls; }
     bool showEpisodePopup() const { return m_showEpisodePopup; }
@@ -172,12 +152,12 @@ public:
     bool showVolumePopup() const { return m_showVolumePopup; }
     bool multiEpisode() const { return episodeCount() > 1; }
     int episodeCount() const { return playback::episodeCount(m_detail); }
-    int currentIndex() const { return m_episodes.committedIndex(); }
+    int currentIndex() const { return session()->committedIndex(); }
     // The episode the current engine plays (the committed one once it has started).
-    int playingIndex() const { return m_playingIndex; }
-    qreal volume() const { return m_volume; }
+    int playingIndex() const { return session()->playingIndex(); }
+    qreal volume() const { return session()->volume(); }
     int volumePercent() const;
-    qreal speed() const { return m_speed; }
+    qreal speed() const { return session()->rate(); }
     QString currentHdName() const { return m_currentHdName; }
     QString hdButtonText() const;
     const QVariantList &qualities() const { return m_qualityModel->records(); }
@@ -187,9 +167,9 @@ public:
     QString infoTitle() const;
     QString infoCategory() const;
     QString infoNotes() const;
-    bool freeTimeBlocked() const { return m_gate.isBlocked(); }
+    bool freeTimeBlocked() const { return session()->gateBlocked(); }
     bool backPressedOnce() const { return m_backPressedOnce; }
-    bool isSwitchingHd() const { return m_isSwitchingHd; }
+    bool isSwitchingHd() const { return session()->isSwitchingQuality(); }
 
     FocusHandle *screenFocus() const { return m_screenFocus; }
     FocusHandle *previousFocus() const { return m_previousFocus; }
@@ -254,9 +234,6 @@ public:
 signals:
     void detailChanged();
     void titleChanged();
-    void engineChanged();
-    void startedChanged();
-    void playingChanged();
     void secondChanged();
     void progressChanged();
     void aspectChanged();
@@ -272,22 +249,11 @@ signals:
 
 private:
     void init(const QString &url, qint64 startSeconds, int index);
-    void releaseEngine();
-    void onPosition(quint64 generation, qint64 positionMs, qint64 lengthMs);
-    void onVideoSize(quint64 generation, int width, int height);
-    void onPlayback(quint64 generation, PlayerEngine::Playback playback);
-    void markStarted(quint64 generation);
-    void applyEngineSettings();
-    void startPositionCheckTimer();
-    void tick();
-    void onStall();
     void onVideoCompleted();
-    void updateFreeTimeCountdown(qint64 seconds);
-    void checkFreeTimeByPosition();
+    void onFreeTimeUp();
     void afterLoginCheck();
-    void showVipDialog();
-    void showLoginThenCheck();
     void reloadDetail();
+    void reloaded(const QVariantMap &detail);
     void openVip();
     void showCompletedDialog();
     void showBrokenUrlDialog();
@@ -297,41 +263,20 @@ private:
     bool popupFlag(Popup popup) const;
     ServiceTimer *popupTimer(Popup popup) const;
     void startPopupTimer(Popup popup, int ms);
-    void setShowSeekOverlay(bool on, qreal fraction);
-    void setFreeTimeLeft(int left);
-    void setStuckHint(bool on);
     void setWindowFullScreen(bool on);
-    void setPlaying(bool playing);
-    void engineFailed(quint64 generation);
+    void engineFailed();
     // Rebuilds the quality rows and tells the views.
     void updateQualities();
-    QVariantMap playingEpisode() const { return playback::episodeAt(m_detail, m_playingIndex); }
+    QVariantMap playingEpisode() const { return playback::episodeAt(m_detail, playingIndex()); }
     QString pick(const char *ug, const char *zh) const;
 
     QVariantMap m_args;
     QVariantMap m_detail;
-    QPointer<PlayerEngine> m_player;
-    EngineGeneration m_generation;
-    EpisodeSwitch m_episodes;
-    int m_playingIndex = 0;
-    qint64 m_positionMs = 0;
-    qint64 m_durationMs = 0;
-    bool m_isPlaying = false;
-    bool m_isStarted = false;
-    bool m_completionHandled = false;
     bool m_isInitializing = false;
-    bool m_isSwitchingHd = false;
-    bool m_settingsApplied = false;
     bool m_playHideCheckPending = false;
-    bool m_engineFailed = false;
     qreal m_videoAspectRatio = 16.0 / 9.0;
     int m_aspectIndex = 0;
     bool m_isFullScreen = false;
-    playback::FreeTimeGate m_gate;
-    int m_freeTimeLeft = -1;
-    bool m_showStuckHint = false;
-    qint64 m_lastTickSecond = -1;
-    qint64 m_stuckSecond = 0;
     bool m_backPressedOnce = false;
     bool m_showControls = false;
     bool m_showEpisodePopup = false;
@@ -339,25 +284,11 @@ private:
     bool m_showHdPopup = false;
     bool m_showVolumePopup = false;
     qint64 m_autoHideDeadline = 0;
-    qreal m_volume = 1.0;
-    qreal m_speed = 1.0;
     QString m_currentHdName;
-    int m_pendingSeekSeconds = 0;
-    qreal m_seekPreviewFraction = -1.0;
-    bool m_showSeekOverlay = false;
-    qreal m_dragStartX = 0;
-    qint64 m_dragStartSecond = 0;
-    bool m_isDragging = false;
     std::optional<QPointF> m_pointer;
-    bool m_isSliderDragging = false;
-    qreal m_sliderDragValue = 0;
-    QPointer<DialogHandle> m_vipDialog;
     QPointer<DialogHandle> m_brokenDialog;
 
-    ServiceTimer *m_positionCheckTimer;
-    ServiceTimer *m_stallTimer;
-    ServiceTimer *m_seekDebounceTimer;
-    ServiceTimer *m_seekOverlayTimer;
+    SeekPreview *m_seek;
     ServiceTimer *m_clickTimer;
     ServiceTimer *m_episodePopupTimer;
     ServiceTimer *m_infoPopupTimer;

@@ -10,21 +10,12 @@
 #include "platform/Navigator.h"
 #include "platform/TimeService.h"
 #include "playback/PlaybackRules.h"
-#include "playback/VlcPlayer.h"
 
 #include <QJsonDocument>
 
 #include <algorithm>
 
 namespace {
-
-int g_engineCounter = 0;
-
-WindowsShortPlayerState::EngineFactory &engineFactory()
-{
-    static WindowsShortPlayerState::EngineFactory factory;
-    return factory;
-}
 
 const QString kQisim = QStringLiteral("qisim");
 const QString kUser = QStringLiteral("user");
@@ -78,15 +69,10 @@ void ShortEpisodeGridModel::refresh()
 
 // ---- start-up -------------------------------------------------------------------------------
 
-void WindowsShortPlayerState::setEngineFactory(EngineFactory factory) { engineFactory() = std::move(factory); }
-
-int WindowsShortPlayerState::engineCounter() { return g_engineCounter; }
-
 WindowsShortPlayerState::WindowsShortPlayerState(const QVariantMap &arguments, QObject *parent)
-    : DesktopPlayerState(parent),
+    : DesktopPlayerState(playback::SessionPolicy::desktopShort(), {}, parent),
       m_args(arguments),
       m_hideTimer(makeTimer(true)),
-      m_positionTimer(makeTimer()),
       m_grid(new ShortEpisodeGridModel(this)),
       m_keyFocus(new FocusHandle(this)),
       m_backFocus(new FocusHandle(this)),
@@ -99,13 +85,20 @@ WindowsShortPlayerState::WindowsShortPlayerState(const QVariantMap &arguments, Q
         if (isOpen())
             setShowControls(false);
     });
-    connect(m_positionTimer, &ServiceTimer::timeout, this, &WindowsShortPlayerState::tick);
-    // The engine goes when the screen closes, not when its item is deleted.
-    connect(this, &PageState::closed, this, [this] {
-        m_hideTimer->stop();
-        m_positionTimer->stop();
-        releaseEngine();
+    // The record's user decides, not the stored one; there are no free minutes.
+    session()->setTitle([this] { return m_detail; }, [this] { return m_currentIndex; });
+    connect(session(), &PlayerSession::startedChanged, this, [this] {
+        if (isStarted())
+            m_isOpening = false;
     });
+    connect(session(), &PlayerSession::progressChanged, this, &WindowsShortPlayerState::progressChanged);
+    // The stream does not play, or it ended without ever showing a picture or moving: the same
+    // answer as an episode without an address, not the next one.
+    connect(session(), &PlayerSession::failed, this, &WindowsShortPlayerState::showBrokenUrlDialog);
+    connect(session(), &PlayerSession::completed, this, &WindowsShortPlayerState::playNext);
+    connect(session(), &PlayerSession::freeTimeUp, this, &WindowsShortPlayerState::showVipDialog);
+    // The engine goes when the screen closes, not when its item is deleted (the session's own).
+    connect(this, &PageState::closed, this, [this] { m_hideTimer->stop(); });
 
     Controller *controller = Utils::Commoncontroller();
     m_currentIndex = controller ? controller->qisimIndex() : 0;
@@ -126,7 +119,7 @@ WindowsShortPlayerState::WindowsShortPlayerState(const QVariantMap &arguments, Q
 
 WindowsShortPlayerState::~WindowsShortPlayerState()
 {
-    releaseEngine();
+    session()->releaseEngine();
     for (FocusHandle *handle : {m_keyFocus, m_backFocus, m_playPauseFocus, m_nextFocus, m_prevFocus, m_firstEpisodeFocus})
         handle->dispose();
 }
@@ -223,179 +216,42 @@ QVariantMap WindowsShortPlayerState::currentEpisode() const { return playback::e
 
 // ---- opening an episode ---------------------------------------------------------------------
 
-bool WindowsShortPlayerState::checkEpisodeAccess() const
-{
-    if (m_detail.isEmpty())
-        return true;
-    // The record's user decides, not the stored one; there are no free minutes.
-    return playback::mayPlayFreely(m_detail, m_currentIndex);
-}
-
 void WindowsShortPlayerState::initPlayer()
 {
     if (m_isOpening || !isOpen())
         return;
     m_isOpening = true;
-    m_accessBlocked = false;
-    m_completionHandled = false;
-    const bool wasStarted = m_isStarted;
-    m_isStarted = false;
-    m_positionTimer->stop();
-    if (wasStarted)
-        emit startedChanged();
-
+    session()->suspend();
     const QVariantMap episode = currentEpisode();
     const QString url = Utils::toText(episode.value(QStringLiteral("url"))).trimmed();
     if (url.isEmpty()) {
         m_isOpening = false;
-        pausePlayer();
+        session()->pause();
         showBrokenUrlDialog();
         return;
     }
-    if (!checkEpisodeAccess()) {
+    if (!playback::mayPlayFreely(m_detail, m_currentIndex)) {
         m_isOpening = false;
         m_refusedBeforeOpen = true;
-        pausePlayer();
+        session()->pause();
         showVipDialog();
         return;
     }
     m_refusedBeforeOpen = false;
-
-    releaseEngine();
-    m_hasEngine = true;
-    const int id = ++g_engineCounter;
-    const quint64 generation = m_generation.advance();
-    const EngineFactory &factory = engineFactory();
-    PlayerEngine *engine = factory ? factory(id, this) : new VlcPlayer(id, this);
-    m_player = engine;
-    connect(engine, &PlayerEngine::positionChanged, this,
-            [this, generation](qint64 p, qint64 d) { onPosition(generation, p, d); });
-    connect(engine, &PlayerEngine::playbackChanged, this,
-            [this, generation](PlayerEngine::Playback playback) { onPlayback(generation, playback); });
-    connect(engine, &PlayerEngine::videoSizeChanged, this,
-            [this, generation](int w, int h) { onVideoSize(generation, w, h); });
-    emit engineChanged();
-    engine->open(url);
-
     // The caller's start applies to the first episode opened only; later ones resume.
     qint64 start = m_firstOpen ? Utils::toInt(m_args.value(QStringLiteral("previewPos"))) : 0;
     m_firstOpen = false;
     if (start < 1)
         start = playback::resumePosition(episode.value(QStringLiteral("id")));
-    if (start > 0) {
-        m_generation.later(guard(), kStartSeekDelayMs, [this, start] {
-            if (!m_completionHandled && m_player)
-                m_player->seek(start * 1000);
-        });
-    }
+    session()->openEpisode(m_currentIndex, url, start);
     m_isOpening = false;
-}
-
-void WindowsShortPlayerState::releaseEngine()
-{
-    PlayerEngine *old = m_player;
-    if (!old)
-        return;
-    m_player = nullptr;
-    disconnect(old, nullptr, this, nullptr);
-    // libVLC lets go in the background; the object goes once the surface lets go of it.
-    old->release();
-    old->deleteLater();
-    setPlaying(false);
-}
-
-void WindowsShortPlayerState::pausePlayer()
-{
-    if (m_player)
-        m_player->pause();
-}
-
-// ---- engine events and the tick -------------------------------------------------------------
-
-void WindowsShortPlayerState::onPosition(quint64 generation, qint64 positionMs, qint64 lengthMs)
-{
-    if (!isOpen() || !m_generation.isCurrent(generation))
-        return;
-    m_positionMs = positionMs;
-    m_durationMs = lengthMs;
-    if (lengthMs > 0 && !m_isStarted)
-        markStarted();
-    emit progressChanged();
-}
-
-void WindowsShortPlayerState::onVideoSize(quint64 generation, int width, int height)
-{
-    if (!isOpen() || !m_generation.isCurrent(generation) || width <= 0 || height <= 0)
-        return;
-    if (!m_isStarted)
-        markStarted();
-}
-
-void WindowsShortPlayerState::markStarted()
-{
-    m_isStarted = true;
-    m_isOpening = false;
-    m_positionTimer->start(kTickMs);
-    emit startedChanged();
-}
-
-void WindowsShortPlayerState::onPlayback(quint64 generation, PlayerEngine::Playback playback)
-{
-    if (!isOpen() || !m_generation.isCurrent(generation))
-        return;
-    // The stream does not play, or it ended without ever showing a picture or moving (every
-    // segment refused): the same answer as an episode without an address, not the next one.
-    const bool endedUnplayed = playback == PlayerEngine::Playback::Completed && m_player && !m_player->hasPlayed();
-    if (playback == PlayerEngine::Playback::Error || (endedUnplayed && !m_completionHandled)) {
-        m_completionHandled = true;
-        m_positionTimer->stop();
-        setPlaying(false);
-        showBrokenUrlDialog();
-        return;
-    }
-    setPlaying(playback == PlayerEngine::Playback::Playing);
-    if (playback == PlayerEngine::Playback::Completed && !m_completionHandled && m_isStarted) {
-        m_completionHandled = true;
-        playNext();
-    }
-}
-
-void WindowsShortPlayerState::tick()
-{
-    if (!isOpen()) {
-        m_positionTimer->stop();
-        return;
-    }
-    if (!m_isStarted)
-        return;
-    playback::saveResume(currentEpisode().value(QStringLiteral("id")), m_positionMs / 1000, m_durationMs / 1000);
-    checkFreeTimeByPosition();
-}
-
-void WindowsShortPlayerState::checkFreeTimeByPosition()
-{
-    if (m_accessBlocked || m_detail.isEmpty())
-        return;
-    if (playback::mayPlayFreely(m_detail, m_currentIndex))
-        return;
-    m_accessBlocked = true;
-    pausePlayer();
-    showVipDialog();
-}
-
-void WindowsShortPlayerState::setPlaying(bool playing)
-{
-    if (m_isPlaying == playing)
-        return;
-    m_isPlaying = playing;
-    emit playingChanged();
 }
 
 qreal WindowsShortPlayerState::progress() const
 {
-    if (m_durationMs <= 0)
+    if (durationMs() <= 0)
         return 0;
-    return std::clamp(double(m_positionMs) / double(m_durationMs), 0.0, 1.0);
+    return std::clamp(double(positionMs()) / double(durationMs()), 0.0, 1.0);
 }
 
 // ---- episodes -------------------------------------------------------------------------------
@@ -419,7 +275,7 @@ void WindowsShortPlayerState::playNext()
     if (next >= shownCount())
         return;
     if (!playback::mayPlayFreely(m_detail, next)) {
-        pausePlayer();
+        session()->pause();
         showVipDialog();
         return;
     }
@@ -464,29 +320,28 @@ void WindowsShortPlayerState::swipeEnded(qreal velocityY)
 
 void WindowsShortPlayerState::togglePlay()
 {
-    if (!m_isStarted || !m_player)
+    if (!isStarted())
         return;
-    if (m_isPlaying)
-        m_player->pause();
-    else
-        m_player->play();
+    session()->togglePlay();
     startHideTimer();
 }
 
 void WindowsShortPlayerState::seekForward()
 {
-    if (!m_isStarted || !m_player)
-        return;
-    m_player->seek(std::clamp<qint64>(m_positionMs + kSeekStepMs, 0, std::max<qint64>(m_durationMs, 0)));
+    seekBy(kSeekStepMs);
     startHideTimer();
 }
 
 void WindowsShortPlayerState::seekBackward()
 {
-    if (!m_isStarted || !m_player)
-        return;
-    m_player->seek(std::clamp<qint64>(m_positionMs - kSeekStepMs, 0, std::max<qint64>(m_durationMs, 0)));
+    seekBy(-kSeekStepMs);
     startHideTimer();
+}
+
+void WindowsShortPlayerState::seekBy(qint64 ms)
+{
+    if (isStarted() && engine())
+        session()->seek(std::clamp<qint64>(positionMs() + ms, 0, std::max<qint64>(durationMs(), 0)));
 }
 
 void WindowsShortPlayerState::startHideTimer()
@@ -562,7 +417,7 @@ void WindowsShortPlayerState::showBrokenUrlDialog()
     if (!isOpen() || (m_brokenDialog && m_brokenDialog->isOpen()))
         return;
     // A tap beside it closes it and the screen stays, so another episode can be chosen.
-    m_brokenDialog = openDialog(QStringLiteral("broken"), false);
+    m_brokenDialog = entitlement()->openDialog(QStringLiteral("broken"), false);
 }
 
 void WindowsShortPlayerState::showVipDialog()
@@ -571,21 +426,18 @@ void WindowsShortPlayerState::showVipDialog()
         showLoginThenCheck();
         return;
     }
-    if (m_vipDialog && m_vipDialog->isOpen())
-        return;
-    m_vipDialog = openDialog(QStringLiteral("vip"), true);
+    entitlement()->showVipDialog();
 }
 
 void WindowsShortPlayerState::showLoginThenCheck()
 {
     // Closed without a sign-in: the membership dialog, whose Back leaves the player.
-    showLoginDialog([this](bool signedIn) {
-        if (signedIn) {
-            reloadDetailAfterLogin();
-        } else if (!(m_vipDialog && m_vipDialog->isOpen())) {
-            m_vipDialog = openDialog(QStringLiteral("vip"), true);
-        }
-    });
+    entitlement()->signInThenReload(m_detail.value(QStringLiteral("id")),
+                                    [this](const QVariantMap &record) {
+                                        setReloadedRecord(record);
+                                        afterLoginCheck();
+                                    },
+                                    [this] { entitlement()->showVipDialog(); });
 }
 
 void WindowsShortPlayerState::setReloadedRecord(const QVariantMap &record)
@@ -597,14 +449,6 @@ void WindowsShortPlayerState::setReloadedRecord(const QVariantMap &record)
     m_grid->refresh();
     emit detailChanged();
     emit currentIndexChanged();
-}
-
-void WindowsShortPlayerState::reloadDetailAfterLogin()
-{
-    reloadTitle(m_detail.value(QStringLiteral("id")), [this](const QVariantMap &record) {
-        setReloadedRecord(record);
-        afterLoginCheck();
-    });
 }
 
 void WindowsShortPlayerState::afterLoginCheck()
@@ -619,7 +463,7 @@ void WindowsShortPlayerState::afterLoginCheck()
 
 void WindowsShortPlayerState::reloadDetailAndResume()
 {
-    reloadTitle(m_detail.value(QStringLiteral("id")), [this](const QVariantMap &record) {
+    entitlement()->reloadTitle(m_detail.value(QStringLiteral("id")), [this](const QVariantMap &record) {
         setReloadedRecord(record);
         // Only a member goes on; anyone else stays stopped, with no dialog reopening.
         if (playback::isMember(record.value(kUser)))
@@ -629,14 +473,14 @@ void WindowsShortPlayerState::reloadDetailAndResume()
 
 void WindowsShortPlayerState::goOnAfterPassedCheck()
 {
-    m_accessBlocked = false;
+    session()->clearGate();
     // An episode refused before it opened is opened now; the previous episode's engine stays put.
     if (m_refusedBeforeOpen) {
         initPlayer();
         return;
     }
-    if (!m_isPlaying && m_player)
-        m_player->play();
+    if (!isPlaying())
+        session()->play();
 }
 
 void WindowsShortPlayerState::dialogChosen(const QString &dialogKind, const QString &choice)
@@ -644,7 +488,7 @@ void WindowsShortPlayerState::dialogChosen(const QString &dialogKind, const QStr
     if (!isOpen())
         return;
     if (dialogKind == QLatin1String("vip") && choice == QLatin1String("vip"))
-        openVipPage([this] { reloadDetailAndResume(); });
+        entitlement()->openVipPage([this] { reloadDetailAndResume(); });
     else
         leave();
 }

@@ -7,8 +7,8 @@
 #pragma once
 
 #include "playback/DesktopPlayerState.h"
-#include "playback/EngineGeneration.h"
 #include "playback/PlayerEngine.h"
+#include "playback/PlayerSession.h"
 #include "playback/ShortEpisodes.h"
 
 #include <QAbstractListModel>
@@ -55,9 +55,6 @@ class WindowsShortPlayerState : public DesktopPlayerState {
     Q_PROPERTY(int currentIndex READ currentIndex NOTIFY currentIndexChanged)
     Q_PROPERTY(bool expanded READ isExpanded NOTIFY expandedChanged)
     Q_PROPERTY(bool showControls READ showControls NOTIFY showControlsChanged)
-    Q_PROPERTY(PlayerEngine *engine READ engine NOTIFY engineChanged)
-    Q_PROPERTY(bool started READ isStarted NOTIFY startedChanged)
-    Q_PROPERTY(bool playing READ isPlaying NOTIFY playingChanged)
     Q_PROPERTY(qint64 positionMs READ positionMs NOTIFY progressChanged)
     Q_PROPERTY(qint64 durationMs READ durationMs NOTIFY progressChanged)
     Q_PROPERTY(qreal progress READ progress NOTIFY progressChanged)
@@ -81,17 +78,9 @@ class WindowsShortPlayerState : public DesktopPlayerState {
     Q_PROPERTY(FocusHandle *firstEpisodeFocus READ firstEpisodeFocus CONSTANT)
 
 public:
-    static constexpr int kStartSeekDelayMs = 800;
-    static constexpr int kTickMs = 1000;
     static constexpr int kHideMs = 5000;
     static constexpr int kSeekStepMs = 10000;
     static constexpr int kCollapsedCells = 15;
-
-    // How engines are made; tests may give another. The default makes a VlcPlayer.
-    using EngineFactory = std::function<PlayerEngine *(int engineId, QObject *parent)>;
-    static void setEngineFactory(EngineFactory factory);
-    // The id of the last engine any short-drama player made.
-    static int engineCounter();
 
     explicit WindowsShortPlayerState(const QVariantMap &arguments = {}, QObject *parent = nullptr);
     ~WindowsShortPlayerState() override;
@@ -104,14 +93,11 @@ public:
     int currentIndex() const { return m_currentIndex; }
     bool isExpanded() const { return m_isExpanded; }
     bool showControls() const { return m_showControls; }
-    PlayerEngine *engine() const { return m_player; }
-    bool isStarted() const { return m_isStarted; }
-    bool isPlaying() const { return m_isPlaying; }
-    qint64 positionMs() const { return m_positionMs; }
-    qint64 durationMs() const { return m_durationMs; }
+    qint64 positionMs() const { return session()->positionMs(); }
+    qint64 durationMs() const { return session()->durationMs(); }
     qreal progress() const;
-    QString positionText() const { return formatTime(m_positionMs); }
-    QString durationText() const { return formatTime(m_durationMs); }
+    QString positionText() const { return formatTime(positionMs()); }
+    QString durationText() const { return formatTime(durationMs()); }
     bool isZh() const;
     QVariantMap texts() const;
     QString titleText() const;
@@ -119,7 +105,7 @@ public:
     QString score() const;
     QString posterUrl() const;
     ShortEpisodeGridModel *episodes() const { return m_grid; }
-    bool accessBlocked() const { return m_accessBlocked; }
+    bool accessBlocked() const { return session()->gateBlocked(); }
     // An episode of the shown list is locked: paid, and the record's user is no member.
     bool isLocked(int index) const;
 
@@ -155,9 +141,6 @@ signals:
     void currentIndexChanged();
     void expandedChanged();
     void showControlsChanged();
-    void engineChanged();
-    void startedChanged();
-    void playingChanged();
     void progressChanged();
 
 private:
@@ -168,23 +151,13 @@ private:
     void setShownRecord();
     void growShownList();
     void initPlayer();
-    bool checkEpisodeAccess() const;
-    void releaseEngine();
-    void onPosition(quint64 generation, qint64 positionMs, qint64 lengthMs);
-    void onVideoSize(quint64 generation, int width, int height);
-    void onPlayback(quint64 generation, PlayerEngine::Playback playback);
-    void markStarted();
-    void tick();
-    void checkFreeTimeByPosition();
+    void seekBy(qint64 ms);
     void startHideTimer();
     void setShowControls(bool on);
     void setCurrentIndex(int index);
-    void setPlaying(bool playing);
-    void pausePlayer();
     void showBrokenUrlDialog();
     void showVipDialog();
     void showLoginThenCheck();
-    void reloadDetailAfterLogin();
     void afterLoginCheck();
     void reloadDetailAndResume();
     void goOnAfterPassedCheck();
@@ -197,27 +170,16 @@ private:
     QVariantMap m_detail;
     playback::ShortEpisodeWindow m_window;
     bool m_reloaded = false;
-    QPointer<PlayerEngine> m_player;
-    EngineGeneration m_generation;
-    qint64 m_positionMs = 0;
-    qint64 m_durationMs = 0;
-    bool m_isPlaying = false;
-    bool m_isStarted = false;
-    bool m_completionHandled = false;
     bool m_showControls = true;
     int m_currentIndex = 0;
     bool m_isExpanded = false;
     bool m_isOpening = false;
-    bool m_hasEngine = false;
-    bool m_accessBlocked = false;
     // The current episode was refused before an engine opened it: a passed gate opens it.
     bool m_refusedBeforeOpen = false;
     bool m_firstOpen = true;
-    QPointer<DialogHandle> m_vipDialog;
     QPointer<DialogHandle> m_brokenDialog;
 
     ServiceTimer *m_hideTimer;
-    ServiceTimer *m_positionTimer;
     ShortEpisodeGridModel *m_grid;
     FocusHandle *m_keyFocus;
     FocusHandle *m_backFocus;

@@ -1,0 +1,128 @@
+#include "playback/EntitlementGate.h"
+
+#include "Utils/Controller.h"
+#include "Utils/Local.h"
+#include "Utils/Records.h"
+#include "Utils/Request.h"
+#include "platform/Navigator.h"
+#include "platform/PageState.h"
+
+#include <QFile>
+#include <QJsonDocument>
+
+EntitlementGate::EntitlementGate(PageState *host, const QUrl &dialogUrl)
+    : QObject(host), m_host(host), m_dialogUrl(dialogUrl)
+{
+}
+
+const QUrl &EntitlementGate::loginDialogUrl()
+{
+    static const QUrl url(QStringLiteral("qrc:/Sarvek/pages/login/LoginDialog.qml"));
+    return url;
+}
+
+bool EntitlementGate::isRealUser()
+{
+    return Utils::signedInUser(Utils::local(QStringLiteral("Userinfo"))).has_value();
+}
+
+DialogHandle *EntitlementGate::openDialog(const QString &kind, bool modal, const QVariantMap &extra)
+{
+    Navigator *nav = m_host->navigator();
+    if (!nav || !m_host->isOpen())
+        return nullptr;
+    QVariantMap properties{{QStringLiteral("playerState"), QVariant::fromValue<QObject *>(m_host)},
+                           {QStringLiteral("kind"), kind}};
+    properties.insert(extra);
+    DialogHandle *handle = nav->showDialog(PageSpec{m_dialogUrl, {}}, modal, properties);
+    if (handle)
+        emit dialogOpened(kind);
+    return handle;
+}
+
+bool EntitlementGate::isVipDialogOpen() const { return m_vipDialog && m_vipDialog->isOpen(); }
+
+void EntitlementGate::showVipDialog(bool modal)
+{
+    if (isVipDialogOpen())
+        return;
+    m_vipDialog = openDialog(QStringLiteral("vip"), modal);
+}
+
+void EntitlementGate::showLogin(std::function<void(bool signedIn)> onClosed)
+{
+    Navigator *nav = m_host->navigator();
+    if (!nav || !m_host->isOpen())
+        return;
+    DialogHandle *login = nullptr;
+    if (QFile::exists(QLatin1Char(':') + loginDialogUrl().path()))
+        login = nav->showDialog(PageSpec{loginDialogUrl(), {}}, true);
+    if (!login) {
+        QMetaObject::invokeMethod(m_host->guard(), [onClosed] { onClosed(false); }, Qt::QueuedConnection);
+        return;
+    }
+    emit dialogOpened(QStringLiteral("login"));
+    connect(login, &DialogHandle::closed, m_host->guard(), [onClosed] { onClosed(isRealUser()); });
+}
+
+bool EntitlementGate::reloadTitle(const QVariant &id, std::function<void(const QVariantMap &record)> onRecord)
+{
+    if (m_isReloading || !m_host->isOpen())
+        return false;
+    m_isReloading = true;
+    Utils::Krequest(m_host->guard(), QStringLiteral("Movie/index"),
+                    Utils::FormBody{{QStringLiteral("vid"), id}, {QStringLiteral("device"), QStringLiteral("web")}},
+                    [this, onRecord](const Utils::ApiReply &reply) {
+                        m_isReloading = false;
+                        const QVariant data = Utils::replyData(reply);
+                        if (!Utils::isOk(reply) || data.typeId() != QMetaType::QVariantMap)
+                            return;
+                        const QVariantMap record = data.toMap();
+                        const QVariant user = record.value(QStringLiteral("user"));
+                        if (user.typeId() == QMetaType::QVariantMap
+                            && Utils::toInt(user.toMap().value(QStringLiteral("id"))) > 0) {
+                            if (Controller *controller = Utils::Commoncontroller())
+                                controller->set(QStringLiteral("userInfo"), user);
+                            Utils::local(QStringLiteral("Userinfo"), QStringLiteral("get"),
+                                         QString::fromUtf8(QJsonDocument::fromVariant(user).toJson(QJsonDocument::Compact)));
+                        }
+                        onRecord(record);
+                    });
+    return true;
+}
+
+void EntitlementGate::signInThenReload(const QVariant &id, std::function<void(const QVariantMap &record)> onRecord,
+                                       std::function<void()> onNoSignIn)
+{
+    showLogin([this, id, onRecord, onNoSignIn](bool signedIn) {
+        if (signedIn)
+            reloadTitle(id, onRecord);
+        else
+            onNoSignIn();
+    });
+}
+
+void EntitlementGate::openVipPage(std::function<void()> onClosed)
+{
+    Navigator *nav = m_host->navigator();
+    if (!nav || !m_host->isOpen())
+        return;
+    // Back from "/vip" (or from the sign-in page its guard opened instead).
+    if (PageHandle *vip = nav->pushRoute(QStringLiteral("/vip"))) {
+        connect(vip, &PageHandle::closed, m_host->guard(), [onClosed] { onClosed(); });
+        return;
+    }
+    // Nothing opened: as if the page had closed at once.
+    onClosed();
+}
+
+void EntitlementGate::leave()
+{
+    if (!m_host->isOpen())
+        return;
+    QMetaObject::invokeMethod(m_host->guard(), [this] {
+        if (m_host->isOnTop())
+            if (Navigator *nav = m_host->navigator())
+                nav->back();
+    }, Qt::QueuedConnection);
+}

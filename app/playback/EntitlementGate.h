@@ -1,0 +1,66 @@
+// The steps every player takes when a viewer may not watch on: the real-user test, the sign-in
+// page shown as a dialog, the title reload ("Movie/index") that stores the user it brings, the
+// membership page "/vip", and the player's own dialog (a membership offer, an ended title, a
+// broken address). The player decides when to take which step and what follows it; the gate
+// only knows how. Each player gives its own dialog file and what that dialog is handed.
+//
+// Every step is bound to the host screen: nothing opens over a closed screen and no callback
+// runs after it closed.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <functional>
+
+class DialogHandle;
+class PageState;
+
+class EntitlementGate : public QObject {
+    Q_OBJECT
+public:
+    // The player's dialog is dialogUrl, opened with {"playerState": host, "kind": kind} and
+    // whatever extra properties the caller adds.
+    EntitlementGate(PageState *host, const QUrl &dialogUrl);
+
+    static const QUrl &loginDialogUrl();
+    const QUrl &dialogUrl() const { return m_dialogUrl; }
+
+    // A stored "Userinfo" names a user with an id above 0.
+    static bool isRealUser();
+    bool isReloading() const { return m_isReloading; }
+
+    // The player dialog of the kind over the host; null when the host is gone.
+    DialogHandle *openDialog(const QString &kind, bool modal, const QVariantMap &extra = {});
+    // The membership dialog ("vip"), once at a time.
+    void showVipDialog(bool modal = true);
+    bool isVipDialogOpen() const;
+    // The sign-in page as a dialog; when it closes, onClosed learns whether a user is stored
+    // now. Without a sign-in page to show it counts as closed without a sign-in.
+    void showLogin(std::function<void(bool signedIn)> onClosed);
+    // "Movie/index" {"vid", "device": "web"} once at a time: on "code" 200 with a record the
+    // user it carries (an id above 0) goes into the global store and "Userinfo", then onRecord
+    // gets the record. Failures change nothing. False when a reload is under way already.
+    bool reloadTitle(const QVariant &id, std::function<void(const QVariantMap &record)> onRecord);
+    // The sign-in page, then: signed in, the title reload (onRecord); not, onNoSignIn.
+    void signInThenReload(const QVariant &id, std::function<void(const QVariantMap &record)> onRecord,
+                          std::function<void()> onNoSignIn);
+    // "/vip" over the host; onClosed once it closes (at once when nothing opened), only while
+    // the host is open.
+    void openVipPage(std::function<void()> onClosed);
+    // Back to the previous screen, after the dialog that asked has gone.
+    void leave();
+
+signals:
+    // A dialog opened over the host ("end", "vip", "broken", "login", ...).
+    void dialogOpened(const QString &kind);
+
+private:
+    PageState *m_host;
+    QUrl m_dialogUrl;
+    bool m_isReloading = false;
+    QPointer<DialogHandle> m_vipDialog;
+};
