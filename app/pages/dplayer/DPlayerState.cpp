@@ -43,7 +43,7 @@ const QUrl &DPlayerState::dialogUrl()
     return url;
 }
 
-const QUrl &DPlayerState::loginDialogUrl() { return tvplay::Gate::loginDialogUrl(); }
+const QUrl &DPlayerState::loginDialogUrl() { return EntitlementGate::loginDialogUrl(); }
 
 DPlayerState::DPlayerState(const QVariantMap &arguments, QObject *parent)
     : PageState(parent),
@@ -51,9 +51,9 @@ DPlayerState::DPlayerState(const QVariantMap &arguments, QObject *parent)
       m_hideTimer(makeTimer(true)),
       m_screenFocus(new FocusHandle(this)),
       m_focus{new FocusHandle(this), new FocusHandle(this), new FocusHandle(this), new FocusHandle(this)},
-      m_steps(new tvplay::Gate(this, dialogUrl()))
+      m_steps(new EntitlementGate(this, dialogUrl()))
 {
-    connect(m_steps, &tvplay::Gate::dialogOpened, this, &DPlayerState::dialogOpened);
+    connect(m_steps, &EntitlementGate::dialogOpened, this, &DPlayerState::dialogOpened);
     connect(m_hideTimer, &ServiceTimer::timeout, this, [this] {
         if (isOpen() && m_isPlaying)
             setPanelVisible(false);
@@ -173,7 +173,7 @@ QString DPlayerState::freeTimeText() const
     return QStringLiteral("سىناق كۆرۈش ۋاقتىڭىز: ") + formatCountdown(m_freeTimeLeft);
 }
 
-bool DPlayerState::shouldSave(qint64 p, qint64 d) { return p % kSaveEvery == 0 && p > kSaveMargin && p < d - kSaveMargin; }
+bool DPlayerState::shouldSave(qint64 p, qint64 d) { return tvplay::kAlternativeResume.shouldSave(p, d); }
 
 // ---- loading ----------------------------------------------------------------------------------
 
@@ -337,14 +337,8 @@ void DPlayerState::saveProgress()
     // Nothing is stored for a source that has not played.
     if (!m_sourceProgress.played())
         return;
-    const qint64 p = positionSeconds();
-    const qint64 d = durationSeconds();
-    if (!shouldSave(p, d))
-        return;
-    const QVariant id = currentEpisode().value(QStringLiteral("id"));
-    Utils::local(playback::resumeKey(id), QStringLiteral("get"),
-                 QString::fromUtf8(QJsonDocument::fromVariant(QVariantMap{{QStringLiteral("pos"), p}})
-                                       .toJson(QJsonDocument::Compact)));
+    playback::saveResume(currentEpisode().value(QStringLiteral("id")), positionSeconds(), durationSeconds(),
+                         tvplay::kAlternativeResume);
 }
 
 void DPlayerState::updateFreeTimeCountdown()
@@ -371,7 +365,7 @@ void DPlayerState::checkFreeTime()
 
 void DPlayerState::showGateDialog()
 {
-    if (tvplay::Gate::isRealUser())
+    if (EntitlementGate::isRealUser())
         showVipDialog();
     else
         showLoginDialog();
@@ -381,7 +375,11 @@ void DPlayerState::showVipDialog() { m_steps->showVipDialog(); }
 
 void DPlayerState::showLoginDialog()
 {
+    if (m_loginOpen)
+        return;
+    m_loginOpen = true;
     m_steps->showLogin([this](bool signedIn) {
+        m_loginOpen = false;
         // Signed in: the title decides. Otherwise the membership dialog, whose back button
         // leads out (reopening the sign-in at every Back left a guest no way out).
         QMetaObject::invokeMethod(guard(), [this, signedIn] {

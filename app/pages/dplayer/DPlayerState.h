@@ -8,10 +8,10 @@
 // A failed or released player is never operated again: the screen then has no player.
 #pragma once
 
-#include "pages/play/TvGate.h"
 #include "pages/play/TvPlayRules.h"
 #include "platform/PageState.h"
 #include "playback/EngineGeneration.h"
+#include "playback/EntitlementGate.h"
 #include "playback/PlayerEngine.h"
 
 #include <QPointer>
@@ -71,8 +71,6 @@ public:
     static constexpr int kSeekStep = 30;
     static constexpr int kPanelHideMs = 6000;
     static constexpr int kBackWindowMs = 3000;
-    static constexpr int kSaveEvery = 10;
-    static constexpr int kSaveMargin = 30;
     static constexpr int kUrgentSeconds = 30;
     static constexpr int kEpisodeColumns = 18;
 
@@ -226,5 +224,7 @@ private:
     FocusHandle *m_screenFocus;
     FocusHandle *m_focus[4];
     // The sign-in, reload and membership steps.
-    tvplay::Gate *m_steps;
+    EntitlementGate *m_steps;
+    // The sign-in dialog is open (it opens once at a time).
+    bool m_loginOpen = false;
 };

@@ -106,11 +106,7 @@ QStringList RuvikPlayState::engineOptions()
     return texts;
 }
 
-bool RuvikPlayState::shouldSaveProgress(qint64 s, qint64 d)
-{
-    const qint64 margin = d > 600 ? 300 : 30;
-    return s % 30 == 0 && margin < s && s < d - margin;
-}
+bool RuvikPlayState::shouldSaveProgress(qint64 s, qint64 d) { return tvplay::kMainResume.shouldSave(s, d); }
 
 const QUrl &RuvikPlayState::dialogUrl()
 {
@@ -124,7 +120,7 @@ const QUrl &RuvikPlayState::settingDialogUrl()
     return url;
 }
 
-const QUrl &RuvikPlayState::loginDialogUrl() { return tvplay::Gate::loginDialogUrl(); }
+const QUrl &RuvikPlayState::loginDialogUrl() { return EntitlementGate::loginDialogUrl(); }
 
 RuvikPlayState::RuvikPlayState(const QVariantMap &arguments, QObject *parent)
     : PageState(parent),
@@ -137,9 +133,9 @@ RuvikPlayState::RuvikPlayState(const QVariantMap &arguments, QObject *parent)
       m_seekDebounceTimer(makeTimer(true)),
       m_stallTimer(makeTimer(true)),
       m_screenFocus(new FocusHandle(this)),
-      m_steps(new tvplay::Gate(this, dialogUrl()))
+      m_steps(new EntitlementGate(this, dialogUrl()))
 {
-    connect(m_steps, &tvplay::Gate::dialogOpened, this, &RuvikPlayState::dialogOpened);
+    connect(m_steps, &EntitlementGate::dialogOpened, this, &RuvikPlayState::dialogOpened);
     connect(m_seekDebounceTimer, &ServiceTimer::timeout, this, [this] { applyKeySeek(m_seekGeneration); });
     connect(m_stallTimer, &ServiceTimer::timeout, this, [this] { onStall(m_stallGeneration, m_stallSecond); });
     connect(m_seekPreviewTimer, &ServiceTimer::timeout, this, [this] { setSeekPreview(false, -1.0); });
@@ -377,9 +373,8 @@ void RuvikPlayState::onPositionUpdate(quint64 generation)
     m_source.progress.position(m_player->position());
     const qint64 d = durationSeconds();
     // Filed under the episode whose source is playing, once it has started.
-    if (m_source.started && m_source.progress.played() && shouldSaveProgress(s, d))
-        Utils::local(playback::resumeKey(playingEpisode().value(QStringLiteral("id"))), QStringLiteral("get"),
-                     QStringLiteral("{\"pos\":%1}").arg(s));
+    if (m_source.started && m_source.progress.played())
+        playback::saveResume(playingEpisode().value(QStringLiteral("id")), s, d, tvplay::kMainResume);
     checkFreeTimeByPosition();
     if (s % 5 == 0)
         updateFreeTimeCountdown(s);
@@ -653,7 +648,7 @@ void RuvikPlayState::checkFreeTimeByPosition()
     m_isBlocked = true;
     if (engineState() == Playback::Playing)
         m_player->pause();
-    if (tvplay::Gate::isRealUser())
+    if (EntitlementGate::isRealUser())
         afterLoginCheck();
     else
         showLoginThenCheck();
@@ -674,7 +669,7 @@ void RuvikPlayState::afterLoginCheck()
 
 void RuvikPlayState::showGateDialog()
 {
-    if (tvplay::Gate::isRealUser())
+    if (EntitlementGate::isRealUser())
         showVipDialog();
     else
         showLoginThenCheck();
@@ -693,7 +688,7 @@ void RuvikPlayState::requestStart()
 
 void RuvikPlayState::showVipDialog()
 {
-    if ((m_gateDialog && m_gateDialog->isOpen()) || m_steps->isLoginOpen())
+    if ((m_gateDialog && m_gateDialog->isOpen()) || m_loginOpen)
         return;
     m_gateDialog = openDialog(QStringLiteral("vip"), true);
 }
@@ -712,7 +707,11 @@ void RuvikPlayState::showLoginThenCheck()
 {
     if (m_gateDialog && m_gateDialog->isOpen())
         return;
+    if (m_loginOpen)
+        return;
+    m_loginOpen = true;
     m_steps->showLogin([this](bool signedIn) {
+        m_loginOpen = false;
         keysBack();
         if (!isOpen() || m_leaving)
             return;

@@ -12,9 +12,9 @@
 
 #include "platform/PageState.h"
 #include "playback/EngineGeneration.h"
+#include "playback/EntitlementGate.h"
 #include "playback/EpisodeSwitch.h"
 #include "playback/PlayerEngine.h"
-#include "pages/play/TvGate.h"
 #include "pages/play/TvPlayRules.h"
 
 #include <QPointer>
@@ -304,5 +304,7 @@ private:
     ServiceTimer *m_seekDebounceTimer;
     ServiceTimer *m_stallTimer;
     FocusHandle *m_screenFocus;
-    tvplay::Gate *m_steps;
+    EntitlementGate *m_steps;
+    // The sign-in dialog is open (it opens once at a time).
+    bool m_loginOpen = false;
 };

@@ -85,7 +85,7 @@ const QUrl &ShortPlayerState::dialogUrl()
     return url;
 }
 
-const QUrl &ShortPlayerState::loginDialogUrl() { return tvplay::Gate::loginDialogUrl(); }
+const QUrl &ShortPlayerState::loginDialogUrl() { return EntitlementGate::loginDialogUrl(); }
 
 ShortPlayerState::ShortPlayerState(const QVariantMap &arguments, QObject *parent)
     : PageState(parent),
@@ -98,9 +98,9 @@ ShortPlayerState::ShortPlayerState(const QVariantMap &arguments, QObject *parent
       m_playFocus(new FocusHandle(this)),
       m_nextFocus(new FocusHandle(this)),
       m_videoFocus(new FocusHandle(this)),
-      m_steps(new tvplay::Gate(this, dialogUrl()))
+      m_steps(new EntitlementGate(this, dialogUrl()))
 {
-    connect(m_steps, &tvplay::Gate::dialogOpened, this, &ShortPlayerState::dialogOpened);
+    connect(m_steps, &EntitlementGate::dialogOpened, this, &ShortPlayerState::dialogOpened);
     connect(m_hideTimer, &ServiceTimer::timeout, this, [this] {
         if (!isOpen() || !m_controlsVisible)
             return;
@@ -532,7 +532,7 @@ void ShortPlayerState::showVipDialog()
 {
     if (!isOpen())
         return;
-    if (tvplay::Gate::isRealUser())
+    if (EntitlementGate::isRealUser())
         showMembershipDialog();
     else
         showLoginThenCheck();
@@ -542,7 +542,11 @@ void ShortPlayerState::showMembershipDialog() { m_steps->showVipDialog(); }
 
 void ShortPlayerState::showLoginThenCheck()
 {
+    if (m_loginOpen)
+        return;
+    m_loginOpen = true;
     m_steps->showLogin([this](bool signedIn) {
+        m_loginOpen = false;
         // Signed in: the title is reloaded. Otherwise the membership dialog, whose back button
         // leads out (reopening the sign-in at every Back left a guest no way out).
         QMetaObject::invokeMethod(guard(), [this, signedIn] {

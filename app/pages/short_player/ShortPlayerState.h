@@ -13,9 +13,9 @@
 // closed. ShortPlayerPage.qml draws what this holds.
 #pragma once
 
-#include "pages/play/TvGate.h"
 #include "platform/PageState.h"
 #include "playback/EngineGeneration.h"
+#include "playback/EntitlementGate.h"
 #include "playback/EpisodeSwitch.h"
 #include "playback/PlayerEngine.h"
 #include "playback/ShortEpisodes.h"
@@ -250,5 +250,7 @@ private:
     FocusHandle *m_nextFocus;
     FocusHandle *m_videoFocus;
     // The sign-in, reload and membership steps.
-    tvplay::Gate *m_steps;
+    EntitlementGate *m_steps;
+    // The sign-in dialog is open (it opens once at a time).
+    bool m_loginOpen = false;
 };

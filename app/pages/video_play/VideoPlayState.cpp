@@ -48,7 +48,7 @@ const QUrl &VideoPlayState::dialogUrl()
     return url;
 }
 
-const QUrl &VideoPlayState::loginDialogUrl() { return tvplay::Gate::loginDialogUrl(); }
+const QUrl &VideoPlayState::loginDialogUrl() { return EntitlementGate::loginDialogUrl(); }
 
 VideoPlayState::VideoPlayState(const QVariantMap &arguments, QObject *parent)
     : PageState(parent),
@@ -56,9 +56,9 @@ VideoPlayState::VideoPlayState(const QVariantMap &arguments, QObject *parent)
       m_seekDebounceTimer(makeTimer(true)),
       m_seekPreviewTimer(makeTimer(true)),
       m_screenFocus(new FocusHandle(this)),
-      m_steps(new tvplay::Gate(this, dialogUrl()))
+      m_steps(new EntitlementGate(this, dialogUrl()))
 {
-    connect(m_steps, &tvplay::Gate::dialogOpened, this, &VideoPlayState::dialogOpened);
+    connect(m_steps, &EntitlementGate::dialogOpened, this, &VideoPlayState::dialogOpened);
     for (int i = 0; i < 7; ++i)
         m_barFocusNodes.append(new FocusHandle(this));
 
@@ -424,7 +424,7 @@ void VideoPlayState::requestPlay()
         return;
     // A tripped gate on an episode the user may not watch answers with its dialog.
     if (m_gate.isBlocked() && !entitledNow()) {
-        if (tvplay::Gate::isRealUser())
+        if (EntitlementGate::isRealUser())
             showVipDialog();
         else
             showLoginThenCheck();
@@ -891,7 +891,7 @@ void VideoPlayState::checkFreeTimeByPosition()
         return;
     if (m_playing)
         pause();
-    if (tvplay::Gate::isRealUser())
+    if (EntitlementGate::isRealUser())
         afterLoginCheck();
     else
         showLoginThenCheck();
@@ -919,7 +919,11 @@ void VideoPlayState::showVipDialog()
 
 void VideoPlayState::showLoginThenCheck()
 {
+    if (m_loginOpen)
+        return;
+    m_loginOpen = true;
     m_steps->showLogin([this](bool signedIn) {
+        m_loginOpen = false;
         if (signedIn) {
             m_steps->reloadTitle(m_detail.value(QStringLiteral("id")), [this](const QVariantMap &detail) {
                 setDetail(detail);

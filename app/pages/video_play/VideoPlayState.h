@@ -12,10 +12,10 @@
 // only once its new source has started; a switch refused (a start already running) says so.
 #pragma once
 
-#include "pages/play/TvGate.h"
 #include "pages/play/TvPlayRules.h"
 #include "platform/PageState.h"
 #include "playback/EngineGeneration.h"
+#include "playback/EntitlementGate.h"
 #include "playback/PlaybackRules.h"
 #include "playback/PlayerEngine.h"
 
@@ -297,6 +297,8 @@ private:
     ServiceTimer *m_seekPreviewTimer;
     FocusHandle *m_screenFocus;
     // The sign-in, reload and membership steps.
-    tvplay::Gate *m_steps;
+    EntitlementGate *m_steps;
+    // The sign-in dialog is open (it opens once at a time).
+    bool m_loginOpen = false;
     QList<FocusHandle *> m_barFocusNodes;
 };
