@@ -375,37 +375,27 @@ void DPlayerState::showVipDialog() { m_steps->showVipDialog(); }
 
 void DPlayerState::showLoginDialog()
 {
-    if (m_loginOpen)
-        return;
-    m_loginOpen = true;
-    m_steps->showLogin([this](bool signedIn) {
-        m_loginOpen = false;
-        // Signed in: the title decides. Otherwise the membership dialog, whose back button
-        // leads out (reopening the sign-in at every Back left a guest no way out).
-        QMetaObject::invokeMethod(guard(), [this, signedIn] {
-            if (!isOpen())
-                return;
-            if (signedIn)
-                reloadDetail();
-            else
-                showVipDialog();
-        }, Qt::QueuedConnection);
-    });
+    m_signIn.show(
+        this, m_steps, m_detail.value(QStringLiteral("id")), [this](const QVariantMap &detail) { onReloaded(detail); },
+        [this] { showVipDialog(); });
 }
 
 void DPlayerState::reloadDetail()
 {
-    m_steps->reloadTitle(m_detail.value(QStringLiteral("id")), [this](const QVariantMap &detail) {
-        m_detail = detail;
-        emit detailChanged();
-        emit qualityChanged();
-        if (endTime() > 0) {
-            m_isBlocked = false;
-            if (m_controller)
-                m_controller->play();
-        }
-        updateFreeTimeCountdown();
-    });
+    m_steps->reloadTitle(m_detail.value(QStringLiteral("id")), [this](const QVariantMap &detail) { onReloaded(detail); });
+}
+
+void DPlayerState::onReloaded(const QVariantMap &detail)
+{
+    m_detail = detail;
+    emit detailChanged();
+    emit qualityChanged();
+    if (endTime() > 0) {
+        m_isBlocked = false;
+        if (m_controller)
+            m_controller->play();
+    }
+    updateFreeTimeCountdown();
 }
 
 // ---- keys, pointer, Back ----------------------------------------------------------------------

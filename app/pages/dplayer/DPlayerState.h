@@ -180,6 +180,7 @@ private:
     void showVipDialog();
     void showLoginDialog();
     void reloadDetail();
+    void onReloaded(const QVariantMap &detail);
     void openDialog(const QString &kind);
     void onDialogClosed();
     void releasePlayer();
@@ -225,6 +226,5 @@ private:
     FocusHandle *m_focus[4];
     // The sign-in, reload and membership steps.
     EntitlementGate *m_steps;
-    // The sign-in dialog is open (it opens once at a time).
-    bool m_loginOpen = false;
+    tvplay::SignIn m_signIn;
 };

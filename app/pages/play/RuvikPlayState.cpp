@@ -688,7 +688,7 @@ void RuvikPlayState::requestStart()
 
 void RuvikPlayState::showVipDialog()
 {
-    if ((m_gateDialog && m_gateDialog->isOpen()) || m_loginOpen)
+    if ((m_gateDialog && m_gateDialog->isOpen()) || m_signIn.isOpen())
         return;
     m_gateDialog = openDialog(QStringLiteral("vip"), true);
 }
@@ -707,40 +707,39 @@ void RuvikPlayState::showLoginThenCheck()
 {
     if (m_gateDialog && m_gateDialog->isOpen())
         return;
-    if (m_loginOpen)
-        return;
-    m_loginOpen = true;
-    m_steps->showLogin([this](bool signedIn) {
-        m_loginOpen = false;
-        keysBack();
-        if (!isOpen() || m_leaving)
-            return;
-        if (signedIn) {
-            reloadDetail(true);
-            return;
-        }
-        // Not signed in: the membership dialog, whose back button leads out (reopening the
-        // sign-in at every Back left the guest no way out). After the closing dialog has gone.
-        QMetaObject::invokeMethod(guard(), [this] { showVipDialog(); }, Qt::QueuedConnection);
-    });
+    m_signIn.show(
+        this, m_steps, m_detail.value(QStringLiteral("id")),
+        [this](const QVariantMap &detail) {
+            if (!m_leaving)
+                onReloaded(detail, true);
+        },
+        [this] {
+            if (!m_leaving)
+                showVipDialog();
+        },
+        [this] { keysBack(); });
 }
 
 void RuvikPlayState::reloadDetail(bool afterLogin)
 {
-    m_steps->reloadTitle(m_detail.value(QStringLiteral("id")), [this, afterLogin](const QVariantMap &detail) {
-        setDetail(detail);
-        if (afterLogin) {
-            afterLoginCheck();
-            return;
-        }
-        // Back from the membership page: playback resumes for a member only.
-        if (playback::isMember(detail.value(QStringLiteral("user")))) {
-            if (engineState() == Playback::Paused)
-                m_player->play();
-        } else if (!entitled()) {
-            showVipDialog();
-        }
-    });
+    m_steps->reloadTitle(m_detail.value(QStringLiteral("id")),
+                         [this, afterLogin](const QVariantMap &detail) { onReloaded(detail, afterLogin); });
+}
+
+void RuvikPlayState::onReloaded(const QVariantMap &detail, bool afterLogin)
+{
+    setDetail(detail);
+    if (afterLogin) {
+        afterLoginCheck();
+        return;
+    }
+    // Back from the membership page: playback resumes for a member only.
+    if (playback::isMember(detail.value(QStringLiteral("user")))) {
+        if (engineState() == Playback::Paused)
+            m_player->play();
+    } else if (!entitled()) {
+        showVipDialog();
+    }
 }
 
 // ---- dialogs --------------------------------------------------------------------------------

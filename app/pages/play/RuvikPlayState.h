@@ -235,6 +235,7 @@ private:
     void showVipDialog();
     void openVip(bool fromGate);
     void reloadDetail(bool afterLogin);
+    void onReloaded(const QVariantMap &detail, bool afterLogin);
     void showLoginThenCheck();
     void showGateDialog();
     // Every play request passes here: a tripped gate shows its dialog instead.
@@ -305,6 +306,5 @@ private:
     ServiceTimer *m_stallTimer;
     FocusHandle *m_screenFocus;
     EntitlementGate *m_steps;
-    // The sign-in dialog is open (it opens once at a time).
-    bool m_loginOpen = false;
+    tvplay::SignIn m_signIn;
 };

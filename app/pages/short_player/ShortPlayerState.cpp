@@ -542,22 +542,9 @@ void ShortPlayerState::showMembershipDialog() { m_steps->showVipDialog(); }
 
 void ShortPlayerState::showLoginThenCheck()
 {
-    if (m_loginOpen)
-        return;
-    m_loginOpen = true;
-    m_steps->showLogin([this](bool signedIn) {
-        m_loginOpen = false;
-        // Signed in: the title is reloaded. Otherwise the membership dialog, whose back button
-        // leads out (reopening the sign-in at every Back left a guest no way out).
-        QMetaObject::invokeMethod(guard(), [this, signedIn] {
-            if (!isOpen())
-                return;
-            if (signedIn)
-                reloadDetail(true);
-            else
-                showMembershipDialog();
-        }, Qt::QueuedConnection);
-    });
+    m_signIn.show(
+        this, m_steps, m_detail.value(QStringLiteral("id")),
+        [this](const QVariantMap &record) { onReloaded(record, true); }, [this] { showMembershipDialog(); });
 }
 
 void ShortPlayerState::openVip()
@@ -567,17 +554,21 @@ void ShortPlayerState::openVip()
 
 void ShortPlayerState::reloadDetail(bool afterLogin)
 {
-    m_steps->reloadTitle(m_detail.value(QStringLiteral("id")), [this, afterLogin](const QVariantMap &record) {
-        // The reloaded title is held whole.
-        m_record = record;
-        m_window.reset(record.value(QStringLiteral("qisim")).toList());
-        m_window.showAll();
-        setHeld(record);
-        if (afterLogin)
-            afterLoginCheck();
-        else if (playback::isMember(record.value(QStringLiteral("user"))))
-            resumeEntitled();
-    });
+    m_steps->reloadTitle(m_detail.value(QStringLiteral("id")),
+                         [this, afterLogin](const QVariantMap &record) { onReloaded(record, afterLogin); });
+}
+
+void ShortPlayerState::onReloaded(const QVariantMap &record, bool afterLogin)
+{
+    // The reloaded title is held whole.
+    m_record = record;
+    m_window.reset(record.value(QStringLiteral("qisim")).toList());
+    m_window.showAll();
+    setHeld(record);
+    if (afterLogin)
+        afterLoginCheck();
+    else if (playback::isMember(record.value(QStringLiteral("user"))))
+        resumeEntitled();
 }
 
 void ShortPlayerState::afterLoginCheck()

@@ -13,6 +13,7 @@
 // closed. ShortPlayerPage.qml draws what this holds.
 #pragma once
 
+#include "pages/play/TvPlayRules.h"
 #include "platform/PageState.h"
 #include "playback/EngineGeneration.h"
 #include "playback/EntitlementGate.h"
@@ -189,6 +190,7 @@ private:
     void showMembershipDialog();
     void showLoginThenCheck();
     void reloadDetail(bool afterLogin);
+    void onReloaded(const QVariantMap &record, bool afterLogin);
     void afterLoginCheck();
     void resumeEntitled();
     void openVip();
@@ -251,6 +253,5 @@ private:
     FocusHandle *m_videoFocus;
     // The sign-in, reload and membership steps.
     EntitlementGate *m_steps;
-    // The sign-in dialog is open (it opens once at a time).
-    bool m_loginOpen = false;
+    tvplay::SignIn m_signIn;
 };

@@ -919,22 +919,13 @@ void VideoPlayState::showVipDialog()
 
 void VideoPlayState::showLoginThenCheck()
 {
-    if (m_loginOpen)
-        return;
-    m_loginOpen = true;
-    m_steps->showLogin([this](bool signedIn) {
-        m_loginOpen = false;
-        if (signedIn) {
-            m_steps->reloadTitle(m_detail.value(QStringLiteral("id")), [this](const QVariantMap &detail) {
-                setDetail(detail);
-                afterLoginCheck();
-            });
-            return;
-        }
-        // Not signed in: the membership dialog, whose back button leads out (reopening the
-        // sign-in at every Back left a guest no way out).
-        QMetaObject::invokeMethod(guard(), [this] { showVipDialog(); }, Qt::QueuedConnection);
-    });
+    m_signIn.show(
+        this, m_steps, m_detail.value(QStringLiteral("id")),
+        [this](const QVariantMap &detail) {
+            setDetail(detail);
+            afterLoginCheck();
+        },
+        [this] { showVipDialog(); });
 }
 
 void VideoPlayState::openVip()

@@ -298,7 +298,6 @@ private:
     FocusHandle *m_screenFocus;
     // The sign-in, reload and membership steps.
     EntitlementGate *m_steps;
-    // The sign-in dialog is open (it opens once at a time).
-    bool m_loginOpen = false;
+    tvplay::SignIn m_signIn;
     QList<FocusHandle *> m_barFocusNodes;
 };
