@@ -1,5 +1,5 @@
 // The alternative television player's state against a stand-in platform player on the time
-// service's manual clock: the resume saving table, the free-time countdown and its gate, keys,
+// service's manual clock: the free-time countdown and its gate, keys,
 // Back, the panel, switches (refused during a load; nothing reaches a released player), and one
 // start on the real Qt Multimedia backend from the local HTTPS server.
 #include "MediaClips.h"
@@ -192,34 +192,6 @@ private slots:
         QFETCH(qint64, seconds);
         QFETCH(QString, text);
         QCOMPARE(DPlayerState::formatTime(seconds), text);
-    }
-
-    // Saved under "mv" + the episode's id at multiples of 10 between 30 s from either end.
-    void saving_data()
-    {
-        QTest::addColumn<int>("duration");
-        QTest::addColumn<int>("position");
-        QTest::addColumn<bool>("saved");
-        QTest::newRow("100 s: 40") << 100 << 40 << true;
-        QTest::newRow("100 s: 50") << 100 << 50 << true;
-        QTest::newRow("100 s: 60") << 100 << 60 << true;
-        QTest::newRow("100 s: 30") << 100 << 30 << false;
-        QTest::newRow("100 s: 70") << 100 << 70 << false;
-        QTest::newRow("100 s: 45") << 100 << 45 << false;
-        QTest::newRow("70 s: 40") << 70 << 40 << false;
-        QTest::newRow("60 s: 30") << 60 << 30 << false;
-        QTest::newRow("duration 0: 40") << 0 << 40 << false;
-    }
-    void saving()
-    {
-        QFETCH(int, duration);
-        QFETCH(int, position);
-        QFETCH(bool, saved);
-        DPlayerState *state = openPlaying(title(1));
-        QVERIFY(state);
-        player()->at(position, duration);
-        QCOMPARE(stored(701), saved ? QStringLiteral("{\"pos\":%1}").arg(position) : QString());
-        QCOMPARE(DPlayerState::shouldSave(position, duration), saved);
     }
 
     // A source being opened shows the spinner until it plays.

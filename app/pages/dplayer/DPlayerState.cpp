@@ -173,7 +173,6 @@ QString DPlayerState::freeTimeText() const
     return QStringLiteral("سىناق كۆرۈش ۋاقتىڭىز: ") + formatCountdown(m_freeTimeLeft);
 }
 
-bool DPlayerState::shouldSave(qint64 p, qint64 d) { return tvplay::kAlternativeResume.shouldSave(p, d); }
 
 // ---- loading ----------------------------------------------------------------------------------
 

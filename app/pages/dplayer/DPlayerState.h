@@ -1,7 +1,7 @@
 // The alternative television player behind "/dplayer": one episode of a title on the platform
-// player (PlatformVideoPlayer), a new player per load; the resume record every 10 s, the
-// free-time countdown and its gate, the remote's keys, the control panel with its 6 s hiding
-// and the quality, episode and speed dialogs. DPlayerPage.qml draws what this holds.
+// player (Qt Multimedia, made by EngineFactory), a new player per load; the resume record every
+// 10 s, the free-time countdown and its gate, the remote's keys, the control panel with its 6 s
+// hiding and the quality, episode and speed dialogs. DPlayerPage.qml draws what this holds.
 //
 // A load runs alone: a switch asked for while one runs is refused (the running player is left
 // alone), and the switch's episode and quality become current only once the new player plays.
@@ -85,8 +85,6 @@ public:
     Q_INVOKABLE static QString formatTime(qint64 seconds);
     // The countdown's MM:SS.
     static QString formatCountdown(int seconds);
-    // Whether a whole-second position p of a d-second video is stored.
-    static bool shouldSave(qint64 p, qint64 d);
 
     QVariantMap detail() const { return m_detail; }
     PlayerEngine *controller() const { return m_controller; }
