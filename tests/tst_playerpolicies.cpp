@@ -301,15 +301,7 @@ private slots:
         QTest::addColumn<QString>("player");
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("seek");
-        for (const char *player : {"desktopLong", "desktopShort"}) {
-            auto row = [player](const char *name) -> QTestData & { return QTest::addRow("%s: %s", player, name) << QString::fromLatin1(player); };
-            row("compact") << R"({"pos":240})" << "seek 240000";
-            row("spaced, as a hand-written encoder wrote it") << R"({ "pos": 90 })" << "seek 90000";
-            row("number as text") << R"({"pos":"150"})" << "seek 150000";
-            row("extra field") << R"({"pos":60,"t":1})" << "seek 60000";
-            row("damaged") << R"({"pos":)" << QString();
-        }
-        for (const char *player : {"tvMain"}) {
+        for (const char *player : {"desktopLong", "desktopShort", "tvMain"}) {
             auto row = [player](const char *name) -> QTestData & { return QTest::addRow("%s: %s", player, name) << QString::fromLatin1(player); };
             row("compact") << R"({"pos":240})" << "seek 240000";
             row("spaced, as a hand-written encoder wrote it") << R"({ "pos": 90 })" << "seek 90000";
