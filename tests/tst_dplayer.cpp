@@ -1,5 +1,5 @@
 // The alternative television player's state against a stand-in platform player on the time
-// service's manual clock: the resume saving table, the free-time countdown and its gate, keys,
+// service's manual clock: the free-time countdown and its gate, keys,
 // Back, the panel, switches (refused during a load; nothing reaches a released player), and one
 // start on the real Qt Multimedia backend from the local HTTPS server.
 #include "MediaClips.h"
@@ -11,6 +11,7 @@
 #include "pages/dplayer/DPlayerState.h"
 #include "platform/FocusHandle.h"
 #include "platform/TimeService.h"
+#include "playback/EngineFactory.h"
 #include "playback/PlatformVideoPlayer.h"
 
 #include <QDir>
@@ -29,10 +30,16 @@ namespace {
 // Every call is recorded; a call that reaches it after release is counted apart.
 class FakePlatform : public PlatformVideoPlayer {
 public:
-    FakePlatform(const QString &url, int id, QObject *parent) : PlatformVideoPlayer(url, id, parent) {}
+    FakePlatform(int id, QObject *parent) : PlatformVideoPlayer(QString(), id, parent) {}
 
     void play() override { record(QStringLiteral("play")); }
-    void pause() override { record(QStringLiteral("pause")); }
+    void pause() override
+    {
+        // A pause while the load runs only keeps it from starting by itself, as on the real
+        // player.
+        record(isInitializing() ? QStringLiteral("hold") : QStringLiteral("pause"));
+        PlatformVideoPlayer::pause();
+    }
     void seek(qint64 ms) override
     {
         record(QStringLiteral("seek %1").arg(ms));
@@ -41,7 +48,7 @@ public:
         VideoStatus s = status();
         s.position = ms;
         reportStatus(s);
-        completeSeek();
+        emit seekFinished(ms);
     }
     void setRate(double rate) override { record(QStringLiteral("rate %1").arg(rate)); }
 
@@ -136,8 +143,8 @@ class TestDPlayer : public QObject, public PageFixture {
 
     void useFakes()
     {
-        DPlayerState::setPlayerFactory([this](const QString &url, int id, QObject *) -> PlatformVideoPlayer * {
-            m_owned.push_back(std::make_unique<FakePlatform>(url, id, nullptr));
+        EngineFactory::setOverride([this](EngineFactory::Backend, int id, QObject *) -> PlayerEngine * {
+            m_owned.push_back(std::make_unique<FakePlatform>(id, nullptr));
             m_players.append(m_owned.back().get());
             return m_players.last();
         });
@@ -167,7 +174,7 @@ private slots:
     }
     void cleanupTestCase()
     {
-        DPlayerState::setPlayerFactory({});
+        EngineFactory::clearOverride();
         cleanupSuite();
     }
 
@@ -185,34 +192,6 @@ private slots:
         QFETCH(qint64, seconds);
         QFETCH(QString, text);
         QCOMPARE(DPlayerState::formatTime(seconds), text);
-    }
-
-    // Saved under "mv" + the episode's id at multiples of 10 between 30 s from either end.
-    void saving_data()
-    {
-        QTest::addColumn<int>("duration");
-        QTest::addColumn<int>("position");
-        QTest::addColumn<bool>("saved");
-        QTest::newRow("100 s: 40") << 100 << 40 << true;
-        QTest::newRow("100 s: 50") << 100 << 50 << true;
-        QTest::newRow("100 s: 60") << 100 << 60 << true;
-        QTest::newRow("100 s: 30") << 100 << 30 << false;
-        QTest::newRow("100 s: 70") << 100 << 70 << false;
-        QTest::newRow("100 s: 45") << 100 << 45 << false;
-        QTest::newRow("70 s: 40") << 70 << 40 << false;
-        QTest::newRow("60 s: 30") << 60 << 30 << false;
-        QTest::newRow("duration 0: 40") << 0 << 40 << false;
-    }
-    void saving()
-    {
-        QFETCH(int, duration);
-        QFETCH(int, position);
-        QFETCH(bool, saved);
-        DPlayerState *state = openPlaying(title(1));
-        QVERIFY(state);
-        player()->at(position, duration);
-        QCOMPARE(stored(701), saved ? QStringLiteral("{\"pos\":%1}").arg(position) : QString());
-        QCOMPARE(DPlayerState::shouldSave(position, duration), saved);
     }
 
     // A source being opened shows the spinner until it plays.
@@ -323,10 +302,10 @@ private slots:
     {
         QTest::addColumn<QVariant>("preview");
         QTest::addColumn<QStringList>("calls");
-        QTest::newRow("95") << QVariant(95) << QStringList{"load", "rate 1", "seek 95000", "play"};
-        QTest::newRow("0") << QVariant(0) << QStringList{"load", "rate 1", "play"};
-        QTest::newRow("negative") << QVariant(-4) << QStringList{"load", "rate 1", "play"};
-        QTest::newRow("absent") << QVariant() << QStringList{"load", "rate 1", "play"};
+        QTest::newRow("95") << QVariant(95) << QStringList{"load", "hold", "rate 1", "seek 95000", "play"};
+        QTest::newRow("0") << QVariant(0) << QStringList{"load", "hold", "rate 1", "play"};
+        QTest::newRow("negative") << QVariant(-4) << QStringList{"load", "hold", "rate 1", "play"};
+        QTest::newRow("absent") << QVariant() << QStringList{"load", "hold", "rate 1", "play"};
     }
     void startPosition()
     {
@@ -425,7 +404,7 @@ private slots:
         QCOMPARE(state->qualityName(), QStringLiteral("720P"));
         second->load(true);
         QTRY_VERIFY(!state->isStarting());
-        QCOMPARE(second->calls, (QStringList{"load", "rate 1.5", "seek 40000", "play"}));
+        QCOMPARE(second->calls, (QStringList{"load", "hold", "rate 1.5", "seek 40000", "play"}));
         QCOMPARE(state->qualityName(), QStringLiteral("1080P"));
 
         // An episode switch that fails: the index stays, the toast says so, no player is left.
@@ -449,7 +428,7 @@ private slots:
         QTRY_VERIFY(!state->isStarting());
         QCOMPARE(state->qisimIndex(), 1);
         QCOMPARE(state->qualityName(), QStringLiteral("720P"));
-        QCOMPARE(fourth->calls, (QStringList{"load", "rate 1.5", "play"}));
+        QCOMPARE(fourth->calls, (QStringList{"load", "hold", "rate 1.5", "play"}));
 
         // The screen closes while the next load waits; its late completion reaches nothing.
         state->chooseQuality(0);
@@ -533,7 +512,7 @@ private slots:
         const QString clip = testenv::patternClip(QSize(320, 240), 120);
         QVERIFY(!clip.isEmpty());
         m_server->serveFile(QStringLiteral("/media/d.mp4"), clip, "video/mp4");
-        DPlayerState::setPlayerFactory({});
+        EngineFactory::clearOverride();
         auto restore = qScopeGuard([this] { useFakes(); });
         m_clock.reset();
         const QString url = QStringLiteral("https://%1/media/d.mp4").arg(m_server->hostAndPort());

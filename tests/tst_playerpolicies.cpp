@@ -10,6 +10,8 @@
 #include "PageFixture.h"
 
 #include "Utils/Local.h"
+#include "pages/dplayer/DPlayerState.h"
+#include "pages/play/RuvikPlayState.h"
 #include "pages/windows_player/WindowsPlayerState.h"
 #include "pages/windows_short_player/WindowsShortPlayerState.h"
 #include "platform/TimeService.h"
@@ -50,7 +52,13 @@ struct Player {
     std::function<QObject *(const QVariantMap &arguments)> make;
     // The invokable that opens the next episode.
     const char *next;
+    // What the engine reports before the player takes its start step (the television players
+    // wait for the source to open); empty for players that time it themselves.
+    std::function<void(FakeEngine *engine)> opened = {};
 };
+
+// A source of an hour has opened.
+void openedHour(FakeEngine *engine) { engine->emitPosition(0, 3600'000); }
 
 const QMap<QString, Player> &players()
 {
@@ -59,6 +67,12 @@ const QMap<QString, Player> &players()
          {[](const QVariantMap &arguments) -> QObject * { return new WindowsPlayerState(arguments); }, "nextEpisode"}},
         {QStringLiteral("desktopShort"),
          {[](const QVariantMap &arguments) -> QObject * { return new WindowsShortPlayerState(arguments); }, "playNext"}},
+        {QStringLiteral("tvMain"),
+         {[](const QVariantMap &arguments) -> QObject * { return new RuvikPlayState(arguments); }, "chooseEpisode",
+          openedHour}},
+        {QStringLiteral("tvAlternative"),
+         {[](const QVariantMap &arguments) -> QObject * { return new DPlayerState(arguments); }, "chooseEpisode",
+          openedHour}},
     };
     return table;
 }
@@ -100,6 +114,15 @@ class TestPlayerPolicies : public QObject, public PageFixture {
         QVERIFY(QMetaObject::invokeMethod(m_player, players().value(player).next));
     }
     FakeEngine *engine() const { return m_engines.isEmpty() ? nullptr : m_engines.last().data(); }
+    // The engine tells the row's player what it waits for before its start step.
+    void opened()
+    {
+        QFETCH(QString, player);
+        if (const auto &report = players().value(player).opened) {
+            report(engine());
+            QCoreApplication::processEvents();
+        }
+    }
     void start(qint64 positionMs = 0, qint64 lengthMs = 3600'000)
     {
         engine()->emitPlayback(PlayerEngine::Playback::Playing);
@@ -177,6 +200,26 @@ private slots:
             row("60 of 120") << 120 << 60 << true;
             row("75 of 120") << 120 << 75 << false;
         }
+        // The main television player: every 30 s, 5 minutes clear at both ends of media over 10
+        // minutes, 30 s at both ends of shorter ones.
+        auto tv = [](const char *player, const char *name) -> QTestData & { return QTest::addRow("%s: %s", player, name) << QString::fromLatin1(player); };
+        tv("tvMain", "300 of 3600") << 3600 << 300 << false;
+        tv("tvMain", "330 of 3600") << 3600 << 330 << true;
+        tv("tvMain", "3270 of 3600") << 3600 << 3270 << true;
+        tv("tvMain", "3300 of 3600") << 3600 << 3300 << false;
+        tv("tvMain", "60 of 600") << 600 << 60 << true;
+        tv("tvMain", "60 of 601") << 601 << 60 << false;
+        tv("tvMain", "45 of 600") << 600 << 45 << false;
+        // The alternative television player: every 10 s, 30 s clear at both ends.
+        tv("tvAlternative", "100 s: 40") << 100 << 40 << true;
+        tv("tvAlternative", "100 s: 50") << 100 << 50 << true;
+        tv("tvAlternative", "100 s: 60") << 100 << 60 << true;
+        tv("tvAlternative", "100 s: 30") << 100 << 30 << false;
+        tv("tvAlternative", "100 s: 70") << 100 << 70 << false;
+        tv("tvAlternative", "100 s: 45") << 100 << 45 << false;
+        tv("tvAlternative", "70 s: 40") << 70 << 40 << false;
+        tv("tvAlternative", "60 s: 30") << 60 << 30 << false;
+        tv("tvAlternative", "duration 0: 40") << 0 << 40 << false;
     }
     void resumeSaving()
     {
@@ -258,7 +301,7 @@ private slots:
         QTest::addColumn<QString>("player");
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("seek");
-        for (const char *player : {"desktopLong", "desktopShort"}) {
+        for (const char *player : {"desktopLong", "desktopShort", "tvMain"}) {
             auto row = [player](const char *name) -> QTestData & { return QTest::addRow("%s: %s", player, name) << QString::fromLatin1(player); };
             row("compact") << R"({"pos":240})" << "seek 240000";
             row("spaced, as a hand-written encoder wrote it") << R"({ "pos": 90 })" << "seek 90000";
@@ -274,6 +317,7 @@ private slots:
         storeUser(1001, 30);
         Utils::local("mv501", "get", stored);
         QVERIFY(open(title(1)));
+        opened();
         advance(900);
         QCOMPARE(seeks(engine()), seek.isEmpty() ? QStringList() : QStringList{seek});
         QCOMPARE(playback::encodeResume(240), QStringLiteral(R"({"pos":240})"));

@@ -13,6 +13,7 @@
 #include "components/CustomFocusWidget.h"
 #include "pages/play/RuvikPlayState.h"
 #include "platform/TimeService.h"
+#include "playback/EngineFactory.h"
 #include "playback/IjkMediaPlayer.h"
 
 #include <QJsonDocument>
@@ -90,7 +91,7 @@ public:
     void reset() override
     {
         calls << "reset";
-        m_state = IjkPlayerState::Idle;
+        report(IjkPlayerState::Idle);
         m_position = 0;
         m_duration = 0;
     }
@@ -118,6 +119,9 @@ public:
     void prepared(qint64 durationMs, bool startOnPrepared)
     {
         m_duration = durationMs;
+        // As the real engine: the length, then "opened", then the state.
+        reportPosition(m_position, m_duration);
+        reportOpened();
         report(IjkPlayerState::Prepared);
         if (startOnPrepared)
             report(IjkPlayerState::Started);
@@ -169,6 +173,8 @@ class TestRuvikPlay : public QObject, public PageFixture {
     {
         const bool startOnPrepared = engine()->option(4, "start-on-prepared").toInt() == 1;
         engine()->prepared(durationMs, startOnPrepared);
+        // The screen acts on "opened" once the engine has finished telling it.
+        QCoreApplication::processEvents();
     }
     void advance(qint64 ms)
     {
@@ -195,6 +201,14 @@ class TestRuvikPlay : public QObject, public PageFixture {
         engine()->at(100'000);
         return player;
     }
+    void useFakeEngines()
+    {
+        EngineFactory::setOverride([this](EngineFactory::Backend, int, QObject *parent) -> PlayerEngine * {
+            auto *engine = new FakeIjk(parent);
+            m_engines.append(engine);
+            return engine;
+        });
+    }
     QQuickItem *topDialog() const { return m_nav->currentPage(); }
     QString topDialogKind() const
     {
@@ -206,11 +220,7 @@ private slots:
     void initTestCase()
     {
         initSuite();
-        RuvikPlayState::setEngineFactory([this](QObject *parent) -> IjkMediaPlayer * {
-            auto *engine = new FakeIjk(parent);
-            m_engines.append(engine);
-            return engine;
-        });
+        useFakeEngines();
     }
     void init()
     {
@@ -231,7 +241,7 @@ private slots:
     }
     void cleanupTestCase()
     {
-        RuvikPlayState::setEngineFactory({});
+        EngineFactory::clearOverride();
         cleanupSuite();
     }
 
@@ -277,16 +287,20 @@ private slots:
         QCOMPARE(written, saved);
     }
 
-    // The engine's options are the table, in order, once; the log is silenced.
+    // The engine's options are the table, in order, with the source.
     void engineOptions()
     {
         open(title(1));
         QVERIFY(engine());
-        QCOMPARE(engine()->logLevel(), 800);
-        const QList<IjkOption> table = RuvikPlayState::engineOptions();
+        const QStringList table = RuvikPlayState::engineOptions();
         QCOMPARE(table.size(), 24);
+        QCOMPARE(table.first(), QStringLiteral("4:mediacodec=1"));
+        QCOMPARE(table.at(21), QStringLiteral("1:fflags=fastseek"));
+        QCOMPARE(table.last(), QStringLiteral("2:skip_frame=0"));
         const QList<IjkOption> given = engine()->options();
-        QCOMPARE(given.mid(0, 24), table);
+        QCOMPARE(given.size(), 25);
+        for (int i = 0; i < 24; ++i)
+            QCOMPARE(QStringLiteral("%1:%2=%3").arg(given[i].category).arg(given[i].key, given[i].value.toString()), table[i]);
         // Then the start's own "start-on-prepared" (no start position: 1).
         QCOMPARE(given.size(), 25);
         QCOMPARE(given.last(), (IjkOption{4, "start-on-prepared", 1}));
@@ -844,42 +858,37 @@ private slots:
         const QString clip = testenv::patternClip(QSize(320, 180), 100);
         QVERIFY(!clip.isEmpty());
         m_server->serveFile(QStringLiteral("/media/ruvik.mp4"), clip, "video/mp4");
-        RuvikPlayState::setEngineFactory({});
-        const auto restore = qScopeGuard([this] {
-            RuvikPlayState::setEngineFactory([this](QObject *parent) -> IjkMediaPlayer * {
-                auto *engine = new FakeIjk(parent);
-                m_engines.append(engine);
-                return engine;
-            });
-        });
+        EngineFactory::clearOverride();
+        const auto restore = qScopeGuard([this] { useFakeEngines(); });
         const QString url = QStringLiteral("https://") + m_server->hostAndPort() + QStringLiteral("/media/ruvik.mp4");
         const QVariantMap detail{{"id", 1}, {"title", "Clip"},
                                  {"qisim", QVariantList{QVariantMap{{"id", 901}, {"url", url}, {"coin", 0}}}}};
         RuvikPlayState *player = open(detail, 55);
         QVERIFY(player);
-        QVERIFY(player->player());
-        QCOMPARE(player->player()->option(4, "start-on-prepared").toInt(), 0);
+        auto *mpv = qobject_cast<IjkMediaPlayer *>(player->player());
+        QVERIFY(mpv);
+        QCOMPARE(mpv->option(4, "start-on-prepared").toInt(), 0);
         // Judged on the positions the engine reports, however long the machine takes: no record
         // while a reported position lies before 60 s, {"pos": 60} once one lies past 61 s.
         qint64 firstReported = -1;
         bool recordTooEarly = false;
-        connect(player->player(), &IjkMediaPlayer::positionUpdate, this, [&](qint64 positionMs, qint64) {
+        connect(mpv, &IjkMediaPlayer::positionUpdate, this, [&](qint64 positionMs, qint64) {
             if (firstReported < 0 && positionMs >= 1000)
                 firstReported = positionMs;
             if (positionMs < 60'000 && Utils::local("mv901"))
                 recordTooEarly = true;
         });
-        QTRY_VERIFY_WITH_TIMEOUT(player->player()->state() == IjkPlayerState::Started
-                                     || player->player()->state() == IjkPlayerState::Error, 60000);
-        if (player->player()->state() == IjkPlayerState::Error)
+        QTRY_VERIFY_WITH_TIMEOUT(mpv->state() == IjkPlayerState::Started
+                                     || mpv->state() == IjkPlayerState::Error, 60000);
+        if (mpv->state() == IjkPlayerState::Error)
             QSKIP("the engine does not play yet");
-        QCOMPARE(player->player()->duration() / 1000, 100);
-        QTRY_VERIFY_WITH_TIMEOUT(player->player()->currentPosition() >= 61'000, 60000);
+        QCOMPARE(mpv->duration() / 1000, 100);
+        QTRY_VERIFY_WITH_TIMEOUT(mpv->currentPosition() >= 61'000, 60000);
         QVERIFY2(firstReported >= 55'000 && firstReported < 60'000, qPrintable(QString::number(firstReported)));
         QVERIFY(!recordTooEarly);
         QCOMPARE(json(Utils::local("mv901").value_or("")).value("pos").toInt(), 60);
-        disconnect(player->player(), &IjkMediaPlayer::positionUpdate, this, nullptr);
-        QPointer<IjkMediaPlayer> engine = player->player();
+        disconnect(mpv, &IjkMediaPlayer::positionUpdate, this, nullptr);
+        QPointer<IjkMediaPlayer> engine = mpv;
         m_nav->back();
         QTRY_VERIFY_WITH_TIMEOUT(!engine || engine->isReleased(), 30000);
     }

@@ -21,6 +21,7 @@
 #include "platform/FocusHandle.h"
 #include "platform/ScreenScaler.h"
 #include "platform/TimeService.h"
+#include "playback/EngineFactory.h"
 #include "playback/IjkMediaPlayer.h"
 
 #include <QDir>
@@ -111,7 +112,7 @@ class TestShortPlayer : public QObject, public PageFixture {
     }
     void useFakeEngines()
     {
-        ShortPlayerState::setEngineFactory([this](int id, QObject *parent) -> PlayerEngine * {
+        EngineFactory::setOverride([this](EngineFactory::Backend, int id, QObject *parent) -> PlayerEngine * {
             auto *engine = new FakeEngine(id, parent);
             m_engines.append(engine);
             return engine;
@@ -141,7 +142,7 @@ private slots:
     }
     void cleanupTestCase()
     {
-        ShortPlayerState::setEngineFactory({});
+        EngineFactory::clearOverride();
         cleanupSuite();
     }
 
@@ -729,7 +730,7 @@ private slots:
         QVERIFY(!clip.isEmpty());
         for (int i = 1; i <= 3; ++i)
             m_server->serveFile(QStringLiteral("/short/e%1.mp4").arg(i), clip, "video/mp4");
-        ShortPlayerState::setEngineFactory({});
+        EngineFactory::clearOverride();
         const auto restore = qScopeGuard([this] { useFakeEngines(); });
         storeUser(1002, 0);
         ShortPlayerState *player = openDrama(drama(3, 2, 0, QStringLiteral("https://") + m_server->hostAndPort()));
@@ -796,7 +797,7 @@ private slots:
         const QString made = apiserver::shorts::ensureClips(clips);
         QVERIFY2(made.isEmpty(), qPrintable(made));
         QVERIFY(apiserver::shorts::serveClips(*m_server, clips));
-        ShortPlayerState::setEngineFactory({});
+        EngineFactory::clearOverride();
         const auto restore = qScopeGuard([this] { useFakeEngines(); });
 
         // The demo's record, its viewer made a member.

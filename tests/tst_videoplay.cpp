@@ -3,6 +3,7 @@
 // keys, Back, the bar's timers, the dialogs' closing rules, refused switches), and against real
 // Qt Multimedia on a small clip from the local HTTPS server (it starts; a missing clip hands the
 // title over), with the page shown in a window in both languages.
+#include "FakeEngine.h"
 #include "MediaClips.h"
 #include "PageFixture.h"
 #include "QuickItems.h"
@@ -18,6 +19,7 @@
 #include "platform/FocusHandle.h"
 #include "platform/ScreenScaler.h"
 #include "platform/TimeService.h"
+#include "playback/EngineFactory.h"
 #include "playback/PlatformVideoPlayer.h"
 
 #include <QDir>
@@ -30,60 +32,84 @@
 
 namespace {
 
-// A platform player that plays nothing: it records what it is asked, and the test completes its
-// initialisation and reports its status through the real player's signals.
-class FakePlatform : public PlatformVideoPlayer {
+// An engine that plays nothing: it records what it is asked, and the test completes its opening
+// and reports its state through the engine's signals, as the platform player does.
+class FakePlatform : public FakeEngine {
 public:
-    explicit FakePlatform(const QString &url, QObject *parent) : PlatformVideoPlayer(url, 0, parent), url(url) {}
+    explicit FakePlatform(int id, QObject *parent) : FakeEngine(id, parent) {}
 
+    struct Status {
+        qint64 position = 0;
+        qint64 duration = 0;
+        bool playing = false;
+        double aspectRatio = 16.0 / 9.0;
+    };
+
+    bool open(const QString &address, const QStringList &options = {}) override
+    {
+        const bool ok = FakeEngine::open(address, options);
+        calls.clear();
+        return ok;
+    }
     // A real player reports each change of its state.
     void play() override
     {
         calls << QStringLiteral("play");
         status.playing = true;
-        emit statusChanged(status);
+        notify();
     }
+    // A pause before the source has opened only keeps it from starting by itself.
     void pause() override
     {
+        if (!opened) {
+            held = true;
+            return;
+        }
         calls << QStringLiteral("pause");
         status.playing = false;
-        emit statusChanged(status);
+        notify();
     }
     void seek(qint64 ms) override { calls << QStringLiteral("seek %1").arg(ms); status.position = ms; }
     void setRate(double rate) override { calls << QStringLiteral("rate %1").arg(rate); }
-
     // The stream is ready (or not).
     void finish(bool ok, const QString &error = {})
     {
+        opened = ok;
         if (ok)
-            status.initialized = true;
-        emit initializeFinished(ok, error);
+            emitOpened();
+        else
+            emitFailure(error);
     }
     // A status notification at position / duration (milliseconds).
     void notify(qint64 positionMs, qint64 durationMs, const QString &error = {})
     {
         status.position = positionMs;
         status.duration = durationMs;
-        status.error = error;
-        emit statusChanged(status);
+        if (!error.isEmpty()) {
+            emitFailure(error);
+            return;
+        }
+        notify();
     }
-    void notify() { emit statusChanged(status); }
+    void notify()
+    {
+        // A picture size only where the test gives a shape of its own.
+        const int height = 4320;  // whole widths for 4:3, 9:16 and 16:9
+        if (std::abs(status.aspectRatio - 16.0 / 9.0) > 1e-6)
+            emitVideoSize(int(std::lround(status.aspectRatio * height)), height);
+        const Playback now = status.playing ? Playback::Playing : Playback::Paused;
+        if (now != playback() && (opened || status.playing))
+            emitPlayback(now);
+        emitPosition(status.position, status.duration);
+    }
     // The stream reached its end.
-    void complete() { reportPlayback(Playback::Completed); }
+    void complete() { emitPlayback(Playback::Completed); }
     int count(const QString &call) const { return int(calls.count(call)); }
     bool played() const { return calls.contains(QStringLiteral("play")); }
 
-    QString url;
-    QStringList calls;
-    VideoStatus status;
-    bool released = false;
-
-protected:
-    void releaseEngine() override
-    {
-        released = true;
-        calls << QStringLiteral("release");
-    }
+    Status status;
+    bool opened = false;
+    bool held = false;
 };
 
 // A title of n episodes with ids 501.., two qualities each (unless bare); coin, free minutes and
@@ -158,13 +184,11 @@ class TestVideoPlay : public QObject, public PageFixture {
     }
     void useFakePlayers()
     {
-        VideoPlayState::setPlayerFactory(
-            [this](const QString &url, QObject *parent) -> PlatformVideoPlayer * {
-                auto *fake = new FakePlatform(url, parent);
-                m_players.append(fake);
-                return fake;
-            },
-            [](PlatformVideoPlayer *) {});
+        EngineFactory::setOverride([this](EngineFactory::Backend, int id, QObject *parent) -> PlayerEngine * {
+            auto *fake = new FakePlatform(id, parent);
+            m_players.append(fake);
+            return fake;
+        });
     }
     static QString toast() { return LoadingService::instance()->message(); }
 
@@ -195,7 +219,7 @@ private slots:
     }
     void cleanupTestCase()
     {
-        VideoPlayState::setPlayerFactory({});
+        EngineFactory::clearOverride();
         cleanupSuite();
     }
 
@@ -297,6 +321,7 @@ private slots:
         QVERIFY(state->isStarting());
         QVERIFY(!state->isInitialized());
         QVERIFY(player()->calls.isEmpty());
+        QVERIFY(player()->held);
         player()->finish(true);
         QCOMPARE(player()->calls, calls);
         QVERIFY(!state->isStarting());
@@ -357,7 +382,7 @@ private slots:
                 QCOMPARE(toast(), QStringLiteral("قويغۇچ ئالماشتۇرۇلۇۋاتىدۇ..."));
             }
         }
-        QVERIFY(first->released);
+        QVERIFY(first->isReleased());
         QCOMPARE(handed.size(), 1);
         QTRY_COMPARE(m_nav->currentRouteName(), QStringLiteral("/ruvikplayer"));
         QCOMPARE(m_nav->depth(), depth);
@@ -389,7 +414,7 @@ private slots:
         start(125'400);
         FakePlatform *first = player();
         state->chooseQuality(1);
-        QVERIFY(first->released);
+        QVERIFY(first->isReleased());
         QCOMPARE(m_players.size(), 2);
         QCOMPARE(player()->url, QStringLiteral("https://media.test/e1/1080P.mp4"));
         QCOMPARE(state->qualityName(), QStringLiteral("720P"));
@@ -642,7 +667,7 @@ private slots:
         advance(3900);
         m_nav->systemBack();
         QCOMPARE(m_nav->depth(), depth - 1);
-        QVERIFY(player() == nullptr || player()->released);
+        QVERIFY(player() == nullptr || player()->isReleased());
     }
 
     // The bar: shown by Up; hidden 6 s later while playing (deadline now + 5000); a paused
@@ -910,7 +935,7 @@ private slots:
         state->chooseAspect(1);
         state->showState();
         m_nav->back();
-        QVERIFY(first->released);
+        QVERIFY(first->isReleased());
         const QStringList calls = first->calls;
         advance(10'000);
         QCOMPARE(first->calls, calls);
@@ -937,7 +962,7 @@ private slots:
         QVERIFY(!clip.isEmpty());
         m_server->serveFile(QStringLiteral("/media/vp.mp4"), clip, "video/mp4");
         const QString base = QStringLiteral("https://") + m_server->hostAndPort();
-        VideoPlayState::setPlayerFactory({});
+        EngineFactory::clearOverride();
         const auto restore = qScopeGuard([this] { useFakePlayers(); });
 
         QVariantMap detail = title(3);

@@ -10,6 +10,7 @@
 #include "platform/FocusSystem.h"
 #include "platform/Navigator.h"
 #include "platform/TimeService.h"
+#include "playback/EngineFactory.h"
 #include "playback/PlaybackRules.h"
 
 #include <QFile>
@@ -19,14 +20,6 @@
 #include <cmath>
 
 namespace {
-
-int g_playerCounter = 0;
-
-DPlayerState::PlayerFactory &playerFactory()
-{
-    static DPlayerState::PlayerFactory factory;
-    return factory;
-}
 
 const QString kLoadFailed = QStringLiteral("ۋىدېئو يۈكلەش مەغلۇپ بولدى");
 const QString kBackOnceMore = QStringLiteral("يەنە بىر قېتىم بېسىپ چېكىنىڭ");
@@ -44,27 +37,23 @@ int number(const QVariant &value) { return int(Utils::toInt(value)); }
 
 }  // namespace
 
-void DPlayerState::setPlayerFactory(PlayerFactory factory) { playerFactory() = std::move(factory); }
-
 const QUrl &DPlayerState::dialogUrl()
 {
     static const QUrl url(QStringLiteral("qrc:/Sarvek/pages/dplayer/DPlayerDialog.qml"));
     return url;
 }
 
-const QUrl &DPlayerState::loginDialogUrl()
-{
-    static const QUrl url(QStringLiteral("qrc:/Sarvek/pages/login/LoginDialog.qml"));
-    return url;
-}
+const QUrl &DPlayerState::loginDialogUrl() { return EntitlementGate::loginDialogUrl(); }
 
 DPlayerState::DPlayerState(const QVariantMap &arguments, QObject *parent)
     : PageState(parent),
       m_args(arguments),
       m_hideTimer(makeTimer(true)),
       m_screenFocus(new FocusHandle(this)),
-      m_focus{new FocusHandle(this), new FocusHandle(this), new FocusHandle(this), new FocusHandle(this)}
+      m_focus{new FocusHandle(this), new FocusHandle(this), new FocusHandle(this), new FocusHandle(this)},
+      m_steps(new EntitlementGate(this, dialogUrl()))
 {
+    connect(m_steps, &EntitlementGate::dialogOpened, this, &DPlayerState::dialogOpened);
     connect(m_hideTimer, &ServiceTimer::timeout, this, [this] {
         if (isOpen() && m_isPlaying)
             setPanelVisible(false);
@@ -119,9 +108,9 @@ int DPlayerState::endTime() const
 
 int DPlayerState::freeMinutes() const { return number(m_detail.value(QStringLiteral("VideoFreeTime"))); }
 
-qint64 DPlayerState::positionSeconds() const { return m_status.position / 1000; }
+qint64 DPlayerState::positionSeconds() const { return m_positionMs / 1000; }
 
-qint64 DPlayerState::durationSeconds() const { return m_status.duration / 1000; }
+qint64 DPlayerState::durationSeconds() const { return m_lengthMs / 1000; }
 
 QString DPlayerState::collectedText() const
 {
@@ -184,7 +173,6 @@ QString DPlayerState::freeTimeText() const
     return QStringLiteral("سىناق كۆرۈش ۋاقتىڭىز: ") + formatCountdown(m_freeTimeLeft);
 }
 
-bool DPlayerState::shouldSave(qint64 p, qint64 d) { return p % kSaveEvery == 0 && p > kSaveMargin && p < d - kSaveMargin; }
 
 // ---- loading ----------------------------------------------------------------------------------
 
@@ -195,40 +183,54 @@ bool DPlayerState::loadVideo(const QString &url, qint64 startSeconds)
     setStarting(true);
     // Every load re-arms the free-time gate.
     m_isBlocked = false;
-    const int id = ++g_playerCounter;
     const quint64 generation = m_generation.advance();
-    const PlayerFactory &factory = playerFactory();
-    PlatformVideoPlayer *player = factory ? factory(url, id, this) : new PlatformVideoPlayer(url, id, this);
+    PlayerEngine *player = EngineFactory::create(EngineFactory::Backend::QtMultimedia, this);
     m_controller = player;
-    m_status = VideoStatus();
-    connect(player, &PlatformVideoPlayer::statusChanged, this,
-            [this, generation](const VideoStatus &status) { onPlayerUpdate(generation, status); });
+    m_positionMs = 0;
+    m_lengthMs = 0;
+    connect(player, &PlayerEngine::positionChanged, this, [this, generation] { onPlayerUpdate(generation); });
+    connect(player, &PlayerEngine::bufferingChanged, this, [this, generation] { onPlayerUpdate(generation); });
+    connect(player, &PlayerEngine::videoSizeChanged, this, [this, generation] { onPlayerUpdate(generation); });
     connect(player, &PlayerEngine::playbackChanged, this, [this, generation](PlayerEngine::Playback playback) {
+        onPlayerUpdate(generation);
         // An end without anything shown is a refused stream, not a watched episode.
         if (playback == PlayerEngine::Playback::Completed && isOpen() && m_generation.isCurrent(generation)
             && m_controller && !m_sourceProgress.played() && !m_controller->hasPlayed())
             failLoad(generation);
     });
-    m_sourceProgress.begin(startSeconds * 1000);
-    emit controllerChanged();
-    player->initialize(guard(), [this, generation, startSeconds](bool ok, const QString &) {
+    // A source that never opened is dropped; a later failure shows in what the engine reports.
+    connect(player, &PlayerEngine::failed, this, [this, generation] {
+        if (isOpen() && m_generation.isCurrent(generation) && m_controller && m_viewPlayer != m_controller)
+            failLoad(generation);
+    });
+    connect(player, &PlayerEngine::opened, this, [this, generation, startSeconds] {
         if (!isOpen() || !m_generation.isCurrent(generation) || !m_controller)
             return;
-        if (!ok) {
-            failLoad(generation);
-            return;
-        }
         // The picture now shows this player at its own ratio.
         m_viewPlayer = m_controller;
-        m_aspectRatio = m_controller->status().aspectRatio;
+        m_aspectRatio = engineRatio();
         emit viewChanged();
         m_controller->setRate(m_playbackRate);
-        if (startSeconds > 0)
-            m_controller->seekTo(startSeconds * 1000, guard(), [this, generation] { startPlaying(generation); });
-        else
+        if (startSeconds > 0) {
+            connect(m_controller, &PlayerEngine::seekFinished, this, [this, generation] { startPlaying(generation); },
+                    Qt::SingleShotConnection);
+            m_controller->seek(startSeconds * 1000);
+        } else {
             startPlaying(generation);
+        }
     });
+    m_sourceProgress.begin(startSeconds * 1000);
+    emit controllerChanged();
+    // Held until the start position is set: the screen starts it.
+    if (player->open(url))
+        player->pause();
     return true;
+}
+
+double DPlayerState::engineRatio() const
+{
+    const QSize size = m_controller ? m_controller->videoSize() : QSize();
+    return size.width() > 0 && size.height() > 0 ? double(size.width()) / double(size.height()) : 16.0 / 9.0;
 }
 
 void DPlayerState::startPlaying(quint64 generation)
@@ -284,7 +286,7 @@ void DPlayerState::setStarting(bool on)
 
 void DPlayerState::releasePlayer()
 {
-    PlatformVideoPlayer *old = m_controller;
+    PlayerEngine *old = m_controller;
     m_controller = nullptr;
     const bool hadView = m_viewPlayer;
     m_viewPlayer = nullptr;
@@ -300,15 +302,16 @@ void DPlayerState::releasePlayer()
 
 // ---- player notifications ---------------------------------------------------------------------
 
-void DPlayerState::onPlayerUpdate(quint64 generation, const VideoStatus &status)
+void DPlayerState::onPlayerUpdate(quint64 generation)
 {
     if (!isOpen() || !m_generation.isCurrent(generation) || !m_controller)
         return;
-    m_status = status;
-    m_sourceProgress.position(status.position);
-    setPlaying(status.playing);
-    if (m_isBuffering != status.buffering) {
-        m_isBuffering = status.buffering;
+    m_positionMs = m_controller->position();
+    m_lengthMs = m_controller->length();
+    m_sourceProgress.position(m_positionMs);
+    setPlaying(m_controller->isPlaying());
+    if (m_isBuffering != m_controller->isBuffering()) {
+        m_isBuffering = m_controller->isBuffering();
         emit bufferingChanged();
     }
     const qint64 d = durationSeconds();
@@ -319,8 +322,8 @@ void DPlayerState::onPlayerUpdate(quint64 generation, const VideoStatus &status)
             emit progressChanged();
         }
     }
-    if (m_viewPlayer == m_controller && status.aspectRatio != m_aspectRatio) {
-        m_aspectRatio = status.aspectRatio;
+    if (m_viewPlayer == m_controller && engineRatio() != m_aspectRatio) {
+        m_aspectRatio = engineRatio();
         emit viewChanged();
     }
     checkFreeTime();
@@ -333,14 +336,8 @@ void DPlayerState::saveProgress()
     // Nothing is stored for a source that has not played.
     if (!m_sourceProgress.played())
         return;
-    const qint64 p = positionSeconds();
-    const qint64 d = durationSeconds();
-    if (!shouldSave(p, d))
-        return;
-    const QVariant id = currentEpisode().value(QStringLiteral("id"));
-    Utils::local(playback::resumeKey(id), QStringLiteral("get"),
-                 QString::fromUtf8(QJsonDocument::fromVariant(QVariantMap{{QStringLiteral("pos"), p}})
-                                       .toJson(QJsonDocument::Compact)));
+    playback::saveResume(currentEpisode().value(QStringLiteral("id")), positionSeconds(), durationSeconds(),
+                         tvplay::kAlternativeResume);
 }
 
 void DPlayerState::updateFreeTimeCountdown()
@@ -365,98 +362,39 @@ void DPlayerState::checkFreeTime()
     showGateDialog();
 }
 
-bool DPlayerState::isRealUser() const
-{
-    const std::optional<QString> text = Utils::local(QStringLiteral("Userinfo"));
-    if (!text)
-        return false;
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(text->toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject())
-        return false;
-    return Utils::toInt(doc.object().toVariantMap().value(QStringLiteral("id"))) > 0;
-}
-
 void DPlayerState::showGateDialog()
 {
-    if (isRealUser())
+    if (EntitlementGate::isRealUser())
         showVipDialog();
     else
         showLoginDialog();
 }
 
-void DPlayerState::showVipDialog()
-{
-    if (m_vipDialog && m_vipDialog->isOpen())
-        return;
-    Navigator *nav = navigator();
-    if (!nav || !isOpen())
-        return;
-    m_vipDialog = nav->showDialog(PageSpec{dialogUrl(), {}}, true,
-                                  {{QStringLiteral("playerState"), QVariant::fromValue<QObject *>(this)},
-                                   {QStringLiteral("kind"), QStringLiteral("vip")}});
-    if (m_vipDialog)
-        emit dialogOpened(QStringLiteral("vip"));
-}
+void DPlayerState::showVipDialog() { m_steps->showVipDialog(); }
 
 void DPlayerState::showLoginDialog()
 {
-    if (m_loginDialog && m_loginDialog->isOpen())
-        return;
-    Navigator *nav = navigator();
-    if (!nav || !isOpen())
-        return;
-    if (QFile::exists(QLatin1Char(':') + loginDialogUrl().path()))
-        m_loginDialog = nav->showDialog(PageSpec{loginDialogUrl(), {}}, true);
-    if (!m_loginDialog)
-        return;
-    emit dialogOpened(QStringLiteral("login"));
-    connect(m_loginDialog, &DialogHandle::closed, guard(), [this] {
-        // Signed in: the title decides. Otherwise the membership dialog, whose back button
-        // leads out (reopening the sign-in at every Back left a guest no way out).
-        QMetaObject::invokeMethod(guard(), [this] {
-            if (!isOpen())
-                return;
-            if (isRealUser())
-                reloadDetail();
-            else
-                showVipDialog();
-        }, Qt::QueuedConnection);
-    });
+    m_signIn.show(
+        this, m_steps, m_detail.value(QStringLiteral("id")), [this](const QVariantMap &detail) { onReloaded(detail); },
+        [this] { showVipDialog(); });
 }
 
 void DPlayerState::reloadDetail()
 {
-    if (m_isReloading || !isOpen())
-        return;
-    m_isReloading = true;
-    const QVariant id = m_detail.value(QStringLiteral("id"));
-    Utils::Krequest(guard(), QStringLiteral("Movie/index"),
-                    Utils::FormBody{{QStringLiteral("vid"), id}, {QStringLiteral("device"), QStringLiteral("web")}},
-                    [this](const Utils::ApiReply &reply) {
-                        m_isReloading = false;
-                        const QVariant data = Utils::replyData(reply);
-                        if (!Utils::isOk(reply) || data.typeId() != QMetaType::QVariantMap)
-                            return;
-                        m_detail = data.toMap();
-                        emit detailChanged();
-                        emit qualityChanged();
-                        const QVariant user = m_detail.value(QStringLiteral("user"));
-                        // Only a real user record replaces the stored one.
-                        if (user.typeId() == QMetaType::QVariantMap
-                            && Utils::toInt(user.toMap().value(QStringLiteral("id"))) > 0) {
-                            if (Controller *controller = Utils::Commoncontroller())
-                                controller->set(QStringLiteral("userInfo"), user);
-                            Utils::local(QStringLiteral("Userinfo"), QStringLiteral("get"),
-                                         QString::fromUtf8(QJsonDocument::fromVariant(user).toJson(QJsonDocument::Compact)));
-                        }
-                        if (endTime() > 0) {
-                            m_isBlocked = false;
-                            if (isOpen() && m_controller)
-                                m_controller->play();
-                        }
-                        updateFreeTimeCountdown();
-                    });
+    m_steps->reloadTitle(m_detail.value(QStringLiteral("id")), [this](const QVariantMap &detail) { onReloaded(detail); });
+}
+
+void DPlayerState::onReloaded(const QVariantMap &detail)
+{
+    m_detail = detail;
+    emit detailChanged();
+    emit qualityChanged();
+    if (endTime() > 0) {
+        m_isBlocked = false;
+        if (m_controller)
+            m_controller->play();
+    }
+    updateFreeTimeCountdown();
 }
 
 // ---- keys, pointer, Back ----------------------------------------------------------------------
@@ -529,7 +467,7 @@ void DPlayerState::togglePlayPause()
 {
     if (!m_controller)
         return;
-    if (m_status.playing || m_isPlaying) {
+    if (m_controller->isPlaying() || m_isPlaying) {
         m_controller->pause();
         setPlaying(false);
         return;
@@ -701,10 +639,7 @@ void DPlayerState::vipChosen(const QString &choice)
     if (!isOpen())
         return;
     if (choice == QLatin1String("vip")) {
-        Navigator *nav = navigator();
-        PageHandle *vip = nav ? nav->pushRoute(QStringLiteral("/vip")) : nullptr;
-        if (vip)
-            connect(vip, &PageHandle::closed, guard(), [this] { reloadDetail(); });
+        m_steps->openVipPage([this] { reloadDetail(); });
         return;
     }
     leave();

@@ -1,7 +1,7 @@
 // The alternative television player behind "/dplayer": one episode of a title on the platform
-// player (PlatformVideoPlayer), a new player per load; the resume record every 10 s, the
-// free-time countdown and its gate, the remote's keys, the control panel with its 6 s hiding
-// and the quality, episode and speed dialogs. DPlayerPage.qml draws what this holds.
+// player (Qt Multimedia, made by EngineFactory), a new player per load; the resume record every
+// 10 s, the free-time countdown and its gate, the remote's keys, the control panel with its 6 s
+// hiding and the quality, episode and speed dialogs. DPlayerPage.qml draws what this holds.
 //
 // A load runs alone: a switch asked for while one runs is refused (the running player is left
 // alone), and the switch's episode and quality become current only once the new player plays.
@@ -11,7 +11,8 @@
 #include "pages/play/TvPlayRules.h"
 #include "platform/PageState.h"
 #include "playback/EngineGeneration.h"
-#include "playback/PlatformVideoPlayer.h"
+#include "playback/EntitlementGate.h"
+#include "playback/PlayerEngine.h"
 
 #include <QPointer>
 #include <QVariantList>
@@ -31,9 +32,9 @@ class DPlayerState : public PageState {
 
     Q_PROPERTY(QVariantMap detail READ detail NOTIFY detailChanged)
     // The player in use (null before the first load, after a failed one and once released).
-    Q_PROPERTY(PlatformVideoPlayer *controller READ controller NOTIFY controllerChanged)
+    Q_PROPERTY(PlayerEngine *controller READ controller NOTIFY controllerChanged)
     // The player the picture shows: the current one once it has initialised.
-    Q_PROPERTY(PlatformVideoPlayer *viewPlayer READ viewPlayer NOTIFY viewChanged)
+    Q_PROPERTY(PlayerEngine *viewPlayer READ viewPlayer NOTIFY viewChanged)
     Q_PROPERTY(double aspectRatio READ aspectRatio NOTIFY viewChanged)
     Q_PROPERTY(bool panelVisible READ panelVisible NOTIFY panelVisibleChanged)
     Q_PROPERTY(bool playing READ isPlaying NOTIFY playingChanged)
@@ -70,14 +71,9 @@ public:
     static constexpr int kSeekStep = 30;
     static constexpr int kPanelHideMs = 6000;
     static constexpr int kBackWindowMs = 3000;
-    static constexpr int kSaveEvery = 10;
-    static constexpr int kSaveMargin = 30;
     static constexpr int kUrgentSeconds = 30;
     static constexpr int kEpisodeColumns = 18;
 
-    // How players are made; tests give a double. The default makes a PlatformVideoPlayer.
-    using PlayerFactory = std::function<PlatformVideoPlayer *(const QString &url, int id, QObject *parent)>;
-    static void setPlayerFactory(PlayerFactory factory);
 
     static const QUrl &dialogUrl();
     static const QUrl &loginDialogUrl();
@@ -89,12 +85,10 @@ public:
     Q_INVOKABLE static QString formatTime(qint64 seconds);
     // The countdown's MM:SS.
     static QString formatCountdown(int seconds);
-    // Whether a whole-second position p of a d-second video is stored.
-    static bool shouldSave(qint64 p, qint64 d);
 
     QVariantMap detail() const { return m_detail; }
-    PlatformVideoPlayer *controller() const { return m_controller; }
-    PlatformVideoPlayer *viewPlayer() const { return m_viewPlayer; }
+    PlayerEngine *controller() const { return m_controller; }
+    PlayerEngine *viewPlayer() const { return m_viewPlayer; }
     double aspectRatio() const { return m_aspectRatio; }
     bool panelVisible() const { return m_panelVisible; }
     bool isPlaying() const { return m_isPlaying; }
@@ -116,7 +110,7 @@ public:
     bool backPressedOnce() const { return m_backPressedOnce; }
     bool isStarting() const { return m_isStarting; }
     bool isBlocked() const { return m_isBlocked; }
-    bool isReloading() const { return m_isReloading; }
+    bool isReloading() const { return m_steps->isReloading(); }
 
     FocusHandle *screenFocus() const { return m_screenFocus; }
     FocusHandle *backFocus() const { return m_focus[0]; }
@@ -172,17 +166,19 @@ signals:
     void loadFinished(bool ok);
 
 private:
-    void onPlayerUpdate(quint64 generation, const VideoStatus &status);
+    void onPlayerUpdate(quint64 generation);
+    // The picture's width over its height; 16:9 until the engine has told its size.
+    double engineRatio() const;
     void startPlaying(quint64 generation);
     void failLoad(quint64 generation);
     void checkFreeTime();
     void updateFreeTimeCountdown();
     void saveProgress();
-    bool isRealUser() const;
     void showGateDialog();
     void showVipDialog();
     void showLoginDialog();
     void reloadDetail();
+    void onReloaded(const QVariantMap &detail);
     void openDialog(const QString &kind);
     void onDialogClosed();
     void releasePlayer();
@@ -200,10 +196,11 @@ private:
 
     QVariantMap m_args;
     QVariantMap m_detail;
-    QPointer<PlatformVideoPlayer> m_controller;
-    QPointer<PlatformVideoPlayer> m_viewPlayer;
+    QPointer<PlayerEngine> m_controller;
+    QPointer<PlayerEngine> m_viewPlayer;
     EngineGeneration m_generation;
-    VideoStatus m_status;
+    qint64 m_positionMs = 0;
+    qint64 m_lengthMs = 0;
     double m_aspectRatio = 16.0 / 9.0;
     bool m_panelVisible = false;
     bool m_isPlaying = false;
@@ -217,15 +214,15 @@ private:
     // Whether the current source ever played (a source that ends without it was refused).
     tvplay::SourceProgress m_sourceProgress;
     bool m_isBlocked = false;
-    bool m_isReloading = false;
     // What a switch makes current once its player plays.
     int m_pendingIndex = -1;
     QString m_pendingQuality;
     bool m_hasPendingQuality = false;
     QPointer<DialogHandle> m_dialog;
-    QPointer<DialogHandle> m_vipDialog;
-    QPointer<DialogHandle> m_loginDialog;
     ServiceTimer *m_hideTimer;
     FocusHandle *m_screenFocus;
     FocusHandle *m_focus[4];
+    // The sign-in, reload and membership steps.
+    EntitlementGate *m_steps;
+    tvplay::SignIn m_signIn;
 };

@@ -81,6 +81,7 @@ BasePage {
 
                 // The control panel, its fields in the panel's order.
                 RuvikPanel2 {
+                    id: panel
                     anchors.fill: parent
                     player: page.pageState.player
                     panelVisible: page.pageState.panelVisible
@@ -91,11 +92,14 @@ BasePage {
                     onInteraction: page.pageState.onInteraction()
                     detail: page.pageState.detail
                     opening: page.pageState.starting
-                    actions: page.pageState.multiEpisode
-                        ? [() => page.pageState.SetSeek(), () => page.pageState.Setqisim(), () => page.pageState.setplayer(),
-                           () => page.pageState.sethd(), () => page.pageState.setAspectRatio()]
-                        : [() => page.pageState.SetSeek(), () => page.pageState.setplayer(), () => page.pageState.sethd(),
-                           () => page.pageState.setAspectRatio()]
+                    // The buttons by name; the panel reports which one was chosen.
+                    actions: page.pageState.actions
+                    Connections {
+                        target: panel.panelState
+                        function onActionTriggered(index: int) {
+                            page.pageState.runAction(page.pageState.actions[index])
+                        }
+                    }
                 }
             }
         }

@@ -10,6 +10,7 @@
 #include "platform/FocusSystem.h"
 #include "platform/Navigator.h"
 #include "platform/TimeService.h"
+#include "playback/EngineFactory.h"
 #include "playback/PlaybackRules.h"
 
 #include <QFile>
@@ -17,17 +18,12 @@
 #include <QLoggingCategory>
 
 #include <cmath>
+#include <utility>
 
 // Every seek the screen makes, for the end-to-end checks (QT_LOGGING_RULES="sarvek.player.info=true").
 Q_LOGGING_CATEGORY(lcPlayer, "sarvek.player", QtWarningMsg)
 
 namespace {
-
-RuvikPlayState::EngineFactory &engineFactory()
-{
-    static RuvikPlayState::EngineFactory factory;
-    return factory;
-}
 
 QString text(const QVariantMap &record, const char *key) { return Utils::toText(record.value(QLatin1String(key))); }
 
@@ -71,11 +67,14 @@ constexpr int kPlayer = 4;
 
 }  // namespace
 
-void RuvikPlayState::setEngineFactory(EngineFactory factory) { engineFactory() = std::move(factory); }
-
-QList<IjkOption> RuvikPlayState::engineOptions()
+QStringList RuvikPlayState::engineOptions()
 {
-    return {
+    struct Option {
+        int category;
+        const char *key;
+        QVariant value;
+    };
+    const Option options[] = {
         {kPlayer, "mediacodec", 1},
         {kPlayer, "mediacodec-hevc", 1},
         {kPlayer, "mediacodec-auto-rotate", 1},
@@ -101,13 +100,13 @@ QList<IjkOption> RuvikPlayState::engineOptions()
         {kCodec, "skip_loop_filter", 48},
         {kCodec, "skip_frame", 0},
     };
+    QStringList texts;
+    for (const Option &o : options)
+        texts << QStringLiteral("%1:%2=%3").arg(o.category).arg(QLatin1String(o.key), o.value.toString());
+    return texts;
 }
 
-bool RuvikPlayState::shouldSaveProgress(qint64 s, qint64 d)
-{
-    const qint64 margin = d > 600 ? 300 : 30;
-    return s % 30 == 0 && margin < s && s < d - margin;
-}
+bool RuvikPlayState::shouldSaveProgress(qint64 s, qint64 d) { return tvplay::kMainResume.shouldSave(s, d); }
 
 const QUrl &RuvikPlayState::dialogUrl()
 {
@@ -121,11 +120,7 @@ const QUrl &RuvikPlayState::settingDialogUrl()
     return url;
 }
 
-const QUrl &RuvikPlayState::loginDialogUrl()
-{
-    static const QUrl url(QStringLiteral("qrc:/Sarvek/pages/login/LoginDialog.qml"));
-    return url;
-}
+const QUrl &RuvikPlayState::loginDialogUrl() { return EntitlementGate::loginDialogUrl(); }
 
 RuvikPlayState::RuvikPlayState(const QVariantMap &arguments, QObject *parent)
     : PageState(parent),
@@ -137,8 +132,10 @@ RuvikPlayState::RuvikPlayState(const QVariantMap &arguments, QObject *parent)
       m_seekPreviewTimer(makeTimer(true)),
       m_seekDebounceTimer(makeTimer(true)),
       m_stallTimer(makeTimer(true)),
-      m_screenFocus(new FocusHandle(this))
+      m_screenFocus(new FocusHandle(this)),
+      m_steps(new EntitlementGate(this, dialogUrl()))
 {
+    connect(m_steps, &EntitlementGate::dialogOpened, this, &RuvikPlayState::dialogOpened);
     connect(m_seekDebounceTimer, &ServiceTimer::timeout, this, [this] { applyKeySeek(m_seekGeneration); });
     connect(m_stallTimer, &ServiceTimer::timeout, this, [this] { onStall(m_stallGeneration, m_stallSecond); });
     connect(m_seekPreviewTimer, &ServiceTimer::timeout, this, [this] { setSeekPreview(false, -1.0); });
@@ -227,13 +224,17 @@ QString RuvikPlayState::freeTimeText() const
 
 QVariantMap RuvikPlayState::playingEpisode() const { return playback::episodeAt(m_detail, m_source.index); }
 
-qint64 RuvikPlayState::positionSeconds() const { return m_player ? m_player->currentPosition() / 1000 : 0; }
+qint64 RuvikPlayState::positionSeconds() const { return m_player ? m_player->position() / 1000 : 0; }
 
-qint64 RuvikPlayState::durationSeconds() const { return m_player ? m_player->duration() / 1000 : 0; }
+qint64 RuvikPlayState::durationSeconds() const { return m_player ? m_player->length() / 1000 : 0; }
 
-bool RuvikPlayState::playable() const { return m_player && m_player->isPlayable(); }
+bool RuvikPlayState::playable() const
+{
+    const Playback state = engineState();
+    return m_player && m_source.opened && state != Playback::Error && state != Playback::Stopped;
+}
 
-IjkPlayerState RuvikPlayState::engineState() const { return m_player ? m_player->state() : IjkPlayerState::Idle; }
+RuvikPlayState::Playback RuvikPlayState::engineState() const { return m_player ? m_player->playback() : Playback::Idle; }
 
 // ---- starting sources -----------------------------------------------------------------------
 
@@ -252,15 +253,21 @@ void RuvikPlayState::initPlayer()
         showBadAddress(episode.isEmpty() ? QStringLiteral("no episode") : QStringLiteral("empty address"));
         return;
     }
-    const EngineFactory &factory = engineFactory();
-    static int engineCounter = 0;
-    IjkMediaPlayer *engine = factory ? factory(this) : new IjkMediaPlayer(++engineCounter, this);
+    PlayerEngine *engine = EngineFactory::create(EngineFactory::Backend::LibMpv, this);
     m_player = engine;
-    engine->setLogLevel(kLogSilent);
-    engine->applyOptions(engineOptions());
-    connect(engine, &IjkMediaPlayer::positionUpdate, this, [this] { onPositionUpdate(m_generation.current()); });
-    connect(engine, &IjkMediaPlayer::changed, this, [this] { onEngineChange(m_generation.current()); });
-    connect(engine, &PlayerEngine::videoSizeChanged, this, [this] { m_source.progress.picture(); });
+    connect(engine, &PlayerEngine::positionChanged, this, [this] { onPositionUpdate(m_generation.current()); });
+    connect(engine, &PlayerEngine::playbackChanged, this, [this] { onEngineChange(m_generation.current()); });
+    connect(engine, &PlayerEngine::failed, this, [this] { onEngineChange(m_generation.current()); });
+    connect(engine, &PlayerEngine::opened, this, [this] {
+        m_source.opened = true;
+        // The engine takes seeks once it has finished telling it opened.
+        const quint64 generation = m_generation.current();
+        QMetaObject::invokeMethod(guard(), [this, generation] { onEngineChange(generation); }, Qt::QueuedConnection);
+    });
+    connect(engine, &PlayerEngine::videoSizeChanged, this, [this] {
+        m_source.progress.picture();
+        onEngineChange(m_generation.current());
+    });
     emit playerChanged();
 
     const qint64 preview = Utils::toInt(m_args.value(PlayArgs::previewPos));
@@ -285,21 +292,20 @@ bool RuvikPlayState::startSource(const QString &url, qint64 startSeconds, int in
     m_pendingStart = startSeconds;
 
     const quint64 generation = m_generation.advance();
-    m_source = Source{generation, index, quality, startSeconds, false, {}};
+    m_source = Source{generation, index, quality, startSeconds, false, false, {}};
     m_source.progress.begin(startSeconds * 1000);
     m_episodes.begin(index, generation);
-    m_player->reset();
-    if (!m_player->setDataSource(url, false)) {
+    // A start position waits paused for its seek; without one the source plays by itself.
+    QStringList options = engineOptions();
+    options << QStringLiteral("%1:start-on-prepared=%2").arg(kPlayer).arg(startSeconds < 1 ? 1 : 0);
+    m_opening = true;
+    const bool opening = m_player->open(url, options);
+    m_opening = false;
+    if (!opening) {
         m_episodes.failed(generation);
-        showBadAddress(m_player->sourceError());
+        showBadAddress(m_player->failureReason());
         return false;
     }
-    if (m_player->state() != IjkPlayerState::Initialized) {
-        setStarting(false);
-        return false;
-    }
-    m_player->setOption(kPlayer, QStringLiteral("start-on-prepared"), startSeconds < 1 ? 1 : 0);
-    m_player->prepareAsync();
     return true;
 }
 
@@ -311,10 +317,10 @@ void RuvikPlayState::onPrepared(quint64 generation)
     if (m_source.start > 0 && playable()) {
         // A start in the last seconds would only show the end and move on: from the beginning.
         const qint64 start = tvplay::usableStart(m_source.start, durationSeconds());
+        m_pendingStart = 0;
+        m_source.progress.begin(start * 1000);
         if (start > 0)
             seekEngine(start * 1000);
-        m_source.progress.begin(start * 1000);
-        m_pendingStart = 0;
         requestStart();
     }
     sourceStarted(generation);
@@ -347,7 +353,7 @@ void RuvikPlayState::seekEngine(qint64 ms)
     if (!m_player)
         return;
     qCInfo(lcPlayer) << "ruvikplay: seek to" << ms << "ms";
-    m_player->seekTo(ms);
+    m_player->seek(ms);
 }
 
 // ---- the engine's reports -------------------------------------------------------------------
@@ -357,23 +363,23 @@ void RuvikPlayState::onPositionUpdate(quint64 generation)
     if (!isOpen() || !m_player || generation != m_source.generation)
         return;
     if (m_pendingStart != 0 && playable()) {
-        const qint64 start = tvplay::usableStart(m_pendingStart, durationSeconds());
-        seekEngine(start * 1000);
+        // Taken before the seek: the engine reports the position it seeks to at once.
+        const qint64 start = tvplay::usableStart(std::exchange(m_pendingStart, 0), durationSeconds());
         m_source.progress.begin(start * 1000);
-        m_pendingStart = 0;
+        seekEngine(start * 1000);
+        return;
     }
     const qint64 s = positionSeconds();
-    m_source.progress.position(m_player->currentPosition());
+    m_source.progress.position(m_player->position());
     const qint64 d = durationSeconds();
     // Filed under the episode whose source is playing, once it has started.
-    if (m_source.started && m_source.progress.played() && shouldSaveProgress(s, d))
-        Utils::local(playback::resumeKey(playingEpisode().value(QStringLiteral("id"))), QStringLiteral("get"),
-                     QStringLiteral("{\"pos\":%1}").arg(s));
+    if (m_source.started && m_source.progress.played())
+        playback::saveResume(playingEpisode().value(QStringLiteral("id")), s, d, tvplay::kMainResume);
     checkFreeTimeByPosition();
     if (s % 5 == 0)
         updateFreeTimeCountdown(s);
 
-    const bool started = engineState() == IjkPlayerState::Started;
+    const bool started = engineState() == Playback::Playing;
     if (m_lastSecond < 0 || s != m_lastSecond || !started) {
         m_stallTimer->stop();
         setStallHint(false);
@@ -389,12 +395,12 @@ void RuvikPlayState::onStall(quint64 generation, qint64 second)
 {
     if (!isOpen() || !m_player || !m_generation.isCurrent(generation))
         return;
-    if (positionSeconds() != second || engineState() != IjkPlayerState::Started)
+    if (positionSeconds() != second || engineState() != Playback::Playing)
         return;
-    const qint64 position = m_player->currentPosition();
+    const qint64 position = m_player->position();
     seekEngine(position <= 1000 ? position : position - 1000);
     m_generation.later(guard(), kStallHintDelayMs, [this, second] {
-        if (!m_player || positionSeconds() != second || engineState() != IjkPlayerState::Started)
+        if (!m_player || positionSeconds() != second || engineState() != Playback::Playing)
             return;
         setStallHint(true);
         m_generation.later(guard(), kStallHintMs, [this] { setStallHint(false); });
@@ -403,39 +409,39 @@ void RuvikPlayState::onStall(quint64 generation, qint64 second)
 
 void RuvikPlayState::onEngineChange(quint64 generation)
 {
-    if (!isOpen() || !m_player || generation != m_source.generation)
+    // What open() reports while it runs (the old source let go, a refusal) is answered there.
+    if (m_opening || !isOpen() || !m_player || generation != m_source.generation)
         return;
-    const IjkPlayerState state = engineState();
-    if (state == IjkPlayerState::Error) {
+    const Playback state = engineState();
+    if (state == Playback::Error) {
         sourceFailed(generation);
         if (!m_leaving)
             openDialog(QStringLiteral("error"), false);
         return;
     }
-    if (m_isStarting && (state == IjkPlayerState::Prepared || state == IjkPlayerState::Started
-                         || state == IjkPlayerState::Paused))
+    if (m_isStarting && (m_source.opened || state == Playback::Playing || state == Playback::Paused))
         onPrepared(generation);
     else if (playable())
         sourceStarted(generation);
     // A start that went around the gate (the panel's own buttons): paused again, the dialog again.
-    if (state == IjkPlayerState::Started && m_isBlocked && !entitled()) {
+    if (state == Playback::Playing && m_isBlocked && !entitled()) {
         m_player->pause();
         showGateDialog();
         return;
     }
-    if (state == IjkPlayerState::Completed && !m_isStarting) {
+    if (state == Playback::Completed && !m_isStarting) {
         // A source that ends without having shown anything was refused, not watched.
         if (!m_source.progress.played()) {
             sourceFailed(generation);
             if (!m_leaving)
-                showBadAddress(m_player->errorText().isEmpty() ? QStringLiteral("the stream ended without playing")
-                                                               : m_player->errorText());
+                showBadAddress(m_player->failureReason().isEmpty() ? QStringLiteral("the stream ended without playing")
+                                                                   : m_player->failureReason());
             return;
         }
         nextEpisode();
     }
     // Playing again after the panel's time ran out while paused: its 6 s start over.
-    if (state == IjkPlayerState::Started && m_panelVisible && m_panelHideDeadline <= TimeService::monotonicMs())
+    if (state == Playback::Playing && m_panelVisible && m_panelHideDeadline <= TimeService::monotonicMs())
         onInteraction();
 }
 
@@ -459,7 +465,7 @@ void RuvikPlayState::nextEpisode()
 
 void RuvikPlayState::releaseEngine()
 {
-    IjkMediaPlayer *old = m_player;
+    PlayerEngine *old = m_player;
     if (!old)
         return;
     m_player = nullptr;
@@ -469,7 +475,6 @@ void RuvikPlayState::releaseEngine()
     m_stallTimer->stop();
     // Stopping and freeing happen off the UI thread inside the engine.
     old->stop();
-    old->reset();
     old->release();
     old->deleteLater();
 }
@@ -504,9 +509,9 @@ bool RuvikPlayState::handleKey(int qtKey, bool autoRepeat)
     case RemoteKey::Select:
     case RemoteKey::Enter:
     case RemoteKey::GameA:
-        if (engineState() == IjkPlayerState::Started)
+        if (engineState() == Playback::Playing)
             m_player->pause();
-        else if (engineState() == IjkPlayerState::Paused)
+        else if (engineState() == Playback::Paused)
             requestStart();
         showState();
         return true;
@@ -564,7 +569,7 @@ void RuvikPlayState::onInteraction()
 {
     m_panelHideDeadline = TimeService::monotonicMs() + kPanelHideMs;
     singleShot(kPanelHideMs, [this] {
-        if (m_panelHideDeadline <= TimeService::monotonicMs() && engineState() == IjkPlayerState::Started)
+        if (m_panelHideDeadline <= TimeService::monotonicMs() && engineState() == Playback::Playing)
             setPanelVisible(false);
     });
 }
@@ -593,9 +598,9 @@ void RuvikPlayState::doubleTap() { togglePlay(); }
 
 void RuvikPlayState::togglePlay()
 {
-    if (engineState() == IjkPlayerState::Started)
+    if (engineState() == Playback::Playing)
         m_player->pause();
-    else if (engineState() == IjkPlayerState::Paused)
+    else if (engineState() == Playback::Paused)
         requestStart();
 }
 
@@ -638,18 +643,16 @@ void RuvikPlayState::checkFreeTimeByPosition()
         return;
     const int minutes = playback::freeMinutes(m_detail);
     // A paid episode of a title without free time is never stopped here.
-    if (minutes <= 0 || !playback::freeTimeUsedUp(true, false, minutes, m_player->currentPosition()))
+    if (minutes <= 0 || !playback::freeTimeUsedUp(true, false, minutes, m_player->position()))
         return;
     m_isBlocked = true;
-    if (engineState() == IjkPlayerState::Started)
+    if (engineState() == Playback::Playing)
         m_player->pause();
-    if (isRealUser())
+    if (EntitlementGate::isRealUser())
         afterLoginCheck();
     else
         showLoginThenCheck();
 }
-
-bool RuvikPlayState::isRealUser() const { return Utils::signedInUser(Utils::local(QStringLiteral("Userinfo"))).has_value(); }
 
 void RuvikPlayState::afterLoginCheck()
 {
@@ -657,8 +660,8 @@ void RuvikPlayState::afterLoginCheck()
         return;
     if (entitled()) {
         m_isBlocked = false;
-        if (engineState() == IjkPlayerState::Paused)
-            m_player->start();
+        if (engineState() == Playback::Paused)
+            m_player->play();
         return;
     }
     showVipDialog();
@@ -666,7 +669,7 @@ void RuvikPlayState::afterLoginCheck()
 
 void RuvikPlayState::showGateDialog()
 {
-    if (isRealUser())
+    if (EntitlementGate::isRealUser())
         showVipDialog();
     else
         showLoginThenCheck();
@@ -680,88 +683,63 @@ void RuvikPlayState::requestStart()
         showGateDialog();
         return;
     }
-    m_player->start();
+    m_player->play();
 }
 
 void RuvikPlayState::showVipDialog()
 {
-    if (m_gateDialog && m_gateDialog->isOpen())
+    if ((m_gateDialog && m_gateDialog->isOpen()) || m_signIn.isOpen())
         return;
     m_gateDialog = openDialog(QStringLiteral("vip"), true);
 }
 
+bool RuvikPlayState::isReloading() const { return m_steps->isReloading(); }
+
 void RuvikPlayState::openVip(bool fromGate)
 {
-    Navigator *nav = navigator();
-    if (!nav || !isOpen())
-        return;
-    PageHandle *vip = nav->pushRoute(QStringLiteral("/vip"));
-    if (vip && fromGate)
-        connect(vip, &PageHandle::closed, guard(), [this] { reloadDetail(false); });
+    m_steps->openVipPage([this, fromGate] {
+        if (fromGate)
+            reloadDetail(false);
+    });
 }
 
 void RuvikPlayState::showLoginThenCheck()
 {
-    Navigator *nav = navigator();
-    if (!nav || !isOpen() || (m_gateDialog && m_gateDialog->isOpen()))
+    if (m_gateDialog && m_gateDialog->isOpen())
         return;
-    if (!QFile::exists(QLatin1Char(':') + loginDialogUrl().path()))
-        return;
-    DialogHandle *login = nav->showDialog(PageSpec{loginDialogUrl(), {}}, true);
-    if (!login)
-        return;
-    m_gateDialog = login;
-    connect(login, &DialogHandle::closed, guard(), [this] { keysBack(); });
-    emit dialogOpened(QStringLiteral("login"));
-    connect(login, &DialogHandle::closed, guard(), [this] {
-        if (!isOpen() || m_leaving)
-            return;
-        if (isRealUser()) {
-            reloadDetail(true);
-            return;
-        }
-        // Not signed in: the membership dialog, whose back button leads out (reopening the
-        // sign-in at every Back left the guest no way out). After the closing dialog has gone.
-        QMetaObject::invokeMethod(guard(), [this] { showVipDialog(); }, Qt::QueuedConnection);
-    });
+    m_signIn.show(
+        this, m_steps, m_detail.value(QStringLiteral("id")),
+        [this](const QVariantMap &detail) {
+            if (!m_leaving)
+                onReloaded(detail, true);
+        },
+        [this] {
+            if (!m_leaving)
+                showVipDialog();
+        },
+        [this] { keysBack(); });
 }
 
 void RuvikPlayState::reloadDetail(bool afterLogin)
 {
-    if (m_isReloading || !isOpen())
+    m_steps->reloadTitle(m_detail.value(QStringLiteral("id")),
+                         [this, afterLogin](const QVariantMap &detail) { onReloaded(detail, afterLogin); });
+}
+
+void RuvikPlayState::onReloaded(const QVariantMap &detail, bool afterLogin)
+{
+    setDetail(detail);
+    if (afterLogin) {
+        afterLoginCheck();
         return;
-    m_isReloading = true;
-    Utils::Krequest(guard(), QStringLiteral("Movie/index"),
-                    Utils::FormBody{{QStringLiteral("vid"), m_detail.value(QStringLiteral("id"))},
-                                    {QStringLiteral("device"), QStringLiteral("web")}},
-                    [this, afterLogin](const Utils::ApiReply &reply) {
-                        m_isReloading = false;
-                        const QVariant data = Utils::replyData(reply);
-                        if (!Utils::isOk(reply) || data.typeId() != QMetaType::QVariantMap)
-                            return;
-                        const QVariantMap detail = data.toMap();
-                        setDetail(detail);
-                        const QVariant user = detail.value(QStringLiteral("user"));
-                        // Only a real user replaces the stored one.
-                        if (user.typeId() == QMetaType::QVariantMap
-                            && Utils::toInt(user.toMap().value(QStringLiteral("id"))) > 0) {
-                            if (Controller *controller = Utils::Commoncontroller())
-                                controller->set(QStringLiteral("userInfo"), user);
-                            Utils::local(QStringLiteral("Userinfo"), QStringLiteral("get"),
-                                         QString::fromUtf8(QJsonDocument::fromVariant(user).toJson(QJsonDocument::Compact)));
-                        }
-                        if (afterLogin) {
-                            afterLoginCheck();
-                            return;
-                        }
-                        // Back from the membership page: playback resumes for a member only.
-                        if (playback::isMember(detail.value(QStringLiteral("user")))) {
-                            if (engineState() == IjkPlayerState::Paused)
-                                m_player->start();
-                        } else if (!entitled()) {
-                            showVipDialog();
-                        }
-                    });
+    }
+    // Back from the membership page: playback resumes for a member only.
+    if (playback::isMember(detail.value(QStringLiteral("user")))) {
+        if (engineState() == Playback::Paused)
+            m_player->play();
+    } else if (!entitled()) {
+        showVipDialog();
+    }
 }
 
 // ---- dialogs --------------------------------------------------------------------------------
@@ -839,7 +817,7 @@ DialogHandle *RuvikPlayState::openSetting(const QString &kind, bool pause)
 {
     if (m_settingDialog && m_settingDialog->isOpen())
         return nullptr;
-    if (pause && m_player && engineState() == IjkPlayerState::Started)
+    if (pause && m_player && engineState() == Playback::Playing)
         m_player->pause();
     DialogHandle *handle = openDialog(kind, false);
     if (!handle)
@@ -996,7 +974,7 @@ void RuvikPlayState::chooseSpeed(qreal rate)
 void RuvikPlayState::seek(qreal rate)
 {
     if (m_player)
-        m_player->setSpeed(rate);
+        m_player->setRate(rate);
 }
 
 void RuvikPlayState::chooseEpisode(int index)
@@ -1036,10 +1014,8 @@ void RuvikPlayState::choosePlayer(const QString &key)
     if (m_settingDialog)
         m_settingDialog->close();
     const qint64 position = positionSeconds();
-    if (m_player) {
+    if (m_player)
         m_player->stop();
-        m_player->reset();
-    }
     QVariantMap args = PlayArgs::make(m_detail, position);
     args.insert(tvplay::kQualityArg, m_qualityName);
     QMetaObject::invokeMethod(guard(), [this, args] {

@@ -1,5 +1,5 @@
 // The main television player behind "/ruvikplayer": one episode of a title at a time on one
-// IjkMediaPlayer, started at the title page's position or at the stored resume position; it
+// libmpv engine, started at the title page's position or at the stored resume position; it
 // saves the position every 30 s, moves on to the next episode, watches for stalls, applies the
 // free-time gate, answers the remote's keys and the gestures over the picture, and opens the five
 // setting dialogs of the control panel. RuvikPlayPage.qml draws what this holds; every rule is here.
@@ -12,8 +12,9 @@
 
 #include "platform/PageState.h"
 #include "playback/EngineGeneration.h"
+#include "playback/EntitlementGate.h"
 #include "playback/EpisodeSwitch.h"
-#include "playback/IjkMediaPlayer.h"
+#include "playback/PlayerEngine.h"
 #include "pages/play/TvPlayRules.h"
 
 #include <QPointer>
@@ -38,7 +39,7 @@ class RuvikPlayState : public PageState {
     // Texts that do not change while the screen is open, by key.
     Q_PROPERTY(QVariantMap texts READ texts CONSTANT)
     // The engine (null when no source could be started at all).
-    Q_PROPERTY(IjkMediaPlayer *player READ player NOTIFY playerChanged)
+    Q_PROPERTY(PlayerEngine *player READ player NOTIFY playerChanged)
     // The panel's title: "title", and with two or more episodes " n قىسىم".
     Q_PROPERTY(QString panelTitle READ panelTitle NOTIFY titleChanged)
     Q_PROPERTY(int currentIndex READ currentIndex NOTIFY titleChanged)
@@ -74,7 +75,6 @@ class RuvikPlayState : public PageState {
     Q_PROPERTY(FocusHandle *screenFocus READ screenFocus CONSTANT)
 
 public:
-    static constexpr int kLogSilent = 800;
     static constexpr int kSeekStep = 30;
     static constexpr int kSeekDebounceMs = 300;
     static constexpr int kSeekPreviewMs = 2000;
@@ -88,12 +88,9 @@ public:
     static constexpr int kFitRestartMs = 300;
     static constexpr int kEpisodePage = 40;
 
-    // How the engine is made; tests give a double. The default makes an IjkMediaPlayer.
-    using EngineFactory = std::function<IjkMediaPlayer *(QObject *parent)>;
-    static void setEngineFactory(EngineFactory factory);
-
-    // The options applied once to the engine, in order (category 1 format, 2 codec, 4 player).
-    static QList<IjkOption> engineOptions();
+    // The options every source opens with, in order, as the engine's option texts
+    // ("4:framedrop=1"; category 1 format, 2 codec, 4 player).
+    static QStringList engineOptions();
     // The progress-saving rule: whole second s of a media of d whole seconds is stored when s
     // is a multiple of 30 inside a margin of 300 s (media above 600 s) or 30 s at both ends.
     static bool shouldSaveProgress(qint64 s, qint64 d);
@@ -109,7 +106,7 @@ public:
     QVariantMap detail() const { return m_detail; }
     bool isZh() const;
     QVariantMap texts() const;
-    IjkMediaPlayer *player() const { return m_player; }
+    PlayerEngine *player() const { return m_player; }
     QString panelTitle() const;
     int currentIndex() const { return m_episodes.committedIndex(); }
     int episodeCount() const;
@@ -130,7 +127,7 @@ public:
     FocusHandle *screenFocus() const { return m_screenFocus; }
     bool isStarting() const { return m_isStarting; }
     bool isBlocked() const { return m_isBlocked; }
-    bool isReloading() const { return m_isReloading; }
+    bool isReloading() const;
     bool backPressedOnce() const { return m_backPressedOnce; }
     quint64 generation() const { return m_generation.current(); }
 
@@ -211,6 +208,8 @@ private:
         QString qualityName;
         qint64 start = 0;
         bool started = false;
+        // The engine said the source is open (it takes seeks and starts).
+        bool opened = false;
         tvplay::SourceProgress progress;
     };
 
@@ -232,11 +231,11 @@ private:
     bool entitled() const;
     void updateFreeTimeCountdown(qint64 seconds);
     void checkFreeTimeByPosition();
-    bool isRealUser() const;
     void afterLoginCheck();
     void showVipDialog();
     void openVip(bool fromGate);
     void reloadDetail(bool afterLogin);
+    void onReloaded(const QVariantMap &detail, bool afterLogin);
     void showLoginThenCheck();
     void showGateDialog();
     // Every play request passes here: a tripped gate shows its dialog instead.
@@ -263,11 +262,14 @@ private:
     qint64 positionSeconds() const;
     qint64 durationSeconds() const;
     bool playable() const;
-    IjkPlayerState engineState() const;
+    using Playback = PlayerEngine::Playback;
+    Playback engineState() const;
 
     QVariantMap m_args;
     QVariantMap m_detail;
-    QPointer<IjkMediaPlayer> m_player;
+    QPointer<PlayerEngine> m_player;
+    // True while open() runs: a refusal there is answered by the start itself.
+    bool m_opening = false;
     EngineGeneration m_generation;
     EpisodeSwitch m_episodes;
     Source m_source;
@@ -281,7 +283,6 @@ private:
     bool m_leaving = false;
 
     bool m_isBlocked = false;
-    bool m_isReloading = false;
     int m_freeTimeLeft = -1;
     QPointer<DialogHandle> m_gateDialog;
     QPointer<DialogHandle> m_settingDialog;
@@ -304,4 +305,6 @@ private:
     ServiceTimer *m_seekDebounceTimer;
     ServiceTimer *m_stallTimer;
     FocusHandle *m_screenFocus;
+    EntitlementGate *m_steps;
+    tvplay::SignIn m_signIn;
 };

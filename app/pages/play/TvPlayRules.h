@@ -3,6 +3,8 @@
 
 #include "Utils/Local.h"
 #include "Utils/Records.h"
+#include "platform/PageState.h"
+#include "playback/EntitlementGate.h"
 #include "playback/PlaybackRules.h"
 
 #include <QJsonDocument>
@@ -10,6 +12,7 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 
 namespace tvplay {
@@ -36,6 +39,12 @@ inline Quality qualityNamed(const QVariantMap &episode, const QString &name)
     }
     return {};
 }
+
+// How the main player files positions: every 30 s, 5 minutes clear at both ends of media over
+// 10 minutes, 30 s otherwise.
+inline constexpr playback::ResumePolicy kMainResume = playback::ResumePolicy::longTitles();
+// How the alternative player files them: every 10 s, 30 s clear at both ends.
+inline constexpr playback::ResumePolicy kAlternativeResume{10, 30, 0, 0};
 
 // The last seconds of an episode: a start there shows only the end and moves on at once.
 inline constexpr qint64 kEndMargin = 30;
@@ -90,6 +99,37 @@ public:
 private:
     qint64 m_baseline = 0;
     bool m_played = false;
+};
+
+// The sign-in step of the gate, once at a time. When the sign-in dialog closes: signed in, the
+// title is reloaded and signedIn gets the record; not, notSignedIn runs once the closing dialog
+// has gone (the membership dialog, whose Back leads out: reopening the sign-in at every Back
+// left a guest no way out). closed runs first, either way.
+class SignIn {
+public:
+    void show(PageState *host, EntitlementGate *gate, const QVariant &titleId,
+              std::function<void(const QVariantMap &record)> signedIn, std::function<void()> notSignedIn,
+              std::function<void()> closed = {})
+    {
+        if (m_open)
+            return;
+        m_open = true;
+        gate->showLogin([this, host, gate, titleId, signedIn, notSignedIn, closed](bool isSignedIn) {
+            m_open = false;
+            if (closed)
+                closed();
+            if (!host->isOpen())
+                return;
+            if (isSignedIn)
+                gate->reloadTitle(titleId, signedIn);
+            else
+                QMetaObject::invokeMethod(host->guard(), notSignedIn, Qt::QueuedConnection);
+        });
+    }
+    bool isOpen() const { return m_open; }
+
+private:
+    bool m_open = false;
 };
 
 }  // namespace tvplay

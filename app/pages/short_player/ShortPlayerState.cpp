@@ -12,7 +12,7 @@
 #include "platform/FocusSystem.h"
 #include "platform/Navigator.h"
 #include "platform/TimeService.h"
-#include "playback/IjkMediaPlayer.h"
+#include "playback/EngineFactory.h"
 #include "playback/PlaybackRules.h"
 
 #include <QFile>
@@ -23,22 +23,16 @@
 
 namespace {
 
-ShortPlayerState::EngineFactory &engineFactory()
-{
-    static ShortPlayerState::EngineFactory factory;
-    return factory;
-}
-
 QString text(const QVariantMap &record, const char *key) { return Utils::toText(record.value(QLatin1String(key))); }
 
 int categoryNumber(const char *category)
 {
     const QLatin1String name(category);
     if (name == QLatin1String("format"))
-        return IjkMediaPlayer::FormatCategory;
+        return 1;
     if (name == QLatin1String("codec"))
-        return IjkMediaPlayer::CodecCategory;
-    return IjkMediaPlayer::PlayerCategory;
+        return 2;
+    return 4;
 }
 
 }  // namespace
@@ -85,19 +79,13 @@ QStringList ShortPlayerState::engineOptionTexts()
     return texts;
 }
 
-void ShortPlayerState::setEngineFactory(EngineFactory factory) { engineFactory() = std::move(factory); }
-
 const QUrl &ShortPlayerState::dialogUrl()
 {
     static const QUrl url(QStringLiteral("qrc:/Sarvek/pages/short_player/ShortPlayerDialog.qml"));
     return url;
 }
 
-const QUrl &ShortPlayerState::loginDialogUrl()
-{
-    static const QUrl url(QStringLiteral("qrc:/Sarvek/pages/login/LoginDialog.qml"));
-    return url;
-}
+const QUrl &ShortPlayerState::loginDialogUrl() { return EntitlementGate::loginDialogUrl(); }
 
 ShortPlayerState::ShortPlayerState(const QVariantMap &arguments, QObject *parent)
     : PageState(parent),
@@ -109,8 +97,10 @@ ShortPlayerState::ShortPlayerState(const QVariantMap &arguments, QObject *parent
       m_prevFocus(new FocusHandle(this)),
       m_playFocus(new FocusHandle(this)),
       m_nextFocus(new FocusHandle(this)),
-      m_videoFocus(new FocusHandle(this))
+      m_videoFocus(new FocusHandle(this)),
+      m_steps(new EntitlementGate(this, dialogUrl()))
 {
+    connect(m_steps, &EntitlementGate::dialogOpened, this, &ShortPlayerState::dialogOpened);
     connect(m_hideTimer, &ServiceTimer::timeout, this, [this] {
         if (!isOpen() || !m_controlsVisible)
             return;
@@ -373,25 +363,17 @@ void ShortPlayerState::initPlayer(int index)
 
 void ShortPlayerState::openEngine(int index, const QString &url)
 {
-    const int id = ++m_engineCounter;
     const quint64 generation = m_generation.advance();
-    const EngineFactory &factory = engineFactory();
-    PlayerEngine *engine = factory ? factory(id, this) : new IjkMediaPlayer(id, this);
-    QStringList optionTexts;
-    if (auto *ijk = qobject_cast<IjkMediaPlayer *>(engine)) {
-        for (const EngineOption &option : engineOptions()) {
-            bool number = false;
-            const qint64 value = QByteArray(option.value).toLongLong(&number);
-            ijk->setOption(categoryNumber(option.category), QLatin1String(option.name),
-                           number ? QVariant(value) : QVariant(QString::fromLatin1(option.value)));
-        }
-        connect(ijk, &IjkMediaPlayer::stateChanged, this, [this, generation](IjkMediaPlayer::IjkPlayerState state) {
-            if (isOpen() && m_generation.isCurrent(generation))
-                setPreparing(state == IjkMediaPlayer::IjkPlayerState::AsyncPreparing);
-        });
-    } else {
-        optionTexts = engineOptionTexts();
-    }
+    PlayerEngine *engine = EngineFactory::create(EngineFactory::Backend::LibMpv, this);
+    // The spinner turns until the source has opened or failed.
+    connect(engine, &PlayerEngine::opened, this, [this, generation] {
+        if (isOpen() && m_generation.isCurrent(generation))
+            setPreparing(false);
+    });
+    connect(engine, &PlayerEngine::failed, this, [this, generation] {
+        if (isOpen() && m_generation.isCurrent(generation))
+            setPreparing(false);
+    });
     connect(engine, &PlayerEngine::playbackChanged, this,
             [this, generation](PlayerEngine::Playback playback) { onPlayback(generation, playback); });
     connect(engine, &PlayerEngine::positionChanged, this,
@@ -404,7 +386,7 @@ void ShortPlayerState::openEngine(int index, const QString &url)
     emit progressChanged();
     setPreparing(true);
     emit engineChanged();
-    if (!engine->open(url, optionTexts)) {
+    if (!engine->open(url, engineOptionTexts())) {
         // A refused address: the engine is dropped before it could report anything.
         failStart(generation);
         m_isStarting = false;
@@ -546,93 +528,47 @@ void ShortPlayerState::checkFreeTimeByPosition()
     showVipDialog();
 }
 
-bool ShortPlayerState::isRealUser() const
-{
-    return Utils::signedInUser(Utils::local(QStringLiteral("Userinfo"))).has_value();
-}
-
 void ShortPlayerState::showVipDialog()
 {
     if (!isOpen())
         return;
-    if (isRealUser())
+    if (EntitlementGate::isRealUser())
         showMembershipDialog();
     else
         showLoginThenCheck();
 }
 
-void ShortPlayerState::showMembershipDialog()
-{
-    if (m_vipDialog && m_vipDialog->isOpen())
-        return;
-    m_vipDialog = openDialog(QStringLiteral("vip"));
-}
+void ShortPlayerState::showMembershipDialog() { m_steps->showVipDialog(); }
 
 void ShortPlayerState::showLoginThenCheck()
 {
-    Navigator *nav = navigator();
-    if (!nav || !isOpen() || (m_loginDialog && m_loginDialog->isOpen()))
-        return;
-    if (!QFile::exists(QLatin1Char(':') + loginDialogUrl().path()))
-        return;
-    m_loginDialog = nav->showDialog(PageSpec{loginDialogUrl(), {}}, true);
-    if (!m_loginDialog)
-        return;
-    emit dialogOpened(QStringLiteral("login"));
-    connect(m_loginDialog, &DialogHandle::closed, guard(), [this] {
-        // Signed in: the title is reloaded. Otherwise the membership dialog, whose back button
-        // leads out (reopening the sign-in at every Back left a guest no way out).
-        QMetaObject::invokeMethod(guard(), [this] {
-            if (!isOpen())
-                return;
-            if (isRealUser())
-                reloadDetail(true);
-            else
-                showMembershipDialog();
-        }, Qt::QueuedConnection);
-    });
+    m_signIn.show(
+        this, m_steps, m_detail.value(QStringLiteral("id")),
+        [this](const QVariantMap &record) { onReloaded(record, true); }, [this] { showMembershipDialog(); });
 }
 
 void ShortPlayerState::openVip()
 {
-    Navigator *nav = navigator();
-    if (!nav || !isOpen())
-        return;
-    if (PageHandle *vip = nav->pushRoute(QStringLiteral("/vip"))) {
-        connect(vip, &PageHandle::closed, guard(), [this] { reloadDetail(false); });
-        return;
-    }
-    reloadDetail(false);
+    m_steps->openVipPage([this] { reloadDetail(false); });
 }
 
 void ShortPlayerState::reloadDetail(bool afterLogin)
 {
-    if (m_isReloading || !isOpen())
-        return;
-    m_isReloading = true;
-    Utils::Krequest(guard(), QStringLiteral("Movie/index"),
-                    Utils::FormBody{{QStringLiteral("vid"), m_detail.value(QStringLiteral("id"))},
-                                    {QStringLiteral("device"), QStringLiteral("web")}},
-                    [this, afterLogin](const Utils::ApiReply &reply) {
-                        m_isReloading = false;
-                        const QVariant data = Utils::replyData(reply);
-                        if (!isOpen() || !Utils::isOk(reply) || data.typeId() != QMetaType::QVariantMap)
-                            return;
-                        const QVariantMap record = data.toMap();
-                        // The reloaded title is held whole.
-                        m_record = record;
-                        m_window.reset(record.value(QStringLiteral("qisim")).toList());
-                        m_window.showAll();
-                        setHeld(record);
-                        const QVariant user = record.value(QStringLiteral("user"));
-                        if (user.typeId() == QMetaType::QVariantMap
-                            && Utils::toInt(user.toMap().value(QStringLiteral("id"))) > 0)
-                            storeUser(user.toMap());
-                        if (afterLogin)
-                            afterLoginCheck();
-                        else if (playback::isMember(user))
-                            resumeEntitled();
-                    });
+    m_steps->reloadTitle(m_detail.value(QStringLiteral("id")),
+                         [this, afterLogin](const QVariantMap &record) { onReloaded(record, afterLogin); });
+}
+
+void ShortPlayerState::onReloaded(const QVariantMap &record, bool afterLogin)
+{
+    // The reloaded title is held whole.
+    m_record = record;
+    m_window.reset(record.value(QStringLiteral("qisim")).toList());
+    m_window.showAll();
+    setHeld(record);
+    if (afterLogin)
+        afterLoginCheck();
+    else if (playback::isMember(record.value(QStringLiteral("user"))))
+        resumeEntitled();
 }
 
 void ShortPlayerState::afterLoginCheck()

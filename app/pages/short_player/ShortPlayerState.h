@@ -13,8 +13,10 @@
 // closed. ShortPlayerPage.qml draws what this holds.
 #pragma once
 
+#include "pages/play/TvPlayRules.h"
 #include "platform/PageState.h"
 #include "playback/EngineGeneration.h"
+#include "playback/EntitlementGate.h"
 #include "playback/EpisodeSwitch.h"
 #include "playback/PlayerEngine.h"
 #include "playback/ShortEpisodes.h"
@@ -95,10 +97,6 @@ public:
     // The same as the engine's option texts ("player:mediacodec=1").
     static QStringList engineOptionTexts();
 
-    // How engines are made; tests give a fake. The default makes an IjkMediaPlayer.
-    using EngineFactory = std::function<PlayerEngine *(int engineId, QObject *parent)>;
-    static void setEngineFactory(EngineFactory factory);
-
     static const QUrl &dialogUrl();
     static const QUrl &loginDialogUrl();
 
@@ -133,7 +131,7 @@ public:
     qreal progress() const;
     bool isStarting() const { return m_isStarting; }
     bool isBlocked() const { return m_isBlocked; }
-    bool isReloading() const { return m_isReloading; }
+    bool isReloading() const { return m_steps->isReloading(); }
     // The episode being opened or playing (the current one once it has started).
     int targetIndex() const { return m_switch.baseIndex(); }
 
@@ -191,8 +189,8 @@ private:
     void showVipDialog();
     void showMembershipDialog();
     void showLoginThenCheck();
-    bool isRealUser() const;
     void reloadDetail(bool afterLogin);
+    void onReloaded(const QVariantMap &record, bool afterLogin);
     void afterLoginCheck();
     void resumeEntitled();
     void openVip();
@@ -225,7 +223,6 @@ private:
     QPointer<PlayerEngine> m_player;
     EngineGeneration m_generation;
     EpisodeSwitch m_switch;
-    int m_engineCounter = 0;
     // The episode the engine plays or opens (-1: none).
     int m_playingIndex = -1;
     // The episode last refused: a check that passes after sign-in or purchase starts it.
@@ -238,7 +235,6 @@ private:
     bool m_quietCommit = false;
     bool m_isStarting = false;
     bool m_isBlocked = false;
-    bool m_isReloading = false;
     bool m_errorHandled = false;
     bool m_isPlaying = true;
     bool m_isPreparing = false;
@@ -246,9 +242,7 @@ private:
     qint64 m_positionMs = 0;
     qint64 m_durationMs = 0;
 
-    QPointer<DialogHandle> m_vipDialog;
     QPointer<DialogHandle> m_brokenDialog;
-    QPointer<DialogHandle> m_loginDialog;
 
     ServiceTimer *m_hideTimer;
     ServiceTimer *m_positionTimer;
@@ -257,4 +251,7 @@ private:
     FocusHandle *m_playFocus;
     FocusHandle *m_nextFocus;
     FocusHandle *m_videoFocus;
+    // The sign-in, reload and membership steps.
+    EntitlementGate *m_steps;
+    tvplay::SignIn m_signIn;
 };

@@ -11,7 +11,7 @@
 #include "platform/FocusSystem.h"
 #include "platform/Navigator.h"
 #include "platform/TimeService.h"
-#include "playback/PlatformVideoPlayer.h"
+#include "playback/EngineFactory.h"
 
 #include <QDebug>
 #include <QFile>
@@ -21,18 +21,6 @@
 #include <cmath>
 
 namespace {
-
-VideoPlayState::PlayerFactory &playerFactory()
-{
-    static VideoPlayState::PlayerFactory factory;
-    return factory;
-}
-
-VideoPlayState::Initializer &playerInitializer()
-{
-    static VideoPlayState::Initializer initializer;
-    return initializer;
-}
 
 QString text(const QVariantMap &record, const char *key) { return Utils::toText(record.value(QLatin1String(key))); }
 
@@ -54,31 +42,23 @@ qint64 roundHalfAway(double value) { return std::llround(value); }
 
 }  // namespace
 
-void VideoPlayState::setPlayerFactory(PlayerFactory factory, Initializer initializer)
-{
-    playerFactory() = std::move(factory);
-    playerInitializer() = std::move(initializer);
-}
-
 const QUrl &VideoPlayState::dialogUrl()
 {
     static const QUrl url(QStringLiteral("qrc:/Sarvek/pages/video_play/VideoPlayDialog.qml"));
     return url;
 }
 
-const QUrl &VideoPlayState::loginDialogUrl()
-{
-    static const QUrl url(QStringLiteral("qrc:/Sarvek/pages/login/LoginDialog.qml"));
-    return url;
-}
+const QUrl &VideoPlayState::loginDialogUrl() { return EntitlementGate::loginDialogUrl(); }
 
 VideoPlayState::VideoPlayState(const QVariantMap &arguments, QObject *parent)
     : PageState(parent),
       m_args(arguments),
       m_seekDebounceTimer(makeTimer(true)),
       m_seekPreviewTimer(makeTimer(true)),
-      m_screenFocus(new FocusHandle(this))
+      m_screenFocus(new FocusHandle(this)),
+      m_steps(new EntitlementGate(this, dialogUrl()))
 {
+    connect(m_steps, &EntitlementGate::dialogOpened, this, &VideoPlayState::dialogOpened);
     for (int i = 0; i < 7; ++i)
         m_barFocusNodes.append(new FocusHandle(this));
 
@@ -90,7 +70,7 @@ VideoPlayState::VideoPlayState(const QVariantMap &arguments, QObject *parent)
         }
         const qint64 target = std::clamp<qint64>(m_positionMs / 1000 + m_pendingSeekOffset, 0, duration);
         setSeekPreview(true, double(target) / double(duration));
-        if (PlatformVideoPlayer *player = controller())
+        if (PlayerEngine *player = controller())
             player->seek(target * 1000);
         m_pendingSeekOffset = 0;
         m_seekPreviewTimer->start(kSeekPreviewMs);
@@ -232,7 +212,7 @@ QString VideoPlayState::seekPreviewText() const
 
 qint64 VideoPlayState::nowMs() const { return TimeService::now().toMSecsSinceEpoch(); }
 
-PlatformVideoPlayer *VideoPlayState::controller() const { return m_controller.data(); }
+PlayerEngine *VideoPlayState::controller() const { return m_controller.data(); }
 
 // ---- starting a stream ----------------------------------------------------------------------
 
@@ -268,37 +248,37 @@ void VideoPlayState::init(const QString &url, qint64 startSeconds, std::optional
     emit statusChanged();
 
     const quint64 generation = m_generation.advance();
-    const PlayerFactory &factory = playerFactory();
-    PlatformVideoPlayer *player = factory ? factory(url, this) : new PlatformVideoPlayer(url, int(generation), this);
+    PlayerEngine *player = EngineFactory::create(EngineFactory::Backend::QtMultimedia, this);
     m_controller = player;
-    connect(player, &PlatformVideoPlayer::statusChanged, this,
-            [this, generation](const VideoStatus &status) { onNotification(generation, status); });
+    connect(player, &PlayerEngine::positionChanged, this, [this, generation] { onNotification(generation); });
+    connect(player, &PlayerEngine::videoSizeChanged, this, [this, generation] { onNotification(generation); });
     connect(player, &PlayerEngine::playbackChanged, this, [this, generation](PlayerEngine::Playback playback) {
+        onNotification(generation);
         if (playback == PlayerEngine::Playback::Completed)
             onCompleted(generation);
     });
     m_progress.begin(startMs ? *startMs : startSeconds * 1000);
-    connect(player, &PlatformVideoPlayer::initializeFinished, this,
-            [this, generation, startSeconds, startMs](bool ok, const QString &error) {
-                if (ok)
-                    onInitialized(generation, startSeconds, startMs);
-                else
-                    onInitFailed(generation, error);
-            });
+    connect(player, &PlayerEngine::opened, this,
+            [this, generation, startSeconds, startMs] { onInitialized(generation, startSeconds, startMs); });
+    connect(player, &PlayerEngine::failed, this, [this, generation](const QString &error) {
+        if (m_initialized)
+            onNotification(generation, error);
+        else
+            onInitFailed(generation, error);
+    });
     if (m_playbackRate > 0)
         player->setRate(m_playbackRate);
     emit controllerChanged();
-    if (const Initializer &initialize = playerInitializer())
-        initialize(player);
-    else
-        player->initialize();
+    // Held until the start position is set: the screen starts it once it has opened.
+    if (player->open(url))
+        player->pause();
 }
 
 void VideoPlayState::onInitialized(quint64 generation, qint64 startSeconds, std::optional<qint64> startMs)
 {
     if (!isOpen() || !m_generation.isCurrent(generation) || !m_controller)
         return;
-    PlatformVideoPlayer *player = m_controller;
+    PlayerEngine *player = m_controller;
     m_initialized = true;
     if (startMs && *startMs > 0)
         player->seek(*startMs);
@@ -339,18 +319,20 @@ void VideoPlayState::onInitFailed(quint64 generation, const QString &error)
     handOver(0);
 }
 
-void VideoPlayState::onNotification(quint64 generation, const VideoStatus &status)
+void VideoPlayState::onNotification(quint64 generation, const QString &error)
 {
     if (!isOpen() || !m_generation.isCurrent(generation) || !m_controller)
         return;
-    m_initialized = status.initialized;
-    m_playing = status.playing;
-    m_positionMs = std::max<qint64>(0, status.position);
-    m_durationMs = std::max<qint64>(0, status.duration);
-    if (status.aspectRatio > 0)
-        m_videoAspectRatio = status.aspectRatio;
-    m_error = status.error;
-    m_progress.position(status.position);
+    PlayerEngine *player = m_controller;
+    m_playing = player->isPlaying();
+    m_positionMs = player->position();
+    m_durationMs = player->length();
+    const QSize size = player->videoSize();
+    if (size.width() > 0 && size.height() > 0)
+        m_videoAspectRatio = double(size.width()) / double(size.height());
+    if (!error.isEmpty())
+        m_error = error;
+    m_progress.position(m_positionMs);
     emit statusChanged();
     if (m_seekPreview < 0 && m_seekPreviewVisible)
         emit seekPreviewChanged();
@@ -380,7 +362,7 @@ void VideoPlayState::onCompleted(quint64 generation)
 
 void VideoPlayState::releasePlayer()
 {
-    PlatformVideoPlayer *old = m_controller;
+    PlayerEngine *old = m_controller;
     if (!old)
         return;
     m_controller = nullptr;
@@ -442,7 +424,7 @@ void VideoPlayState::requestPlay()
         return;
     // A tripped gate on an episode the user may not watch answers with its dialog.
     if (m_gate.isBlocked() && !entitledNow()) {
-        if (isRealUser())
+        if (EntitlementGate::isRealUser())
             showVipDialog();
         else
             showLoginThenCheck();
@@ -909,19 +891,10 @@ void VideoPlayState::checkFreeTimeByPosition()
         return;
     if (m_playing)
         pause();
-    if (isRealUser())
+    if (EntitlementGate::isRealUser())
         afterLoginCheck();
     else
         showLoginThenCheck();
-}
-
-bool VideoPlayState::isRealUser() const
-{
-    const std::optional<QString> stored = Utils::local(QStringLiteral("Userinfo"));
-    if (!stored)
-        return false;
-    const QJsonDocument doc = QJsonDocument::fromJson(stored->toUtf8());
-    return doc.isObject() && Utils::toInt(doc.object().toVariantMap().value(QStringLiteral("id"))) > 0;
 }
 
 void VideoPlayState::afterLoginCheck()
@@ -946,87 +919,28 @@ void VideoPlayState::showVipDialog()
 
 void VideoPlayState::showLoginThenCheck()
 {
-    Navigator *nav = navigator();
-    if (!nav || !isOpen() || (m_loginDialog && m_loginDialog->isOpen()))
-        return;
-    DialogHandle *login = nullptr;
-    if (QFile::exists(QLatin1Char(':') + loginDialogUrl().path()))
-        login = nav->showDialog(PageSpec{loginDialogUrl(), {}}, true);
-    if (!login)
-        return;
-    m_loginDialog = login;
-    emit dialogOpened(QStringLiteral("login"));
-    connect(login, &DialogHandle::closed, guard(), [this] {
-        if (isRealUser()) {
-            reloadDetailAfterLogin();
-            return;
-        }
-        // Not signed in: the membership dialog, whose back button leads out (reopening the
-        // sign-in at every Back left a guest no way out).
-        QMetaObject::invokeMethod(guard(), [this] { showVipDialog(); }, Qt::QueuedConnection);
-    });
-}
-
-void VideoPlayState::reload(std::function<void(bool ok)> then)
-{
-    if (m_isReloading || !isOpen())
-        return;
-    m_isReloading = true;
-    Utils::Krequest(guard(), QStringLiteral("Movie/index"),
-                    Utils::FormBody{{QStringLiteral("vid"), m_detail.value(QStringLiteral("id"))},
-                                    {QStringLiteral("device"), QStringLiteral("web")}},
-                    [this, then](const Utils::ApiReply &reply) {
-                        m_isReloading = false;
-                        const QVariant data = Utils::replyData(reply);
-                        if (!Utils::isOk(reply) || data.typeId() != QMetaType::QVariantMap) {
-                            then(false);
-                            return;
-                        }
-                        const QVariantMap detail = data.toMap();
-                        setDetail(detail);
-                        const QVariant user = detail.value(QStringLiteral("user"));
-                        // Only a real user replaces the stored one.
-                        if (user.typeId() == QMetaType::QVariantMap
-                            && Utils::toInt(user.toMap().value(QStringLiteral("id"))) > 0) {
-                            if (Controller *controller = Utils::Commoncontroller())
-                                controller->set(QStringLiteral("userInfo"), user);
-                            Utils::local(QStringLiteral("Userinfo"), QStringLiteral("get"),
-                                         QString::fromUtf8(QJsonDocument::fromVariant(user).toJson(QJsonDocument::Compact)));
-                        }
-                        then(true);
-                    });
-}
-
-void VideoPlayState::reloadDetail()
-{
-    reload([this](bool ok) {
-        // Back from the membership page: playback resumes only for a member now.
-        if (!ok || !playback::isMember(m_detail.value(QStringLiteral("user"))))
-            return;
-        m_gate.reset();
-        if (!m_playing)
-            play();
-    });
-}
-
-void VideoPlayState::reloadDetailAfterLogin()
-{
-    reload([this](bool ok) {
-        if (ok)
+    m_signIn.show(
+        this, m_steps, m_detail.value(QStringLiteral("id")),
+        [this](const QVariantMap &detail) {
+            setDetail(detail);
             afterLoginCheck();
-    });
+        },
+        [this] { showVipDialog(); });
 }
 
 void VideoPlayState::openVip()
 {
-    Navigator *nav = navigator();
-    if (!nav || !isOpen())
-        return;
-    if (PageHandle *vip = nav->pushRoute(QStringLiteral("/vip"))) {
-        connect(vip, &PageHandle::closed, guard(), [this] { reloadDetail(); });
-        return;
-    }
-    reloadDetail();
+    m_steps->openVipPage([this] {
+        m_steps->reloadTitle(m_detail.value(QStringLiteral("id")), [this](const QVariantMap &detail) {
+            setDetail(detail);
+            // Back from the membership page: playback resumes only for a member now.
+            if (!playback::isMember(m_detail.value(QStringLiteral("user"))))
+                return;
+            m_gate.reset();
+            if (!m_playing)
+                play();
+        });
+    });
 }
 
 // ---- small setters --------------------------------------------------------------------------

@@ -15,8 +15,9 @@
 #include "pages/play/TvPlayRules.h"
 #include "platform/PageState.h"
 #include "playback/EngineGeneration.h"
+#include "playback/EntitlementGate.h"
 #include "playback/PlaybackRules.h"
-#include "playback/PlatformVideoPlayer.h"
+#include "playback/PlayerEngine.h"
 
 #include <QPointer>
 #include <QSizeF>
@@ -42,7 +43,7 @@ class VideoPlayState : public PageState {
     Q_PROPERTY(QVariantMap texts READ texts NOTIFY detailChanged)
 
     // The platform player of the current source (null between a release and the next start).
-    Q_PROPERTY(PlatformVideoPlayer *controller READ controller NOTIFY controllerChanged)
+    Q_PROPERTY(PlayerEngine *controller READ controller NOTIFY controllerChanged)
     Q_PROPERTY(bool initialized READ isInitialized NOTIFY statusChanged)
     Q_PROPERTY(bool playing READ isPlaying NOTIFY statusChanged)
     Q_PROPERTY(qint64 positionMs READ positionMs NOTIFY statusChanged)
@@ -95,11 +96,6 @@ public:
     enum Place { SliderPlace, PlayPausePlace, SpeedPlace, EpisodesPlace, QualityPlace, AspectPlace, PlayerPlace };
     Q_ENUM(Place)
 
-    // How players are made; tests give a double. The default makes a PlatformVideoPlayer.
-    using PlayerFactory = std::function<PlatformVideoPlayer *(const QString &url, QObject *parent)>;
-    // How a made player is initialised; the default calls its initialize().
-    using Initializer = std::function<void(PlatformVideoPlayer *player)>;
-    static void setPlayerFactory(PlayerFactory factory, Initializer initializer = {});
 
     static const QUrl &dialogUrl();
     static const QUrl &loginDialogUrl();
@@ -117,7 +113,7 @@ public:
     QVariantMap detail() const { return m_detail; }
     bool isZh() const;
     QVariantMap texts() const;
-    PlatformVideoPlayer *controller() const;
+    PlayerEngine *controller() const;
     bool isInitialized() const { return m_initialized; }
     bool isPlaying() const { return m_playing; }
     qint64 positionMs() const { return m_positionMs; }
@@ -143,7 +139,7 @@ public:
     int pendingSeekOffset() const { return m_pendingSeekOffset; }
     bool isStarting() const { return m_isStarting; }
     bool isBlocked() const { return m_gate.isBlocked(); }
-    bool isReloading() const { return m_isReloading; }
+    bool isReloading() const { return m_steps->isReloading(); }
     bool errorHandled() const { return m_errorHandled; }
     bool backPressedOnce() const { return m_backPressedOnce; }
     qint64 barHideDeadline() const { return m_barHideDeadline; }
@@ -228,7 +224,8 @@ private:
     void init(const QString &url, qint64 startSeconds, std::optional<qint64> startMs, Switch change);
     void onInitialized(quint64 generation, qint64 startSeconds, std::optional<qint64> startMs);
     void onInitFailed(quint64 generation, const QString &error);
-    void onNotification(quint64 generation, const VideoStatus &status);
+    // What the engine reports now; error: the failure of a source that had opened.
+    void onNotification(quint64 generation, const QString &error = {});
     void markStarted();
     void onCompleted(quint64 generation);
     void releasePlayer();
@@ -250,14 +247,10 @@ private:
     // The gate.
     void checkFreeTimeByPosition();
     void updateFreeTimeCountdown(qint64 second);
-    bool isRealUser() const;
     bool entitledNow() const;
     void afterLoginCheck();
     void showVipDialog();
     void showLoginThenCheck();
-    void reloadDetail();
-    void reloadDetailAfterLogin();
-    void reload(std::function<void(bool ok)> then);
     void openVip();
     QVariantMap currentEpisode() const;
     QString pick(const char *ug, const char *zh) const;
@@ -265,7 +258,7 @@ private:
 
     QVariantMap m_args;
     QVariantMap m_detail;
-    QPointer<PlatformVideoPlayer> m_controller;
+    QPointer<PlayerEngine> m_controller;
     EngineGeneration m_generation;
     // The episode the current player plays, and the switch its start will commit.
     int m_playingIndex = 0;
@@ -278,7 +271,6 @@ private:
     bool m_errorHandled = false;
     bool m_handedOver = false;
     playback::FreeTimeGate m_gate;
-    bool m_isReloading = false;
     int m_freeTimeLeft = -1;
     bool m_backPressedOnce = false;
     bool m_barVisible = false;
@@ -299,11 +291,13 @@ private:
     qreal m_videoAspectRatio = 16.0 / 9.0;
     QString m_error;
     QPointer<DialogHandle> m_vipDialog;
-    QPointer<DialogHandle> m_loginDialog;
     QPointer<DialogHandle> m_brokenDialog;
 
     ServiceTimer *m_seekDebounceTimer;
     ServiceTimer *m_seekPreviewTimer;
     FocusHandle *m_screenFocus;
+    // The sign-in, reload and membership steps.
+    EntitlementGate *m_steps;
+    tvplay::SignIn m_signIn;
     QList<FocusHandle *> m_barFocusNodes;
 };
