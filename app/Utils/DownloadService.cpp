@@ -129,16 +129,8 @@ void DownloadService::send() {
     m_file->resize(0);
     m_file->seek(0);
 
-    QNetworkRequest request(m_url);
-    request.setSslConfiguration(MyHttpOverrides::sslConfiguration());
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     // The bytes as the server has them: the length and the digests are about those.
-    request.setRawHeader("Accept-Encoding", "identity");
-
+    const QNetworkRequest request = MyHttpOverrides::plainFetch(m_url);
     QNetworkReply *reply = m_client->get(request);
     m_reply = reply;
     reply->setReadBufferSize(kSliceBytes * 16);
