@@ -535,7 +535,7 @@ private slots:
                            "demuxer-lavf-analyzeduration=1.000000", "demuxer-lavf-probesize=1048576",
                            "demuxer-lavf-o=" + kFastSeek, "vd-lavc-skiploopfilter=all", "vd-lavc-skipframe=default",
                            "stream-lavf-o=reconnect=1,reconnect_delay_max=5,reconnect_streamed=1,max_redirects=0",
-                           "config=no", "load-scripts=no", "ytdl=no", "input-default-bindings=no", "terminal=no",
+                           "config=no", "load-scripts=no", "ytdl=no", "input-default-bindings=no", "terminal=no", "demuxer=lavf", "zimg-scaler=bilinear",
                            "tls-verify=yes"};
         QTest::newRow("title page preview")
             << previewOptions()

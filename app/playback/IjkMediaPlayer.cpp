@@ -614,6 +614,11 @@ bool IjkMpvCore::create(const QMap<QString, QString> &options)
         // cannot open (an HLS playlist whose segments it refuses) is read again by mpv as a
         // list of addresses and each is opened by mpv's own network code, plain http included.
         {"demuxer", "lavf"},
+        // Frames are scaled to the view by mpv's software renderer: its default scaler
+        // (lanczos) takes some 80 ms to set up for the first frame of every source and the
+        // most CPU per frame; bilinear is set up at once and looks the same on a moving picture
+        // scaled down.
+        {"zimg-scaler", "bilinear"},
     };
     for (const auto &opt : fixed)
         api->mpv_set_option_string(h, opt[0], opt[1]);
