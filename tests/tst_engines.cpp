@@ -281,11 +281,9 @@ private slots:
         QVERIFY(!m_server->requestsFor(index).isEmpty());
         if (plain.isEmpty())
             QVERIFY2(failed.isEmpty(), qPrintable(engine->failureReason()));
-        // libVLC's HLS reader has its own http code and no option that keeps it to https;
-        // GStreamer's makes a new source element for each address inside the playlist, out of
-        // the engine's reach.
-        if (backend != Backend::LibMpv && !plain.isEmpty())
-            QEXPECT_FAIL("", "the engine fetches the addresses inside a playlist as they are named", Abort);
+        // libVLC's HLS reader has its own http code and no option that keeps it to https.
+        if (backend == Backend::LibVlc && !plain.isEmpty())
+            QEXPECT_FAIL("", "libVLC fetches the addresses inside a playlist as they are named", Abort);
         QCOMPARE(m_port->plainRequests(), QList<QByteArray>());
         QCOMPARE(m_port->plainConnections(), 0);
         engine->release();
