@@ -80,11 +80,8 @@ class TestEngines : public QObject {
 private slots:
     void initTestCase()
     {
-        if (!testenv::haveFfmpeg())
-            QSKIP("ffmpeg is needed to make the clips");
         qputenv("SARVEK_MPV_AO", "null");
-        m_server = testenv::startEngineServer();
-        QVERIFY(m_server);
+        START_ENGINE_SUITE(m_server);
         // A plain request there is counted and refused.
         m_port = std::make_unique<PlainAndTlsPort>(m_server->port(), 403);
         QVERIFY(m_port->start());

@@ -181,10 +181,7 @@ class TestIjkMediaPlayer : public QObject {
 private slots:
     void initTestCase()
     {
-        if (!testenv::haveFfmpeg())
-            QSKIP("ffmpeg is needed to make the clips");
-        m_server = testenv::startEngineServer();
-        QVERIFY(m_server);
+        START_ENGINE_SUITE(m_server);
         m_short = testenv::patternClip(QSize(320, 240), 3);
         m_long = testenv::patternClip(QSize(320, 240), 8);
         m_colour = testenv::colourClip(QSize(176, 144), QColor(0x20, 0x60, 0xe0), 2);

@@ -3,11 +3,23 @@
 #pragma once
 
 #include "ApiServer.h"
+#include "MediaClips.h"
 
 #include <QString>
 #include <QStringList>
+#include <QTest>
 
 #include <memory>
+
+// The start of an engine suite's initTestCase(): skipped without ffmpeg (the clips are made
+// with it), else server (a std::unique_ptr<ApiServer>) is started as below.
+#define START_ENGINE_SUITE(server)                                                                 \
+    do {                                                                                           \
+        if (!testenv::haveFfmpeg())                                                                \
+            QSKIP("ffmpeg is needed to make the clips");                                           \
+        (server) = testenv::startEngineServer();                                                   \
+        QVERIFY(server);                                                                           \
+    } while (false)
 
 namespace testenv {
 
