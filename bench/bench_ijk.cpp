@@ -27,10 +27,12 @@
 #include <QQuickView>
 #include <QStandardPaths>
 #include <QTest>
+#include <QThread>
 
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -157,6 +159,15 @@ qint64 mpvOneFrame(const QString &url)
     return mpv.exitCode() == 0 ? elapsed : -1;
 }
 
+double load[3] = {0, 0, 0};
+
+QString loadAverage()
+{
+    if (getloadavg(load, 3) != 3)
+        return QStringLiteral("-");
+    return QStringLiteral("%1 %2 %3").arg(load[0], 0, 'f', 2).arg(load[1], 0, 'f', 2).arg(load[2], 0, 'f', 2);
+}
+
 QString ms(std::optional<qint64> value) { return value ? QString::number(*value) : QStringLiteral("-"); }
 
 }  // namespace
@@ -192,6 +203,7 @@ int main(int argc, char *argv[])
     server->serveFile(QStringLiteral("/media/clip.mp4"), clip, "video/mp4");
     const QString url = QStringLiteral("https://%1/media/clip.mp4").arg(server->hostAndPort());
 
+    const QString loadBefore = loadAverage();
     const OurRun ours = playOurs(url, seconds, windowSize, false);
     const auto [mpvCpu, serverCpu] = playMpv(url, seconds);
 
@@ -228,5 +240,8 @@ int main(int argc, char *argv[])
     std::printf("drawn after libmpv's event: median %s ms, worst %s ms (goal <= 50)\n", qPrintable(ms(bench::median(gaps))),
                 gaps.empty() ? "-" : qPrintable(QString::number(*std::max_element(gaps.begin(), gaps.end()))));
     std::printf("mpv --vo=null --ao=null --frames=1, whole process: median %s ms\n", qPrintable(ms(bench::median(reference))));
+    std::printf("load average (1, 5, 15 min) on %d cores: %s at the start, %s at the end%s\n", QThread::idealThreadCount(),
+                qPrintable(loadBefore), qPrintable(loadAverage()),
+                getloadavg(load, 1) == 1 && load[0] > QThread::idealThreadCount() / 2.0 ? " (busy: figures are noisy)" : "");
     return 0;
 }

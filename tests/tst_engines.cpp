@@ -4,7 +4,9 @@
 // behind one port that also answers plain http (a plain request there is counted and refused),
 // so that an http:// address and its https:// upgrade name the same host and port.
 #include "ApiServer.h"
+#include "EngineSuite.h"
 #include "MediaClips.h"
+#include "PlainAndTlsPort.h"
 #include "ServerHelpers.h"
 #include "TestEnv.h"
 
@@ -17,8 +19,6 @@
 
 #include <QFile>
 #include <QSignalSpy>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVideoSink>
@@ -33,58 +33,6 @@ using Backend = EngineFactory::Backend;
 using Playback = PlayerEngine::Playback;
 
 namespace {
-
-// One loopback port for both protocols: a connection that opens with a TLS record goes on to
-// the HTTPS server; any other is a plain-http request, counted and answered 403.
-class DualPort : public QObject {
-public:
-    bool listen(quint16 tlsPort)
-    {
-        m_tlsPort = tlsPort;
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *client = m_server.nextPendingConnection())
-                accept(client);
-        });
-        return m_server.listen(QHostAddress::LocalHost);
-    }
-    quint16 port() const { return m_server.serverPort(); }
-    QStringList plainRequests() const { return m_plain; }
-    void clear() { m_plain.clear(); }
-
-private:
-    void accept(QTcpSocket *client)
-    {
-        client->setParent(this);
-        connect(client, &QTcpSocket::readyRead, this, [this, client] {
-            if (client->property("routed").toBool())
-                return;
-            client->setProperty("routed", true);
-            const QByteArray first = client->peek(1);
-            if (first.isEmpty() || first.at(0) != 0x16) {
-                const QByteArray head = client->readAll();
-                m_plain << QString::fromLatin1(head.left(head.indexOf('\r')));
-                client->write("HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-                client->disconnectFromHost();
-                return;
-            }
-            auto *upstream = new QTcpSocket(client);
-            connect(upstream, &QTcpSocket::connected, client, [client, upstream] { upstream->write(client->readAll()); });
-            connect(client, &QTcpSocket::readyRead, upstream, [client, upstream] {
-                if (upstream->state() == QAbstractSocket::ConnectedState)
-                    upstream->write(client->readAll());
-            });
-            connect(upstream, &QTcpSocket::readyRead, client, [client, upstream] { client->write(upstream->readAll()); });
-            connect(upstream, &QTcpSocket::disconnected, client, [client] { client->disconnectFromHost(); });
-            connect(client, &QTcpSocket::disconnected, upstream, [upstream] { upstream->disconnectFromHost(); });
-            upstream->connectToHost(QHostAddress::LocalHost, m_tlsPort);
-        });
-        connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
-    }
-
-    QTcpServer m_server;
-    quint16 m_tlsPort = 0;
-    QStringList m_plain;
-};
 
 // Opens of files in one folder, as the kernel reports them.
 class OpenWatch {
@@ -132,19 +80,14 @@ class TestEngines : public QObject {
 private slots:
     void initTestCase()
     {
-        if (!testenv::haveFfmpeg())
-            QSKIP("ffmpeg is needed to make the clips");
-        testenv::isolateXdg();
         qputenv("SARVEK_MPV_AO", "null");
-        m_server = testenv::startServer();
-        QVERIFY(m_server);
-        QVERIFY(m_port.listen(m_server->port()));
+        START_ENGINE_SUITE(m_server);
+        // A plain request there is counted and refused.
+        m_port = std::make_unique<PlainAndTlsPort>(m_server->port(), 403);
+        QVERIFY(m_port->start());
         m_clip = testenv::patternClip(QSize(320, 240), 3);
-        QVERIFY(!m_clip.isEmpty());
-        m_server->serveFile(QStringLiteral("/media/pattern.mp4"), m_clip, "video/mp4");
-        m_long = testenv::patternClip(QSize(320, 240), 8);
-        QVERIFY(!m_long.isEmpty());
-        m_server->serveFile(QStringLiteral("/media/long.mp4"), m_long, "video/mp4");
+        QVERIFY(testenv::serveClip(*m_server, QStringLiteral("/media/pattern.mp4"), m_clip));
+        QVERIFY(testenv::serveClip(*m_server, QStringLiteral("/media/long.mp4"), testenv::patternClip(QSize(320, 240), 8)));
         PluginRegistrar registrar(QStringLiteral("VlcBindingLibrary"), nullptr, nullptr);
         VlcBindingLibraryRegisterWithRegistrar(&registrar);
         QVERIFY(PluginRegistry::instance().plugin<VlcBindingInterface>(QStringLiteral("VlcBindingLibrary")));
@@ -160,7 +103,7 @@ private slots:
     {
         m_server->clearRequests();
         m_server->clearScripts();
-        m_port.clear();
+        m_port->clear();
     }
 
     void engines_data()
@@ -237,7 +180,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!opened.isEmpty() || engine->playback() == Playback::Error, 60000);
         QVERIFY2(engine->playback() != Playback::Error, qPrintable(engine->failureReason()));
         QVERIFY(!m_server->requestsFor(QStringLiteral("/media/pattern.mp4")).isEmpty());
-        QCOMPARE(m_port.plainRequests(), QStringList());
+        QCOMPARE(m_port->plainRequests(), QList<QByteArray>());
         engine->release();
     }
 
@@ -256,7 +199,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!failed.isEmpty(), 60000);
         QVERIFY(!failed.first().first().toString().isEmpty());
         QCOMPARE(engine->playback(), Playback::Error);
-        QCOMPARE(m_port.plainRequests(), QStringList());
+        QCOMPARE(m_port->plainRequests(), QList<QByteArray>());
         QVERIFY(m_server->requestsFor(QStringLiteral("/media/elsewhere.mp4")).isEmpty());
         engine->release();
     }
@@ -283,6 +226,63 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!failed.isEmpty() || engine->hasPlayed(), 60000);
         QVERIFY(!engine->hasPlayed());
         QCOMPARE(watch.touched(), QStringList());
+        engine->release();
+    }
+
+    // A playlist that names its segments, or its key, by http:// addresses: no plain-http
+    // request for either (the engine fetches them over https or fails as with any broken
+    // address); a playlist whose addresses are all https plays.
+    void hlsAddresses_data()
+    {
+        QTest::addColumn<Backend>("backend");
+        QTest::addColumn<QString>("plain");
+        const QList<QPair<const char *, Backend>> backends{
+            {"libVLC", Backend::LibVlc}, {"libmpv", Backend::LibMpv}, {"Qt Multimedia", Backend::QtMultimedia}};
+        for (const auto &[name, backend] : backends) {
+            QTest::addRow("%s, all https", name) << backend << QString();
+            QTest::addRow("%s, http segments", name) << backend << QStringLiteral("segments");
+            QTest::addRow("%s, http key", name) << backend << QStringLiteral("key");
+        }
+    }
+    void hlsAddresses()
+    {
+        QFETCH(Backend, backend);
+        QFETCH(QString, plain);
+        const bool encrypted = plain == QLatin1String("key");
+        const testenv::HlsClip hls = testenv::hlsClip(m_clip, encrypted);
+        QVERIFY(!hls.folder.isEmpty());
+        const QString folder = encrypted ? QStringLiteral("/media/hls-key/") : QStringLiteral("/media/hls/");
+        for (const QString &segment : hls.segments)
+            m_server->serveFile(folder + segment, hls.folder + QLatin1Char('/') + segment, "video/mp2t");
+        QByteArray playlist = hls.playlist;
+        if (encrypted) {
+            m_server->serveFile(folder + QLatin1String("key.bin"), hls.folder + QLatin1String("/key.bin"),
+                                "application/octet-stream");
+            playlist.replace("\"KEY\"", '"' + plainAddress(qPrintable(folder + QLatin1String("key.bin"))).toUtf8() + '"');
+        } else {
+            const QString base = plain.isEmpty() ? secureAddress(qPrintable(folder)) : plainAddress(qPrintable(folder));
+            for (const QString &segment : hls.segments)
+                playlist.replace('\n' + segment.toUtf8() + '\n', '\n' + (base + segment).toUtf8() + '\n');
+        }
+        ScriptedReply list = testenv::reply(playlist);
+        list.contentType = "application/vnd.apple.mpegurl";
+        const QString index = folder + QLatin1String("index.m3u8");
+        m_server->script(index, list);
+
+        std::unique_ptr<PlayerEngine> engine(EngineFactory::create(backend));
+        QSignalSpy failed(engine.get(), &PlayerEngine::failed);
+        QVideoSink sink;
+        engine->setVideoSink(&sink);
+        QVERIFY(engine->open(secureAddress(qPrintable(index))));
+        QTRY_VERIFY_WITH_TIMEOUT(!failed.isEmpty() || engine->hasPlayed() || m_port->plainConnections() > 0, 60000);
+        QVERIFY(!m_server->requestsFor(index).isEmpty());
+        if (plain.isEmpty())
+            QVERIFY2(failed.isEmpty(), qPrintable(engine->failureReason()));
+        // libVLC's HLS reader has its own http code and no option that keeps it to https.
+        if (backend == Backend::LibVlc && !plain.isEmpty())
+            QEXPECT_FAIL("", "libVLC fetches the addresses inside a playlist as they are named", Abort);
+        QCOMPARE(m_port->plainRequests(), QList<QByteArray>());
+        QCOMPARE(m_port->plainConnections(), 0);
         engine->release();
     }
 
@@ -319,17 +319,16 @@ private slots:
 private:
     QString plainAddress(const char *path) const
     {
-        return QStringLiteral("http://127.0.0.1:%1%2").arg(m_port.port()).arg(QLatin1String(path));
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(m_port->port()).arg(QLatin1String(path));
     }
     QString secureAddress(const char *path) const
     {
-        return QStringLiteral("https://127.0.0.1:%1%2").arg(m_port.port()).arg(QLatin1String(path));
+        return QStringLiteral("https://127.0.0.1:%1%2").arg(m_port->port()).arg(QLatin1String(path));
     }
 
     std::unique_ptr<ApiServer> m_server;
-    DualPort m_port;
+    std::unique_ptr<PlainAndTlsPort> m_port;
     QString m_clip;
-    QString m_long;
 };
 
 QTEST_MAIN(TestEngines)

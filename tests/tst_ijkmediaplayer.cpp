@@ -2,6 +2,7 @@
 // HTTPS test server: its states, failures, the calls after release, the option tables the
 // television players set, the position stream and the frames.
 #include "ApiServer.h"
+#include "EngineSuite.h"
 #include "MediaClips.h"
 #include "ServerHelpers.h"
 #include "TestEnv.h"
@@ -168,27 +169,27 @@ Options liveOptions()
 
 }  // namespace
 
+// What mpv reads back of the demuxer's options: the table's own, then the engine's rule for
+// the addresses inside a playlist.
+const QString kNestedRule = QStringLiteral(",protocol_whitelist=https,tls,tcp,crypto,max_redirects=0");
+const QString kFastSeek = QStringLiteral("fflags=+fastseek") + kNestedRule;
+const QString kDiscardCorrupt = QStringLiteral("fflags=+discardcorrupt") + kNestedRule;
+
 class TestIjkMediaPlayer : public QObject {
     Q_OBJECT
 
 private slots:
     void initTestCase()
     {
-        if (!testenv::haveFfmpeg())
-            QSKIP("ffmpeg is needed to make the clips");
-        testenv::isolateXdg();
-        m_server = testenv::startServer();
-        QVERIFY(m_server);
+        START_ENGINE_SUITE(m_server);
         m_short = testenv::patternClip(QSize(320, 240), 3);
         m_long = testenv::patternClip(QSize(320, 240), 8);
         m_colour = testenv::colourClip(QSize(176, 144), QColor(0x20, 0x60, 0xe0), 2);
         m_portrait = testenv::colourClip(QSize(180, 320), QColor(0xe0, 0x40, 0x20), 2);
-        QVERIFY(!m_short.isEmpty() && !m_long.isEmpty() && !m_colour.isEmpty() && !m_portrait.isEmpty());
-        // Served from disk with byte ranges, so mpv can seek both ways.
-        m_server->serveFile(QStringLiteral("/media/short.mp4"), m_short, "video/mp4");
-        m_server->serveFile(QStringLiteral("/media/long.mp4"), m_long, "video/mp4");
-        m_server->serveFile(QStringLiteral("/media/colour.mp4"), m_colour, "video/mp4");
-        m_server->serveFile(QStringLiteral("/media/portrait.mp4"), m_portrait, "video/mp4");
+        QVERIFY(testenv::serveClip(*m_server, QStringLiteral("/media/short.mp4"), m_short));
+        QVERIFY(testenv::serveClip(*m_server, QStringLiteral("/media/long.mp4"), m_long));
+        QVERIFY(testenv::serveClip(*m_server, QStringLiteral("/media/colour.mp4"), m_colour));
+        QVERIFY(testenv::serveClip(*m_server, QStringLiteral("/media/portrait.mp4"), m_portrait));
     }
 
     void cleanupTestCase() { IjkMediaPlayer::waitForReleasedEngines(); }
@@ -529,9 +530,9 @@ private slots:
             << QStringList{"hwdec=" + IjkMediaPlayer::hardwareDecoding(), "framedrop=vo", "cache-pause=yes", "audio-pitch-correction=yes",
                            "hr-seek=no", "demuxer-max-bytes=83886080", "demuxer-readahead-secs=30.000000",
                            "demuxer-lavf-analyzeduration=1.000000", "demuxer-lavf-probesize=1048576",
-                           "demuxer-lavf-o=fflags=+fastseek", "vd-lavc-skiploopfilter=all", "vd-lavc-skipframe=default",
+                           "demuxer-lavf-o=" + kFastSeek, "vd-lavc-skiploopfilter=all", "vd-lavc-skipframe=default",
                            "stream-lavf-o=reconnect=1,reconnect_delay_max=5,reconnect_streamed=1,max_redirects=0",
-                           "config=no", "load-scripts=no", "ytdl=no", "input-default-bindings=no", "terminal=no",
+                           "config=no", "load-scripts=no", "ytdl=no", "input-default-bindings=no", "terminal=no", "demuxer=lavf", "zimg-scaler=bilinear",
                            "tls-verify=yes"};
         QTest::newRow("title page preview")
             << previewOptions()
@@ -540,7 +541,7 @@ private slots:
         QTest::newRow("live channels")
             << liveOptions()
             << QStringList{"network-timeout=8.000000", "demuxer-lavf-analyzeduration=3.000000",
-                           "demuxer-lavf-probesize=131072", "demuxer-lavf-o=fflags=+discardcorrupt",
+                           "demuxer-lavf-probesize=131072", "demuxer-lavf-o=" + kDiscardCorrupt,
                            "demuxer-max-bytes=15728640", "demuxer-readahead-secs=10.000000",
                            "stream-lavf-o=reconnect=1,reconnect_delay_max=3,reconnect_streamed=1,max_redirects=0"};
     }
@@ -564,6 +565,40 @@ private slots:
             const QString value = expected.section(QLatin1Char('='), 1);
             QCOMPARE(name + QLatin1Char('=') + player.mpvValue(name), name + QLatin1Char('=') + value);
         }
+    }
+
+    // A live stream (a playlist with no end) keeps a small back buffer in mpv's demuxer, so that
+    // hours on one channel do not add up; a source that can be sought in keeps mpv's own.
+    void backBuffer_data()
+    {
+        QTest::addColumn<bool>("live");
+        QTest::addColumn<QString>("backBytes");
+        QTest::newRow("live") << true << QStringLiteral("1048576");
+        QTest::newRow("with a length") << false << QStringLiteral("52428800");
+    }
+    void backBuffer()
+    {
+        QFETCH(bool, live);
+        QFETCH(QString, backBytes);
+        if (live && m_server->requestsFor(QStringLiteral("/media/live/index.m3u8")).isEmpty()) {
+            const testenv::HlsClip hls = testenv::hlsClip(m_long, false);
+            QVERIFY(!hls.folder.isEmpty());
+            for (const QString &segment : hls.segments)
+                m_server->serveFile(QStringLiteral("/media/live/") + segment, hls.folder + QLatin1Char('/') + segment, "video/mp2t");
+            QByteArray playlist = hls.playlist;
+            playlist.replace("#EXT-X-ENDLIST\n", "").replace("#EXT-X-PLAYLIST-TYPE:VOD\n", "");
+            ScriptedReply reply = testenv::reply(playlist);
+            reply.contentType = "application/vnd.apple.mpegurl";
+            m_server->script(QStringLiteral("/media/live/index.m3u8"), reply);
+        }
+        IjkMediaPlayer player(12);
+        player.setLogLevel(IjkMediaPlayer::LogSilent);
+        QVERIFY(player.setDataSource(address(live ? "/media/live/index.m3u8" : "/media/long.mp4"), true));
+        player.prepareAsync();
+        QTRY_VERIFY_WITH_TIMEOUT(player.hasPlayed() || player.state() == State::Error, 60000);
+        QCOMPARE(player.state() == State::Error ? player.failureReason() : QString(), QString());
+        QTRY_COMPARE_WITH_TIMEOUT(player.mpvValue(QStringLiteral("demuxer-max-back-bytes")), backBytes, 20000);
+        player.release();
     }
 
     // Position updates come at "pos-update-interval" while playable, with the duration; none
@@ -700,10 +735,7 @@ private slots:
     }
 
 private:
-    QString address(const char *path) const
-    {
-        return QStringLiteral("https://") + m_server->hostAndPort() + QLatin1String(path);
-    }
+    QString address(const char *path) const { return testenv::mediaAddress(*m_server, QLatin1String(path)); }
 
     std::unique_ptr<ApiServer> m_server;
     QString m_short;

@@ -1,6 +1,7 @@
 // The libVLC engine through the binding plug-in, as the host registers it, playing small clips
 // made with ffmpeg from the local HTTPS test server.
 #include "ApiServer.h"
+#include "EngineSuite.h"
 #include "MediaClips.h"
 #include "ServerHelpers.h"
 #include "TestEnv.h"
@@ -75,21 +76,13 @@ class TestVlcPlayer : public QObject {
 private slots:
     void initTestCase()
     {
-        if (!testenv::haveFfmpeg())
-            QSKIP("ffmpeg is needed to make the clips");
-        testenv::isolateXdg();
-        m_server = testenv::startServer();
-        QVERIFY(m_server);
+        START_ENGINE_SUITE(m_server);
         m_pattern = testenv::patternClip(QSize(320, 240), 3);
         m_long = testenv::patternClip(QSize(320, 240), 8);
-        QVERIFY(!m_long.isEmpty());
         m_colour = testenv::colourClip(QSize(176, 144), QColor(0x20, 0x60, 0xe0), 2);
-        QVERIFY(!m_pattern.isEmpty());
-        QVERIFY(!m_colour.isEmpty());
-        serve(QStringLiteral("/media/pattern.mp4"), m_pattern);
-        serve(QStringLiteral("/media/colour.mp4"), m_colour);
-        // Served from disk with byte ranges, so libVLC can seek both ways.
-        m_server->serveFile(m_seekPath, m_long, "video/mp4");
+        QVERIFY(testenv::serveClip(*m_server, QStringLiteral("/media/pattern.mp4"), m_pattern));
+        QVERIFY(testenv::serveClip(*m_server, QStringLiteral("/media/colour.mp4"), m_colour));
+        QVERIFY(testenv::serveClip(*m_server, m_seekPath, m_long));
         registerBinding();
         QVERIFY(binding());
         // Nothing starts libVLC before the first player.
@@ -345,16 +338,7 @@ private slots:
     }
 
 private:
-    void serve(const QString &path, const QString &file)
-    {
-        ScriptedReply clip = testenv::reply(testenv::readAll(file));
-        clip.contentType = "video/mp4";
-        m_server->script(path, clip);
-    }
-    QString address(const QString &path) const
-    {
-        return QStringLiteral("https://") + m_server->hostAndPort() + path;
-    }
+    QString address(const QString &path) const { return testenv::mediaAddress(*m_server, path); }
 
     std::unique_ptr<ApiServer> m_server;
     QString m_pattern;

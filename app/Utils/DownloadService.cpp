@@ -38,6 +38,19 @@ std::optional<QCryptographicHash::Algorithm> algorithmNamed(QByteArray name) {
     return std::nullopt;
 }
 
+// The members of a digest header whose algorithm we compute, each with its value as it stands.
+QList<std::pair<QCryptographicHash::Algorithm, QByteArray>> digestMembers(const QByteArray &header) {
+    QList<std::pair<QCryptographicHash::Algorithm, QByteArray>> members;
+    for (const QByteArray &member : header.split(',')) {
+        const qsizetype eq = member.indexOf('=');
+        if (eq < 0)
+            continue;
+        if (const auto algorithm = algorithmNamed(member.left(eq)))
+            members.append({*algorithm, member.mid(eq + 1).trimmed()});
+    }
+    return members;
+}
+
 }  // namespace
 
 class DownloadService::Hash {
@@ -129,16 +142,8 @@ void DownloadService::send() {
     m_file->resize(0);
     m_file->seek(0);
 
-    QNetworkRequest request(m_url);
-    request.setSslConfiguration(MyHttpOverrides::sslConfiguration());
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     // The bytes as the server has them: the length and the digests are about those.
-    request.setRawHeader("Accept-Encoding", "identity");
-
+    const QNetworkRequest request = MyHttpOverrides::plainFetch(m_url);
     QNetworkReply *reply = m_client->get(request);
     m_reply = reply;
     reply->setReadBufferSize(kSliceBytes * 16);
@@ -203,33 +208,19 @@ void DownloadService::parseDigests() {
     for (const char *name : {"Repr-Digest", "Content-Digest"}) {
         if (!m_reply->hasRawHeader(name))
             continue;
-        for (const QByteArray &member : m_reply->rawHeader(name).split(',')) {
-            const qsizetype eq = member.indexOf('=');
-            if (eq < 0)
-                continue;
-            const auto algorithm = algorithmNamed(member.left(eq));
-            if (!algorithm)
-                continue;
-            QByteArray value = member.mid(eq + 1).trimmed();
+        for (const auto &[algorithm, text] : digestMembers(m_reply->rawHeader(name))) {
+            QByteArray value = text;
             if (value.size() >= 2 && value.startsWith(':') && value.endsWith(':'))
                 value = value.mid(1, value.size() - 2);
             else
                 value = QByteArray("(not a byte sequence)");
-            m_expected.append({*algorithm, QByteArray::fromBase64(value), QString::fromLatin1(name)});
+            m_expected.append({algorithm, QByteArray::fromBase64(value), QString::fromLatin1(name)});
         }
     }
     // The older header (RFC 3230): SHA-256=base64
     if (m_reply->hasRawHeader("Digest")) {
-        for (const QByteArray &member : m_reply->rawHeader("Digest").split(',')) {
-            const qsizetype eq = member.indexOf('=');
-            if (eq < 0)
-                continue;
-            const auto algorithm = algorithmNamed(member.left(eq));
-            if (!algorithm)
-                continue;
-            m_expected.append({*algorithm, QByteArray::fromBase64(member.mid(eq + 1).trimmed()),
-                               QStringLiteral("Digest")});
-        }
+        for (const auto &[algorithm, text] : digestMembers(m_reply->rawHeader("Digest")))
+            m_expected.append({algorithm, QByteArray::fromBase64(text), QStringLiteral("Digest")});
     }
     for (const Expected &e : std::as_const(m_expected)) {
         if (e.algorithm == QCryptographicHash::Sha256 && !m_sha256)

@@ -162,6 +162,18 @@ QNetworkAccessManager *MyHttpOverrides::createHttpClient(QObject *parent) {
     return client;
 }
 
+QNetworkRequest MyHttpOverrides::plainFetch(const QUrl &url) {
+    QNetworkRequest request(url);
+    request.setSslConfiguration(sslConfiguration());
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    request.setRawHeader("Accept-Encoding", "identity");
+    return request;
+}
+
 QSslConfiguration MyHttpOverrides::sslConfiguration() {
     QMutexLocker lock(&g_mutex);
     // A reset() meanwhile drops the build waited for; the loop starts the next one.

@@ -7,6 +7,8 @@
 
 #include <functional>
 
+#include <QNetworkRequest>
+
 class QNetworkAccessManager;
 class QObject;
 
@@ -17,6 +19,10 @@ public:
     static void install();
     // A new client; it follows no redirects on its own (callers decide what a redirect may carry).
     static QNetworkAccessManager *createHttpClient(QObject *parent = nullptr);
+    // A request for url that is the server's alone to answer: the TLS configuration below, no
+    // redirect followed, no cookies and no cache either way, and the bytes as the server has
+    // them (no compression asked). Waits for the configuration like sslConfiguration().
+    static QNetworkRequest plainFetch(const QUrl &url);
     // The TLS configuration every request must carry; waits for the build when it is not done.
     static QSslConfiguration sslConfiguration();
     // Whether sslConfiguration() answers without waiting.

@@ -49,7 +49,104 @@ const GstLibrary *load()
     return complete ? &library : nullptr;
 }
 
+// The source that takes every http:// address. GStreamer picks the source for an address by
+// its scheme and rank, and tries the next one when a source declines the address; so this
+// one takes it and fails when asked to start, which its user reports as a broken address.
+struct PlainHttpRefuser {
+    GstElement element;
+    gchar *uri;
+};
+struct PlainHttpRefuserClass {
+    GstElementClass parent;
+};
+
+GstElementClass *refuserParent = nullptr;
+GstStaticPadTemplate refuserSource = GST_STATIC_PAD_TEMPLATE("src", GST_PAD_SRC, GST_PAD_ALWAYS, GST_STATIC_CAPS_ANY);
+
+GstStateChangeReturn refuserChangeState(GstElement *element, GstStateChange transition)
+{
+    if (transition == GST_STATE_CHANGE_READY_TO_PAUSED) {
+        const GstLibrary *gst = GstLibrary::instance();
+        const gchar *uri = reinterpret_cast<PlainHttpRefuser *>(element)->uri;
+        gst->gst_element_message_full(element, GST_MESSAGE_ERROR, gst->gst_resource_error_quark(),
+                                      GST_RESOURCE_ERROR_OPEN_READ, gst->g_strdup("plain-http address refused"),
+                                      gst->g_strdup(uri ? uri : ""), __FILE__, __func__, __LINE__);
+        return GST_STATE_CHANGE_FAILURE;
+    }
+    return refuserParent->change_state(element, transition);
+}
+
+void refuserFinalize(GObject *object)
+{
+    GstLibrary::instance()->g_free(reinterpret_cast<PlainHttpRefuser *>(object)->uri);
+    reinterpret_cast<GObjectClass *>(refuserParent)->finalize(object);
+}
+
+void refuserClassInit(gpointer klass, gpointer)
+{
+    const GstLibrary *gst = GstLibrary::instance();
+    refuserParent = static_cast<GstElementClass *>(gst->g_type_class_peek_parent(klass));
+    reinterpret_cast<GObjectClass *>(klass)->finalize = refuserFinalize;
+    auto *elementClass = static_cast<GstElementClass *>(klass);
+    elementClass->change_state = refuserChangeState;
+    gst->gst_element_class_set_static_metadata(elementClass, "Plain-http refuser", "Source/Network",
+                                               "Takes every http:// address and fails", "Sarvek TV");
+    gst->gst_element_class_add_static_pad_template(elementClass, &refuserSource);
+}
+
+void refuserInit(GTypeInstance *instance, gpointer)
+{
+    const GstLibrary *gst = GstLibrary::instance();
+    gst->gst_element_add_pad(reinterpret_cast<GstElement *>(instance), gst->gst_pad_new_from_static_template(&refuserSource, "src"));
+}
+
+GstURIType refuserUriType(GType) { return GST_URI_SRC; }
+
+const gchar *const *refuserProtocols(GType)
+{
+    static const gchar *const protocols[] = {"http", nullptr};
+    return protocols;
+}
+
+gchar *refuserGetUri(GstURIHandler *handler)
+{
+    return GstLibrary::instance()->g_strdup(reinterpret_cast<PlainHttpRefuser *>(handler)->uri);
+}
+
+gboolean refuserSetUri(GstURIHandler *handler, const gchar *uri, GError **)
+{
+    const GstLibrary *gst = GstLibrary::instance();
+    auto *self = reinterpret_cast<PlainHttpRefuser *>(handler);
+    gst->g_free(self->uri);
+    self->uri = gst->g_strdup(uri);
+    return TRUE;
+}
+
+void refuserUriInit(gpointer iface, gpointer)
+{
+    auto *uri = static_cast<GstURIHandlerInterface *>(iface);
+    uri->get_type = refuserUriType;
+    uri->get_protocols = refuserProtocols;
+    uri->get_uri = refuserGetUri;
+    uri->set_uri = refuserSetUri;
+}
+
 }  // namespace
+
+void GstLibrary::refusePlainHttp() const
+{
+    static const bool registered = [this] {
+        const GType type = g_type_register_static_simple(gst_element_get_type(), "SarvekPlainHttpRefuser",
+                                                         sizeof(PlainHttpRefuserClass), refuserClassInit,
+                                                         sizeof(PlainHttpRefuser), refuserInit, GTypeFlags(0));
+        const GInterfaceInfo uri{refuserUriInit, nullptr, nullptr};
+        g_type_add_interface_static(type, gst_uri_handler_get_type(), &uri);
+        // Above every http source GStreamer has (souphttpsrc is primary).
+        return gst_element_register(nullptr, "sarvekplainhttprefuser", GST_RANK_PRIMARY + 100, type) != FALSE;
+    }();
+    if (!registered)
+        qWarning().noquote() << "GStreamer could not be kept from plain http";
+}
 
 const GstLibrary *GstLibrary::instance()
 {

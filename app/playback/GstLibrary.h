@@ -11,10 +11,15 @@
 #pragma pop_macro("signals")
 
 #define SARVEK_GST_FUNCTIONS(X)                                                                    \
-    X(gst_is_initialized) X(gst_init) X(gst_bin_get_type)
+    X(gst_is_initialized) X(gst_init) X(gst_bin_get_type) X(gst_element_get_type)                  \
+    X(gst_uri_handler_get_type) X(gst_element_register) X(gst_element_class_set_static_metadata)  \
+    X(gst_element_class_add_static_pad_template) X(gst_pad_new_from_static_template)               \
+    X(gst_element_add_pad) X(gst_element_message_full) X(gst_resource_error_quark)
 #define SARVEK_GOBJECT_FUNCTIONS(X)                                                                \
     X(g_object_class_find_property) X(g_object_set) X(g_object_unref) X(g_value_get_object)        \
-    X(g_type_class_ref) X(g_signal_lookup) X(g_signal_add_emission_hook) X(g_error_free)
+    X(g_type_class_ref) X(g_signal_lookup) X(g_signal_add_emission_hook) X(g_error_free)           \
+    X(g_type_register_static_simple) X(g_type_add_interface_static) X(g_type_class_peek_parent)    \
+    X(g_strdup) X(g_free)
 #define SARVEK_GIO_FUNCTIONS(X) X(g_tls_file_database_new)
 
 struct GstLibrary {
@@ -26,4 +31,10 @@ struct GstLibrary {
 
     // Loaded on the first call; null when a library or a function is missing. Never unloaded.
     static const GstLibrary *instance();
+
+    // From now on GStreamer makes no plain-http request in this process: every http:// address
+    // (an HLS playlist's segments and keys, which its demuxers fetch on their own) goes to a
+    // source that fails as a broken address does. https sources are not touched. Needs
+    // GStreamer initialised; once per process.
+    void refusePlainHttp() const;
 };

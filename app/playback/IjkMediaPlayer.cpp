@@ -36,6 +36,13 @@ constexpr int kMaxFrameHeight = 1080;
 // Reply ids of our asynchronous mpv requests.
 constexpr quint64 kReplyLoad = 1;
 constexpr quint64 kReplyOther = 2;
+constexpr quint64 kReplySeekable = 3;
+
+// What mpv keeps of a live stream behind the playing position. Its default (50 MiB) is there
+// to seek back without asking the network again; a live stream is not sought back, and on a
+// television that stays on one channel for hours the buffer only holds memory.
+constexpr char kLiveBackBytes[] = "1MiB";
+constexpr char kDefaultBackBytes[] = "50MiB";
 
 // Observed properties, by reply id.
 enum Observed : quint64 {
@@ -147,6 +154,17 @@ public:
     // paused).
     std::atomic<bool> redraw{false};
 
+    // The frame size follows the picture's display size and the view's. mpv tells the display
+    // size to a handle of its own, watched on a thread of its own: the first frame is drawn
+    // as soon as mpv knows its size, not once a busy UI thread has passed that on.
+    mpv_handle *sizeWatch = nullptr;
+    std::thread sizeThread;
+    std::atomic<bool> sizeQuit{false};
+    std::mutex sizeMutex;
+    QSize displaySize;          // guarded by sizeMutex
+    QSize viewSize;             // guarded by sizeMutex
+    bool viewCovering = false;  // guarded by sizeMutex
+
     // Made off the UI thread (startCore); the engine takes it once creationDone.
     QMap<QString, QString> initialOptions;
     bool creationDone = false;   // guarded by bridgeMutex
@@ -164,6 +182,65 @@ public:
         std::lock_guard lock(bridgeMutex);
         if (target)
             QMetaObject::invokeMethod(target, "onMpvWakeup", Qt::QueuedConnection);
+    }
+
+    void setView(const QSize &size, bool covering)
+    {
+        std::lock_guard lock(sizeMutex);
+        viewSize = size;
+        viewCovering = covering;
+        applyFrameSizeLocked();
+    }
+
+    void forgetDisplaySize()
+    {
+        std::lock_guard lock(sizeMutex);
+        displaySize = QSize();
+        applyFrameSizeLocked();
+    }
+
+    // Frames are drawn by mpv at the size they are shown (in the picture's proportions, never
+    // above the video's own size or a television screen): scaling while converting the colours
+    // costs mpv little, while a larger picture costs the copy, the upload and the scene
+    // graph's scaling.
+    void applyFrameSizeLocked()
+    {
+        QSize target = displaySize;
+        if (target.width() > kMaxFrameWidth || target.height() > kMaxFrameHeight)
+            target = target.scaled(kMaxFrameWidth, kMaxFrameHeight, Qt::KeepAspectRatio);
+        if (!target.isEmpty() && !viewSize.isEmpty()) {
+            const QSize shown = target.scaled(viewSize, viewCovering ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);
+            if (shown.width() < target.width() && shown.height() < target.height())
+                target = shown;
+        }
+        const bool valid = target.width() > 0 && target.height() > 0;
+        const int w = valid ? target.width() : 0;
+        const int h = valid ? target.height() : 0;
+        if (frameWidth == w && frameHeight == h)
+            return;
+        frameWidth = w;
+        frameHeight = h;
+        if (valid)
+            requestRedraw();
+    }
+
+    void sizeLoop()
+    {
+        while (!sizeQuit) {
+            const mpv_event *event = lib().mpv_wait_event(sizeWatch, -1);
+            if (event->event_id == MPV_EVENT_SHUTDOWN)
+                break;
+            if (event->event_id != MPV_EVENT_PROPERTY_CHANGE)
+                continue;
+            const auto *prop = static_cast<const mpv_event_property *>(event->data);
+            const int v = prop->format == MPV_FORMAT_INT64 ? int(*static_cast<const int64_t *>(prop->data)) : 0;
+            std::lock_guard lock(sizeMutex);
+            if (event->reply_userdata == ObsDisplayWidth)
+                displaySize.setWidth(v);
+            else
+                displaySize.setHeight(v);
+            applyFrameSizeLocked();
+        }
     }
 
     void requestRedraw()
@@ -252,6 +329,16 @@ public:
     // Background: the render context first (mpv wants it gone before the core), then the core.
     void destroy()
     {
+        // The core waits for every handle on it to go before it goes itself.
+        if (sizeThread.joinable()) {
+            sizeQuit = true;
+            lib().mpv_wakeup(sizeWatch);
+            sizeThread.join();
+        }
+        if (sizeWatch) {
+            lib().mpv_destroy(sizeWatch);
+            sizeWatch = nullptr;
+        }
         if (renderThread.joinable()) {
             {
                 std::lock_guard lock(renderMutex);
@@ -428,6 +515,12 @@ void IjkMediaPlayer::mapOption(int category, const QString &key, const QVariant 
     }
 }
 
+void IjkMediaPlayer::mapBackBuffer(const QString &bytes)
+{
+    m_mpvOptions.insert(QStringLiteral("demuxer-max-back-bytes"), bytes);
+    setMpvProperty(QStringLiteral("demuxer-max-back-bytes"), bytes);
+}
+
 void IjkMediaPlayer::setMpvProperty(const QString &name, const QString &value)
 {
     if (!m_core)
@@ -465,12 +558,21 @@ void IjkMediaPlayer::setFlag(const char *name, bool on)
 
 // The options mpv is given for a name: FFmpeg's http follows no redirect by itself, whatever
 // else the stream options say (the address it gets has had its redirects settled already).
+// The addresses inside a playlist (HLS segments and keys) are opened by FFmpeg's demuxer, not
+// settled by us: those opens may use TLS only (https, and crypto over https for encrypted
+// segments), so an http:// segment or key fails as a broken address instead of going out in
+// plain; and mpv hands the demuxer's options on to each of them, so they follow no redirect.
 QByteArray IjkMediaPlayer::mpvOptionValue(const QString &name, const QString &value)
 {
-    QByteArray out = value.toUtf8();
-    if (name == QLatin1String("stream-lavf-o"))
-        out = out.isEmpty() ? QByteArrayLiteral("max_redirects=0") : out + ",max_redirects=0";
-    return out;
+    static const QByteArray stream = QByteArrayLiteral("max_redirects=0");
+    static const QByteArray demuxer = QByteArrayLiteral("protocol_whitelist=[https,tls,tcp,crypto],max_redirects=0");
+    const QByteArray out = value.toUtf8();
+    const QByteArray &fixed = name == QLatin1String("stream-lavf-o")    ? stream
+                              : name == QLatin1String("demuxer-lavf-o") ? demuxer
+                                                                        : QByteArray();
+    if (fixed.isEmpty())
+        return out;
+    return out.isEmpty() ? fixed : out + ',' + fixed;
 }
 
 // Off the UI thread: loading libmpv maps some 160 libraries, and mpv_initialize waits while
@@ -508,10 +610,20 @@ bool IjkMpvCore::create(const QMap<QString, QString> &options)
         {"network-timeout", "15"},
         // Certificates are checked: FFmpeg's default would accept any server.
         {"tls-verify", "yes"},
-        {"stream-lavf-o", "max_redirects=0"},
+        // One source is one media, never a playlist of others: without this, a source FFmpeg
+        // cannot open (an HLS playlist whose segments it refuses) is read again by mpv as a
+        // list of addresses and each is opened by mpv's own network code, plain http included.
+        {"demuxer", "lavf"},
+        // Frames are scaled to the view by mpv's software renderer: its default scaler
+        // (lanczos) takes some 80 ms to set up for the first frame of every source and the
+        // most CPU per frame; bilinear is set up at once and looks the same on a moving picture
+        // scaled down.
+        {"zimg-scaler", "bilinear"},
     };
     for (const auto &opt : fixed)
         api->mpv_set_option_string(h, opt[0], opt[1]);
+    for (const char *list : {"stream-lavf-o", "demuxer-lavf-o"})
+        api->mpv_set_option_string(h, list, IjkMediaPlayer::mpvOptionValue(QLatin1String(list), QString()).constData());
     const QString trust = trustFile();
     if (!trust.isEmpty())
         api->mpv_set_option_string(h, "tls-ca-file", QFile::encodeName(trust).constData());
@@ -544,11 +656,15 @@ bool IjkMpvCore::create(const QMap<QString, QString> &options)
     api->mpv_observe_property(h, ObsEof, "eof-reached", MPV_FORMAT_FLAG);
     api->mpv_observe_property(h, ObsWidth, "width", MPV_FORMAT_INT64);
     api->mpv_observe_property(h, ObsHeight, "height", MPV_FORMAT_INT64);
-    api->mpv_observe_property(h, ObsDisplayWidth, "dwidth", MPV_FORMAT_INT64);
-    api->mpv_observe_property(h, ObsDisplayHeight, "dheight", MPV_FORMAT_INT64);
     api->mpv_observe_property(h, ObsBuffering, "paused-for-cache", MPV_FORMAT_FLAG);
     api->mpv_render_context_set_update_callback(render, &IjkMpvCore::onRenderUpdate, this);
     renderThread = std::thread([this] { renderLoop(); });
+    sizeWatch = api->mpv_create_client(h, "sizes");
+    if (sizeWatch) {
+        api->mpv_observe_property(sizeWatch, ObsDisplayWidth, "dwidth", MPV_FORMAT_INT64);
+        api->mpv_observe_property(sizeWatch, ObsDisplayHeight, "dheight", MPV_FORMAT_INT64);
+        sizeThread = std::thread([this] { sizeLoop(); });
+    }
     api->mpv_set_wakeup_callback(h, &IjkMpvCore::onWakeup, this);
     return true;
 }
@@ -813,9 +929,7 @@ void IjkMediaPlayer::unload()
     m_seekTarget = -1;
     if (m_core) {
         command({QStringLiteral("stop")});
-        m_core->frameWidth = 0;
-        m_core->frameHeight = 0;
-        m_displaySize = QSize();
+        m_core->forgetDisplaySize();
     }
     // The picture of the source that went away is not shown any longer.
     if (m_sink)
@@ -1047,7 +1161,22 @@ void IjkMediaPlayer::handleEvent(const mpv_event &event)
         }
         if (isPlayable() && !isReleased())
             m_posTimer.start();
+        // A live stream is one mpv cannot seek in (its length is no sign: FFmpeg guesses one
+        // from the first segments).
+        if (m_core)
+            lib().mpv_get_property_async(m_core->mpv, kReplySeekable + (m_loadGeneration << 8), "seekable", MPV_FORMAT_FLAG);
         break;
+    case MPV_EVENT_GET_PROPERTY_REPLY: {
+        if ((event.reply_userdata & 0xff) != kReplySeekable || (event.reply_userdata >> 8) != m_loadGeneration || !m_fileLoaded)
+            break;
+        const auto *prop = static_cast<const mpv_event_property *>(event.data);
+        const bool live = event.error >= 0 && prop && prop->format == MPV_FORMAT_FLAG && prop->data
+                          && !*static_cast<const int *>(prop->data);
+        const QString backBytes = QString::fromLatin1(live ? kLiveBackBytes : kDefaultBackBytes);
+        if (m_mpvOptions.value(QStringLiteral("demuxer-max-back-bytes"), QString::fromLatin1(kDefaultBackBytes)) != backBytes)
+            mapBackBuffer(backBytes);
+        break;
+    }
     case MPV_EVENT_PLAYBACK_RESTART:
         if (!m_fileLoaded)
             break;
@@ -1125,16 +1254,6 @@ void IjkMediaPlayer::handleProperty(quint64 id, const mpv_event_property *prop)
         }
         break;
     }
-    case ObsDisplayWidth:
-    case ObsDisplayHeight: {
-        const qint64 v = has ? *static_cast<int64_t *>(prop->data) : 0;
-        if (id == ObsDisplayWidth)
-            m_displaySize.setWidth(int(v));
-        else
-            m_displaySize.setHeight(int(v));
-        updateFrameSize();
-        break;
-    }
     case ObsBuffering:
         m_buffering = has && *static_cast<int *>(prop->data);
         reportBuffering(m_buffering);
@@ -1163,30 +1282,10 @@ void IjkMediaPlayer::setViewSize(int width, int height, bool covering)
     updateFrameSize();
 }
 
-// Frames are drawn by mpv at the size they are shown (in the picture's proportions, never above
-// the video's own size or a television screen): scaling while converting the colours costs mpv
-// little, while a larger picture costs the copy, the upload and the scene graph's scaling.
 void IjkMediaPlayer::updateFrameSize()
 {
-    QSize target = m_displaySize;
-    if (target.width() > kMaxFrameWidth || target.height() > kMaxFrameHeight)
-        target = target.scaled(kMaxFrameWidth, kMaxFrameHeight, Qt::KeepAspectRatio);
-    if (!target.isEmpty() && !m_viewSize.isEmpty()) {
-        const QSize shown = target.scaled(m_viewSize, m_viewCovering ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);
-        if (shown.width() < target.width() && shown.height() < target.height())
-            target = shown;
-    }
-    if (!m_core)
-        return;
-    const bool valid = target.width() > 0 && target.height() > 0;
-    const int w = valid ? target.width() : 0;
-    const int h = valid ? target.height() : 0;
-    if (m_core->frameWidth == w && m_core->frameHeight == h)
-        return;
-    m_core->frameWidth = w;
-    m_core->frameHeight = h;
-    if (valid)
-        m_core->requestRedraw();
+    if (m_core)
+        m_core->setView(m_viewSize, m_viewCovering);
 }
 
 void IjkMediaPlayer::fail(const QString &description)

@@ -200,6 +200,8 @@ private:
     void unload();
     void fail(const QString &description);
     void updateFrameSize();
+    // The demuxer's back buffer for the source now loaded (smaller for a live stream).
+    void mapBackBuffer(const QString &bytes);
     void tick();
     void emitProgress();
 
@@ -242,7 +244,6 @@ private:
     qint64 m_playbackStartedAt = -1;
     qint64 m_firstFrameAt = -1;
     QSize m_decodedSize;
-    QSize m_displaySize;
     QSize m_viewSize;
     bool m_viewCovering = false;
     QList<Track> m_audioTracks;

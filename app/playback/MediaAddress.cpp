@@ -60,18 +60,11 @@ void MediaAddressResolver::send()
 {
     if (m_finished)
         return;
-    QNetworkRequest request(m_current);
-    request.setSslConfiguration(MyHttpOverrides::sslConfiguration());
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    QNetworkRequest request = MyHttpOverrides::plainFetch(m_current);
     request.setTransferTimeout(kTimeoutMs);
     // Only the answer's head is read: one byte asked, and the request is dropped once the
     // status is known (a server that ignores the range sends no more than we read).
     request.setRawHeader("Range", "bytes=0-0");
-    request.setRawHeader("Accept-Encoding", "identity");
     QNetworkReply *reply = sharedClient()->get(request);
     m_reply = reply;
     connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {

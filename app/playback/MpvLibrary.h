@@ -10,9 +10,10 @@
     X(mpv_create) X(mpv_initialize) X(mpv_terminate_destroy) X(mpv_set_option_string)              \
     X(mpv_request_log_messages) X(mpv_observe_property) X(mpv_set_wakeup_callback)                 \
     X(mpv_wait_event) X(mpv_command_async) X(mpv_command_node_async) X(mpv_set_property_async)     \
-    X(mpv_get_property_string) X(mpv_free) X(mpv_error_string) X(mpv_render_context_create)        \
+    X(mpv_get_property_async) X(mpv_get_property_string) X(mpv_free) X(mpv_error_string) X(mpv_render_context_create)        \
     X(mpv_render_context_set_update_callback) X(mpv_render_context_update)                         \
-    X(mpv_render_context_render) X(mpv_render_context_free)
+    X(mpv_render_context_render) X(mpv_render_context_free) X(mpv_create_client) X(mpv_destroy)     \
+    X(mpv_wakeup)
 
 struct MpvLibrary {
 #define SARVEK_MPV_MEMBER(name) decltype(&::name) name = nullptr;

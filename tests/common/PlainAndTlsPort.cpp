@@ -10,6 +10,17 @@ PlainAndTlsPort::PlainAndTlsPort(quint16 tlsUpstreamPort, QByteArray plainBody, 
     connect(&m_server, &QTcpServer::newConnection, this, &PlainAndTlsPort::accept);
 }
 
+PlainAndTlsPort::PlainAndTlsPort(quint16 tlsUpstreamPort, int plainStatus, QObject *parent)
+    : PlainAndTlsPort(tlsUpstreamPort, QByteArray(), QByteArray(), parent) {
+    m_plainStatus = plainStatus;
+}
+
+void PlainAndTlsPort::clear() {
+    m_plainRequests.clear();
+    m_tlsConnections = 0;
+    m_plainConnections = 0;
+}
+
 bool PlainAndTlsPort::start() { return m_server.listen(QHostAddress::LocalHost, 0); }
 
 QString PlainAndTlsPort::hostAndPort() const { return QStringLiteral("127.0.0.1:%1").arg(port()); }
@@ -42,6 +53,7 @@ void PlainAndTlsPort::accept() {
                 return;
             }
             // Plain http: every request on the connection is recorded and answered.
+            ++m_plainConnections;
             auto serve = [this, client] {
                 while (client->canReadLine()) {
                     QByteArray buffered = client->property("request").toByteArray() + client->readLine();
@@ -54,6 +66,12 @@ void PlainAndTlsPort::accept() {
                     if (line.isEmpty())
                         continue;
                     m_plainRequests.append(line);
+                    if (m_plainStatus != 200) {
+                        client->write("HTTP/1.1 " + QByteArray::number(m_plainStatus)
+                                      + " Refused\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                        client->disconnectFromHost();
+                        return;
+                    }
                     client->write("HTTP/1.1 200 OK\r\nContent-Type: " + m_plainContentType
                                   + "\r\nContent-Length: " + QByteArray::number(m_plainBody.size()) + "\r\n\r\n"
                                   + m_plainBody);
