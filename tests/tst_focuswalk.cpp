@@ -330,9 +330,13 @@ private slots:
         // from it go; going back Up over rows made anew, the focus is only checked never to
         // be lost.
         const bool home = route == QLatin1String("/home");
-        walk(screen, page, Qt::Key_Up, &top, !home);
+        const QStringList up = walk(screen, page, Qt::Key_Up, &top, !home);
         if (QTest::currentTestFailed())
             return;
+        // ... but no row is skipped on the way, nor left for the side menu beside them.
+        for (const QString &pattern : needed)
+            QVERIFY2(!up.filter(QRegularExpression(pattern)).isEmpty(),
+                     qPrintable(pattern + QStringLiteral(" never reached going Up")));
         // Up ends where Down began, or above it.
         QVERIFY(top);
         if (first && !home)
