@@ -326,16 +326,18 @@ private slots:
                      qPrintable(pattern + QStringLiteral(" never reached going Down")));
 
         QPointer<QQuickItem> top;
-        // The home screen's rows make their tiles as they come into view and let those far
-        // from it go; going back Up over rows made anew, the focus is only checked never to
-        // be lost.
-        const bool home = route == QLatin1String("/home");
-        walk(screen, page, Qt::Key_Up, &top, !home);
+        // Back Up, every step goes up and stays on the screen, also over the home screen's
+        // rows, made anew as they come into view again...
+        const QStringList up = walk(screen, page, Qt::Key_Up, &top);
         if (QTest::currentTestFailed())
             return;
+        // ... but no row is skipped on the way, nor left for the side menu beside them.
+        for (const QString &pattern : needed)
+            QVERIFY2(!up.filter(QRegularExpression(pattern)).isEmpty(),
+                     qPrintable(pattern + QStringLiteral(" never reached going Up")));
         // Up ends where Down began, or above it.
         QVERIFY(top);
-        if (first && !home)
+        if (first)
             QVERIFY2(sceneRect(top).center().y() <= sceneRect(first).center().y() + 1,
                      qPrintable(namesUpTo(top, page).join('/')));
     }

@@ -98,7 +98,11 @@ Item {
     Component.onCompleted: updateWindow()
 
     visible: rowState.shown
-    implicitHeight: rowState.shown ? column.implicitHeight : 0
+    // Summed here rather than taken from the column, which lays itself out only before the
+    // next frame: a row made or reused in the scroll view has its height at once, so that the
+    // view places the rows after it where they stand, the focused one among them.
+    implicitHeight: rowState.shown ? (heading.visible ? heading.height : 0) + gridBox.height
+                                     + (carouselBox.visible ? carouselBox.height : 0) : 0
 
     LayoutMirroring.enabled: Translator.rightToLeft
     LayoutMirroring.childrenInherit: true
@@ -122,7 +126,7 @@ Item {
             id: gridBox
             width: parent.width
             visible: rowState.grid === KlistState.Posters
-            readonly property int lines: Math.ceil(grid.count / rowState.gridColumns)
+            readonly property int lines: Math.ceil(rowState.cellCount / rowState.gridColumns)
             readonly property real gridHeight: lines > 0 ? lines * (klist.cellHeight + rowState.rowSpacing) - rowState.rowSpacing : 0
             height: visible ? rowState.insetTop + gridHeight + rowState.insetBottom : 0
 
@@ -162,6 +166,7 @@ Item {
         }
 
         Loader {
+            id: carouselBox
             objectName: "carousel"
             x: 8
             width: parent.width - 16

@@ -159,6 +159,35 @@ bool inSight(const QQuickItem *item)
 // How long an arrow key may spend finishing the items the views are making.
 constexpr int kIncubateBeforeMoveMs = 100;
 
+// Views make and place their items, and columns place theirs, only as the window lays itself
+// out before the next frame. The rows a scroll has just brought (a row reused from the pool
+// holds no tiles until its own grid lays out) are laid out now, outer ones first, so that
+// their tiles stand where the next frame shows them.
+void layOutNow(QQuickItem *item)
+{
+    if (item->inherits("QQuickItemView") || item->inherits("QQuickBasePositioner"))
+        item->ensurePolished();
+    const QList<QQuickItem *> children = item->childItems();
+    for (QQuickItem *child : children) {
+        if (child->isVisible())
+            layOutNow(child);
+    }
+}
+
+// The share of area's view to scroll in the direction for target, out of its sight, to come
+// just into it; at most half the view, so that the items passed on the way are made first.
+qreal shareUpTo(const QQuickItem *area, const QQuickItem *target, const Direction &d)
+{
+    const QRectF view = sceneRect(area);
+    const QRectF rect = sceneRect(target);
+    const qreal gap = d.dy < 0 ? view.top() - rect.bottom()
+                    : d.dy > 0 ? rect.top() - view.bottom()
+                    : d.dx < 0 ? view.left() - rect.right()
+                               : rect.left() - view.right();
+    const qreal extent = d.vertical() ? view.height() : view.width();
+    return extent > 0 ? std::clamp((gap + 1) / extent, 0.0, 0.5) : 0.5;
+}
+
 // The innermost scroll area around item that can still scroll in the direction.
 QQuickItem *scrollingTowards(const QQuickItem *item, const Direction &d)
 {
@@ -667,20 +696,37 @@ bool FocusSystem::moveFocus(QQuickWindow *window, RemoteKey direction)
     // may be one of them, still half made. They are finished first, so that the focus does
     // not pass over a row that is not there yet.
     QObject *inScene = from ? from : topLayer(window);
-    if (QQmlEngine *engine = inScene ? qmlEngine(inScene) : nullptr) {
-        if (QQmlIncubationController *incubation = engine->incubationController();
-            incubation && incubation->incubatingObjectCount() > 0)
-            incubation->incubateFor(kIncubateBeforeMoveMs);
-    }
+    QQmlIncubationController *incubation = nullptr;
+    if (QQmlEngine *engine = inScene ? qmlEngine(inScene) : nullptr)
+        incubation = engine->incubationController();
+    // Whether some of the items being made were finished now.
+    const auto finishSome = [incubation] {
+        if (!incubation || incubation->incubatingObjectCount() == 0)
+            return false;
+        incubation->incubateFor(kIncubateBeforeMoveMs);
+        return true;
+    };
+    finishSome();
     QQuickItem *target = findNext(window, from, direction);
     // A view that can still scroll that way makes its items only near what it shows: the next
-    // row may not exist yet. Scrolling on by half a view brings it, so that the focus neither
-    // stays behind nor leaves the view for something beside it.
+    // row may not exist yet, or still be half made beyond the view's edge (on a busy machine,
+    // more than the wait above finishes). Finishing those, then scrolling on, brings it, so
+    // that the focus neither stays behind, nor skips rows, nor leaves the view for something
+    // beside it.
     const Direction d = directionOf(direction);
-    for (int tries = 0; from && tries < 4; ++tries) {
+    for (int tries = 0; from && tries < 8; ++tries) {
         QQuickItem *area = scrollingTowards(from, d);
-        if (!area || (target && area->isAncestorOf(target)) || !ScrollReveal::scrollOn(area, d.dx, d.dy, 0.5))
+        // An item of the view that stands out of its sight may lie past items not made yet
+        // (the view keeps its header made wherever it stands): the view scrolls towards it
+        // first, no further than its edge, and the search is made again.
+        const bool inArea = target && area && area->isAncestorOf(target);
+        if (!area || (inArea && inSight(target)))
             break;
+        if (!finishSome()) {
+            if (!ScrollReveal::scrollOn(area, d.dx, d.dy, inArea ? shareUpTo(area, target, d) : 0.5))
+                break;
+            layOutNow(area);
+        }
         target = findNext(window, from, direction);
     }
     if (!target)

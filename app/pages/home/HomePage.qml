@@ -53,6 +53,10 @@ BasePage {
             boundsBehavior: Flickable.DragAndOvershootBounds
             clip: true
             reuseItems: true
+            // No current row: the view would keep that row made wherever it stands, far from
+            // the rows it shows, and an arrow key would pass over the rows not yet made in
+            // between to reach it.
+            currentIndex: -1
             // The next row exists before the focus moves into it.
             cacheBuffer: Math.max(0, height)
             model: page.pageState ? page.pageState.rowModel : null
