@@ -31,6 +31,11 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:check_initialization_order=1:
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$SUPP/lsan.supp:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1:suppressions=$SUPP/ubsan.supp}
 export QT_QPA_PLATFORM=offscreen
+# The OpenGL suites draw with Mesa on the CPU. llvmpipe registers the frames of its generated code
+# with the unwinder, whose first look-up then allocates while holding the unwinder's lock; with the
+# slow unwinder on every malloc (above) that allocation waits on the same lock for ever. softpipe
+# generates no code.
+export GALLIUM_DRIVER=softpipe
 
 # The suppressions must not hide a leak of ours: a probe that leaks plainly and through GLib has to
 # fail with both leaks named.
