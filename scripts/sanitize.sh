@@ -24,10 +24,22 @@ export LD_PRELOAD="$KEEP_LOADED${LD_PRELOAD:+:$LD_PRELOAD}"
 # fast_unwind_on_malloc=0: GLib, GStreamer and PulseAudio are built without frame pointers, so
 # the fast unwinder ends their allocation stacks at g_malloc or pa_xmalloc, where a suppression
 # could not tell their leaks from ours; eight frames name the caller and keep the cost low.
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:check_initialization_order=1:verify_asan_link_order=0:fast_unwind_on_malloc=0:malloc_context_size=8}
+# alloc_dealloc_mismatch=0: libVLC's HLS reader (vlc/plugins/demux/libadaptive_plugin.so) frees
+# with free() blocks it made with operator new, on every HLS stream; this ASan has no suppression
+# for that report, so the check is off (new/free pairs are the same allocator on glibc).
+# intercept_tls_get_addr=0: with libVLC's ALSA output loaded, the dynamic-TLS record ASan keeps
+# from __tls_get_addr gets a block at a bogus address (0x250f...), and the leak check crashes
+# scanning it ("Tracer caught signal 11"). Unscanned, such blocks can only add leak reports, never
+# hide one.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:check_initialization_order=1:verify_asan_link_order=0:fast_unwind_on_malloc=0:malloc_context_size=8:alloc_dealloc_mismatch=0:intercept_tls_get_addr=0}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$SUPP/lsan.supp:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1:suppressions=$SUPP/ubsan.supp}
 export QT_QPA_PLATFORM=offscreen
+# The OpenGL suites draw with Mesa on the CPU. llvmpipe registers the frames of its generated code
+# with the unwinder, whose first look-up then allocates while holding the unwinder's lock; with the
+# slow unwinder on every malloc (above) that allocation waits on the same lock for ever. softpipe
+# generates no code.
+export GALLIUM_DRIVER=softpipe
 
 # The suppressions must not hide a leak of ours: a probe that leaks plainly and through GLib has to
 # fail with both leaks named.

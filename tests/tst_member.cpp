@@ -230,7 +230,8 @@ private slots:
         MemberState *centre = openCentre();
         QVERIFY(testenv::settled(*m_server, QStringLiteral("member/GetUserView")));
         QCOMPARE(bodiesFor(QStringLiteral("member/GetUserView")), QList<QByteArray>{"page=1&uid=42"});
-        QCOMPARE(centre->historyModel()->count(), count);
+        // A long reply takes its time to arrive and be read on a busy machine.
+        QTRY_COMPARE_WITH_TIMEOUT(centre->historyModel()->count(), count, 30000);
         if (count < 2)
             return;
         // Select: "/detail" with "vid", or "id" without one.

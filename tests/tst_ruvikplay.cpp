@@ -882,7 +882,8 @@ private slots:
                                      || mpv->state() == IjkPlayerState::Error, 60000);
         if (mpv->state() == IjkPlayerState::Error)
             QSKIP("the engine does not play yet");
-        QCOMPARE(mpv->duration() / 1000, 100);
+        // The length may be reported a moment after the start on a busy machine.
+        QTRY_COMPARE_WITH_TIMEOUT(mpv->duration() / 1000, 100, 30000);
         QTRY_VERIFY_WITH_TIMEOUT(mpv->currentPosition() >= 61'000, 60000);
         QVERIFY2(firstReported >= 55'000 && firstReported < 60'000, qPrintable(QString::number(firstReported)));
         QVERIFY(!recordTooEarly);

@@ -120,7 +120,15 @@ private slots:
             if (!system.open(QIODevice::ReadOnly))
                 QSKIP("no system certificate bundle");
             const QByteArray roots = system.readAll();
-            for (int i = 0; i < 40; ++i)
+            // Enough copies that the reading outlasts the start. The program waits for the reading
+            // as it ends, and under AddressSanitizer a copy reads some thirty times slower: a
+            // quarter of them still outlasts the start there and ends well within the minute.
+#ifdef __SANITIZE_ADDRESS__
+            const int copies = 10;
+#else
+            const int copies = 40;
+#endif
+            for (int i = 0; i < copies; ++i)
                 bundle += roots;
             bundle += server.readAll();
         }

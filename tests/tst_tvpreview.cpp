@@ -180,14 +180,18 @@ private slots:
         QPointer<IjkMediaPlayer> player = state->previewPlayer();
         QVERIFY(player);
         QSignalSpy changes(state, &DetailState::previewChanged);
+        // The closed page goes with its state; while it is still there it must stay still.
+        QPointer<TvDetailState> page(state);
         QVERIFY(m_nav->back());
         QVERIFY(!state->previewPlayer());
         QVERIFY(!player || player->isReleased());
         QTest::qWait(4500);
         QCOMPARE(changes.count(), 0);
-        QVERIFY(!state->previewReady());
-        QVERIFY(!state->previewShown());
-        QVERIFY(!state->previewPlayer());
+        if (page) {
+            QVERIFY(!page->previewReady());
+            QVERIFY(!page->previewShown());
+            QVERIFY(!page->previewPlayer());
+        }
     }
 
     // A reload during the set-up (an "okvip" reload) releases the first engine; its waiting

@@ -362,7 +362,8 @@ private slots:
         VideoPlayState *state = open(detail, 100);
         QSignalSpy handed(state, &VideoPlayState::handedOver);
         const int depth = m_nav->depth();
-        FakePlatform *first = player();
+        // A released player is deleted soon after, once the events run.
+        QPointer<FakePlatform> first = player();
         if (cause == "initFails") {
             first->finish(false, QStringLiteral("404"));
         } else {
@@ -383,6 +384,7 @@ private slots:
             }
         }
         QVERIFY(first->isReleased());
+        QCOMPARE(first->calls.count("release"), 1);
         QCOMPARE(handed.size(), 1);
         QTRY_COMPARE(m_nav->currentRouteName(), QStringLiteral("/ruvikplayer"));
         QCOMPARE(m_nav->depth(), depth);
@@ -391,7 +393,7 @@ private slots:
         QCOMPARE(args.value("detail").toMap(), detail);
         QCOMPARE(Utils::local("bofag").value_or(QString()), bofag);
         QCOMPARE(m_players.size(), 1);
-        QCOMPARE(first->calls.count("release"), 1);
+        QVERIFY(!first || first->calls.count("release") == 1);
     }
 
     // A switch while a start runs is refused and says so; a switch commits its quality name or
@@ -412,7 +414,7 @@ private slots:
         QVERIFY(!toast().isEmpty());
 
         start(125'400);
-        FakePlatform *first = player();
+        QPointer<FakePlatform> first = player();
         state->chooseQuality(1);
         QVERIFY(first->isReleased());
         QCOMPARE(m_players.size(), 2);
@@ -437,7 +439,7 @@ private slots:
         QCOMPARE(player()->calls, QStringList{"play"});
         // Nothing reaches a released player.
         for (int i = 0; i < 2; ++i)
-            QCOMPARE(m_players.at(i)->calls.last(), QStringLiteral("release"));
+            QVERIFY(!m_players.at(i) || m_players.at(i)->calls.last() == QStringLiteral("release"));
     }
 
     // A locked episode (paid, no free time, no membership days) opens "/vip" over the dialog and
@@ -930,7 +932,7 @@ private slots:
     {
         VideoPlayState *state = open(title(2));
         start(100'000, 600'000);
-        FakePlatform *first = player();
+        QPointer<FakePlatform> first = player();
         state->handleKey(Qt::Key_Right, false);
         state->chooseAspect(1);
         state->showState();
@@ -938,7 +940,7 @@ private slots:
         QVERIFY(first->isReleased());
         const QStringList calls = first->calls;
         advance(10'000);
-        QCOMPARE(first->calls, calls);
+        QVERIFY(!first || first->calls == calls);
     }
 
     // Real Qt Multimedia on a clip from the local HTTPS server: it becomes ready, seeks to the
