@@ -25,6 +25,7 @@
 #include <QQuickWindow>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrlQuery>
@@ -409,7 +410,8 @@ private slots:
         QCOMPARE(player->currentIndex(), 2);
         QTRY_COMPARE(dialogs.size(), 1);
         QCOMPARE(dialogs.last().first().toString(), QStringLiteral("vip"));
-        FakeEngine *previous = engine();
+        // Guarded: a member's reload opens the episode on a new engine and lets this one go.
+        QPointer<FakeEngine> previous = engine();
         m_nav->back();
         player->dialogChosen("vip", "vip");
         QVERIFY(player->isReloading());
@@ -417,7 +419,7 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(dialogs.size(), 1);
         QCOMPARE(m_engines.size(), engines);
-        QVERIFY(!previous->calls.contains("play"));
+        QVERIFY(!previous || !previous->calls.contains("play"));
         // The reloaded record holds every episode.
         QCOMPARE(player->shownCount(), 12);
         QCOMPARE(player->isLocked(2), engines == 1);
@@ -573,8 +575,9 @@ private slots:
         player->engine()->setVideoSink(&sink);
         QSignalSpy frames(&sink, &QVideoSink::videoFrameChanged);
         QTRY_VERIFY_WITH_TIMEOUT(player->isStarted() && player->isPlaying(), 60000);
-        QTRY_VERIFY_WITH_TIMEOUT(!frames.isEmpty(), 30000);
-        QCOMPARE(sink.videoFrame().size(), QSize(540, 960));
+        // The first pictures may still carry the decoder's padding when the track's size comes
+        // after them; libVLC is then asked for them again at the clip's own size.
+        QTRY_COMPARE_WITH_TIMEOUT(sink.videoFrame().size(), QSize(540, 960), 30000);
         const int firstId = EngineFactory::lastEngineId();
         QVERIFY(player->handleKey(Qt::Key_Down, false));
         QCOMPARE(player->currentIndex(), 1);
