@@ -101,11 +101,14 @@ void remakeVideoOutput(VlcBinding::Player &p)
     if (track < 0)
         return;
     // A new decoder starts at a key frame: a seekable source is taken back to the picture
-    // shown, a live one shows the new size from its next key frame.
+    // shown. A live one would stand still until its next key frame, which a channel may send
+    // only every minute or so: it keeps the size it started with, and the view scales it.
+    if (!vlc().libvlc_media_player_is_seekable(p.mp))
+        return;
     const libvlc_time_t time = vlc().libvlc_media_player_get_time(p.mp);
     vlc().libvlc_video_set_track(p.mp, -1);
     vlc().libvlc_video_set_track(p.mp, track);
-    if (time > 0 && vlc().libvlc_media_player_is_seekable(p.mp))
+    if (time > 0)
         vlc().libvlc_media_player_set_time(p.mp, time);
 }
 
