@@ -105,6 +105,23 @@ PlayerEngine *PlayerSession::openEpisode(int index, const QString &url, qint64 s
     return engine;
 }
 
+bool PlayerSession::openEpisodeSource(int index, const QString &url, const QStringList &options,
+                                      const std::function<void(PlayerEngine *)> &beforeOpen)
+{
+    resetSource();
+    m_playingIndex = index;
+    m_episodes.begin(index, m_generation.current() + 1);
+    return makeEngine(url, options, beforeOpen);
+}
+
+void PlayerSession::markOpened()
+{
+    if (!m_started && m_engine)
+        markStarted(m_generation.current());
+}
+
+void PlayerSession::abandonOpen() { m_episodes.failed(m_generation.current()); }
+
 bool PlayerSession::openSource(const QString &url, const QStringList &options,
                                const std::function<void(PlayerEngine *)> &beforeOpen)
 {
@@ -179,7 +196,7 @@ void PlayerSession::onPosition(quint64 generation, qint64 positionMs, qint64 len
     const bool newSecond = positionMs / 1000 != m_positionMs / 1000 || lengthMs / 1000 != m_durationMs / 1000;
     m_positionMs = positionMs;
     m_durationMs = lengthMs;
-    if (lengthMs > 0 && !m_started)
+    if (lengthMs > 0 && !m_started && !m_policy.screenMarksStart)
         markStarted(generation);
     emit progressChanged();
     if (newSecond)
@@ -191,7 +208,7 @@ void PlayerSession::onVideoSize(quint64 generation, int width, int height)
     if (!hostOpen() || !m_generation.isCurrent(generation) || width <= 0 || height <= 0)
         return;
     emit videoSizeChanged(width, height);
-    if (!m_started)
+    if (!m_started && !m_policy.screenMarksStart)
         markStarted(generation);
 }
 

@@ -52,6 +52,9 @@ struct SessionPolicy {
     int startSeekDelayMs = 800;
     // A quality change on the same engine counts as started at the latest after this.
     int qualitySettleMs = 2000;
+    // The screen says when its source has started (markOpened): a length or a picture reported
+    // before then does not commit the episode.
+    bool screenMarksStart = false;
 
     // The desktop long-form player: libVLC, free minutes, the stall watchdog.
     static SessionPolicy desktopLong() { return {}; }
@@ -72,6 +75,20 @@ struct SessionPolicy {
         policy.ticks = false;
         policy.stallMs = 0;
         policy.carriesSettings = false;
+        return policy;
+    }
+    // The second television player: the platform's own player, a new one per source; it
+    // writes no resume record, checks the gate at every report of its own, has no watchdog,
+    // and counts a source as started once it has opened.
+    static SessionPolicy tvSecond()
+    {
+        SessionPolicy policy;
+        policy.backend = EngineFactory::Backend::QtMultimedia;
+        policy.resume = ResumePolicy::never();
+        policy.ticks = false;
+        policy.stallMs = 0;
+        policy.carriesSettings = false;
+        policy.screenMarksStart = true;
         return policy;
     }
 };
@@ -142,6 +159,16 @@ public:
     // address.
     bool openSource(const QString &url, const QStringList &options = {},
                     const std::function<void(PlayerEngine *)> &beforeOpen = {});
+    // As openEpisode for a screen that seeks and starts the source itself: beforeOpen sees the
+    // engine before it opens (to hear a refusal reported at once). False when the engine
+    // refused the address.
+    bool openEpisodeSource(int index, const QString &url, const QStringList &options,
+                           const std::function<void(PlayerEngine *)> &beforeOpen);
+    // The screen counts its source as started now (screenMarksStart): the episode being opened
+    // becomes the committed one.
+    void markOpened();
+    // The open under way is given up (refused, handed elsewhere): the committed episode stays.
+    void abandonOpen();
     // Another quality of the playing episode on the same engine, opened at seconds.
     void switchQuality(const QString &url, qint64 seconds);
     // The source counts as not started and the tick stops until the next open (an open about to

@@ -12,6 +12,7 @@
 #include "platform/TimeService.h"
 #include "playback/EngineFactory.h"
 #include "playback/PlaybackRules.h"
+#include "playback/TvSettingRows.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -27,28 +28,7 @@ namespace {
 
 QString text(const QVariantMap &record, const char *key) { return Utils::toText(record.value(QLatin1String(key))); }
 
-struct Fit {
-    const char *label;
-    const char *fit;
-};
-// The labels are the same in both interface languages.
-constexpr Fit kFits[] = {
-    {"ئەسلى نىسپەت", "contain"},
-    {"تولدۇرۇش", "fill"},
-    {"16:9", "cover"},
-};
-
-struct Speed {
-    double rate;
-    const char *ug;
-    const char *zh;
-};
-constexpr Speed kSpeeds[] = {
-    {0.75, "ئاستا", "慢"},
-    {1.0, "نۇرمال", "正常"},
-    {1.5, "تىز", "快"},
-    {2.0, "بەك تىز", "最快"},
-};
+using tvplay::pick;
 
 struct PlayerChoice {
     const char *key;
@@ -129,16 +109,36 @@ RuvikPlayState::RuvikPlayState(const QVariantMap &arguments, QObject *parent)
           if (Controller *controller = Utils::Commoncontroller())
               controller->setQisimIndex(index);
       }),
-      m_seekPreviewTimer(makeTimer(true)),
-      m_seekDebounceTimer(makeTimer(true)),
       m_stallTimer(makeTimer(true)),
+      m_remote(new TvRemote(this, {[this] { return m_player ? m_player->position() : 0; },
+                                   [this] { return m_player ? m_player->length() : 0; },
+                                   [this](qint64 ms) { seekEngine(ms); },
+                                   // A gathered seek belongs to the source playing now.
+                                   [this]() -> std::function<bool()> {
+                                       return [this, generation = m_generation.current()] {
+                                           return m_player && m_generation.isCurrent(generation);
+                                       };
+                                   }})),
       m_screenFocus(new FocusHandle(this)),
-      m_steps(new EntitlementGate(this, dialogUrl()))
+      m_steps(new EntitlementGate(this, dialogUrl())),
+      m_gate(new TvFreeTimeGate(this, m_steps,
+                                {[this] { return m_detail; }, [this] { return m_source.index; }, [this] {
+                                     if (engineState() == Playback::Playing)
+                                         m_player->pause();
+                                 },
+                                 [this] {
+                                     if (engineState() == Playback::Paused)
+                                         m_player->play();
+                                 },
+                                 [this](const QVariantMap &detail) { setDetail(detail); },
+                                 [this] { return openDialog(QStringLiteral("vip"), true); }, [this] { return m_leaving; },
+                                 [this] { keysBack(); }}))
 {
     connect(m_steps, &EntitlementGate::dialogOpened, this, &RuvikPlayState::dialogOpened);
-    connect(m_seekDebounceTimer, &ServiceTimer::timeout, this, [this] { applyKeySeek(m_seekGeneration); });
+    connect(m_remote, &TvRemote::previewChanged, this, &RuvikPlayState::seekPreviewChanged);
+    connect(m_remote, &TvRemote::dragEnded, this, &RuvikPlayState::showState);
+    connect(m_remote, &TvRemote::pendingOffsetChanged, this, &RuvikPlayState::pendingSeekOffsetChanged);
     connect(m_stallTimer, &ServiceTimer::timeout, this, [this] { onStall(m_stallGeneration, m_stallSecond); });
-    connect(m_seekPreviewTimer, &ServiceTimer::timeout, this, [this] { setSeekPreview(false, -1.0); });
 
     if (Navigator *nav = navigator())
         nav->addBackInterceptor([this] { return handleBack(); }, this);
@@ -167,9 +167,7 @@ RuvikPlayState::~RuvikPlayState()
 
 // ---- texts ----------------------------------------------------------------------------------
 
-bool RuvikPlayState::isZh() const { return Utils::local(QStringLiteral("lang")).value_or(QString()) == QLatin1String("zh"); }
-
-QString RuvikPlayState::pick(const char *ug, const char *zh) const { return QString::fromUtf8(isZh() ? zh : ug); }
+bool RuvikPlayState::isZh() const { return tvplay::isZh(); }
 
 QVariantMap RuvikPlayState::texts() const
 {
@@ -213,14 +211,9 @@ QStringList RuvikPlayState::actions() const
             QStringLiteral("setAspectRatio")};
 }
 
-QString RuvikPlayState::fit() const { return QString::fromLatin1(kFits[m_aspectIndex].fit); }
+QString RuvikPlayState::fit() const { return tvplay::fitName(m_aspectIndex); }
 
-QString RuvikPlayState::freeTimeText() const
-{
-    if (m_freeTimeLeft < 0)
-        return {};
-    return QStringLiteral("سىناق كۆرۈش ۋاقتىڭىز: ") + playback::formatCountdown(m_freeTimeLeft);
-}
+QString RuvikPlayState::freeTimeText() const { return tvplay::countdownText(m_freeTimeLeft); }
 
 QVariantMap RuvikPlayState::playingEpisode() const { return playback::episodeAt(m_detail, m_source.index); }
 
@@ -288,7 +281,7 @@ bool RuvikPlayState::startSource(const QString &url, qint64 startSeconds, int in
     m_lastSecond = -1;
     m_stallTimer->stop();
     setStallHint(false);
-    m_isBlocked = false;
+    m_gate->reset();
     m_pendingStart = startSeconds;
 
     const quint64 generation = m_generation.advance();
@@ -375,9 +368,9 @@ void RuvikPlayState::onPositionUpdate(quint64 generation)
     // Filed under the episode whose source is playing, once it has started.
     if (m_source.started && m_source.progress.played())
         playback::saveResume(playingEpisode().value(QStringLiteral("id")), s, d, tvplay::kMainResume);
-    checkFreeTimeByPosition();
+    m_gate->check(m_player->position());
     if (s % 5 == 0)
-        updateFreeTimeCountdown(s);
+        setFreeTimeLeft(m_gate->freeTimeLeftAt(s));
 
     const bool started = engineState() == Playback::Playing;
     if (m_lastSecond < 0 || s != m_lastSecond || !started) {
@@ -424,9 +417,9 @@ void RuvikPlayState::onEngineChange(quint64 generation)
     else if (playable())
         sourceStarted(generation);
     // A start that went around the gate (the panel's own buttons): paused again, the dialog again.
-    if (state == Playback::Playing && m_isBlocked && !entitled()) {
+    if (state == Playback::Playing && m_gate->isBlocked() && !m_gate->entitled()) {
         m_player->pause();
-        showGateDialog();
+        m_gate->ask();
         return;
     }
     if (state == Playback::Completed && !m_isStarting) {
@@ -470,8 +463,6 @@ void RuvikPlayState::releaseEngine()
         return;
     m_player = nullptr;
     disconnect(old, nullptr, this, nullptr);
-    m_seekPreviewTimer->stop();
-    m_seekDebounceTimer->stop();
     m_stallTimer->stop();
     // Stopping and freeing happen off the UI thread inside the engine.
     old->stop();
@@ -488,74 +479,7 @@ bool RuvikPlayState::handleKey(int qtKey, bool autoRepeat)
         onInteraction();
         return false;
     }
-    const RemoteKey key = FocusSystem::remoteKey(qtKey);
-    switch (key) {
-    case RemoteKey::Right:
-        accumulateSeek(kSeekStep);
-        return true;
-    case RemoteKey::Left:
-        accumulateSeek(-kSeekStep);
-        return true;
-    default:
-        break;
-    }
-    if (autoRepeat)
-        return false;
-    switch (key) {
-    case RemoteKey::Menu:
-    case RemoteKey::Up:
-        showState();
-        return true;
-    case RemoteKey::Select:
-    case RemoteKey::Enter:
-    case RemoteKey::GameA:
-        if (engineState() == Playback::Playing)
-            m_player->pause();
-        else if (engineState() == Playback::Paused)
-            requestStart();
-        showState();
-        return true;
-    default:
-        return false;
-    }
-}
-
-void RuvikPlayState::accumulateSeek(int step)
-{
-    const qint64 d = durationSeconds();
-    if (d <= 0)
-        return;
-    // The offset first: the panel's preview reads it when the target changes.
-    m_pendingSeekOffset += step;
-    emit pendingSeekOffsetChanged();
-    const qint64 target = std::clamp<qint64>(positionSeconds() + m_pendingSeekOffset, 0, d);
-    setSeekPreview(true, double(target) / double(d));
-    m_seekPreviewTimer->stop();
-    m_seekDebounceTimer->stop();
-    // The seek belongs to the source playing now; a new source drops it.
-    m_seekGeneration = m_generation.current();
-    m_seekDebounceTimer->start(kSeekDebounceMs);
-}
-
-void RuvikPlayState::applyKeySeek(quint64 generation)
-{
-    if (!isOpen() || !m_player)
-        return;
-    if (!m_generation.isCurrent(generation)) {
-        setSeekPreview(false, -1.0);
-        m_pendingSeekOffset = 0;
-        emit pendingSeekOffsetChanged();
-        return;
-    }
-    const qint64 d = durationSeconds();
-    if (d <= 0)
-        return;
-    const qint64 target = std::clamp<qint64>(positionSeconds() + m_pendingSeekOffset, 0, d);
-    setSeekPreview(true, double(target) / double(d));
-    seekEngine(target * 1000);
-    m_pendingSeekOffset = 0;
-    emit pendingSeekOffsetChanged();
-    m_seekPreviewTimer->start(kSeekPreviewMs);
+    return m_remote->handleKey(qtKey, autoRepeat, kSeekStep, [this] { togglePlay(); }, [this] { showState(); });
 }
 
 void RuvikPlayState::showState()
@@ -578,12 +502,7 @@ bool RuvikPlayState::handleBack()
 {
     if (!isOnTop())
         return false;
-    if (m_backPressedOnce)
-        return false;
-    LoadingService::toast(QStringLiteral("يەنە بىر قېتىم بېسىپ چېكىنىڭ"));
-    m_backPressedOnce = true;
-    singleShot(kBackWindowMs, [this] { m_backPressedOnce = false; });
-    return true;
+    return m_remote->firstBack();
 }
 
 void RuvikPlayState::tap()
@@ -604,93 +523,15 @@ void RuvikPlayState::togglePlay()
         requestStart();
 }
 
-void RuvikPlayState::dragStart(qreal x)
-{
-    m_dragStartX = x;
-    m_dragStartPosition = positionSeconds();
-    m_isDragging = true;
-}
-
-void RuvikPlayState::dragUpdate(qreal x)
-{
-    const qint64 d = durationSeconds();
-    if (!m_isDragging || d <= 0 || !m_player)
-        return;
-    const qint64 target = std::clamp<qint64>(m_dragStartPosition + std::llround((x - m_dragStartX) * 0.5), 0, d);
-    seekEngine(target * 1000);
-}
-
-void RuvikPlayState::dragEnd()
-{
-    m_isDragging = false;
-    showState();
-}
 
 // ---- the gate -------------------------------------------------------------------------------
-
-bool RuvikPlayState::entitled() const { return playback::mayPlayFreely(m_detail, m_source.index); }
-
-void RuvikPlayState::updateFreeTimeCountdown(qint64 seconds)
-{
-    setFreeTimeLeft(playback::freeTimeLeft(playback::isPaidEpisode(playingEpisode()),
-                                           playback::isMember(m_detail.value(QStringLiteral("user"))),
-                                           playback::freeMinutes(m_detail), seconds));
-}
-
-void RuvikPlayState::checkFreeTimeByPosition()
-{
-    if (m_isBlocked || entitled())
-        return;
-    const int minutes = playback::freeMinutes(m_detail);
-    // A paid episode of a title without free time is never stopped here.
-    if (minutes <= 0 || !playback::freeTimeUsedUp(true, false, minutes, m_player->position()))
-        return;
-    m_isBlocked = true;
-    if (engineState() == Playback::Playing)
-        m_player->pause();
-    if (EntitlementGate::isRealUser())
-        afterLoginCheck();
-    else
-        showLoginThenCheck();
-}
-
-void RuvikPlayState::afterLoginCheck()
-{
-    if (!isOpen())
-        return;
-    if (entitled()) {
-        m_isBlocked = false;
-        if (engineState() == Playback::Paused)
-            m_player->play();
-        return;
-    }
-    showVipDialog();
-}
-
-void RuvikPlayState::showGateDialog()
-{
-    if (EntitlementGate::isRealUser())
-        showVipDialog();
-    else
-        showLoginThenCheck();
-}
 
 void RuvikPlayState::requestStart()
 {
     if (!m_player)
         return;
-    if (m_isBlocked && !entitled()) {
-        showGateDialog();
-        return;
-    }
-    m_player->play();
-}
-
-void RuvikPlayState::showVipDialog()
-{
-    if ((m_gateDialog && m_gateDialog->isOpen()) || m_signIn.isOpen())
-        return;
-    m_gateDialog = openDialog(QStringLiteral("vip"), true);
+    if (!m_gate->holds())
+        m_player->play();
 }
 
 bool RuvikPlayState::isReloading() const { return m_steps->isReloading(); }
@@ -698,48 +539,19 @@ bool RuvikPlayState::isReloading() const { return m_steps->isReloading(); }
 void RuvikPlayState::openVip(bool fromGate)
 {
     m_steps->openVipPage([this, fromGate] {
-        if (fromGate)
-            reloadDetail(false);
+        if (!fromGate)
+            return;
+        m_steps->reloadTitle(m_detail.value(QStringLiteral("id")), [this](const QVariantMap &detail) {
+            setDetail(detail);
+            // Back from the membership page: playback resumes for a member only.
+            if (playback::isMember(detail.value(QStringLiteral("user")))) {
+                if (engineState() == Playback::Paused)
+                    m_player->play();
+            } else if (!m_gate->entitled()) {
+                m_gate->showVipDialog();
+            }
+        });
     });
-}
-
-void RuvikPlayState::showLoginThenCheck()
-{
-    if (m_gateDialog && m_gateDialog->isOpen())
-        return;
-    m_signIn.show(
-        this, m_steps, m_detail.value(QStringLiteral("id")),
-        [this](const QVariantMap &detail) {
-            if (!m_leaving)
-                onReloaded(detail, true);
-        },
-        [this] {
-            if (!m_leaving)
-                showVipDialog();
-        },
-        [this] { keysBack(); });
-}
-
-void RuvikPlayState::reloadDetail(bool afterLogin)
-{
-    m_steps->reloadTitle(m_detail.value(QStringLiteral("id")),
-                         [this, afterLogin](const QVariantMap &detail) { onReloaded(detail, afterLogin); });
-}
-
-void RuvikPlayState::onReloaded(const QVariantMap &detail, bool afterLogin)
-{
-    setDetail(detail);
-    if (afterLogin) {
-        afterLoginCheck();
-        return;
-    }
-    // Back from the membership page: playback resumes for a member only.
-    if (playback::isMember(detail.value(QStringLiteral("user")))) {
-        if (engineState() == Playback::Paused)
-            m_player->play();
-    } else if (!entitled()) {
-        showVipDialog();
-    }
 }
 
 // ---- dialogs --------------------------------------------------------------------------------
@@ -891,12 +703,7 @@ void RuvikPlayState::setAspectRatio() { openSetting(QStringLiteral("fit"), true)
 QVariantList RuvikPlayState::speedEntries() const
 {
     const bool chosen = m_playbackRate.typeId() == QMetaType::Double;
-    QVariantList out;
-    for (const Speed &speed : kSpeeds)
-        out.append(QVariantMap{{QStringLiteral("rate"), speed.rate},
-                               {QStringLiteral("label"), pick(speed.ug, speed.zh)},
-                               {QStringLiteral("marked"), chosen && qFuzzyCompare(m_playbackRate.toDouble(), speed.rate)}});
-    return out;
+    return tvplay::speedRows(QStringLiteral("rate"), chosen ? m_playbackRate.toDouble() : 0.0);
 }
 
 QVariantList RuvikPlayState::playerEntries() const
@@ -933,22 +740,16 @@ QVariantList RuvikPlayState::qualityEntries() const
 
 QVariantList RuvikPlayState::fitEntries() const
 {
+    const QStringList labels = tvplay::fitLabels();
     QVariantList out;
-    for (int i = 0; i < 3; ++i)
-        out.append(QVariantMap{{QStringLiteral("label"), QString::fromUtf8(kFits[i].label)},
-                               {QStringLiteral("focused"), i == m_aspectIndex}});
+    for (int i = 0; i < labels.size(); ++i)
+        out.append(QVariantMap{{QStringLiteral("label"), labels.at(i)}, {QStringLiteral("focused"), i == m_aspectIndex}});
     return out;
 }
 
 QStringList RuvikPlayState::episodeTabs() const
 {
-    const int count = episodeCount();
-    QStringList tabs;
-    if (count <= kEpisodePage)
-        return tabs;
-    for (int k = 0; k * kEpisodePage < count; ++k)
-        tabs << QStringLiteral("%1-%2  قىسىملىرى").arg(k * kEpisodePage + 1).arg(std::min(k * kEpisodePage + kEpisodePage, count));
-    return tabs;
+    return tvplay::episodeTabLabels(episodeCount(), kEpisodePage);
 }
 
 QString RuvikPlayState::episodeHeader() const
@@ -1074,13 +875,6 @@ void RuvikPlayState::setPanelVisible(bool on)
         return;
     m_panelVisible = on;
     emit panelVisibleChanged();
-}
-
-void RuvikPlayState::setSeekPreview(bool visible, qreal fraction)
-{
-    m_seekPreviewVisible = visible;
-    m_seekPreview = fraction;
-    emit seekPreviewChanged();
 }
 
 void RuvikPlayState::setFreeTimeLeft(int left)

@@ -15,6 +15,8 @@
 #include "playback/EntitlementGate.h"
 #include "playback/EpisodeSwitch.h"
 #include "playback/PlayerEngine.h"
+#include "playback/TvFreeTimeGate.h"
+#include "playback/TvRemote.h"
 #include "pages/play/TvPlayRules.h"
 
 #include <QPointer>
@@ -73,13 +75,12 @@ class RuvikPlayState : public PageState {
     Q_PROPERTY(QVariant playbackRate READ playbackRate NOTIFY playbackRateChanged)
 
     Q_PROPERTY(FocusHandle *screenFocus READ screenFocus CONSTANT)
+    // Arrow seeks, drags and Back over the picture.
+    Q_PROPERTY(TvRemote *remote READ remote CONSTANT)
 
 public:
     static constexpr int kSeekStep = 30;
-    static constexpr int kSeekDebounceMs = 300;
-    static constexpr int kSeekPreviewMs = 2000;
     static constexpr int kPanelHideMs = 6000;
-    static constexpr int kBackWindowMs = 4000;
     static constexpr int kLeaveDelayMs = 70;
     static constexpr int kStallMs = 5000;
     static constexpr int kStallHintDelayMs = 3000;
@@ -113,9 +114,9 @@ public:
     bool multiEpisode() const { return episodeCount() > 1; }
     QString qualityName() const { return m_qualityName; }
     bool panelVisible() const { return m_panelVisible; }
-    bool seekPreviewVisible() const { return m_seekPreviewVisible; }
-    int pendingSeekOffset() const { return m_pendingSeekOffset; }
-    qreal seekPreview() const { return m_seekPreview; }
+    bool seekPreviewVisible() const { return m_remote->previewVisible(); }
+    int pendingSeekOffset() const { return m_remote->pendingOffset(); }
+    qreal seekPreview() const { return m_remote->preview(); }
     QStringList actions() const;
     int aspectIndex() const { return m_aspectIndex; }
     QString fit() const;
@@ -125,10 +126,11 @@ public:
     bool stallHintVisible() const { return m_stallHintVisible; }
     QVariant playbackRate() const { return m_playbackRate; }
     FocusHandle *screenFocus() const { return m_screenFocus; }
+    TvRemote *remote() const { return m_remote; }
     bool isStarting() const { return m_isStarting; }
-    bool isBlocked() const { return m_isBlocked; }
+    bool isBlocked() const { return m_gate->isBlocked(); }
     bool isReloading() const;
-    bool backPressedOnce() const { return m_backPressedOnce; }
+    bool backPressedOnce() const { return m_remote->backPressedOnce(); }
     quint64 generation() const { return m_generation.current(); }
 
     // The screen's keys (Qt key codes, key-down events only); true when taken.
@@ -143,9 +145,6 @@ public:
     // Gestures over the picture.
     Q_INVOKABLE void tap();
     Q_INVOKABLE void doubleTap();
-    Q_INVOKABLE void dragStart(qreal x);
-    Q_INVOKABLE void dragUpdate(qreal x);
-    Q_INVOKABLE void dragEnd();
 
     // The panel's function buttons and its play/pause requests.
     Q_INVOKABLE void runAction(const QString &name);
@@ -221,23 +220,12 @@ private:
     void onPositionUpdate(quint64 generation);
     void onEngineChange(quint64 generation);
     void onStall(quint64 generation, qint64 second);
-    void applyKeySeek(quint64 generation);
-    void accumulateSeek(int step);
     void seekEngine(qint64 ms);
     void nextEpisode();
     void releaseEngine();
 
     // The gate.
-    bool entitled() const;
-    void updateFreeTimeCountdown(qint64 seconds);
-    void checkFreeTimeByPosition();
-    void afterLoginCheck();
-    void showVipDialog();
     void openVip(bool fromGate);
-    void reloadDetail(bool afterLogin);
-    void onReloaded(const QVariantMap &detail, bool afterLogin);
-    void showLoginThenCheck();
-    void showGateDialog();
     // Every play request passes here: a tripped gate shows its dialog instead.
     void requestStart();
 
@@ -252,12 +240,10 @@ private:
 
     void setDetail(const QVariantMap &detail);
     void setPanelVisible(bool on);
-    void setSeekPreview(bool visible, qreal fraction);
     void setFreeTimeLeft(int left);
     void setStallHint(bool on);
     void setStarting(bool on);
     void setQualityName(const QString &name);
-    QString pick(const char *ug, const char *zh) const;
     QVariantMap playingEpisode() const;
     qint64 positionSeconds() const;
     qint64 durationSeconds() const;
@@ -277,34 +263,23 @@ private:
     bool m_isStarting = false;
     qint64 m_pendingStart = 0;
     qint64 m_lastSecond = -1;
-    quint64 m_seekGeneration = 0;
     quint64 m_stallGeneration = 0;
     qint64 m_stallSecond = 0;
     bool m_leaving = false;
 
-    bool m_isBlocked = false;
     int m_freeTimeLeft = -1;
-    QPointer<DialogHandle> m_gateDialog;
     QPointer<DialogHandle> m_settingDialog;
     QPointer<DialogHandle> m_badAddressDialog;
 
     bool m_panelVisible = false;
     qint64 m_panelHideDeadline = 0;
-    bool m_backPressedOnce = false;
-    bool m_seekPreviewVisible = false;
-    int m_pendingSeekOffset = 0;
-    qreal m_seekPreview = -1.0;
     QVariant m_playbackRate = 0;
     int m_aspectIndex = 0;
     bool m_stallHintVisible = false;
-    qreal m_dragStartX = 0;
-    qint64 m_dragStartPosition = 0;
-    bool m_isDragging = false;
 
-    ServiceTimer *m_seekPreviewTimer;
-    ServiceTimer *m_seekDebounceTimer;
     ServiceTimer *m_stallTimer;
+    TvRemote *m_remote;
     FocusHandle *m_screenFocus;
     EntitlementGate *m_steps;
-    tvplay::SignIn m_signIn;
+    TvFreeTimeGate *m_gate;
 };

@@ -102,11 +102,11 @@ BasePage {
                 yAxis.enabled: false
                 onActiveChanged: {
                     if (active)
-                        page.pageState.dragStart(centroid.pressPosition.x)
+                        page.pageState.remote.dragStart(centroid.pressPosition.x)
                     else
-                        page.pageState.dragEnd()
+                        page.pageState.remote.dragEnd()
                 }
-                onTranslationChanged: if (active) page.pageState.dragUpdate(centroid.pressPosition.x + translation.x)
+                onTranslationChanged: if (active) page.pageState.remote.dragUpdate(centroid.pressPosition.x + translation.x)
             }
         }
 

@@ -12,6 +12,7 @@
 #include "platform/Navigator.h"
 #include "platform/TimeService.h"
 #include "playback/EngineFactory.h"
+#include "playback/TvSettingRows.h"
 
 #include <QDebug>
 #include <QFile>
@@ -24,19 +25,7 @@ namespace {
 
 QString text(const QVariantMap &record, const char *key) { return Utils::toText(record.value(QLatin1String(key))); }
 
-struct Choice {
-    const char *ug;
-    const char *zh;
-    double value;
-};
-constexpr Choice kSpeeds[] = {
-    {"ئاستا", "慢", 0.75},
-    {"نۇرمال", "正常", 1.0},
-    {"تىز", "快", 1.5},
-    {"بەك تىز", "最快", 2.0},
-};
-// The picture modes' labels are the same in both languages.
-constexpr const char *kAspectLabels[] = {"ئەسلى نىسپەت", "تولدۇرۇش", "16:9"};
+using tvplay::pick;
 
 qint64 roundHalfAway(double value) { return std::llround(value); }
 
@@ -53,29 +42,40 @@ const QUrl &VideoPlayState::loginDialogUrl() { return EntitlementGate::loginDial
 VideoPlayState::VideoPlayState(const QVariantMap &arguments, QObject *parent)
     : PageState(parent),
       m_args(arguments),
-      m_seekDebounceTimer(makeTimer(true)),
-      m_seekPreviewTimer(makeTimer(true)),
+      m_session(new PlayerSession(this, playback::SessionPolicy::tvSecond(),
+                                  [](int index) {
+                                      if (Controller *controller = Utils::Commoncontroller())
+                                          controller->setQisimIndex(index);
+                                  })),
+      m_remote(new TvRemote(this, {[this] { return m_positionMs; }, [this] { return m_durationMs; },
+                                   [this](qint64 ms) {
+                                       m_session->seek(ms);
+                                   }})),
       m_screenFocus(new FocusHandle(this)),
-      m_steps(new EntitlementGate(this, dialogUrl()))
+      m_steps(new EntitlementGate(this, dialogUrl())),
+      m_gate(new TvFreeTimeGate(this, m_steps,
+                                {[this] { return m_detail; }, [this] { return playingIndex(); }, [this] {
+                                     if (m_playing)
+                                         pause();
+                                 },
+                                 [this] {
+                                     if (!m_playing)
+                                         play();
+                                 },
+                                 [this](const QVariantMap &detail) { setDetail(detail); },
+                                 [this] { return openDialog(QStringLiteral("vip"), true); }}))
 {
     connect(m_steps, &EntitlementGate::dialogOpened, this, &VideoPlayState::dialogOpened);
     for (int i = 0; i < 7; ++i)
         m_barFocusNodes.append(new FocusHandle(this));
 
-    connect(m_seekDebounceTimer, &ServiceTimer::timeout, this, [this] {
-        const qint64 duration = m_durationMs / 1000;
-        if (!isOpen() || duration <= 0) {
-            m_pendingSeekOffset = 0;
-            return;
-        }
-        const qint64 target = std::clamp<qint64>(m_positionMs / 1000 + m_pendingSeekOffset, 0, duration);
-        setSeekPreview(true, double(target) / double(duration));
-        if (PlayerEngine *player = controller())
-            player->seek(target * 1000);
-        m_pendingSeekOffset = 0;
-        m_seekPreviewTimer->start(kSeekPreviewMs);
+    connect(m_remote, &TvRemote::previewChanged, this, &VideoPlayState::seekPreviewChanged);
+    connect(m_remote, &TvRemote::dragEnded, this, &VideoPlayState::showState);
+    connect(m_session, &PlayerSession::engineChanged, this, [this] {
+        if (isOpen())
+            emit controllerChanged();
     });
-    connect(m_seekPreviewTimer, &ServiceTimer::timeout, this, [this] { setSeekPreview(false, -1.0); });
+    connect(m_session, &PlayerSession::indexCommitted, this, &VideoPlayState::headingChanged);
 
     if (Navigator *nav = navigator())
         nav->addBackInterceptor([this] { return handleBack(); }, this);
@@ -89,7 +89,7 @@ VideoPlayState::VideoPlayState(const QVariantMap &arguments, QObject *parent)
     const int index = stored < 0 || stored >= count ? 0 : stored;
     if (controller && index != stored)
         controller->setQisimIndex(index);
-    m_playingIndex = index;
+    m_session->resetIndex(index);
     const QVariantMap episode = currentEpisode();
     m_qualityName = playback::firstQualityName(episode);
     // The quality the other player was showing comes along with the title.
@@ -102,7 +102,7 @@ VideoPlayState::VideoPlayState(const QVariantMap &arguments, QObject *parent)
     // The start of the first source is made once the page is on the stack, so that a
     // hand-over on an address refused at once replaces this page and not the one beneath.
     QMetaObject::invokeMethod(guard(), [this, start, index, address] {
-        init(address, start, std::nullopt, Switch{index, m_qualityName});
+        init(address, start, std::nullopt, index, m_qualityName);
     }, Qt::QueuedConnection);
 }
 
@@ -116,9 +116,7 @@ VideoPlayState::~VideoPlayState()
 
 // ---- texts ----------------------------------------------------------------------------------
 
-bool VideoPlayState::isZh() const { return Utils::local(QStringLiteral("lang")).value_or(QString()) == QLatin1String("zh"); }
-
-QString VideoPlayState::pick(const char *ug, const char *zh) const { return QString::fromUtf8(isZh() ? zh : ug); }
+bool VideoPlayState::isZh() const { return tvplay::isZh(); }
 
 QVariantMap VideoPlayState::texts() const
 {
@@ -151,10 +149,17 @@ QString VideoPlayState::heading() const
 int VideoPlayState::currentIndex() const
 {
     Controller *controller = Utils::Commoncontroller();
-    return controller ? controller->qisimIndex() : m_playingIndex;
+    return controller ? controller->qisimIndex() : m_session->committedIndex();
 }
 
-QVariantMap VideoPlayState::currentEpisode() const { return playback::episodeAt(m_detail, m_playingIndex); }
+int VideoPlayState::playingIndex() const
+{
+    // A reloaded title with fewer episodes plays from its first.
+    const int index = m_session->playingIndex();
+    return index < std::max(1, playback::episodeCount(m_detail)) ? index : 0;
+}
+
+QVariantMap VideoPlayState::currentEpisode() const { return playback::episodeAt(m_detail, playingIndex()); }
 
 QString VideoPlayState::formatTime(qint64 seconds)
 {
@@ -189,34 +194,28 @@ qreal VideoPlayState::sliderValue() const
     return duration >= 1 ? std::clamp(double(m_positionMs) / double(m_durationMs), 0.0, 1.0) : 0.0;
 }
 
-QString VideoPlayState::freeTimeText() const
-{
-    if (m_freeTimeLeft < 0)
-        return {};
-    return QStringLiteral("سىناق كۆرۈش ۋاقتىڭىز: ") + playback::formatCountdown(m_freeTimeLeft);
-}
+QString VideoPlayState::freeTimeText() const { return tvplay::countdownText(m_freeTimeLeft); }
 
 qreal VideoPlayState::seekPreviewShare() const
 {
-    if (m_seekPreview >= 0)
-        return std::clamp(m_seekPreview, 0.0, 1.0);
+    if (seekPreview() >= 0)
+        return std::clamp(seekPreview(), 0.0, 1.0);
     return m_durationMs >= 1000 ? std::clamp(double(m_positionMs) / double(m_durationMs), 0.0, 1.0) : 0.0;
 }
 
 QString VideoPlayState::seekPreviewText() const
 {
-    if (m_seekPreview >= 0)
-        return formatTime(roundHalfAway(std::clamp(m_seekPreview, 0.0, 1.0) * double(m_durationMs / 1000)));
+    if (seekPreview() >= 0)
+        return formatTime(roundHalfAway(std::clamp(seekPreview(), 0.0, 1.0) * double(m_durationMs / 1000)));
     return formatTime(m_positionMs / 1000);
 }
 
 qint64 VideoPlayState::nowMs() const { return TimeService::now().toMSecsSinceEpoch(); }
 
-PlayerEngine *VideoPlayState::controller() const { return m_controller.data(); }
-
 // ---- starting a stream ----------------------------------------------------------------------
 
-void VideoPlayState::init(const QString &url, qint64 startSeconds, std::optional<qint64> startMs, Switch change)
+void VideoPlayState::init(const QString &url, qint64 startSeconds, std::optional<qint64> startMs, int index,
+                          std::optional<QString> qualityName)
 {
     if (!isOpen())
         return;
@@ -225,60 +224,56 @@ void VideoPlayState::init(const QString &url, qint64 startSeconds, std::optional
         LoadingService::toast(pick("ئالدىنقى قىسىم ئېچىلىۋاتىدۇ، سەل ساقلاڭ", "正在加载，请稍候"));
         return;
     }
-    const int index = change.index.value_or(m_playingIndex);
     if (playback::episodeAt(m_detail, index).isEmpty()) {
         // No episode to play: say so, and make no player.
         showBrokenDialog(pick("قىسىم يوق", "没有剧集"));
         return;
     }
     m_isStarting = true;
-    // Unless this is the first start, the old player goes (it may already be gone).
-    releasePlayer();
     m_isFirstStart = false;
     // A new source arms the gate again; one started past the free time trips it at once.
-    m_gate.reset();
+    m_gate->reset();
     m_errorHandled = false;
     m_initialized = false;
     m_playing = false;
     m_positionMs = 0;
     m_durationMs = 0;
     m_error.clear();
-    m_playingIndex = index;
-    m_pendingSwitch = change;
+    m_pendingQuality = qualityName;
     emit statusChanged();
 
-    const quint64 generation = m_generation.advance();
-    PlayerEngine *player = EngineFactory::create(EngineFactory::Backend::QtMultimedia, this);
-    m_controller = player;
-    connect(player, &PlayerEngine::positionChanged, this, [this, generation] { onNotification(generation); });
-    connect(player, &PlayerEngine::videoSizeChanged, this, [this, generation] { onNotification(generation); });
-    connect(player, &PlayerEngine::playbackChanged, this, [this, generation](PlayerEngine::Playback playback) {
-        onNotification(generation);
-        if (playback == PlayerEngine::Playback::Completed)
-            onCompleted(generation);
-    });
     m_progress.begin(startMs ? *startMs : startSeconds * 1000);
-    connect(player, &PlayerEngine::opened, this,
-            [this, generation, startSeconds, startMs] { onInitialized(generation, startSeconds, startMs); });
-    connect(player, &PlayerEngine::failed, this, [this, generation](const QString &error) {
-        if (m_initialized)
-            onNotification(generation, error);
-        else
-            onInitFailed(generation, error);
+    // The old player goes (it may already be gone); the new one is held until the start
+    // position is set: the screen starts it once it has opened.
+    const bool opening = m_session->openEpisodeSource(index, url, {}, [this, startSeconds, startMs](PlayerEngine *player) {
+        const quint64 generation = m_session->generation().current();
+        connect(player, &PlayerEngine::positionChanged, this, [this, generation] { onNotification(generation); });
+        connect(player, &PlayerEngine::videoSizeChanged, this, [this, generation] { onNotification(generation); });
+        connect(player, &PlayerEngine::playbackChanged, this, [this, generation](PlayerEngine::Playback playback) {
+            onNotification(generation);
+            if (playback == PlayerEngine::Playback::Completed)
+                onCompleted(generation);
+        });
+        connect(player, &PlayerEngine::opened, this,
+                [this, generation, startSeconds, startMs] { onInitialized(generation, startSeconds, startMs); });
+        connect(player, &PlayerEngine::failed, this, [this, generation](const QString &error) {
+            if (m_initialized)
+                onNotification(generation, error);
+            else
+                onInitFailed(generation, error);
+        });
+        if (m_playbackRate > 0)
+            player->setRate(m_playbackRate);
     });
-    if (m_playbackRate > 0)
-        player->setRate(m_playbackRate);
-    emit controllerChanged();
-    // Held until the start position is set: the screen starts it once it has opened.
-    if (player->open(url))
-        player->pause();
+    if (opening && controller())
+        controller()->pause();
 }
 
 void VideoPlayState::onInitialized(quint64 generation, qint64 startSeconds, std::optional<qint64> startMs)
 {
-    if (!isOpen() || !m_generation.isCurrent(generation) || !m_controller)
+    PlayerEngine *player = controller();
+    if (!isOpen() || !m_session->generation().isCurrent(generation) || !player)
         return;
-    PlayerEngine *player = m_controller;
     m_initialized = true;
     if (startMs && *startMs > 0)
         player->seek(*startMs);
@@ -287,7 +282,7 @@ void VideoPlayState::onInitialized(quint64 generation, qint64 startSeconds, std:
     markStarted();
     emit statusChanged();
     // The gate may have tripped on the start position already; then it keeps the pause.
-    if (m_gate.isBlocked() && !entitledNow())
+    if (m_gate->isBlocked() && !m_gate->entitled())
         return;
     player->play();
 }
@@ -295,23 +290,17 @@ void VideoPlayState::onInitialized(quint64 generation, qint64 startSeconds, std:
 void VideoPlayState::markStarted()
 {
     m_isStarting = false;
-    Switch change = std::exchange(m_pendingSwitch, Switch{});
-    if (change.index) {
-        Controller *controller = Utils::Commoncontroller();
-        if (controller && controller->qisimIndex() != *change.index)
-            controller->setQisimIndex(*change.index);
-        emit headingChanged();
-    }
-    if (change.qualityName)
-        setQualityName(*change.qualityName);
+    m_session->markOpened();
+    if (const std::optional<QString> quality = std::exchange(m_pendingQuality, std::nullopt))
+        setQualityName(*quality);
 }
 
 void VideoPlayState::onInitFailed(quint64 generation, const QString &error)
 {
-    if (!m_generation.isCurrent(generation))
+    if (!m_session->generation().isCurrent(generation))
         return;
     m_isStarting = false;
-    m_pendingSwitch = {};
+    dropSwitch();
     if (!isOpen())
         return;
     m_error = error.isEmpty() ? QStringLiteral("initialize failed") : error;
@@ -321,9 +310,9 @@ void VideoPlayState::onInitFailed(quint64 generation, const QString &error)
 
 void VideoPlayState::onNotification(quint64 generation, const QString &error)
 {
-    if (!isOpen() || !m_generation.isCurrent(generation) || !m_controller)
+    PlayerEngine *player = controller();
+    if (!isOpen() || !m_session->generation().isCurrent(generation) || !player)
         return;
-    PlayerEngine *player = m_controller;
     m_playing = player->isPlaying();
     m_positionMs = player->position();
     m_durationMs = player->length();
@@ -334,43 +323,39 @@ void VideoPlayState::onNotification(quint64 generation, const QString &error)
         m_error = error;
     m_progress.position(m_positionMs);
     emit statusChanged();
-    if (m_seekPreview < 0 && m_seekPreviewVisible)
+    if (seekPreview() < 0 && seekPreviewVisible())
         emit seekPreviewChanged();
 
-    checkFreeTimeByPosition();
-    updateFreeTimeCountdown(m_positionMs / 1000);
+    if (m_initialized)
+        m_gate->check(m_positionMs);
+    setFreeTimeLeft(m_gate->freeTimeLeftAt(m_positionMs / 1000));
     if (!m_error.isEmpty() && !m_errorHandled) {
         m_errorHandled = true;
         releasePlayer();
         m_isStarting = false;
-        m_pendingSwitch = {};
+        dropSwitch();
         handOver(0);
     }
 }
 
 void VideoPlayState::onCompleted(quint64 generation)
 {
-    if (!isOpen() || !m_generation.isCurrent(generation) || !m_controller)
+    if (!isOpen() || !m_session->generation().isCurrent(generation) || !controller())
         return;
     // An end without anything shown is a refused stream, not a watched episode.
-    if (m_progress.played() || m_controller->hasPlayed())
+    if (m_progress.played() || controller()->hasPlayed())
         return;
     m_isStarting = false;
-    m_pendingSwitch = {};
+    dropSwitch();
     showBrokenDialog(pick("فىلىم قويۇلماي ئاخىرلاشتى", "视频未能播放"));
 }
 
-void VideoPlayState::releasePlayer()
+void VideoPlayState::releasePlayer() { m_session->releaseEngine(); }
+
+void VideoPlayState::dropSwitch()
 {
-    PlayerEngine *old = m_controller;
-    if (!old)
-        return;
-    m_controller = nullptr;
-    disconnect(old, nullptr, this, nullptr);
-    old->release();
-    old->deleteLater();
-    if (isOpen())
-        emit controllerChanged();
+    m_pendingQuality.reset();
+    m_session->abandonOpen();
 }
 
 void VideoPlayState::handOver(qint64 previewPos)
@@ -406,31 +391,17 @@ void VideoPlayState::handOver(qint64 previewPos)
     }, Qt::QueuedConnection);
 }
 
-void VideoPlayState::play()
-{
-    if (m_controller)
-        m_controller->play();
-}
+void VideoPlayState::play() { m_session->play(); }
 
-void VideoPlayState::pause()
-{
-    if (m_controller)
-        m_controller->pause();
-}
+void VideoPlayState::pause() { m_session->pause(); }
 
 void VideoPlayState::requestPlay()
 {
-    if (!m_controller || !isOpen())
+    if (!controller() || !isOpen())
         return;
     // A tripped gate on an episode the user may not watch answers with its dialog.
-    if (m_gate.isBlocked() && !entitledNow()) {
-        if (EntitlementGate::isRealUser())
-            showVipDialog();
-        else
-            showLoginThenCheck();
-        return;
-    }
-    play();
+    if (!m_gate->holds())
+        play();
 }
 
 // ---- keys, Back, gestures -------------------------------------------------------------------
@@ -439,57 +410,17 @@ bool VideoPlayState::handleKey(int qtKey, bool autoRepeat)
 {
     if (m_barVisible)
         return false;
-    const RemoteKey key = FocusSystem::remoteKey(qtKey);
-    if (key == RemoteKey::Right || key == RemoteKey::Left) {
-        arrowSeek(key == RemoteKey::Right ? kKeySeekStep : -kKeySeekStep);
-        return true;
-    }
-    if (autoRepeat)
-        return false;
-    switch (key) {
-    case RemoteKey::Menu:
-    case RemoteKey::Up:
-        showState();
-        return true;
-    case RemoteKey::Select:
-    case RemoteKey::Enter:
-    case RemoteKey::GameA:
-        if (m_playing)
-            pause();
-        else
-            requestPlay();
-        showState();
-        return true;
-    default:
-        return false;
-    }
+    return m_remote->handleKey(qtKey, autoRepeat, kKeySeekStep, [this] { doubleTap(); }, [this] { showState(); });
 }
 
 bool VideoPlayState::handleBack()
 {
     if (!isOnTop())
         return false;
-    if (!m_backPressedOnce && m_error.isEmpty()) {
-        LoadingService::toast(QStringLiteral("يەنە بىر قېتىم بېسىپ چېكىنىڭ"));
-        m_backPressedOnce = true;
-        singleShot(kBackWindowMs, [this] { m_backPressedOnce = false; });
-        return true;
-    }
-    return false;
+    return m_error.isEmpty() && m_remote->firstBack();
 }
 
-void VideoPlayState::arrowSeek(int step)
-{
-    const qint64 duration = m_durationMs / 1000;
-    if (duration <= 0)
-        return;
-    m_pendingSeekOffset += step;
-    const qint64 target = std::clamp<qint64>(m_positionMs / 1000 + m_pendingSeekOffset, 0, duration);
-    setSeekPreview(true, double(target) / double(duration));
-    m_seekPreviewTimer->stop();
-    m_seekDebounceTimer->stop();
-    m_seekDebounceTimer->start(kSeekDebounceMs);
-}
+void VideoPlayState::arrowSeek(int step) { m_remote->step(step); }
 
 void VideoPlayState::tap()
 {
@@ -505,28 +436,6 @@ void VideoPlayState::doubleTap()
         pause();
     else
         requestPlay();
-}
-
-void VideoPlayState::dragStart(qreal x)
-{
-    m_dragStartX = x;
-    m_dragStartPosition = m_positionMs / 1000;
-    m_isDragging = true;
-}
-
-void VideoPlayState::dragUpdate(qreal x)
-{
-    const qint64 duration = m_durationMs / 1000;
-    if (!m_isDragging || duration <= 0 || !m_controller)
-        return;
-    const qint64 target = std::clamp<qint64>(m_dragStartPosition + roundHalfAway((x - m_dragStartX) * 0.5), 0, duration);
-    m_controller->seek(target * 1000);
-}
-
-void VideoPlayState::dragEnd()
-{
-    m_isDragging = false;
-    showState();
 }
 
 // ---- the bar --------------------------------------------------------------------------------
@@ -580,13 +489,13 @@ void VideoPlayState::upFromButtons()
 void VideoPlayState::sliderStep(int direction)
 {
     const qint64 duration = m_durationMs / 1000;
-    if (duration <= 0 || !m_controller) {
+    if (duration <= 0 || !controller()) {
         if (direction < 0)
             armBarCheck();
         return;
     }
     const qint64 target = std::clamp<qint64>(m_positionMs / 1000 + (direction < 0 ? -kSliderStep : kSliderStep), 0, duration);
-    m_controller->seek(target * 1000);
+    m_session->seek(target * 1000);
     armBarCheck();
 }
 
@@ -599,9 +508,9 @@ void VideoPlayState::downFromSlider()
 void VideoPlayState::sliderDragged(qreal fraction)
 {
     const qint64 duration = m_durationMs / 1000;
-    if (duration <= 0 || !m_controller)
+    if (duration <= 0 || !controller())
         return;
-    m_controller->seek(roundHalfAway(std::clamp(fraction, 0.0, 1.0) * double(duration)) * 1000);
+    m_session->seek(roundHalfAway(std::clamp(fraction, 0.0, 1.0) * double(duration)) * 1000);
 }
 
 // ---- dialogs --------------------------------------------------------------------------------
@@ -667,10 +576,7 @@ QVariantList VideoPlayState::dialogRows(const QString &kind, int page) const
 {
     QVariantList rows;
     if (kind == QLatin1String("speed")) {
-        for (const Choice &choice : kSpeeds)
-            rows.append(QVariantMap{{QStringLiteral("label"), pick(choice.ug, choice.zh)},
-                                    {QStringLiteral("value"), choice.value},
-                                    {QStringLiteral("marked"), qFuzzyCompare(choice.value, double(m_playbackRate))}});
+        rows = tvplay::speedRows(QStringLiteral("value"), m_playbackRate);
     } else if (kind == QLatin1String("quality")) {
         const QVariantList list = Utils::recordList(currentEpisode().value(QStringLiteral("UrlHDRlist")));
         int first = 0;
@@ -686,9 +592,9 @@ QVariantList VideoPlayState::dialogRows(const QString &kind, int page) const
                                     {QStringLiteral("first"), i == first}});
         }
     } else if (kind == QLatin1String("aspect")) {
-        for (int i = 0; i < 3; ++i)
-            rows.append(QVariantMap{{QStringLiteral("label"), QString::fromUtf8(kAspectLabels[i])},
-                                    {QStringLiteral("first"), i == m_aspectIndex}});
+        const QStringList labels = tvplay::fitLabels();
+        for (int i = 0; i < labels.size(); ++i)
+            rows.append(QVariantMap{{QStringLiteral("label"), labels.at(i)}, {QStringLiteral("first"), i == m_aspectIndex}});
     } else if (kind == QLatin1String("episodes")) {
         const int n = playback::episodeCount(m_detail);
         const int from = n <= kEpisodesPerPage ? 0 : page * kEpisodesPerPage;
@@ -698,14 +604,9 @@ QVariantList VideoPlayState::dialogRows(const QString &kind, int page) const
                                     {QStringLiteral("number"), i + 1},
                                     {QStringLiteral("current"), i == currentIndex()}});
     } else if (kind == QLatin1String("tabs")) {
-        const int n = playback::episodeCount(m_detail);
-        if (n > kEpisodesPerPage)
-            for (int i = 0; i * kEpisodesPerPage < n; ++i)
-                rows.append(QVariantMap{
-                    {QStringLiteral("page"), i},
-                    {QStringLiteral("label"), QString::number(i * kEpisodesPerPage + 1) + QLatin1Char('-')
-                                                  + QString::number(std::min(i * kEpisodesPerPage + kEpisodesPerPage, n))
-                                                  + QStringLiteral("  قىسىملىرى")}});
+        const QStringList labels = tvplay::episodeTabLabels(playback::episodeCount(m_detail), kEpisodesPerPage);
+        for (int i = 0; i < labels.size(); ++i)
+            rows.append(QVariantMap{{QStringLiteral("page"), i}, {QStringLiteral("label"), labels.at(i)}});
     }
     return rows;
 }
@@ -764,9 +665,8 @@ void VideoPlayState::closeDialogPlays(const QString &kind)
 {
     setBarVisible(false);
     if (kind == QLatin1String("aspect")) {
-        const quint64 generation = m_generation.current();
-        singleShot(kAspectResumeMs, [this, generation] {
-            if (m_generation.isCurrent(generation) && m_initialized)
+        m_session->generation().later(guard(), kAspectResumeMs, [this] {
+            if (m_initialized)
                 requestPlay();
         });
         return;
@@ -777,8 +677,8 @@ void VideoPlayState::closeDialogPlays(const QString &kind)
 
 void VideoPlayState::seek(double speed)
 {
-    if (m_controller)
-        m_controller->setRate(speed);
+    if (controller())
+        controller()->setRate(speed);
 }
 
 void VideoPlayState::chooseSpeed(double speed)
@@ -810,7 +710,7 @@ void VideoPlayState::chooseEpisode(int index)
         const QVariantMap episode = playback::episodeAt(m_detail, index);
         // The episode's own address; the quality name stays as it was.
         init(text(episode, "url"), Utils::getSeekTime(Utils::toInt(episode.value(QStringLiteral("id")))), std::nullopt,
-             Switch{index, std::nullopt});
+             index, std::nullopt);
         closeDialogPlays(QStringLiteral("episodes"));
     }
 }
@@ -824,7 +724,7 @@ void VideoPlayState::chooseQuality(int row)
     const qint64 positionMs = m_positionMs;
     pause();
     const bool wasStarting = m_isStarting;
-    init(text(entry, "url"), 0, positionMs, Switch{std::nullopt, text(entry, "name")});
+    init(text(entry, "url"), 0, positionMs, playingIndex(), text(entry, "name"));
     if (!wasStarting)
         LoadingService::toast(pick("تەڭشەلدى", "设置成功"));
     // Play when initialised (the old player is gone; the new one plays once ready); the bar goes.
@@ -869,65 +769,6 @@ void VideoPlayState::leave()
 
 // ---- the gate -------------------------------------------------------------------------------
 
-bool VideoPlayState::entitledNow() const { return playback::mayPlayFreely(m_detail, m_playingIndex); }
-
-void VideoPlayState::updateFreeTimeCountdown(qint64 second)
-{
-    setFreeTimeLeft(playback::freeTimeLeft(playback::isPaidEpisode(currentEpisode()),
-                                           playback::isMember(m_detail.value(QStringLiteral("user"))),
-                                           playback::freeMinutes(m_detail), second));
-}
-
-void VideoPlayState::checkFreeTimeByPosition()
-{
-    if (!m_initialized)
-        return;
-    const bool paid = playback::isPaidEpisode(currentEpisode());
-    const int free = playback::freeMinutes(m_detail);
-    // A title without free time is never stopped here.
-    if (free <= 0 || !paid)
-        return;
-    if (!m_gate.check(paid, playback::isMember(m_detail.value(QStringLiteral("user"))), free, m_positionMs))
-        return;
-    if (m_playing)
-        pause();
-    if (EntitlementGate::isRealUser())
-        afterLoginCheck();
-    else
-        showLoginThenCheck();
-}
-
-void VideoPlayState::afterLoginCheck()
-{
-    if (!isOpen())
-        return;
-    if (entitledNow()) {
-        m_gate.reset();
-        if (!m_playing)
-            play();
-        return;
-    }
-    showVipDialog();
-}
-
-void VideoPlayState::showVipDialog()
-{
-    if (m_vipDialog && m_vipDialog->isOpen())
-        return;
-    m_vipDialog = openDialog(QStringLiteral("vip"), true);
-}
-
-void VideoPlayState::showLoginThenCheck()
-{
-    m_signIn.show(
-        this, m_steps, m_detail.value(QStringLiteral("id")),
-        [this](const QVariantMap &detail) {
-            setDetail(detail);
-            afterLoginCheck();
-        },
-        [this] { showVipDialog(); });
-}
-
 void VideoPlayState::openVip()
 {
     m_steps->openVipPage([this] {
@@ -936,7 +777,7 @@ void VideoPlayState::openVip()
             // Back from the membership page: playback resumes only for a member now.
             if (!playback::isMember(m_detail.value(QStringLiteral("user"))))
                 return;
-            m_gate.reset();
+            m_gate->reset();
             if (!m_playing)
                 play();
         });
@@ -948,8 +789,6 @@ void VideoPlayState::openVip()
 void VideoPlayState::setDetail(const QVariantMap &detail)
 {
     m_detail = detail;
-    if (m_playingIndex >= std::max(1, playback::episodeCount(m_detail)))
-        m_playingIndex = 0;
     emit detailChanged();
     emit headingChanged();
 }
@@ -962,13 +801,6 @@ void VideoPlayState::setBarVisible(bool on)
     emit barVisibleChanged();
     if (!on && isOpen())
         m_screenFocus->requestFocus();
-}
-
-void VideoPlayState::setSeekPreview(bool visible, qreal fraction)
-{
-    m_seekPreviewVisible = visible;
-    m_seekPreview = fraction;
-    emit seekPreviewChanged();
 }
 
 void VideoPlayState::setFreeTimeLeft(int left)

@@ -14,10 +14,12 @@
 
 #include "pages/play/TvPlayRules.h"
 #include "platform/PageState.h"
-#include "playback/EngineGeneration.h"
 #include "playback/EntitlementGate.h"
 #include "playback/PlaybackRules.h"
 #include "playback/PlayerEngine.h"
+#include "playback/PlayerSession.h"
+#include "playback/TvFreeTimeGate.h"
+#include "playback/TvRemote.h"
 
 #include <QPointer>
 #include <QSizeF>
@@ -44,6 +46,10 @@ class VideoPlayState : public PageState {
 
     // The platform player of the current source (null between a release and the next start).
     Q_PROPERTY(PlayerEngine *controller READ controller NOTIFY controllerChanged)
+    // The engine, its generation and the episode it commits: one session for the screen's life.
+    Q_PROPERTY(PlayerSession *session READ session CONSTANT)
+    // Arrow seeks, drags and Back over the picture.
+    Q_PROPERTY(TvRemote *remote READ remote CONSTANT)
     Q_PROPERTY(bool initialized READ isInitialized NOTIFY statusChanged)
     Q_PROPERTY(bool playing READ isPlaying NOTIFY statusChanged)
     Q_PROPERTY(qint64 positionMs READ positionMs NOTIFY statusChanged)
@@ -80,9 +86,6 @@ class VideoPlayState : public PageState {
 
 public:
     static constexpr int kKeySeekStep = 15;
-    static constexpr int kSeekDebounceMs = 300;
-    static constexpr int kSeekPreviewMs = 2000;
-    static constexpr int kBackWindowMs = 4000;
     static constexpr int kShowHideMs = 6000;
     static constexpr int kShowDeadlineMs = 5000;
     static constexpr int kBarCheckMs = 3000;
@@ -113,7 +116,9 @@ public:
     QVariantMap detail() const { return m_detail; }
     bool isZh() const;
     QVariantMap texts() const;
-    PlayerEngine *controller() const;
+    PlayerEngine *controller() const { return m_session->engine(); }
+    PlayerSession *session() const { return m_session; }
+    TvRemote *remote() const { return m_remote; }
     bool isInitialized() const { return m_initialized; }
     bool isPlaying() const { return m_playing; }
     qint64 positionMs() const { return m_positionMs; }
@@ -131,17 +136,17 @@ public:
     bool multiEpisode() const { return playback::episodeCount(m_detail) > 1; }
     int currentIndex() const;
     QString qualityName() const { return m_qualityName; }
-    bool seekPreviewVisible() const { return m_seekPreviewVisible; }
-    qreal seekPreview() const { return m_seekPreview; }
+    bool seekPreviewVisible() const { return m_remote->previewVisible(); }
+    qreal seekPreview() const { return m_remote->preview(); }
     qreal seekPreviewShare() const;
     QString seekPreviewText() const;
     qreal playbackRate() const { return m_playbackRate; }
-    int pendingSeekOffset() const { return m_pendingSeekOffset; }
+    int pendingSeekOffset() const { return m_remote->pendingOffset(); }
     bool isStarting() const { return m_isStarting; }
-    bool isBlocked() const { return m_gate.isBlocked(); }
+    bool isBlocked() const { return m_gate->isBlocked(); }
     bool isReloading() const { return m_steps->isReloading(); }
     bool errorHandled() const { return m_errorHandled; }
-    bool backPressedOnce() const { return m_backPressedOnce; }
+    bool backPressedOnce() const { return m_remote->backPressedOnce(); }
     qint64 barHideDeadline() const { return m_barHideDeadline; }
     FocusHandle *screenFocus() const { return m_screenFocus; }
     Q_INVOKABLE FocusHandle *barFocus(int place) const { return m_barFocusNodes.value(place); }
@@ -154,9 +159,6 @@ public:
     // Gestures over the page.
     Q_INVOKABLE void tap();
     Q_INVOKABLE void doubleTap();
-    Q_INVOKABLE void dragStart(qreal x);
-    Q_INVOKABLE void dragUpdate(qreal x);
-    Q_INVOKABLE void dragEnd();
 
     // The bar.
     Q_INVOKABLE void showState();
@@ -216,12 +218,10 @@ signals:
     void handedOver(qint64 previewPos);
 
 private:
-    struct Switch {
-        std::optional<int> index;
-        std::optional<QString> qualityName;
-    };
-    // start: whole seconds (startMs empty) or a quality switch's position in milliseconds.
-    void init(const QString &url, qint64 startSeconds, std::optional<qint64> startMs, Switch change);
+    // start: whole seconds (startMs empty) or a quality switch's position in milliseconds; the
+    // episode index and a new quality name are committed once the source has opened.
+    void init(const QString &url, qint64 startSeconds, std::optional<qint64> startMs, int index,
+              std::optional<QString> qualityName);
     void onInitialized(quint64 generation, qint64 startSeconds, std::optional<qint64> startMs);
     void onInitFailed(quint64 generation, const QString &error);
     // What the engine reports now; error: the failure of a source that had opened.
@@ -229,12 +229,14 @@ private:
     void markStarted();
     void onCompleted(quint64 generation);
     void releasePlayer();
+    // The start under way is given up: the episode and the quality stay where they were.
+    void dropSwitch();
+    int playingIndex() const;
     void handOver(qint64 previewPos);
     void play();
     void pause();
     void armBarCheck();
     void setBarVisible(bool on);
-    void setSeekPreview(bool visible, qreal fraction);
     void setFreeTimeLeft(int left);
     void setAspectIndex(int index);
     void setDetail(const QVariantMap &detail);
@@ -244,25 +246,15 @@ private:
     DialogHandle *openDialog(const QString &kind, bool modal, const QString &description = {});
     void showBrokenDialog(const QString &description);
     void leave();
-    // The gate.
-    void checkFreeTimeByPosition();
-    void updateFreeTimeCountdown(qint64 second);
-    bool entitledNow() const;
-    void afterLoginCheck();
-    void showVipDialog();
-    void showLoginThenCheck();
     void openVip();
     QVariantMap currentEpisode() const;
-    QString pick(const char *ug, const char *zh) const;
     qint64 nowMs() const;
 
     QVariantMap m_args;
     QVariantMap m_detail;
-    QPointer<PlayerEngine> m_controller;
-    EngineGeneration m_generation;
-    // The episode the current player plays, and the switch its start will commit.
-    int m_playingIndex = 0;
-    Switch m_pendingSwitch;
+    PlayerSession *m_session;
+    // The quality name the start under way commits.
+    std::optional<QString> m_pendingQuality;
     // Whether the current source ever played (a source that ends without it was refused).
     tvplay::SourceProgress m_progress;
     QString m_qualityName;
@@ -270,17 +262,9 @@ private:
     bool m_isFirstStart = true;
     bool m_errorHandled = false;
     bool m_handedOver = false;
-    playback::FreeTimeGate m_gate;
     int m_freeTimeLeft = -1;
-    bool m_backPressedOnce = false;
     bool m_barVisible = false;
     qint64 m_barHideDeadline = 0;
-    int m_pendingSeekOffset = 0;
-    bool m_seekPreviewVisible = false;
-    qreal m_seekPreview = -1.0;
-    qreal m_dragStartX = 0;
-    qint64 m_dragStartPosition = 0;
-    bool m_isDragging = false;
     qreal m_playbackRate = 0;
     int m_aspectIndex = 0;
     // The status of the current player as last notified.
@@ -290,14 +274,12 @@ private:
     qint64 m_durationMs = 0;
     qreal m_videoAspectRatio = 16.0 / 9.0;
     QString m_error;
-    QPointer<DialogHandle> m_vipDialog;
     QPointer<DialogHandle> m_brokenDialog;
 
-    ServiceTimer *m_seekDebounceTimer;
-    ServiceTimer *m_seekPreviewTimer;
+    TvRemote *m_remote;
     FocusHandle *m_screenFocus;
     // The sign-in, reload and membership steps.
     EntitlementGate *m_steps;
-    tvplay::SignIn m_signIn;
+    TvFreeTimeGate *m_gate;
     QList<FocusHandle *> m_barFocusNodes;
 };

@@ -1,0 +1,29 @@
+// What the television players' setting dialogs list, in the stored interface language: the four
+// speeds, the three picture fits, the tabs of a long episode list, and the free-time countdown's
+// line. Each player shapes the rows for its own dialog.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+namespace tvplay {
+
+// The stored interface language is Chinese.
+bool isZh();
+// The text of the stored language.
+QString pick(const char *ug, const char *zh);
+
+// The speeds, slowest first: {valueKey: rate, "label", "marked"} (marked: the chosen rate; 0
+// for none chosen).
+QVariantList speedRows(const QString &valueKey, double chosen);
+// The picture fits' labels (the same in both languages): the video's own, filling, 16:9.
+QStringList fitLabels();
+// The fit of the picture item for each label, in the same order.
+QString fitName(int index);
+// "1-40  قىسىملىرى", "41-80  قىسىملىرى", ...; none while one page holds them all.
+QStringList episodeTabLabels(int episodeCount, int perPage);
+// "سىناق كۆرۈش ۋاقتىڭىز: 4:59", empty for none (-1).
+QString countdownText(int secondsLeft);
+
+}  // namespace tvplay
