@@ -77,6 +77,18 @@ struct SessionPolicy {
         policy.carriesSettings = false;
         return policy;
     }
+    // The main television player: libmpv, one engine opened again for every source, positions
+    // filed every 30 s clear of the long-title margins, free minutes with the countdown
+    // refreshed every 5 s, and the stall watchdog.
+    static SessionPolicy tvMain()
+    {
+        SessionPolicy policy;
+        policy.backend = EngineFactory::Backend::LibMpv;
+        policy.resume = ResumePolicy::longTitles();
+        policy.countdownEverySeconds = 5;
+        policy.carriesSettings = false;
+        return policy;
+    }
     // The second television player: the platform's own player, a new one per source; it
     // writes no resume record, checks the gate at every report of its own, has no watchdog,
     // and counts a source as started once it has opened.

@@ -3,6 +3,7 @@
 #include "platform/Navigator.h"
 #include "platform/PageState.h"
 #include "playback/EntitlementGate.h"
+#include "playback/TvSettingRows.h"
 
 TvFreeTimeGate::TvFreeTimeGate(PageState *host, EntitlementGate *steps, Player player)
     : QObject(host), m_host(host), m_steps(steps), m_player(std::move(player))
@@ -18,6 +19,17 @@ int TvFreeTimeGate::freeTimeLeftAt(qint64 second) const
                                   playback::isMember(detail.value(QStringLiteral("user"))),
                                   playback::freeMinutes(detail), second);
 }
+
+void TvFreeTimeGate::updateCountdown(qint64 second)
+{
+    const int left = freeTimeLeftAt(second);
+    if (left == m_freeTimeLeft)
+        return;
+    m_freeTimeLeft = left;
+    emit countdownChanged();
+}
+
+QString TvFreeTimeGate::freeTimeText() const { return tvplay::countdownText(m_freeTimeLeft); }
 
 bool TvFreeTimeGate::check(qint64 positionMs)
 {

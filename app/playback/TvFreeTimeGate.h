@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 
@@ -20,6 +21,12 @@ class PageState;
 
 class TvFreeTimeGate : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("A television player's state owns its gate")
+    // The countdown over the picture: free seconds left (-1: none), its line, red near the end.
+    Q_PROPERTY(int freeTimeLeft READ freeTimeLeft NOTIFY countdownChanged)
+    Q_PROPERTY(QString freeTimeText READ freeTimeText NOTIFY countdownChanged)
+    Q_PROPERTY(bool freeTimeUrgent READ freeTimeUrgent NOTIFY countdownChanged)
 public:
     struct Player {
         std::function<QVariantMap()> detail;
@@ -46,6 +53,11 @@ public:
     bool isSignInOpen() const { return m_signInOpen; }
     // Free seconds left at second, -1 when no countdown shows.
     int freeTimeLeftAt(qint64 second) const;
+    // The countdown the screen shows: refreshed at second, its value and its line.
+    void updateCountdown(qint64 second);
+    int freeTimeLeft() const { return m_freeTimeLeft; }
+    QString freeTimeText() const;
+    bool freeTimeUrgent() const { return playback::countdownUrgent(m_freeTimeLeft); }
 
     // The position now: true when the gate shut here (the engine paused, the viewer asked).
     bool check(qint64 positionMs);
@@ -58,6 +70,9 @@ public:
     void showVipDialog();
     void showLoginThenCheck();
 
+signals:
+    void countdownChanged();
+
 private:
     PageState *m_host;
     EntitlementGate *m_steps;
@@ -65,4 +80,5 @@ private:
     playback::FreeTimeGate m_gate;
     QPointer<DialogHandle> m_vipDialog;
     bool m_signInOpen = false;
+    int m_freeTimeLeft = -1;
 };

@@ -23,26 +23,19 @@ bool TvRemote::handleKey(int qtKey, bool autoRepeat, int seekStep, const std::fu
                          const std::function<void()> &showPanel)
 {
     const RemoteKey key = FocusSystem::remoteKey(qtKey);
-    if (key == RemoteKey::Right || key == RemoteKey::Left) {
-        step(key == RemoteKey::Right ? seekStep : -seekStep);
+    // The arrows repeat; the other keys act once a press.
+    const int direction = key == RemoteKey::Right ? 1 : key == RemoteKey::Left ? -1 : 0;
+    if (direction != 0) {
+        step(direction * seekStep);
         return true;
     }
-    if (autoRepeat)
+    const bool ok = key == RemoteKey::Select || key == RemoteKey::Enter || key == RemoteKey::GameA;
+    if (autoRepeat || !(ok || key == RemoteKey::Menu || key == RemoteKey::Up))
         return false;
-    switch (key) {
-    case RemoteKey::Menu:
-    case RemoteKey::Up:
-        showPanel();
-        return true;
-    case RemoteKey::Select:
-    case RemoteKey::Enter:
-    case RemoteKey::GameA:
+    if (ok)
         togglePlay();
-        showPanel();
-        return true;
-    default:
-        return false;
-    }
+    showPanel();
+    return true;
 }
 
 void TvRemote::step(int seconds)

@@ -17,6 +17,11 @@ class TvRemote : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("A television player's state owns its remote")
+    // The preview of a gathered seek: shown, its target as a share of the length (-1: none),
+    // and the seconds gathered so far.
+    Q_PROPERTY(bool previewVisible READ previewVisible NOTIFY previewChanged)
+    Q_PROPERTY(qreal preview READ preview NOTIFY previewChanged)
+    Q_PROPERTY(int pendingOffset READ pendingOffset NOTIFY pendingOffsetChanged)
 public:
     static constexpr int kSeekDebounceMs = 300;
     static constexpr int kSeekPreviewMs = 2000;

@@ -11,17 +11,9 @@ namespace tvplay {
 
 namespace {
 
-struct Speed {
-    double rate;
-    const char *ug;
-    const char *zh;
-};
-constexpr Speed kSpeeds[] = {
-    {0.75, "ئاستا", "慢"},
-    {1.0, "نۇرمال", "正常"},
-    {1.5, "تىز", "快"},
-    {2.0, "بەك تىز", "最快"},
-};
+// The rates and their names, Uyghur then Chinese.
+constexpr double kRates[] = {0.75, 1.0, 1.5, 2.0};
+constexpr const char *kRateNames[][2] = {{"ئاستا", "慢"}, {"نۇرمال", "正常"}, {"تىز", "快"}, {"بەك تىز", "最快"}};
 
 struct Fit {
     const char *label;
@@ -42,10 +34,10 @@ QString pick(const char *ug, const char *zh) { return QString::fromUtf8(isZh() ?
 QVariantList speedRows(const QString &valueKey, double chosen)
 {
     QVariantList rows;
-    for (const Speed &speed : kSpeeds)
-        rows.append(QVariantMap{{valueKey, speed.rate},
-                                {QStringLiteral("label"), pick(speed.ug, speed.zh)},
-                                {QStringLiteral("marked"), chosen > 0 && qFuzzyCompare(chosen, speed.rate)}});
+    for (int i = 0; i < 4; ++i)
+        rows.append(QVariantMap{{valueKey, kRates[i]},
+                                {QStringLiteral("label"), pick(kRateNames[i][0], kRateNames[i][1])},
+                                {QStringLiteral("marked"), chosen > 0 && qFuzzyCompare(chosen, kRates[i])}});
     return rows;
 }
 

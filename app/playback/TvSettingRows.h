@@ -9,6 +9,12 @@
 
 namespace tvplay {
 
+// A leave asked for by a dialog waits this long, so that the dialog has gone first.
+inline constexpr int kLeaveDelayMs = 70;
+// A picture fit chosen applies once its dialog has gone; the picture plays again a little later.
+inline constexpr int kFitApplyMs = 100;
+inline constexpr int kFitRestartMs = 300;
+
 // The stored interface language is Chinese.
 bool isZh();
 // The text of the stored language.

@@ -85,9 +85,9 @@ BasePage {
                     anchors.fill: parent
                     player: page.pageState.player
                     panelVisible: page.pageState.panelVisible
-                    seekPreviewVisible: page.pageState.seekPreviewVisible
-                    pendingSeekOffset: page.pageState.pendingSeekOffset
-                    seekPreview: page.pageState.seekPreview
+                    seekPreviewVisible: page.pageState.remote.previewVisible
+                    pendingSeekOffset: page.pageState.remote.pendingOffset
+                    seekPreview: page.pageState.remote.preview
                     fallbackTitle: page.pageState.panelTitle
                     onInteraction: page.pageState.onInteraction()
                     detail: page.pageState.detail
@@ -107,7 +107,7 @@ BasePage {
         // ---- 2: the free-time countdown ------------------------------------------------------
         Rectangle {
             objectName: "freeTimeBadge"
-            visible: page.pageState.freeTimeLeft >= 0
+            visible: page.pageState.freeTime.freeTimeLeft >= 0
             LayoutMirroring.enabled: false
             anchors.right: parent.right
             anchors.rightMargin: 60 * page.uw
@@ -126,7 +126,7 @@ BasePage {
                     textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
                     text: "\ue8b5"
-                    color: page.pageState.freeTimeUrgent ? "#FF4444" : "white"
+                    color: page.pageState.freeTime.freeTimeUrgent ? "#FF4444" : "white"
                     font.family: page.icons
                     font.pixelSize: 34 * page.urpx
                 }
@@ -134,8 +134,8 @@ BasePage {
                     objectName: "freeTimeText"
                     textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
-                    text: page.pageState.freeTimeText
-                    color: page.pageState.freeTimeUrgent ? "#FF4444" : "white"
+                    text: page.pageState.freeTime.freeTimeText
+                    color: page.pageState.freeTime.freeTimeUrgent ? "#FF4444" : "white"
                     font.family: "UKIJEkran"
                     font.pixelSize: 34 * page.urpx
                 }

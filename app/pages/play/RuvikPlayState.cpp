@@ -11,6 +11,7 @@
 #include "platform/Navigator.h"
 #include "platform/TimeService.h"
 #include "playback/EngineFactory.h"
+#include "playback/AssignChanged.h"
 #include "playback/PlaybackRules.h"
 #include "playback/TvSettingRows.h"
 
@@ -88,19 +89,18 @@ QStringList RuvikPlayState::engineOptions()
 
 bool RuvikPlayState::shouldSaveProgress(qint64 s, qint64 d) { return tvplay::kMainResume.shouldSave(s, d); }
 
+// The reminders (end, failure, broken address, membership) and the five settings.
 const QUrl &RuvikPlayState::dialogUrl()
 {
-    static const QUrl url(QStringLiteral("qrc:/Sarvek/pages/play/RuvikDialog.qml"));
-    return url;
+    static const QUrl reminders(QStringLiteral("qrc:/Sarvek/pages/play/RuvikDialog.qml"));
+    return reminders;
 }
 
 const QUrl &RuvikPlayState::settingDialogUrl()
 {
-    static const QUrl url(QStringLiteral("qrc:/Sarvek/pages/play/RuvikSettingDialog.qml"));
-    return url;
+    static const QUrl settings(QStringLiteral("qrc:/Sarvek/pages/play/RuvikSettingDialog.qml"));
+    return settings;
 }
-
-const QUrl &RuvikPlayState::loginDialogUrl() { return EntitlementGate::loginDialogUrl(); }
 
 RuvikPlayState::RuvikPlayState(const QVariantMap &arguments, QObject *parent)
     : PageState(parent),
@@ -135,28 +135,23 @@ RuvikPlayState::RuvikPlayState(const QVariantMap &arguments, QObject *parent)
                                  [this] { keysBack(); }}))
 {
     connect(m_steps, &EntitlementGate::dialogOpened, this, &RuvikPlayState::dialogOpened);
-    connect(m_remote, &TvRemote::previewChanged, this, &RuvikPlayState::seekPreviewChanged);
     connect(m_remote, &TvRemote::dragEnded, this, &RuvikPlayState::showState);
-    connect(m_remote, &TvRemote::pendingOffsetChanged, this, &RuvikPlayState::pendingSeekOffsetChanged);
     connect(m_stallTimer, &ServiceTimer::timeout, this, [this] { onStall(m_stallGeneration, m_stallSecond); });
 
     if (Navigator *nav = navigator())
         nav->addBackInterceptor([this] { return handleBack(); }, this);
     connect(this, &PageState::closed, this, [this] { releaseEngine(); });
 
-    // Start hook: the title, the episode index clamped into the list, its first quality.
-    m_detail = m_args.value(PlayArgs::detail).toMap();
-    Controller *controller = Utils::Commoncontroller();
-    const int stored = controller ? controller->qisimIndex() : 0;
-    const int index = playback::clampEpisodeIndex(m_detail, stored);
-    if (controller && index != stored)
-        controller->setQisimIndex(index);
-    m_episodes.reset(index);
-    m_source.index = index;
-    m_qualityName = playback::firstQualityName(playback::episodeAt(m_detail, index));
-    m_source.qualityName = m_qualityName;
+    const tvplay::TitleStart start = tvplay::titleStart(m_args);
+    m_detail = start.detail;
+    m_episodes.reset(start.index);
+    m_source.index = start.index;
+    m_qualityName = playback::firstQualityName(playingEpisode());
+    // The quality the other player was showing comes along with the title.
+    m_source.qualityName = start.handedQuality.isEmpty() ? m_qualityName : start.handedQuality;
     // After the page is built, so that its dialogs have a page beneath them.
-    QMetaObject::invokeMethod(guard(), [this] { initPlayer(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(guard(), [this, start] { initPlayer(start.address, start.startSeconds); },
+                              Qt::QueuedConnection);
 }
 
 RuvikPlayState::~RuvikPlayState()
@@ -213,7 +208,6 @@ QStringList RuvikPlayState::actions() const
 
 QString RuvikPlayState::fit() const { return tvplay::fitName(m_aspectIndex); }
 
-QString RuvikPlayState::freeTimeText() const { return tvplay::countdownText(m_freeTimeLeft); }
 
 QVariantMap RuvikPlayState::playingEpisode() const { return playback::episodeAt(m_detail, m_source.index); }
 
@@ -231,22 +225,17 @@ RuvikPlayState::Playback RuvikPlayState::engineState() const { return m_player ?
 
 // ---- starting sources -----------------------------------------------------------------------
 
-void RuvikPlayState::initPlayer()
+void RuvikPlayState::initPlayer(const QString &address, qint64 start)
 {
     if (!isOpen())
         return;
     const QVariantMap episode = playingEpisode();
-    // The quality the second player was showing comes along with the title.
-    const tvplay::Quality handed = tvplay::qualityNamed(episode, m_args.value(tvplay::kQualityArg).toString());
-    if (!handed.url.isEmpty())
-        m_source.qualityName = handed.name;
-    const QString address = handed.url.isEmpty() ? playback::episodeAddress(episode) : handed.url;
     // A title without episodes or an episode without an address: nothing to play, no engine.
     if (episode.isEmpty() || address.trimmed().isEmpty()) {
         showBadAddress(episode.isEmpty() ? QStringLiteral("no episode") : QStringLiteral("empty address"));
         return;
     }
-    PlayerEngine *engine = EngineFactory::create(EngineFactory::Backend::LibMpv, this);
+    PlayerEngine *engine = EngineFactory::create(m_policy.backend, this);
     m_player = engine;
     connect(engine, &PlayerEngine::positionChanged, this, [this] { onPositionUpdate(m_generation.current()); });
     connect(engine, &PlayerEngine::playbackChanged, this, [this] { onEngineChange(m_generation.current()); });
@@ -263,8 +252,6 @@ void RuvikPlayState::initPlayer()
     });
     emit playerChanged();
 
-    const qint64 preview = Utils::toInt(m_args.value(PlayArgs::previewPos));
-    const qint64 start = preview > 0 ? preview : tvplay::resumePosition(episode.value(QStringLiteral("id")), m_detail);
     startSource(address, start, m_source.index, m_source.qualityName);
 }
 
@@ -367,10 +354,10 @@ void RuvikPlayState::onPositionUpdate(quint64 generation)
     const qint64 d = durationSeconds();
     // Filed under the episode whose source is playing, once it has started.
     if (m_source.started && m_source.progress.played())
-        playback::saveResume(playingEpisode().value(QStringLiteral("id")), s, d, tvplay::kMainResume);
+        playback::saveResume(playingEpisode().value(QStringLiteral("id")), s, d, m_policy.resume);
     m_gate->check(m_player->position());
-    if (s % 5 == 0)
-        setFreeTimeLeft(m_gate->freeTimeLeftAt(s));
+    if (s % m_policy.countdownEverySeconds == 0)
+        m_gate->updateCountdown(s);
 
     const bool started = engineState() == Playback::Playing;
     if (m_lastSecond < 0 || s != m_lastSecond || !started) {
@@ -379,7 +366,7 @@ void RuvikPlayState::onPositionUpdate(quint64 generation)
     } else if (!m_stallTimer->isActive() && !m_stallHintVisible) {
         m_stallGeneration = generation;
         m_stallSecond = s;
-        m_stallTimer->start(kStallMs);
+        m_stallTimer->start(m_policy.stallMs);
     }
     m_lastSecond = s;
 }
@@ -392,11 +379,11 @@ void RuvikPlayState::onStall(quint64 generation, qint64 second)
         return;
     const qint64 position = m_player->position();
     seekEngine(position <= 1000 ? position : position - 1000);
-    m_generation.later(guard(), kStallHintDelayMs, [this, second] {
+    m_generation.later(guard(), m_policy.stallHintDelayMs, [this, second] {
         if (!m_player || positionSeconds() != second || engineState() != Playback::Playing)
             return;
         setStallHint(true);
-        m_generation.later(guard(), kStallHintMs, [this] { setStallHint(false); });
+        m_generation.later(guard(), m_policy.stallHintMs, [this] { setStallHint(false); });
     });
 }
 
@@ -605,7 +592,7 @@ void RuvikPlayState::dialogChosen(const QString &kind, const QString &choice)
 
 void RuvikPlayState::leaveLater()
 {
-    singleShot(kLeaveDelayMs, [this] { leave(); });
+    singleShot(tvplay::kLeaveDelayMs, [this] { leave(); });
 }
 
 void RuvikPlayState::leave()
@@ -655,7 +642,7 @@ void RuvikPlayState::settingClosed(const QString &kind)
         return;
     setPanelVisible(false);
     if (kind == QLatin1String("fit")) {
-        singleShot(kFitRestartMs, [this] {
+        singleShot(tvplay::kFitRestartMs, [this] {
             if (playable())
                 requestStart();
         });
@@ -849,7 +836,7 @@ void RuvikPlayState::chooseFit(int index)
         return;
     if (m_settingDialog)
         m_settingDialog->close();
-    singleShot(kFitApplyMs, [this, index] {
+    singleShot(tvplay::kFitApplyMs, [this, index] {
         m_aspectIndex = index;
         emit aspectChanged();
     });
@@ -871,40 +858,24 @@ void RuvikPlayState::setDetail(const QVariantMap &detail)
 
 void RuvikPlayState::setPanelVisible(bool on)
 {
-    if (m_panelVisible == on)
-        return;
-    m_panelVisible = on;
-    emit panelVisibleChanged();
-}
-
-void RuvikPlayState::setFreeTimeLeft(int left)
-{
-    if (m_freeTimeLeft == left)
-        return;
-    m_freeTimeLeft = left;
-    emit freeTimeChanged();
+    if (playback::assignChanged(m_panelVisible, on))
+        emit panelVisibleChanged();
 }
 
 void RuvikPlayState::setStarting(bool on)
 {
-    if (m_isStarting == on)
-        return;
-    m_isStarting = on;
-    emit startingChanged();
+    if (playback::assignChanged(m_isStarting, on))
+        emit startingChanged();
 }
 
 void RuvikPlayState::setStallHint(bool on)
 {
-    if (m_stallHintVisible == on)
-        return;
-    m_stallHintVisible = on;
-    emit stallHintChanged();
+    if (playback::assignChanged(m_stallHintVisible, on))
+        emit stallHintChanged();
 }
 
 void RuvikPlayState::setQualityName(const QString &name)
 {
-    if (m_qualityName == name)
-        return;
-    m_qualityName = name;
-    emit qualityChanged();
+    if (playback::assignChanged(m_qualityName, name))
+        emit qualityChanged();
 }

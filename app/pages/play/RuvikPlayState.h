@@ -15,6 +15,7 @@
 #include "playback/EntitlementGate.h"
 #include "playback/EpisodeSwitch.h"
 #include "playback/PlayerEngine.h"
+#include "playback/PlayerSession.h"
 #include "playback/TvFreeTimeGate.h"
 #include "playback/TvRemote.h"
 #include "pages/play/TvPlayRules.h"
@@ -36,57 +37,44 @@ class RuvikPlayState : public PageState {
     QML_ELEMENT
     QML_UNCREATABLE("Made by the /ruvikplayer route")
 
-    Q_PROPERTY(QVariantMap detail READ detail NOTIFY detailChanged)
+    // The interface language, the title and the texts of its screen.
     Q_PROPERTY(bool zh READ isZh CONSTANT)
-    // Texts that do not change while the screen is open, by key.
-    Q_PROPERTY(QVariantMap texts READ texts CONSTANT)
-    // The engine (null when no source could be started at all).
-    Q_PROPERTY(PlayerEngine *player READ player NOTIFY playerChanged)
-    // The panel's title: "title", and with two or more episodes " n قىسىم".
-    Q_PROPERTY(QString panelTitle READ panelTitle NOTIFY titleChanged)
-    Q_PROPERTY(int currentIndex READ currentIndex NOTIFY titleChanged)
+    Q_PROPERTY(QVariantMap detail READ detail NOTIFY detailChanged)
     Q_PROPERTY(int episodeCount READ episodeCount NOTIFY detailChanged)
     Q_PROPERTY(bool multiEpisode READ multiEpisode NOTIFY detailChanged)
-    Q_PROPERTY(QString qualityName READ qualityName NOTIFY qualityChanged)
+    // Texts that do not change while the screen is open, by key.
+    Q_PROPERTY(QVariantMap texts READ texts CONSTANT)
 
-    // What the control panel shows and the player decides.
+    // The engine (null when no source could be started at all), and whether a source is being
+    // opened: the picture waits under a spinner (none on a screen left without a source).
+    Q_PROPERTY(PlayerEngine *player READ player NOTIFY playerChanged)
+    Q_PROPERTY(bool starting READ isStarting NOTIFY startingChanged)
+    Q_PROPERTY(bool stallHintVisible READ stallHintVisible NOTIFY stallHintChanged)
+    // The free-time gate and its countdown.
+    Q_PROPERTY(TvFreeTimeGate *freeTime READ freeTime CONSTANT)
+
+    // What the control panel shows: its title ("title", and with two or more episodes
+    // " n قىسىم"), the episode and quality it marks.
     Q_PROPERTY(bool panelVisible READ panelVisible NOTIFY panelVisibleChanged)
-    Q_PROPERTY(bool seekPreviewVisible READ seekPreviewVisible NOTIFY seekPreviewChanged)
-    Q_PROPERTY(int pendingSeekOffset READ pendingSeekOffset NOTIFY pendingSeekOffsetChanged)
-    Q_PROPERTY(qreal seekPreview READ seekPreview NOTIFY seekPreviewChanged)
+    Q_PROPERTY(QString panelTitle READ panelTitle NOTIFY titleChanged)
+    Q_PROPERTY(int currentIndex READ currentIndex NOTIFY titleChanged)
+    Q_PROPERTY(QString qualityName READ qualityName NOTIFY qualityChanged)
+    // Arrow seeks, drags and Back over the picture.
+    Q_PROPERTY(TvRemote *remote READ remote CONSTANT)
     // The panel's function buttons, in order: "SetSeek", ["Setqisim",] "setplayer", "sethd",
     // "setAspectRatio"; runAction(name) runs one.
     Q_PROPERTY(QStringList actions READ actions NOTIFY detailChanged)
+    // The speed dialog's mark: the integer 0 until a rate was chosen.
+    Q_PROPERTY(QVariant playbackRate READ playbackRate NOTIFY playbackRateChanged)
+    Q_PROPERTY(FocusHandle *screenFocus READ screenFocus CONSTANT)
 
     // The picture's fit: "contain", "fill" or "cover".
     Q_PROPERTY(int aspectIndex READ aspectIndex NOTIFY aspectChanged)
     Q_PROPERTY(QString fit READ fit NOTIFY aspectChanged)
 
-    // Overlays: the free-time countdown and the stall hint.
-    Q_PROPERTY(int freeTimeLeft READ freeTimeLeft NOTIFY freeTimeChanged)
-    Q_PROPERTY(QString freeTimeText READ freeTimeText NOTIFY freeTimeChanged)
-    Q_PROPERTY(bool freeTimeUrgent READ freeTimeUrgent NOTIFY freeTimeChanged)
-    Q_PROPERTY(bool stallHintVisible READ stallHintVisible NOTIFY stallHintChanged)
-    // A source is being opened: the picture waits under a spinner (none on a screen left
-    // without a source).
-    Q_PROPERTY(bool starting READ isStarting NOTIFY startingChanged)
-
-    // The speed dialog's mark: the integer 0 until a rate was chosen.
-    Q_PROPERTY(QVariant playbackRate READ playbackRate NOTIFY playbackRateChanged)
-
-    Q_PROPERTY(FocusHandle *screenFocus READ screenFocus CONSTANT)
-    // Arrow seeks, drags and Back over the picture.
-    Q_PROPERTY(TvRemote *remote READ remote CONSTANT)
-
 public:
     static constexpr int kSeekStep = 30;
     static constexpr int kPanelHideMs = 6000;
-    static constexpr int kLeaveDelayMs = 70;
-    static constexpr int kStallMs = 5000;
-    static constexpr int kStallHintDelayMs = 3000;
-    static constexpr int kStallHintMs = 5000;
-    static constexpr int kFitApplyMs = 100;
-    static constexpr int kFitRestartMs = 300;
     static constexpr int kEpisodePage = 40;
 
     // The options every source opens with, in order, as the engine's option texts
@@ -99,7 +87,6 @@ public:
     // The dialogs this screen opens.
     static const QUrl &dialogUrl();
     static const QUrl &settingDialogUrl();
-    static const QUrl &loginDialogUrl();
 
     explicit RuvikPlayState(const QVariantMap &arguments = {}, QObject *parent = nullptr);
     ~RuvikPlayState() override;
@@ -120,9 +107,10 @@ public:
     QStringList actions() const;
     int aspectIndex() const { return m_aspectIndex; }
     QString fit() const;
-    int freeTimeLeft() const { return m_freeTimeLeft; }
-    QString freeTimeText() const;
-    bool freeTimeUrgent() const { return m_freeTimeLeft >= 0 && m_freeTimeLeft <= 30; }
+    int freeTimeLeft() const { return m_gate->freeTimeLeft(); }
+    QString freeTimeText() const { return m_gate->freeTimeText(); }
+    bool freeTimeUrgent() const { return m_gate->freeTimeUrgent(); }
+    TvFreeTimeGate *freeTime() const { return m_gate; }
     bool stallHintVisible() const { return m_stallHintVisible; }
     QVariant playbackRate() const { return m_playbackRate; }
     FocusHandle *screenFocus() const { return m_screenFocus; }
@@ -189,10 +177,7 @@ signals:
     void titleChanged();
     void qualityChanged();
     void panelVisibleChanged();
-    void seekPreviewChanged();
-    void pendingSeekOffsetChanged();
     void aspectChanged();
-    void freeTimeChanged();
     void stallHintChanged();
     void startingChanged();
     void playbackRateChanged();
@@ -212,7 +197,7 @@ private:
         tvplay::SourceProgress progress;
     };
 
-    void initPlayer();
+    void initPlayer(const QString &address, qint64 start);
     bool startSource(const QString &url, qint64 startSeconds, int index, const QString &quality);
     void onPrepared(quint64 generation);
     void sourceStarted(quint64 generation);
@@ -240,7 +225,6 @@ private:
 
     void setDetail(const QVariantMap &detail);
     void setPanelVisible(bool on);
-    void setFreeTimeLeft(int left);
     void setStallHint(bool on);
     void setStarting(bool on);
     void setQualityName(const QString &name);
@@ -256,6 +240,8 @@ private:
     QPointer<PlayerEngine> m_player;
     // True while open() runs: a refusal there is answered by the start itself.
     bool m_opening = false;
+    // Backend, resume filing, countdown and watchdog timings.
+    const playback::SessionPolicy m_policy = playback::SessionPolicy::tvMain();
     EngineGeneration m_generation;
     EpisodeSwitch m_episodes;
     Source m_source;
@@ -267,7 +253,6 @@ private:
     qint64 m_stallSecond = 0;
     bool m_leaving = false;
 
-    int m_freeTimeLeft = -1;
     QPointer<DialogHandle> m_settingDialog;
     QPointer<DialogHandle> m_badAddressDialog;
 

@@ -6,6 +6,7 @@
 #include "platform/PageState.h"
 #include "playback/EntitlementGate.h"
 #include "playback/PlaybackRules.h"
+#include "playback/TvTitleStart.h"
 
 #include <QJsonDocument>
 #include <QVariantMap>
@@ -17,29 +18,6 @@
 
 namespace tvplay {
 
-// The route argument that carries the quality shown by the player handing a title over, so
-// that the other player keeps it ("previewPos" and "detail" alone fell back to the first).
-inline const QString kQualityArg = QStringLiteral("qualityName");
-
-struct Quality {
-    QString name;
-    QString url;
-};
-
-// The episode's quality of that name with an address; empty when there is none.
-inline Quality qualityNamed(const QVariantMap &episode, const QString &name)
-{
-    if (name.isEmpty())
-        return {};
-    for (const QVariant &entry : Utils::recordList(episode.value(QStringLiteral("UrlHDRlist")))) {
-        const QVariantMap item = entry.toMap();
-        const QString url = Utils::toText(item.value(QStringLiteral("url")));
-        if (Utils::toText(item.value(QStringLiteral("name"))) == name && !url.trimmed().isEmpty())
-            return {name, url};
-    }
-    return {};
-}
-
 // How the main player files positions: every 30 s, 5 minutes clear at both ends of media over
 // 10 minutes, 30 s otherwise.
 inline constexpr playback::ResumePolicy kMainResume = playback::ResumePolicy::longTitles();
@@ -48,24 +26,6 @@ inline constexpr playback::ResumePolicy kAlternativeResume{10, 30, 0, 0};
 
 // The last seconds of an episode: a start there shows only the end and moves on at once.
 inline constexpr qint64 kEndMargin = 30;
-
-// The stored resume position of an episode for a member. Membership is the one the title
-// record carries or that of the user stored now: a member who signed in after the program
-// started has positions of his own, written by the players while he watched.
-inline qint64 resumePosition(const QVariant &episodeId, const QVariantMap &detail)
-{
-    const qint64 id = Utils::toInt(episodeId);
-    const auto record = Utils::local(QStringLiteral("mv") + QString::number(id));
-    if (!record)
-        return 0;
-    const qint64 pos = Utils::toInt(QJsonDocument::fromJson(record->toUtf8()).toVariant().toMap().value(QStringLiteral("pos")));
-    if (pos <= 0 || pos > std::numeric_limits<int>::max())
-        return 0;
-    const auto stored = Utils::local(QStringLiteral("Userinfo"));
-    const QVariant storedUser = stored ? QJsonDocument::fromJson(stored->toUtf8()).toVariant() : QVariant();
-    const bool member = playback::isMember(detail.value(QStringLiteral("user"))) || playback::isMember(storedUser);
-    return member ? pos : 0;
-}
 
 // Where a source of d whole seconds starts when asked for start: inside the last 30 s (or past
 // the end) it starts from the beginning; an unknown duration keeps the start.

@@ -113,7 +113,7 @@ BasePage {
         // ---- 2: the countdown -----------------------------------------------------------
         Rectangle {
             objectName: "freeTimeBadge"
-            visible: page.pageState.freeTimeLeft >= 0
+            visible: page.pageState.freeTime.freeTimeLeft >= 0
             LayoutMirroring.enabled: false
             anchors.right: parent.right
             anchors.rightMargin: 60 * page.uw
@@ -132,7 +132,7 @@ BasePage {
                     textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
                     text: "\ue8b5"
-                    color: page.pageState.freeTimeUrgent ? "#FF4444" : "white"
+                    color: page.pageState.freeTime.freeTimeUrgent ? "#FF4444" : "white"
                     font.family: page.icons
                     font.pixelSize: 36 * page.urpx
                 }
@@ -140,8 +140,8 @@ BasePage {
                     objectName: "freeTimeText"
                     textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
-                    text: page.pageState.freeTimeText
-                    color: page.pageState.freeTimeUrgent ? "#FF4444" : "white"
+                    text: page.pageState.freeTime.freeTimeText
+                    color: page.pageState.freeTime.freeTimeUrgent ? "#FF4444" : "white"
                     font.family: "UKIJEkran"
                     font.pixelSize: 36 * page.urpx
                 }
@@ -323,7 +323,7 @@ BasePage {
         // ---- 4: the seek strip ----------------------------------------------------------
         Rectangle {
             objectName: "seekPreview"
-            visible: !page.pageState.barVisible && page.pageState.seekPreviewVisible
+            visible: !page.pageState.barVisible && page.pageState.remote.previewVisible
             LayoutMirroring.enabled: false
             LayoutMirroring.childrenInherit: true
             anchors.left: parent.left

@@ -11,6 +11,7 @@
 #include "platform/FocusSystem.h"
 #include "platform/Navigator.h"
 #include "platform/TimeService.h"
+#include "playback/AssignChanged.h"
 #include "playback/EngineFactory.h"
 #include "playback/TvSettingRows.h"
 
@@ -30,14 +31,6 @@ using tvplay::pick;
 qint64 roundHalfAway(double value) { return std::llround(value); }
 
 }  // namespace
-
-const QUrl &VideoPlayState::dialogUrl()
-{
-    static const QUrl url(QStringLiteral("qrc:/Sarvek/pages/video_play/VideoPlayDialog.qml"));
-    return url;
-}
-
-const QUrl &VideoPlayState::loginDialogUrl() { return EntitlementGate::loginDialogUrl(); }
 
 VideoPlayState::VideoPlayState(const QVariantMap &arguments, QObject *parent)
     : PageState(parent),
@@ -81,28 +74,14 @@ VideoPlayState::VideoPlayState(const QVariantMap &arguments, QObject *parent)
         nav->addBackInterceptor([this] { return handleBack(); }, this);
     connect(this, &PageState::closed, this, [this] { releasePlayer(); });
 
-    // Start-up: the title, the episode clamped into the list, its first quality, the start.
-    m_detail = m_args.value(PlayArgs::detail).toMap();
-    Controller *controller = Utils::Commoncontroller();
-    const int stored = controller ? controller->qisimIndex() : 0;
-    const int count = std::max(1, playback::episodeCount(m_detail));
-    const int index = stored < 0 || stored >= count ? 0 : stored;
-    if (controller && index != stored)
-        controller->setQisimIndex(index);
-    m_session->resetIndex(index);
-    const QVariantMap episode = currentEpisode();
-    m_qualityName = playback::firstQualityName(episode);
-    // The quality the other player was showing comes along with the title.
-    const tvplay::Quality handed = tvplay::qualityNamed(episode, m_args.value(tvplay::kQualityArg).toString());
-    if (!handed.url.isEmpty())
-        m_qualityName = handed.name;
-    const QString address = handed.url.isEmpty() ? playback::episodeAddress(episode) : handed.url;
-    const qint64 preview = Utils::toInt(m_args.value(PlayArgs::previewPos));
-    const qint64 start = preview > 0 ? preview : tvplay::resumePosition(episode.value(QStringLiteral("id")), m_detail);
+    const tvplay::TitleStart start = tvplay::titleStart(m_args);
+    m_detail = start.detail;
+    m_session->resetIndex(start.index);
+    m_qualityName = start.handedQuality.isEmpty() ? playback::firstQualityName(currentEpisode()) : start.handedQuality;
     // The start of the first source is made once the page is on the stack, so that a
     // hand-over on an address refused at once replaces this page and not the one beneath.
-    QMetaObject::invokeMethod(guard(), [this, start, index, address] {
-        init(address, start, std::nullopt, index, m_qualityName);
+    QMetaObject::invokeMethod(guard(), [this, start] {
+        init(start.address, start.startSeconds, std::nullopt, start.index, m_qualityName);
     }, Qt::QueuedConnection);
 }
 
@@ -112,6 +91,13 @@ VideoPlayState::~VideoPlayState()
     m_screenFocus->dispose();
     for (FocusHandle *handle : std::as_const(m_barFocusNodes))
         handle->dispose();
+}
+
+// The five settings, the gate's membership offer and the broken address.
+const QUrl &VideoPlayState::dialogUrl()
+{
+    static const QUrl dialogs(QStringLiteral("qrc:/Sarvek/pages/video_play/VideoPlayDialog.qml"));
+    return dialogs;
 }
 
 // ---- texts ----------------------------------------------------------------------------------
@@ -193,8 +179,6 @@ qreal VideoPlayState::sliderValue() const
     const qint64 duration = m_durationMs / 1000;
     return duration >= 1 ? std::clamp(double(m_positionMs) / double(m_durationMs), 0.0, 1.0) : 0.0;
 }
-
-QString VideoPlayState::freeTimeText() const { return tvplay::countdownText(m_freeTimeLeft); }
 
 qreal VideoPlayState::seekPreviewShare() const
 {
@@ -328,7 +312,7 @@ void VideoPlayState::onNotification(quint64 generation, const QString &error)
 
     if (m_initialized)
         m_gate->check(m_positionMs);
-    setFreeTimeLeft(m_gate->freeTimeLeftAt(m_positionMs / 1000));
+    m_gate->updateCountdown(m_positionMs / 1000);
     if (!m_error.isEmpty() && !m_errorHandled) {
         m_errorHandled = true;
         releasePlayer();
@@ -644,7 +628,7 @@ void VideoPlayState::dialogChosen(const QString &kind, const QVariant &choice)
         else
             leave();
     } else if (kind == QLatin1String("broken")) {
-        singleShot(kLeaveDelayMs, [this] { leave(); });
+        singleShot(tvplay::kLeaveDelayMs, [this] { leave(); });
     }
 }
 
@@ -665,7 +649,7 @@ void VideoPlayState::closeDialogPlays(const QString &kind)
 {
     setBarVisible(false);
     if (kind == QLatin1String("aspect")) {
-        m_session->generation().later(guard(), kAspectResumeMs, [this] {
+        m_session->generation().later(guard(), tvplay::kFitRestartMs, [this] {
             if (m_initialized)
                 requestPlay();
         });
@@ -736,7 +720,10 @@ void VideoPlayState::chooseAspect(int index)
     if (index < 0 || index > 2)
         return;
     closeDialogPlays(QStringLiteral("aspect"));
-    singleShot(kAspectApplyMs, [this, index] { setAspectIndex(index); });
+    singleShot(tvplay::kFitApplyMs, [this, index] {
+        if (playback::assignChanged(m_aspectIndex, index))
+            emit aspectIndexChanged();
+    });
 }
 
 void VideoPlayState::chooseFirstPlayer()
@@ -795,34 +782,15 @@ void VideoPlayState::setDetail(const QVariantMap &detail)
 
 void VideoPlayState::setBarVisible(bool on)
 {
-    if (m_barVisible == on)
+    if (!playback::assignChanged(m_barVisible, on))
         return;
-    m_barVisible = on;
     emit barVisibleChanged();
     if (!on && isOpen())
         m_screenFocus->requestFocus();
 }
 
-void VideoPlayState::setFreeTimeLeft(int left)
-{
-    if (m_freeTimeLeft == left)
-        return;
-    m_freeTimeLeft = left;
-    emit freeTimeChanged();
-}
-
-void VideoPlayState::setAspectIndex(int index)
-{
-    if (m_aspectIndex == index)
-        return;
-    m_aspectIndex = index;
-    emit aspectIndexChanged();
-}
-
 void VideoPlayState::setQualityName(const QString &name)
 {
-    if (m_qualityName == name)
-        return;
-    m_qualityName = name;
-    emit qualityNameChanged();
+    if (playback::assignChanged(m_qualityName, name))
+        emit qualityNameChanged();
 }

@@ -32,7 +32,6 @@
 
 class DialogHandle;
 class FocusHandle;
-class ServiceTimer;
 
 class VideoPlayState : public PageState {
     Q_OBJECT
@@ -50,6 +49,8 @@ class VideoPlayState : public PageState {
     Q_PROPERTY(PlayerSession *session READ session CONSTANT)
     // Arrow seeks, drags and Back over the picture.
     Q_PROPERTY(TvRemote *remote READ remote CONSTANT)
+    // The free-time gate and its countdown.
+    Q_PROPERTY(TvFreeTimeGate *freeTime READ freeTime CONSTANT)
     Q_PROPERTY(bool initialized READ isInitialized NOTIFY statusChanged)
     Q_PROPERTY(bool playing READ isPlaying NOTIFY statusChanged)
     Q_PROPERTY(qint64 positionMs READ positionMs NOTIFY statusChanged)
@@ -63,10 +64,6 @@ class VideoPlayState : public PageState {
     // 0 the video's own ratio, 1 the screen's, 2 16:9.
     Q_PROPERTY(int aspectIndex READ aspectIndex NOTIFY aspectIndexChanged)
 
-    Q_PROPERTY(int freeTimeLeft READ freeTimeLeft NOTIFY freeTimeChanged)
-    Q_PROPERTY(QString freeTimeText READ freeTimeText NOTIFY freeTimeChanged)
-    Q_PROPERTY(bool freeTimeUrgent READ freeTimeUrgent NOTIFY freeTimeChanged)
-
     Q_PROPERTY(bool barVisible READ barVisible NOTIFY barVisibleChanged)
     // The bar's heading: the title, a space, the episode number and " قىسىم".
     Q_PROPERTY(QString heading READ heading NOTIFY headingChanged)
@@ -74,7 +71,6 @@ class VideoPlayState : public PageState {
     Q_PROPERTY(int currentIndex READ currentIndex NOTIFY headingChanged)
     Q_PROPERTY(QString qualityName READ qualityName NOTIFY qualityNameChanged)
 
-    Q_PROPERTY(bool seekPreviewVisible READ seekPreviewVisible NOTIFY seekPreviewChanged)
     Q_PROPERTY(qreal seekPreviewShare READ seekPreviewShare NOTIFY seekPreviewChanged)
     Q_PROPERTY(QString seekPreviewText READ seekPreviewText NOTIFY seekPreviewChanged)
 
@@ -91,9 +87,6 @@ public:
     static constexpr int kBarCheckMs = 3000;
     static constexpr int kBarCheckDeadlineMs = 2000;
     static constexpr int kSliderStep = 60;
-    static constexpr int kAspectApplyMs = 100;
-    static constexpr int kAspectResumeMs = 300;
-    static constexpr int kLeaveDelayMs = 70;
     static constexpr int kEpisodesPerPage = 40;
 
     enum Place { SliderPlace, PlayPausePlace, SpeedPlace, EpisodesPlace, QualityPlace, AspectPlace, PlayerPlace };
@@ -101,7 +94,6 @@ public:
 
 
     static const QUrl &dialogUrl();
-    static const QUrl &loginDialogUrl();
 
     explicit VideoPlayState(const QVariantMap &arguments = {}, QObject *parent = nullptr);
     ~VideoPlayState() override;
@@ -128,9 +120,10 @@ public:
     qreal sliderValue() const;
     qreal videoAspectRatio() const { return m_videoAspectRatio; }
     int aspectIndex() const { return m_aspectIndex; }
-    int freeTimeLeft() const { return m_freeTimeLeft; }
-    QString freeTimeText() const;
-    bool freeTimeUrgent() const { return playback::countdownUrgent(m_freeTimeLeft); }
+    int freeTimeLeft() const { return m_gate->freeTimeLeft(); }
+    QString freeTimeText() const { return m_gate->freeTimeText(); }
+    bool freeTimeUrgent() const { return m_gate->freeTimeUrgent(); }
+    TvFreeTimeGate *freeTime() const { return m_gate; }
     bool barVisible() const { return m_barVisible; }
     QString heading() const;
     bool multiEpisode() const { return playback::episodeCount(m_detail) > 1; }
@@ -205,7 +198,6 @@ signals:
     void controllerChanged();
     void statusChanged();
     void aspectIndexChanged();
-    void freeTimeChanged();
     void barVisibleChanged();
     void headingChanged();
     void qualityNameChanged();
@@ -237,7 +229,6 @@ private:
     void pause();
     void armBarCheck();
     void setBarVisible(bool on);
-    void setFreeTimeLeft(int left);
     void setAspectIndex(int index);
     void setDetail(const QVariantMap &detail);
     void setQualityName(const QString &name);
@@ -262,7 +253,6 @@ private:
     bool m_isFirstStart = true;
     bool m_errorHandled = false;
     bool m_handedOver = false;
-    int m_freeTimeLeft = -1;
     bool m_barVisible = false;
     qint64 m_barHideDeadline = 0;
     qreal m_playbackRate = 0;
