@@ -12,12 +12,14 @@
 #include "Utils/Local.h"
 #include "pages/dplayer/DPlayerState.h"
 #include "pages/play/RuvikPlayState.h"
+#include "pages/video_play/VideoPlayState.h"
 #include "pages/windows_player/WindowsPlayerState.h"
 #include "pages/windows_short_player/WindowsShortPlayerState.h"
 #include "platform/TimeService.h"
 #include "playback/EngineFactory.h"
 #include "playback/PlaybackRules.h"
 #include "playback/PlayerSession.h"
+#include "playback/TvFreeTimeGate.h"
 
 #include <QJsonDocument>
 #include <QSignalSpy>
@@ -70,6 +72,9 @@ const QMap<QString, Player> &players()
         {QStringLiteral("tvMain"),
          {[](const QVariantMap &arguments) -> QObject * { return new RuvikPlayState(arguments); }, "chooseEpisode",
           openedHour}},
+        {QStringLiteral("tvSecond"),
+         {[](const QVariantMap &arguments) -> QObject * { return new VideoPlayState(arguments); }, "chooseEpisode",
+          [](FakeEngine *engine) { engine->emitOpened(); }}},
         {QStringLiteral("tvAlternative"),
          {[](const QVariantMap &arguments) -> QObject * { return new DPlayerState(arguments); }, "chooseEpisode",
           openedHour}},
@@ -108,6 +113,11 @@ class TestPlayerPolicies : public QObject, public PageFixture {
     {
         return m_player ? m_player->property("session").value<PlayerSession *>() : nullptr;
     }
+    // The television players keep the gate and its countdown beside their session.
+    TvFreeTimeGate *tvGate() const { return m_player ? m_player->property("freeTime").value<TvFreeTimeGate *>() : nullptr; }
+    int freeTimeLeft() const { return tvGate() ? tvGate()->freeTimeLeft() : session()->freeTimeLeft(); }
+    bool freeTimeUrgent() const { return tvGate() ? tvGate()->freeTimeUrgent() : session()->freeTimeUrgent(); }
+    bool gateBlocked() const { return tvGate() ? tvGate()->isBlocked() : session()->gateBlocked(); }
     void next()
     {
         QFETCH(QString, player);
@@ -348,6 +358,18 @@ private slots:
         row("desktopLong", "guest: sign-in first") << 1 << 1 << 0 << false << 60 << -1 << "login";
         row("desktopShort", "free episode") << 5 << 0 << 0 << true << 900 << -1 << QString();
         row("desktopShort", "member by the title") << 5 << 1 << 30 << false << 900 << -1 << QString();
+        // The television players never stop a title without free minutes.
+        for (const char *player : {"tvMain", "tvSecond"}) {
+            row(player, "F 5 at 0") << 5 << 1 << 0 << true << 0 << 300 << QString();
+            row(player, "F 5 at 270 red") << 5 << 1 << 0 << true << 270 << 30 << QString();
+            row(player, "F 5 at 265 white") << 5 << 1 << 0 << true << 265 << 35 << QString();
+            row(player, "F 5 at 300 stops") << 5 << 1 << 0 << true << 300 << -1 << "vip";
+            row(player, "beyond F") << 1 << 1 << 0 << true << 900 << -1 << "vip";
+            row(player, "F 0 never") << 0 << 1 << 0 << true << 900 << -1 << QString();
+            row(player, "free episode") << 5 << 0 << 0 << false << 900 << -1 << QString();
+            row(player, "member by the title") << 5 << 1 << 30 << false << 900 << -1 << QString();
+            row(player, "guest: sign-in first") << 1 << 1 << 0 << false << 60 << -1 << "login";
+        }
     }
     void gate()
     {
@@ -363,17 +385,20 @@ private slots:
         PageState *player = open(title(1, coin, freeMinutes, endTime));
         QVERIFY(player);
         QSignalSpy dialogs(player, SIGNAL(dialogOpened(QString)));
+        opened();
+        // A player that holds its source until it opened has paused it once already.
+        const qsizetype held = engine()->calls.count("pause");
         start(positionS * 1000 + 200);
         advance(1000);
-        QCOMPARE(session()->freeTimeLeft(), countdown);
+        QCOMPARE(freeTimeLeft(), countdown);
         if (countdown >= 0)
-            QCOMPARE(session()->freeTimeUrgent(), countdown <= 30);
+            QCOMPARE(freeTimeUrgent(), countdown <= 30);
         QCoreApplication::processEvents();
-        QCOMPARE(session()->gateBlocked(), !dialog.isEmpty());
-        QCOMPARE(engine()->calls.contains("pause"), !dialog.isEmpty());
+        QCOMPARE(gateBlocked(), !dialog.isEmpty());
+        QCOMPARE(engine()->calls.count("pause") - held, dialog.isEmpty() ? 0 : 1);
         QCOMPARE(dialogs.isEmpty() ? QString() : dialogs.last().first().toString(), dialog);
         advance(2000);
-        QCOMPARE(engine()->calls.count("pause"), dialog.isEmpty() ? 0 : 1);
+        QCOMPARE(engine()->calls.count("pause") - held, dialog.isEmpty() ? 0 : 1);
     }
 
     // Delayed steps land only on the engine that scheduled them, and the index moves only once

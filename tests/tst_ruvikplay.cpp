@@ -402,7 +402,9 @@ private slots:
         QTRY_COMPARE(m_nav->depth(), 1);
     }
 
-    // The gate as a table: coin × end_time × VideoFreeTime × position × real user.
+    // The gate as a table: coin × end_time × VideoFreeTime × position × real user, for the
+    // trips and what follows them. The countdown and the titles that never trip are rows of the
+    // players' shared policy suite.
     void gate_data()
     {
         QTest::addColumn<int>("coin");
@@ -413,15 +415,9 @@ private slots:
         QTest::addColumn<QString>("countdown");  // empty: none
         QTest::addColumn<bool>("red");
         QTest::addColumn<QString>("dialog");     // empty: playback goes on
-        QTest::newRow("F 5 at 0") << 1 << 0 << 5 << 0 << true << "05:00" << false << QString();
-        QTest::newRow("F 5 at 270 red") << 1 << 0 << 5 << 270 << true << "00:30" << true << QString();
-        QTest::newRow("F 5 at 265 white") << 1 << 0 << 5 << 265 << true << "00:35" << false << QString();
         QTest::newRow("F 5 at 300 trips") << 1 << 0 << 5 << 300 << true << QString() << false << "vip";
         QTest::newRow("beyond F at start") << 1 << 0 << 1 << 900 << true << QString() << false << "vip";
         QTest::newRow("guest signs in") << 1 << 0 << 1 << 60 << false << QString() << false << "login";
-        QTest::newRow("F 0 never") << 1 << 0 << 0 << 900 << true << QString() << false << QString();
-        QTest::newRow("free episode") << 0 << 0 << 5 << 900 << false << QString() << false << QString();
-        QTest::newRow("member by the title") << 1 << 30 << 5 << 900 << false << QString() << false << QString();
     }
     void gate()
     {

@@ -471,8 +471,9 @@ private slots:
         QTRY_VERIFY(!bare->isOpen());
     }
 
-    // The gate: which titles trip and when, the countdown second by second, and the dialog a
-    // guest or a signed-in non-member gets.
+    // The gate: when a title trips, the countdown second by second up to it, and the dialog a
+    // guest or a signed-in non-member gets. The titles that never trip are rows of the players'
+    // shared policy suite.
     void gate_data()
     {
         QTest::addColumn<int>("coin");
@@ -481,9 +482,6 @@ private slots:
         QTest::addColumn<bool>("signedIn");
         QTest::addColumn<int>("countdownAt1");  // freeTimeLeft at 1 s
         QTest::addColumn<QString>("dialog");     // at 300 s; empty: none
-        QTest::newRow("free episode") << 0 << 5 << 0 << true << -1 << "";
-        QTest::newRow("member") << 1 << 5 << 3 << true << -1 << "";
-        QTest::newRow("no free time") << 1 << 0 << 0 << true << -1 << "";
         QTest::newRow("non-member") << 1 << 5 << 0 << true << 299 << "vip";
         QTest::newRow("guest") << 1 << 5 << -1 << false << 299 << "login";
     }
