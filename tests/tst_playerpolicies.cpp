@@ -12,6 +12,7 @@
 #include "Utils/Local.h"
 #include "pages/dplayer/DPlayerState.h"
 #include "pages/play/RuvikPlayState.h"
+#include "pages/short_player/ShortPlayerState.h"
 #include "pages/windows_player/WindowsPlayerState.h"
 #include "pages/windows_short_player/WindowsShortPlayerState.h"
 #include "platform/TimeService.h"
@@ -73,6 +74,8 @@ const QMap<QString, Player> &players()
         {QStringLiteral("tvAlternative"),
          {[](const QVariantMap &arguments) -> QObject * { return new DPlayerState(arguments); }, "chooseEpisode",
           openedHour}},
+        {QStringLiteral("tvShort"),
+         {[](const QVariantMap &arguments) -> QObject * { return new ShortPlayerState(arguments); }, "playNext"}},
     };
     return table;
 }
@@ -220,6 +223,9 @@ private slots:
         tv("tvAlternative", "70 s: 40") << 70 << 40 << false;
         tv("tvAlternative", "60 s: 30") << 60 << 30 << false;
         tv("tvAlternative", "duration 0: 40") << 0 << 40 << false;
+        // The short-drama television player keeps no resume record.
+        tv("tvShort", "60 of 3600") << 3600 << 60 << false;
+        tv("tvShort", "60 of 120") << 120 << 60 << false;
     }
     void resumeSaving()
     {
@@ -348,6 +354,19 @@ private slots:
         row("desktopLong", "guest: sign-in first") << 1 << 1 << 0 << false << 60 << -1 << "login";
         row("desktopShort", "free episode") << 5 << 0 << 0 << true << 900 << -1 << QString();
         row("desktopShort", "member by the title") << 5 << 1 << 30 << false << 900 << -1 << QString();
+        // The alternative television player: a title without free minutes stops nothing (its paid
+        // episodes are refused before they open).
+        row("tvAlternative", "F 5 at 269") << 5 << 1 << 0 << true << 269 << 31 << QString();
+        row("tvAlternative", "F 5 at 270 red") << 5 << 1 << 0 << true << 270 << 30 << QString();
+        row("tvAlternative", "F 5 at 300 stops") << 5 << 1 << 0 << true << 300 << -1 << "vip";
+        row("tvAlternative", "guest: sign-in first") << 5 << 1 << 0 << false << 300 << -1 << "login";
+        row("tvAlternative", "free episode") << 5 << 0 << 0 << true << 900 << -1 << QString();
+        row("tvAlternative", "member by the title") << 5 << 1 << 1 << true << 900 << -1 << QString();
+        row("tvAlternative", "no free minutes") << 0 << 1 << 0 << true << 900 << -1 << QString();
+        // The short-drama television player: no free minutes; paid episodes of a non-member are
+        // refused before they open.
+        row("tvShort", "free episode") << 5 << 0 << 0 << true << 900 << -1 << QString();
+        row("tvShort", "member by the title") << 5 << 1 << 30 << false << 900 << -1 << QString();
     }
     void gate()
     {
@@ -363,6 +382,8 @@ private slots:
         PageState *player = open(title(1, coin, freeMinutes, endTime));
         QVERIFY(player);
         QSignalSpy dialogs(player, SIGNAL(dialogOpened(QString)));
+        // A player may hold its source with a pause while it opens; the gate's pause comes later.
+        const qsizetype held = engine()->calls.count("pause");
         start(positionS * 1000 + 200);
         advance(1000);
         QCOMPARE(session()->freeTimeLeft(), countdown);
@@ -370,10 +391,10 @@ private slots:
             QCOMPARE(session()->freeTimeUrgent(), countdown <= 30);
         QCoreApplication::processEvents();
         QCOMPARE(session()->gateBlocked(), !dialog.isEmpty());
-        QCOMPARE(engine()->calls.contains("pause"), !dialog.isEmpty());
+        QCOMPARE(engine()->calls.count("pause") > held, !dialog.isEmpty());
         QCOMPARE(dialogs.isEmpty() ? QString() : dialogs.last().first().toString(), dialog);
         advance(2000);
-        QCOMPARE(engine()->calls.count("pause"), dialog.isEmpty() ? 0 : 1);
+        QCOMPARE(engine()->calls.count("pause") - held, dialog.isEmpty() ? 0 : 1);
     }
 
     // Delayed steps land only on the engine that scheduled them, and the index moves only once
@@ -432,6 +453,9 @@ private slots:
         QTest::newRow("desktopLong: a position") << "desktopLong" << 0 << "position" << true;
         QTest::newRow("desktopShort: length only") << "desktopShort" << 0 << "length" << false;
         QTest::newRow("desktopShort: a position") << "desktopShort" << 0 << "position" << true;
+        QTest::newRow("tvShort: length only") << "tvShort" << 0 << "length" << false;
+        QTest::newRow("tvShort: a position") << "tvShort" << 0 << "position" << true;
+        QTest::newRow("tvShort: a picture") << "tvShort" << 1 << "picture" << true;
     }
     void endWithoutPlaying()
     {
@@ -474,6 +498,7 @@ private slots:
         QTest::addColumn<bool>("watches");
         QTest::newRow("desktopLong") << "desktopLong" << true;
         QTest::newRow("desktopShort: no watchdog") << "desktopShort" << false;
+        QTest::newRow("tvShort: no watchdog") << "tvShort" << false;
     }
     void stall()
     {

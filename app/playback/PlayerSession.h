@@ -52,6 +52,9 @@ struct SessionPolicy {
     int startSeekDelayMs = 800;
     // A quality change on the same engine counts as started at the latest after this.
     int qualitySettleMs = 2000;
+    // A title without free minutes stops a paid episode at once; false: it stops nothing (the
+    // player refuses such an episode before it opens).
+    bool gatesWithoutFreeMinutes = true;
 
     // The desktop long-form player: libVLC, free minutes, the stall watchdog.
     static SessionPolicy desktopLong() { return {}; }
@@ -72,6 +75,32 @@ struct SessionPolicy {
         policy.ticks = false;
         policy.stallMs = 0;
         policy.carriesSettings = false;
+        return policy;
+    }
+    // The television short-drama player: libmpv, nothing saved, no free minutes, no watchdog;
+    // the start position is sought 500 ms after the open.
+    static SessionPolicy tvShort()
+    {
+        SessionPolicy policy;
+        policy.backend = EngineFactory::Backend::LibMpv;
+        policy.resume = ResumePolicy::never();
+        policy.freeMinutes = false;
+        policy.stallMs = 0;
+        policy.carriesSettings = false;
+        policy.startSeekDelayMs = 500;
+        return policy;
+    }
+    // The alternative television player: Qt Multimedia, the resume record every 10 s, resume,
+    // gate and countdown judged at every report of the engine rather than on a tick.
+    static SessionPolicy tvAlternative()
+    {
+        SessionPolicy policy;
+        policy.backend = EngineFactory::Backend::QtMultimedia;
+        policy.resume = ResumePolicy{10, 30, 0, 0};
+        policy.ticks = false;
+        policy.stallMs = 0;
+        policy.carriesSettings = false;
+        policy.gatesWithoutFreeMinutes = false;
         return policy;
     }
 };
@@ -243,4 +272,12 @@ private:
     bool m_stuckHint = false;
     ServiceTimer *m_tickTimer;
     ServiceTimer *m_stallTimer;
+
+public:
+    // For players that hold the source until their own start step (the start position set)
+    // has run: the source counts as started now, if it had not already.
+    void declareStarted();
+    // The tick's work (resume, gate, countdown) now, for players that judge at every report of
+    // the engine rather than once a second.
+    void judge();
 };
