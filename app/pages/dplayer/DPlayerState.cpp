@@ -4,7 +4,6 @@
 #include "Utils/LoadingService.h"
 #include "Utils/Local.h"
 #include "Utils/Records.h"
-#include "Utils/Request.h"
 #include "Utils/Routes.h"
 #include "platform/FocusHandle.h"
 #include "platform/FocusSystem.h"
@@ -13,9 +12,6 @@
 #include "playback/ChoiceRows.h"
 #include "playback/PlaybackRules.h"
 
-#include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 #include <cmath>
 

@@ -4,7 +4,6 @@
 #include "Utils/LoadingService.h"
 #include "Utils/Local.h"
 #include "Utils/Records.h"
-#include "Utils/Request.h"
 #include "Utils/Routes.h"
 #include "Utils/Translator.h"
 #include "components/RecordListModel.h"
@@ -13,10 +12,8 @@
 #include "platform/Navigator.h"
 #include "platform/TimeService.h"
 #include "playback/PlaybackRules.h"
+#include "playback/ShortTitleRequest.h"
 
-#include <QFile>
-#include <QVideoSink>
-#include <QJsonDocument>
 
 #include <algorithm>
 
@@ -177,47 +174,23 @@ QVariantMap ShortPlayerState::heldEpisode(int index) const
 
 void ShortPlayerState::loadAndPlay(const QVariant &id)
 {
-    Utils::Krequest(guard(), QStringLiteral("Movie/index"),
-                    Utils::FormBody{{QStringLiteral("vid"), id}, {QStringLiteral("device"), QStringLiteral("web")}},
-                    [this, id](const Utils::ApiReply &reply) {
-                        const QVariant data = Utils::replyData(reply);
-                        if (!isOpen() || !Utils::isOk(reply) || data.typeId() != QMetaType::QVariantMap)
-                            return;
-                        const QVariantMap record = data.toMap();
-                        m_record = record;
-                        m_window.reset(record.value(QStringLiteral("qisim")).toList());
-                        m_quietCommit = true;
-                        m_session->resetIndex(0);
-                        m_quietCommit = false;
-                        setHeld(record);
-                        if (Controller *controller = Utils::Commoncontroller())
-                            controller->set(QStringLiteral("qisim"), 0);
-                        emit currentIndexChanged();
-
-                        // Report the view; its reply is never read.
-                        Utils::FormBody view{{QStringLiteral("vid"), record.value(QStringLiteral("id"), id)},
-                                             {QStringLiteral("qisim"), 1}};
-                        const QVariantList all = m_window.all();
-                        if (!all.isEmpty())
-                            view.append({QStringLiteral("mid"), all.first().toMap().value(QStringLiteral("id"))});
-                        if (Controller *controller = Utils::Commoncontroller()) {
-                            const QVariant user = (*controller)[QStringLiteral("userInfo")];
-                            if (user.typeId() == QMetaType::QVariantMap && user.toMap().contains(QStringLiteral("id")))
-                                view.append({QStringLiteral("uid"), user.toMap().value(QStringLiteral("id"))});
-                        }
-                        Utils::Krequest(guard(), QStringLiteral("member/UserView"),
-                                        Utils::FormBody{{QStringLiteral("data"), QVariant::fromValue(view)}},
-                                        [this, record](const Utils::ApiReply &) {
-                                            if (!isOpen())
-                                                return;
-                                            const QVariantMap user = record.value(QStringLiteral("user")).toMap();
-                                            if (!text(user, "nickName").isEmpty()
-                                                && Utils::toInt(user.value(QStringLiteral("id"))) > 0)
-                                                storeUser(user);
-                                            m_previewIndex = 0;
-                                            requestStart(0);
-                                        });
-                    });
+    playback::openShortTitleById(
+        this, id,
+        [this](const QVariantMap &record) {
+            m_record = record;
+            m_window.reset(record.value(QStringLiteral("qisim")).toList());
+            m_quietCommit = true;
+            m_session->resetIndex(0);
+            m_quietCommit = false;
+            setHeld(record);
+            if (Controller *controller = Utils::Commoncontroller())
+                controller->set(QStringLiteral("qisim"), 0);
+            emit currentIndexChanged();
+        },
+        [this] {
+            m_previewIndex = 0;
+            requestStart(0);
+        });
 }
 
 void ShortPlayerState::prepareTitle(const QVariantMap &record, int startIndex)
@@ -264,14 +237,6 @@ void ShortPlayerState::updateEpisodeModel()
         tiles.append(QVariantMap{{QStringLiteral("number"), i + 1},
                                  {QStringLiteral("locked"), !member && playback::isPaidEpisode(heldEpisode(i))}});
     m_episodeModel->setRecords(tiles);
-}
-
-void ShortPlayerState::storeUser(const QVariantMap &user)
-{
-    if (Controller *controller = Utils::Commoncontroller())
-        controller->set(QStringLiteral("userInfo"), user);
-    Utils::local(QStringLiteral("Userinfo"), QStringLiteral("get"),
-                 QString::fromUtf8(QJsonDocument::fromVariant(user).toJson(QJsonDocument::Compact)));
 }
 
 void ShortPlayerState::commitIndex(int index)

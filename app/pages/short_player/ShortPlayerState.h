@@ -188,7 +188,6 @@ private:
     void showControls();
     void loadMoreIfNeeded(int index);
     void setHeld(const QVariantMap &record);
-    void storeUser(const QVariantMap &user);
     void failStart();
     void updateEpisodeModel();
     void commitIndex(int index);
