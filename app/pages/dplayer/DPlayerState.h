@@ -9,7 +9,6 @@
 // A failed or released player is never operated again: the screen then has no player.
 #pragma once
 
-#include "pages/play/TvPlayRules.h"
 #include "platform/PageState.h"
 #include "playback/EntitlementGate.h"
 #include "playback/MembershipPrompt.h"

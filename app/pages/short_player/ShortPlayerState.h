@@ -13,7 +13,6 @@
 // closed. ShortPlayerPage.qml draws what this holds.
 #pragma once
 
-#include "pages/play/TvPlayRules.h"
 #include "platform/PageState.h"
 #include "playback/EntitlementGate.h"
 #include "playback/MembershipPrompt.h"
@@ -201,8 +200,6 @@ private:
     QVariantMap m_detail;
     bool m_hasDetail = false;
     playback::ShortEpisodeWindow m_window;
-    // After a reload the held record carries its whole list.
-    bool m_holdsWhole = false;
     bool m_expanded = false;
     RecordListModel *m_episodeModel;
 
