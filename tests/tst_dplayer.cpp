@@ -276,27 +276,6 @@ private slots:
         QCOMPARE(dialogs.last().first().toString(), QStringLiteral("vip"));
     }
 
-    // Free, member or no free minutes: no countdown, no gate.
-    void noGate_data()
-    {
-        QTest::addColumn<QVariantMap>("detail");
-        QTest::newRow("free episode") << title(1, 0, 5, 0);
-        QTest::newRow("member") << title(1, 1, 5, 1);
-        QTest::newRow("no free minutes") << title(1, 1, 0, 0);
-    }
-    void noGate()
-    {
-        QFETCH(QVariantMap, detail);
-        DPlayerState *state = openPlaying(detail);
-        QVERIFY(state);
-        for (int s : {0, 200, 299, 300, 900}) {
-            player()->at(s, 1000);
-            QCOMPARE(state->freeTimeLeft(), -1);
-        }
-        QVERIFY(!state->isBlocked());
-        QVERIFY(!player()->calls.contains("pause"));
-    }
-
     // Start position: "previewPos" above 0, else none for a guest; a start of 0 seeks nothing.
     void startPosition_data()
     {

@@ -13,6 +13,7 @@
 #include "pages/dplayer/DPlayerState.h"
 #include "pages/play/RuvikPlayState.h"
 #include "pages/video_play/VideoPlayState.h"
+#include "pages/short_player/ShortPlayerState.h"
 #include "pages/windows_player/WindowsPlayerState.h"
 #include "pages/windows_short_player/WindowsShortPlayerState.h"
 #include "platform/TimeService.h"
@@ -78,6 +79,8 @@ const QMap<QString, Player> &players()
         {QStringLiteral("tvAlternative"),
          {[](const QVariantMap &arguments) -> QObject * { return new DPlayerState(arguments); }, "chooseEpisode",
           openedHour}},
+        {QStringLiteral("tvShort"),
+         {[](const QVariantMap &arguments) -> QObject * { return new ShortPlayerState(arguments); }, "playNext"}},
     };
     return table;
 }
@@ -230,6 +233,9 @@ private slots:
         tv("tvAlternative", "70 s: 40") << 70 << 40 << false;
         tv("tvAlternative", "60 s: 30") << 60 << 30 << false;
         tv("tvAlternative", "duration 0: 40") << 0 << 40 << false;
+        // The short-drama television player keeps no resume record.
+        tv("tvShort", "60 of 3600") << 3600 << 60 << false;
+        tv("tvShort", "60 of 120") << 120 << 60 << false;
     }
     void resumeSaving()
     {
@@ -370,6 +376,19 @@ private slots:
             row(player, "member by the title") << 5 << 1 << 30 << false << 900 << -1 << QString();
             row(player, "guest: sign-in first") << 1 << 1 << 0 << false << 60 << -1 << "login";
         }
+        // The alternative television player: a title without free minutes stops nothing (its paid
+        // episodes are refused before they open).
+        row("tvAlternative", "F 5 at 269") << 5 << 1 << 0 << true << 269 << 31 << QString();
+        row("tvAlternative", "F 5 at 270 red") << 5 << 1 << 0 << true << 270 << 30 << QString();
+        row("tvAlternative", "F 5 at 300 stops") << 5 << 1 << 0 << true << 300 << -1 << "vip";
+        row("tvAlternative", "guest: sign-in first") << 5 << 1 << 0 << false << 300 << -1 << "login";
+        row("tvAlternative", "free episode") << 5 << 0 << 0 << true << 900 << -1 << QString();
+        row("tvAlternative", "member by the title") << 5 << 1 << 1 << true << 900 << -1 << QString();
+        row("tvAlternative", "no free minutes") << 0 << 1 << 0 << true << 900 << -1 << QString();
+        // The short-drama television player: no free minutes; paid episodes of a non-member are
+        // refused before they open.
+        row("tvShort", "free episode") << 5 << 0 << 0 << true << 900 << -1 << QString();
+        row("tvShort", "member by the title") << 5 << 1 << 30 << false << 900 << -1 << QString();
     }
     void gate()
     {
@@ -457,6 +476,9 @@ private slots:
         QTest::newRow("desktopLong: a position") << "desktopLong" << 0 << "position" << true;
         QTest::newRow("desktopShort: length only") << "desktopShort" << 0 << "length" << false;
         QTest::newRow("desktopShort: a position") << "desktopShort" << 0 << "position" << true;
+        QTest::newRow("tvShort: length only") << "tvShort" << 0 << "length" << false;
+        QTest::newRow("tvShort: a position") << "tvShort" << 0 << "position" << true;
+        QTest::newRow("tvShort: a picture") << "tvShort" << 1 << "picture" << true;
     }
     void endWithoutPlaying()
     {
@@ -499,6 +521,7 @@ private slots:
         QTest::addColumn<bool>("watches");
         QTest::newRow("desktopLong") << "desktopLong" << true;
         QTest::newRow("desktopShort: no watchdog") << "desktopShort" << false;
+        QTest::newRow("tvShort: no watchdog") << "tvShort" << false;
     }
     void stall()
     {

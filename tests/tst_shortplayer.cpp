@@ -646,20 +646,6 @@ private slots:
         QCOMPARE(int(m_engines.size()), 2);
     }
 
-    // An end without anything played is a refused stream: the broken-address dialog, no next
-    // episode.
-    void endedWithoutPlaying()
-    {
-        ShortPlayerState *player = openDrama(drama(3));
-        QSignalSpy dialogs(player, &ShortPlayerState::dialogOpened);
-        started();
-        engine()->emitPlayback(PlayerEngine::Playback::Completed);
-        settle();
-        QCOMPARE(player->currentIndex(), 0);
-        QCOMPARE(int(m_engines.size()), 1);
-        QCOMPARE(dialogs.isEmpty() ? QString() : dialogs.last().first().toString(), QStringLiteral("broken"));
-    }
-
     // The screen closes while a start waits (the start seek of the first episode, the old
     // engine's release pause of the next): nothing more is made or sought, and everything made
     // is released.

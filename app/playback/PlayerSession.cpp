@@ -350,7 +350,8 @@ void PlayerSession::tick()
     const int minutes = m_policy.freeMinutes ? playback::freeMinutes(detail) : 0;
     if (!episode.isEmpty())
         playback::saveResume(episode.value(QStringLiteral("id")), s, durationSeconds(), m_policy.resume);
-    if (!detail.isEmpty() && m_gate.check(paid, member, minutes, m_positionMs)) {
+    if (!detail.isEmpty() && (minutes > 0 || m_policy.gatesWithoutFreeMinutes)
+        && m_gate.check(paid, member, minutes, m_positionMs)) {
         if (m_playing)
             pause();
         emit freeTimeUp();
@@ -422,3 +423,13 @@ void PlayerSession::setStuckHint(bool on)
     m_stuckHint = on;
     emit stuckHintChanged();
 }
+
+// ---- players with their own start step or judging rhythm ------------------------------------
+
+void PlayerSession::declareStarted()
+{
+    if (hostOpen() && m_engine && !m_started && !m_failed)
+        markStarted(m_generation.current());
+}
+
+void PlayerSession::judge() { tick(); }

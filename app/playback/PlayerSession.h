@@ -55,6 +55,9 @@ struct SessionPolicy {
     // The screen says when its source has started (markOpened): a length or a picture reported
     // before then does not commit the episode.
     bool screenMarksStart = false;
+    // A title without free minutes stops a paid episode at once; false: it stops nothing (the
+    // player refuses such an episode before it opens).
+    bool gatesWithoutFreeMinutes = true;
 
     // The desktop long-form player: libVLC, free minutes, the stall watchdog.
     static SessionPolicy desktopLong() { return {}; }
@@ -101,6 +104,32 @@ struct SessionPolicy {
         policy.stallMs = 0;
         policy.carriesSettings = false;
         policy.screenMarksStart = true;
+        return policy;
+    }
+    // The television short-drama player: libmpv, nothing saved, no free minutes, no watchdog;
+    // the start position is sought 500 ms after the open.
+    static SessionPolicy tvShort()
+    {
+        SessionPolicy policy;
+        policy.backend = EngineFactory::Backend::LibMpv;
+        policy.resume = ResumePolicy::never();
+        policy.freeMinutes = false;
+        policy.stallMs = 0;
+        policy.carriesSettings = false;
+        policy.startSeekDelayMs = 500;
+        return policy;
+    }
+    // The alternative television player: Qt Multimedia, the resume record every 10 s, resume,
+    // gate and countdown judged at every report of the engine rather than on a tick.
+    static SessionPolicy tvAlternative()
+    {
+        SessionPolicy policy;
+        policy.backend = EngineFactory::Backend::QtMultimedia;
+        policy.resume = ResumePolicy{10, 30, 0, 0};
+        policy.ticks = false;
+        policy.stallMs = 0;
+        policy.carriesSettings = false;
+        policy.gatesWithoutFreeMinutes = false;
         return policy;
     }
 };
@@ -282,4 +311,12 @@ private:
     bool m_stuckHint = false;
     ServiceTimer *m_tickTimer;
     ServiceTimer *m_stallTimer;
+
+public:
+    // For players that hold the source until their own start step (the start position set)
+    // has run: the source counts as started now, if it had not already.
+    void declareStarted();
+    // The tick's work (resume, gate, countdown) now, for players that judge at every report of
+    // the engine rather than once a second.
+    void judge();
 };

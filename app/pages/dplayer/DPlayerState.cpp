@@ -4,18 +4,14 @@
 #include "Utils/LoadingService.h"
 #include "Utils/Local.h"
 #include "Utils/Records.h"
-#include "Utils/Request.h"
 #include "Utils/Routes.h"
 #include "platform/FocusHandle.h"
 #include "platform/FocusSystem.h"
 #include "platform/Navigator.h"
 #include "platform/TimeService.h"
-#include "playback/EngineFactory.h"
+#include "playback/ChoiceRows.h"
 #include "playback/PlaybackRules.h"
 
-#include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 #include <cmath>
 
@@ -27,11 +23,7 @@ const QString kNoQualities = QStringLiteral("سۈزۈكلۈك تاللانمىس
 // A switch asked for while the previous load still runs is refused, and says so.
 const QString kStillLoading = QStringLiteral("ۋىدېئو يۈكلىنىۋاتىدۇ، سەل ساقلاڭ");
 
-struct Speed {
-    const char *label;
-    double value;
-};
-constexpr Speed kSpeeds[] = {{"ئاستا", 0.75}, {"نۇرمال", 1.0}, {"تىز", 1.5}, {"بەك تىز", 2.0}};
+const QList<playback::SpeedChoice> kSpeeds{{"ئاستا", 0.75}, {"نۇرمال", 1.0}, {"تىز", 1.5}, {"بەك تىز", 2.0}};
 
 int number(const QVariant &value) { return int(Utils::toInt(value)); }
 
@@ -48,10 +40,17 @@ const QUrl &DPlayerState::loginDialogUrl() { return EntitlementGate::loginDialog
 DPlayerState::DPlayerState(const QVariantMap &arguments, QObject *parent)
     : PageState(parent),
       m_args(arguments),
+      m_session(new PlayerSession(this, playback::SessionPolicy::tvAlternative(),
+                                  [this](int index) {
+                                      if (Controller *controller = Utils::Commoncontroller())
+                                          controller->setQisimIndex(index);
+                                      emit qualityChanged();
+                                  })),
       m_hideTimer(makeTimer(true)),
       m_screenFocus(new FocusHandle(this)),
       m_focus{new FocusHandle(this), new FocusHandle(this), new FocusHandle(this), new FocusHandle(this)},
-      m_steps(new EntitlementGate(this, dialogUrl()))
+      m_steps(new EntitlementGate(this, dialogUrl())),
+      m_prompt(this, m_steps)
 {
     connect(m_steps, &EntitlementGate::dialogOpened, this, &DPlayerState::dialogOpened);
     connect(m_hideTimer, &ServiceTimer::timeout, this, [this] {
@@ -61,6 +60,12 @@ DPlayerState::DPlayerState(const QVariantMap &arguments, QObject *parent)
     if (Navigator *nav = navigator())
         nav->addBackInterceptor([this] { return handleBack(); }, this);
     connect(this, &PageState::closed, this, [this] { releasePlayer(); });
+    connect(m_session, &PlayerSession::engineChanged, this, &DPlayerState::controllerChanged);
+    connect(m_session, &PlayerSession::failed, this, &DPlayerState::onFailed);
+    connect(m_session, &PlayerSession::freeTimeChanged, this, &DPlayerState::freeTimeChanged);
+    connect(m_session, &PlayerSession::freeTimeUp, this, &DPlayerState::showGateDialog);
+    // The gate reads the title as it stands now (a reload counts at once).
+    m_session->setTitle([this] { return m_detail; }, [this] { return qisimIndex(); });
     if (Controller *controller = Utils::Commoncontroller())
         connect(controller, &Controller::qisimIndexChanged, this, &DPlayerState::qisimIndexChanged);
 
@@ -99,8 +104,6 @@ int DPlayerState::episodeCount() const { return playback::episodeCount(m_detail)
 
 QVariantMap DPlayerState::currentEpisode() const { return playback::episodeAt(m_detail, qisimIndex()); }
 
-int DPlayerState::coin() const { return number(currentEpisode().value(QStringLiteral("coin"))); }
-
 int DPlayerState::endTime() const
 {
     return number(m_detail.value(QStringLiteral("user")).toMap().value(QStringLiteral("end_time")));
@@ -108,42 +111,15 @@ int DPlayerState::endTime() const
 
 int DPlayerState::freeMinutes() const { return number(m_detail.value(QStringLiteral("VideoFreeTime"))); }
 
-qint64 DPlayerState::positionSeconds() const { return m_positionMs / 1000; }
-
-qint64 DPlayerState::durationSeconds() const { return m_lengthMs / 1000; }
-
 QString DPlayerState::collectedText() const
 {
     return QStringLiteral("يىغىلغىنى: ") + QString::number(episodeCount()) + QStringLiteral(" / ")
            + QString::number(Utils::toInt(m_detail.value(QStringLiteral("toluk_qisim"))));
 }
 
-QVariantList DPlayerState::qualityChoices() const
-{
-    QVariantList rows;
-    const QVariantList list = currentEpisode().value(QStringLiteral("UrlHDRlist")).toList();
-    for (const QVariant &entry : list) {
-        const QVariantMap quality = entry.toMap();
-        const QString name = Utils::toText(quality.value(QStringLiteral("name")));
-        QString label = Utils::toText(quality.value(QStringLiteral("HDRtitle")));
-        if (!quality.contains(QStringLiteral("HDRtitle")) || quality.value(QStringLiteral("HDRtitle")).isNull())
-            label = name;
-        rows.append(QVariantMap{{QStringLiteral("label"), label},
-                                {QStringLiteral("name"), name},
-                                {QStringLiteral("current"), name == m_qualityName}});
-    }
-    return rows;
-}
+QVariantList DPlayerState::qualityChoices() const { return playback::qualityRows(currentEpisode(), m_qualityName); }
 
-QVariantList DPlayerState::speedChoices() const
-{
-    QVariantList rows;
-    for (const Speed &speed : kSpeeds)
-        rows.append(QVariantMap{{QStringLiteral("label"), QString::fromUtf8(speed.label)},
-                                {QStringLiteral("value"), speed.value},
-                                {QStringLiteral("current"), speed.value == m_playbackRate}});
-    return rows;
-}
+QVariantList DPlayerState::speedChoices() const { return playback::speedRows(kSpeeds, m_playbackRate); }
 
 // ---- texts ------------------------------------------------------------------------------------
 
@@ -156,11 +132,7 @@ QString DPlayerState::formatTime(qint64 seconds)
         .arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
-QString DPlayerState::formatCountdown(int seconds)
-{
-    seconds = std::max(0, seconds);
-    return QStringLiteral("%1:%2").arg(seconds / 60, 2, 10, QLatin1Char('0')).arg(seconds % 60, 2, 10, QLatin1Char('0'));
-}
+QString DPlayerState::formatCountdown(int seconds) { return playback::formatCountdown(seconds); }
 
 QString DPlayerState::elapsedText() const { return formatTime(std::llround(m_progress * double(durationSeconds()))); }
 
@@ -168,76 +140,61 @@ QString DPlayerState::durationText() const { return formatTime(durationSeconds()
 
 QString DPlayerState::freeTimeText() const
 {
-    if (m_freeTimeLeft < 0)
+    if (freeTimeLeft() < 0)
         return {};
-    return QStringLiteral("سىناق كۆرۈش ۋاقتىڭىز: ") + formatCountdown(m_freeTimeLeft);
+    return QStringLiteral("سىناق كۆرۈش ۋاقتىڭىز: ") + formatCountdown(freeTimeLeft());
 }
 
 
 // ---- loading ----------------------------------------------------------------------------------
 
-bool DPlayerState::loadVideo(const QString &url, qint64 startSeconds)
+bool DPlayerState::loadVideo(const QString &url, qint64 startSeconds, int index)
 {
     if (m_isStarting || !isOpen())
         return false;
     setStarting(true);
-    // Every load re-arms the free-time gate.
-    m_isBlocked = false;
-    const quint64 generation = m_generation.advance();
-    PlayerEngine *player = EngineFactory::create(EngineFactory::Backend::QtMultimedia, this);
-    m_controller = player;
-    m_positionMs = 0;
-    m_lengthMs = 0;
+    // Every load re-arms the free-time gate; the player opens held, until its start is set.
+    m_session->openEpisode(index < 0 ? qisimIndex() : index, url);
+    PlayerEngine *player = m_session->engine();
+    if (!player)
+        return true;
+    const quint64 generation = m_session->generation().current();
     connect(player, &PlayerEngine::positionChanged, this, [this, generation] { onPlayerUpdate(generation); });
     connect(player, &PlayerEngine::bufferingChanged, this, [this, generation] { onPlayerUpdate(generation); });
     connect(player, &PlayerEngine::videoSizeChanged, this, [this, generation] { onPlayerUpdate(generation); });
-    connect(player, &PlayerEngine::playbackChanged, this, [this, generation](PlayerEngine::Playback playback) {
-        onPlayerUpdate(generation);
-        // An end without anything shown is a refused stream, not a watched episode.
-        if (playback == PlayerEngine::Playback::Completed && isOpen() && m_generation.isCurrent(generation)
-            && m_controller && !m_sourceProgress.played() && !m_controller->hasPlayed())
-            failLoad(generation);
-    });
-    // A source that never opened is dropped; a later failure shows in what the engine reports.
-    connect(player, &PlayerEngine::failed, this, [this, generation] {
-        if (isOpen() && m_generation.isCurrent(generation) && m_controller && m_viewPlayer != m_controller)
-            failLoad(generation);
-    });
+    connect(player, &PlayerEngine::playbackChanged, this, [this, generation] { onPlayerUpdate(generation); });
     connect(player, &PlayerEngine::opened, this, [this, generation, startSeconds] {
-        if (!isOpen() || !m_generation.isCurrent(generation) || !m_controller)
+        PlayerEngine *player = controller();
+        if (!isOpen() || !m_session->generation().isCurrent(generation) || !player)
             return;
         // The picture now shows this player at its own ratio.
-        m_viewPlayer = m_controller;
+        m_viewPlayer = player;
         m_aspectRatio = engineRatio();
         emit viewChanged();
-        m_controller->setRate(m_playbackRate);
+        player->setRate(m_playbackRate);
         if (startSeconds > 0) {
-            connect(m_controller, &PlayerEngine::seekFinished, this, [this, generation] { startPlaying(generation); },
+            connect(player, &PlayerEngine::seekFinished, this, [this, generation] { startPlaying(generation); },
                     Qt::SingleShotConnection);
-            m_controller->seek(startSeconds * 1000);
+            player->seek(startSeconds * 1000);
         } else {
             startPlaying(generation);
         }
     });
-    m_sourceProgress.begin(startSeconds * 1000);
-    emit controllerChanged();
-    // Held until the start position is set: the screen starts it.
-    if (player->open(url))
-        player->pause();
+    player->pause();
     return true;
 }
 
 double DPlayerState::engineRatio() const
 {
-    const QSize size = m_controller ? m_controller->videoSize() : QSize();
+    const QSize size = controller() ? controller()->videoSize() : QSize();
     return size.width() > 0 && size.height() > 0 ? double(size.width()) / double(size.height()) : 16.0 / 9.0;
 }
 
 void DPlayerState::startPlaying(quint64 generation)
 {
-    if (!isOpen() || !m_generation.isCurrent(generation) || !m_controller)
+    if (!isOpen() || !m_session->generation().isCurrent(generation) || !controller())
         return;
-    m_controller->play();
+    m_session->play();
     setPlaying(true);
     // The switch that asked for this load is made now that its source plays.
     if (m_hasPendingQuality) {
@@ -247,24 +204,24 @@ void DPlayerState::startPlaying(quint64 generation)
             emit qualityChanged();
         }
     }
-    if (m_pendingIndex >= 0) {
-        const int index = m_pendingIndex;
-        m_pendingIndex = -1;
-        if (Controller *controller = Utils::Commoncontroller())
-            controller->setQisimIndex(index);
-        emit qualityChanged();
-    }
+    m_session->declareStarted();
     setStarting(false);
     emit loadFinished(true);
 }
 
-void DPlayerState::failLoad(quint64 generation)
+void DPlayerState::onFailed()
 {
-    if (!m_generation.isCurrent(generation))
-        return;
+    // A source that never opened, or ended without ever playing, fails its load; a later
+    // failure shows in what the player reports.
+    PlayerEngine *player = controller();
+    if (player && (m_viewPlayer != player || player->playback() == PlayerEngine::Playback::Completed))
+        failLoad();
+}
+
+void DPlayerState::failLoad()
+{
     // A failed player is not operated again; another quality or episode can still be chosen.
     releasePlayer();
-    m_pendingIndex = -1;
     m_hasPendingQuality = false;
     setStarting(false);
     setPlaying(false);
@@ -286,32 +243,23 @@ void DPlayerState::setStarting(bool on)
 
 void DPlayerState::releasePlayer()
 {
-    PlayerEngine *old = m_controller;
-    m_controller = nullptr;
     const bool hadView = m_viewPlayer;
     m_viewPlayer = nullptr;
     if (hadView)
         emit viewChanged();
-    if (!old)
-        return;
-    disconnect(old, nullptr, this, nullptr);
-    old->release();
-    old->deleteLater();
-    emit controllerChanged();
+    m_session->releaseEngine();
 }
 
 // ---- player notifications ---------------------------------------------------------------------
 
 void DPlayerState::onPlayerUpdate(quint64 generation)
 {
-    if (!isOpen() || !m_generation.isCurrent(generation) || !m_controller)
+    PlayerEngine *player = controller();
+    if (!isOpen() || !m_session->generation().isCurrent(generation) || !player)
         return;
-    m_positionMs = m_controller->position();
-    m_lengthMs = m_controller->length();
-    m_sourceProgress.position(m_positionMs);
-    setPlaying(m_controller->isPlaying());
-    if (m_isBuffering != m_controller->isBuffering()) {
-        m_isBuffering = m_controller->isBuffering();
+    setPlaying(player->isPlaying());
+    if (m_isBuffering != player->isBuffering()) {
+        m_isBuffering = player->isBuffering();
         emit bufferingChanged();
     }
     const qint64 d = durationSeconds();
@@ -322,66 +270,16 @@ void DPlayerState::onPlayerUpdate(quint64 generation)
             emit progressChanged();
         }
     }
-    if (m_viewPlayer == m_controller && engineRatio() != m_aspectRatio) {
+    if (m_viewPlayer == player && engineRatio() != m_aspectRatio) {
         m_aspectRatio = engineRatio();
         emit viewChanged();
     }
-    checkFreeTime();
-    updateFreeTimeCountdown();
-    saveProgress();
-}
-
-void DPlayerState::saveProgress()
-{
-    // Nothing is stored for a source that has not played.
-    if (!m_sourceProgress.played())
-        return;
-    playback::saveResume(currentEpisode().value(QStringLiteral("id")), positionSeconds(), durationSeconds(),
-                         tvplay::kAlternativeResume);
-}
-
-void DPlayerState::updateFreeTimeCountdown()
-{
-    if (coin() < 1 || endTime() > 0 || freeMinutes() < 1) {
-        setFreeTimeLeft(-1);
-        return;
-    }
-    const qint64 r = qint64(freeMinutes()) * 60 - positionSeconds();
-    setFreeTimeLeft(r > 0 ? int(r) : -1);
-}
-
-void DPlayerState::checkFreeTime()
-{
-    if (m_isBlocked || coin() <= 0 || endTime() >= 1 || freeMinutes() <= 0)
-        return;
-    if (positionSeconds() / 60 < freeMinutes())
-        return;
-    m_isBlocked = true;
-    if (m_controller)
-        m_controller->pause();
-    showGateDialog();
+    m_session->judge();
 }
 
 void DPlayerState::showGateDialog()
 {
-    if (EntitlementGate::isRealUser())
-        showVipDialog();
-    else
-        showLoginDialog();
-}
-
-void DPlayerState::showVipDialog() { m_steps->showVipDialog(); }
-
-void DPlayerState::showLoginDialog()
-{
-    m_signIn.show(
-        this, m_steps, m_detail.value(QStringLiteral("id")), [this](const QVariantMap &detail) { onReloaded(detail); },
-        [this] { showVipDialog(); });
-}
-
-void DPlayerState::reloadDetail()
-{
-    m_steps->reloadTitle(m_detail.value(QStringLiteral("id")), [this](const QVariantMap &detail) { onReloaded(detail); });
+    m_prompt.ask(m_detail.value(QStringLiteral("id")), [this](const QVariantMap &detail) { onReloaded(detail); });
 }
 
 void DPlayerState::onReloaded(const QVariantMap &detail)
@@ -390,11 +288,10 @@ void DPlayerState::onReloaded(const QVariantMap &detail)
     emit detailChanged();
     emit qualityChanged();
     if (endTime() > 0) {
-        m_isBlocked = false;
-        if (m_controller)
-            m_controller->play();
+        m_session->clearGate();
+        m_session->play();
     }
-    updateFreeTimeCountdown();
+    m_session->judge();
 }
 
 // ---- keys, pointer, Back ----------------------------------------------------------------------
@@ -465,29 +362,29 @@ void DPlayerState::showMenu()
 
 void DPlayerState::togglePlayPause()
 {
-    if (!m_controller)
+    if (!controller())
         return;
-    if (m_controller->isPlaying() || m_isPlaying) {
-        m_controller->pause();
+    if (controller()->isPlaying() || m_isPlaying) {
+        controller()->pause();
         setPlaying(false);
         return;
     }
     // A tripped gate answers a play request with its dialog, until the title says member.
-    if (m_isBlocked) {
+    if (isBlocked()) {
         showGateDialog();
         return;
     }
-    m_controller->play();
+    controller()->play();
     setPlaying(true);
 }
 
 void DPlayerState::seekRelative(int seconds)
 {
     const qint64 d = durationSeconds();
-    if (d <= 0 || !m_controller)
+    if (d <= 0 || !controller())
         return;
     const qint64 target = std::clamp<qint64>(positionSeconds() + seconds, 0, d);
-    m_controller->seek(target * 1000);
+    controller()->seek(target * 1000);
 }
 
 void DPlayerState::panelBack()
@@ -496,14 +393,7 @@ void DPlayerState::panelBack()
         leave();
 }
 
-void DPlayerState::leave()
-{
-    QMetaObject::invokeMethod(guard(), [this] {
-        if (isOnTop())
-            if (Navigator *nav = navigator())
-                nav->back();
-    }, Qt::QueuedConnection);
-}
+void DPlayerState::leave() { m_steps->leave(); }
 
 void DPlayerState::sliderChanged(double value)
 {
@@ -512,37 +402,31 @@ void DPlayerState::sliderChanged(double value)
         m_progress = v;
         emit progressChanged();
     }
-    if (m_controller)
-        m_controller->seek(std::llround(v * double(durationSeconds())) * 1000);
+    if (controller())
+        controller()->seek(std::llround(v * double(durationSeconds())) * 1000);
 }
 
 // ---- dialogs ----------------------------------------------------------------------------------
 
 void DPlayerState::openDialog(const QString &kind)
 {
-    Navigator *nav = navigator();
-    if (!nav || !isOpen())
+    if (!navigator() || !isOpen())
         return;
-    if (m_controller)
-        m_controller->pause();
-    m_dialog = nav->showDialog(PageSpec{dialogUrl(), {}}, false,
-                               {{QStringLiteral("playerState"), QVariant::fromValue<QObject *>(this)},
-                                {QStringLiteral("kind"), kind}});
-    if (!m_dialog)
-        return;
-    connect(m_dialog, &DialogHandle::closed, guard(), [this] { onDialogClosed(); });
-    emit dialogOpened(kind);
+    m_session->pause();
+    m_dialog = m_steps->openDialog(kind, false);
+    if (m_dialog)
+        connect(m_dialog, &DialogHandle::closed, guard(), [this] { onDialogClosed(); });
 }
 
 void DPlayerState::onDialogClosed()
 {
-    if (!isOpen() || !m_controller)
+    if (!isOpen() || !controller())
         return;
-    if (m_isBlocked) {
+    if (isBlocked()) {
         showGateDialog();
         return;
     }
-    m_controller->play();
+    controller()->play();
 }
 
 void DPlayerState::showSpeedDialog() { openDialog(QStringLiteral("speed")); }
@@ -562,8 +446,8 @@ void DPlayerState::chooseSpeed(double value)
 {
     if (!(value > 0.0))
         return;
-    if (m_controller)
-        m_controller->setRate(value);
+    if (controller())
+        controller()->setRate(value);
     if (m_playbackRate != value) {
         m_playbackRate = value;
         emit rateChanged();
@@ -593,7 +477,6 @@ void DPlayerState::changeHd(const QString &name, const QString &url)
     releasePlayer();
     m_pendingQuality = name;
     m_hasPendingQuality = true;
-    m_pendingIndex = -1;
     if (url.trimmed().isEmpty()) {
         m_hasPendingQuality = false;
         LoadingService::toast(kLoadFailed);
@@ -627,11 +510,10 @@ void DPlayerState::changeEpisode(int index)
         return;
     }
     releasePlayer();
-    m_pendingIndex = index;
     // The new episode plays its first quality, under that quality's name.
     m_pendingQuality = playback::firstQualityName(entry);
     m_hasPendingQuality = true;
-    loadVideo(url, 0);
+    loadVideo(url, 0, index);
 }
 
 void DPlayerState::vipChosen(const QString &choice)
@@ -639,7 +521,8 @@ void DPlayerState::vipChosen(const QString &choice)
     if (!isOpen())
         return;
     if (choice == QLatin1String("vip")) {
-        m_steps->openVipPage([this] { reloadDetail(); });
+        m_prompt.openVipThenReload(m_detail.value(QStringLiteral("id")),
+                                   [this](const QVariantMap &detail) { onReloaded(detail); });
         return;
     }
     leave();
@@ -666,12 +549,4 @@ void DPlayerState::setPlaying(bool on)
         return;
     m_isPlaying = on;
     emit playingChanged();
-}
-
-void DPlayerState::setFreeTimeLeft(int left)
-{
-    if (m_freeTimeLeft == left)
-        return;
-    m_freeTimeLeft = left;
-    emit freeTimeChanged();
 }

@@ -1,18 +1,18 @@
 // The alternative television player behind "/dplayer": one episode of a title on the platform
-// player (Qt Multimedia, made by EngineFactory), a new player per load; the resume record every
-// 10 s, the free-time countdown and its gate, the remote's keys, the control panel with its 6 s
-// hiding and the quality, episode and speed dialogs. DPlayerPage.qml draws what this holds.
+// player (Qt Multimedia), a new player per load; the remote's keys, the control panel with its
+// 6 s hiding and the quality, episode and speed dialogs. DPlayerPage.qml draws what this holds.
+// The screen's session (playback/PlayerSession) makes the players and files the resume record,
+// runs the free-time countdown and its gate, at every report of the player.
 //
 // A load runs alone: a switch asked for while one runs is refused (the running player is left
 // alone), and the switch's episode and quality become current only once the new player plays.
 // A failed or released player is never operated again: the screen then has no player.
 #pragma once
 
-#include "pages/play/TvPlayRules.h"
 #include "platform/PageState.h"
-#include "playback/EngineGeneration.h"
 #include "playback/EntitlementGate.h"
-#include "playback/PlayerEngine.h"
+#include "playback/MembershipPrompt.h"
+#include "playback/PlayerSession.h"
 
 #include <QPointer>
 #include <QVariantList>
@@ -31,6 +31,8 @@ class DPlayerState : public PageState {
     QML_UNCREATABLE("Made by the /dplayer route")
 
     Q_PROPERTY(QVariantMap detail READ detail NOTIFY detailChanged)
+    // The players, the resume record, the gate: one session for the screen's life.
+    Q_PROPERTY(PlayerSession *session READ session CONSTANT)
     // The player in use (null before the first load, after a failed one and once released).
     Q_PROPERTY(PlayerEngine *controller READ controller NOTIFY controllerChanged)
     // The player the picture shows: the current one once it has initialised.
@@ -71,7 +73,6 @@ public:
     static constexpr int kSeekStep = 30;
     static constexpr int kPanelHideMs = 6000;
     static constexpr int kBackWindowMs = 3000;
-    static constexpr int kUrgentSeconds = 30;
     static constexpr int kEpisodeColumns = 18;
 
 
@@ -87,7 +88,8 @@ public:
     static QString formatCountdown(int seconds);
 
     QVariantMap detail() const { return m_detail; }
-    PlayerEngine *controller() const { return m_controller; }
+    PlayerSession *session() const { return m_session; }
+    PlayerEngine *controller() const { return m_session->engine(); }
     PlayerEngine *viewPlayer() const { return m_viewPlayer; }
     double aspectRatio() const { return m_aspectRatio; }
     bool panelVisible() const { return m_panelVisible; }
@@ -96,9 +98,9 @@ public:
     double progress() const { return m_progress; }
     QString elapsedText() const;
     QString durationText() const;
-    int freeTimeLeft() const { return m_freeTimeLeft; }
+    int freeTimeLeft() const { return m_session->freeTimeLeft(); }
     QString freeTimeText() const;
-    bool freeTimeUrgent() const { return m_freeTimeLeft >= 0 && m_freeTimeLeft <= kUrgentSeconds; }
+    bool freeTimeUrgent() const { return m_session->freeTimeUrgent(); }
     QString qualityName() const { return m_qualityName; }
     double playbackRate() const { return m_playbackRate; }
     bool hasEpisodes() const { return episodeCount() > 1; }
@@ -109,7 +111,7 @@ public:
     QVariantList speedChoices() const;
     bool backPressedOnce() const { return m_backPressedOnce; }
     bool isStarting() const { return m_isStarting; }
-    bool isBlocked() const { return m_isBlocked; }
+    bool isBlocked() const { return m_session->gateBlocked(); }
     bool isReloading() const { return m_steps->isReloading(); }
 
     FocusHandle *screenFocus() const { return m_screenFocus; }
@@ -143,8 +145,8 @@ public:
     void seekRelative(int seconds);
     void changeHd(const QString &name, const QString &url);
     void changeEpisode(int index);
-    // False when dropped (a load already runs).
-    bool loadVideo(const QString &url, qint64 startSeconds);
+    // Episode index (-1: the current one) from url; false when dropped (a load already runs).
+    bool loadVideo(const QString &url, qint64 startSeconds, int index = -1);
 
 signals:
     void detailChanged();
@@ -170,14 +172,9 @@ private:
     // The picture's width over its height; 16:9 until the engine has told its size.
     double engineRatio() const;
     void startPlaying(quint64 generation);
-    void failLoad(quint64 generation);
-    void checkFreeTime();
-    void updateFreeTimeCountdown();
-    void saveProgress();
+    void onFailed();
+    void failLoad();
     void showGateDialog();
-    void showVipDialog();
-    void showLoginDialog();
-    void reloadDetail();
     void onReloaded(const QVariantMap &detail);
     void openDialog(const QString &kind);
     void onDialogClosed();
@@ -186,36 +183,26 @@ private:
     void leave();
     void setPanelVisible(bool on);
     void setPlaying(bool on);
-    void setFreeTimeLeft(int left);
     QVariantMap currentEpisode() const;
-    qint64 positionSeconds() const;
-    qint64 durationSeconds() const;
-    int coin() const;
+    qint64 positionSeconds() const { return m_session->positionSeconds(); }
+    qint64 durationSeconds() const { return m_session->durationSeconds(); }
     int endTime() const;
     int freeMinutes() const;
 
     QVariantMap m_args;
     QVariantMap m_detail;
-    QPointer<PlayerEngine> m_controller;
+    PlayerSession *m_session;
     QPointer<PlayerEngine> m_viewPlayer;
-    EngineGeneration m_generation;
-    qint64 m_positionMs = 0;
-    qint64 m_lengthMs = 0;
     double m_aspectRatio = 16.0 / 9.0;
     bool m_panelVisible = false;
     bool m_isPlaying = false;
     bool m_isBuffering = false;
     double m_progress = 0.0;
-    int m_freeTimeLeft = -1;
     QString m_qualityName;
     double m_playbackRate = 1.0;
     bool m_backPressedOnce = false;
     bool m_isStarting = false;
-    // Whether the current source ever played (a source that ends without it was refused).
-    tvplay::SourceProgress m_sourceProgress;
-    bool m_isBlocked = false;
-    // What a switch makes current once its player plays.
-    int m_pendingIndex = -1;
+    // The quality a switch makes current once its player plays.
     QString m_pendingQuality;
     bool m_hasPendingQuality = false;
     QPointer<DialogHandle> m_dialog;
@@ -224,5 +211,5 @@ private:
     FocusHandle *m_focus[4];
     // The sign-in, reload and membership steps.
     EntitlementGate *m_steps;
-    tvplay::SignIn m_signIn;
+    MembershipPrompt m_prompt;
 };

@@ -4,7 +4,6 @@
 #include "Utils/LoadingService.h"
 #include "Utils/Local.h"
 #include "Utils/Records.h"
-#include "Utils/Request.h"
 #include "Utils/Routes.h"
 #include "Utils/Translator.h"
 #include "components/RecordListModel.h"
@@ -12,12 +11,9 @@
 #include "platform/FocusSystem.h"
 #include "platform/Navigator.h"
 #include "platform/TimeService.h"
-#include "playback/EngineFactory.h"
 #include "playback/PlaybackRules.h"
+#include "playback/ShortTitleRequest.h"
 
-#include <QFile>
-#include <QVideoSink>
-#include <QJsonDocument>
 
 #include <algorithm>
 
@@ -25,59 +21,7 @@ namespace {
 
 QString text(const QVariantMap &record, const char *key) { return Utils::toText(record.value(QLatin1String(key))); }
 
-int categoryNumber(const char *category)
-{
-    const QLatin1String name(category);
-    if (name == QLatin1String("format"))
-        return 1;
-    if (name == QLatin1String("codec"))
-        return 2;
-    return 4;
-}
-
 }  // namespace
-
-const QList<ShortPlayerState::EngineOption> &ShortPlayerState::engineOptions()
-{
-    // The main player's list, with a shorter position interval, one reconnect, and a smaller
-    // cache and buffer: episodes are short and changed often.
-    static const QList<EngineOption> options{
-        {"player", "mediacodec", "1"},
-        {"player", "mediacodec-hevc", "1"},
-        {"player", "mediacodec-auto-rotate", "1"},
-        {"player", "mediacodec-handle-resolution-change", "1"},
-        {"player", "framedrop", "1"},
-        {"player", "packet-buffering", "1"},
-        {"player", "opensles", "0"},
-        {"player", "soundtouch", "1"},
-        {"player", "sync", "1"},
-        {"player", "pos-update-interval", "300"},
-        {"player", "start-on-prepared", "1"},
-        {"player", "enable-accurate-seek", "0"},
-        {"player", "reconnect", "1"},
-        {"player", "max_cached_duration", "15000"},
-        {"player", "max-buffer-size", "52428800"},
-        {"player", "min-frames", "10"},
-        {"player", "infbuf", "0"},
-        {"format", "analyzemaxduration", "1000000"},
-        {"format", "probesize", "1048576"},
-        {"format", "http-detect-range-support", "0"},
-        {"format", "flush_packets", "1"},
-        {"format", "fflags", "fastseek"},
-        {"codec", "skip_loop_filter", "48"},
-        {"codec", "skip_frame", "0"},
-    };
-    return options;
-}
-
-QStringList ShortPlayerState::engineOptionTexts()
-{
-    QStringList texts;
-    for (const EngineOption &option : engineOptions())
-        texts << QStringLiteral("%1:%2=%3").arg(categoryNumber(option.category)).arg(QLatin1String(option.name),
-                                                                                     QLatin1String(option.value));
-    return texts;
-}
 
 const QUrl &ShortPlayerState::dialogUrl()
 {
@@ -91,14 +35,14 @@ ShortPlayerState::ShortPlayerState(const QVariantMap &arguments, QObject *parent
     : PageState(parent),
       m_args(arguments),
       m_episodeModel(new RecordListModel({"number", "locked"}, this)),
-      m_switch(0, [this](int index) { commitIndex(index); }),
+      m_session(new PlayerSession(this, playback::SessionPolicy::tvShort(), [this](int index) { commitIndex(index); })),
       m_hideTimer(makeTimer(true)),
-      m_positionTimer(makeTimer()),
       m_prevFocus(new FocusHandle(this)),
       m_playFocus(new FocusHandle(this)),
       m_nextFocus(new FocusHandle(this)),
       m_videoFocus(new FocusHandle(this)),
-      m_steps(new EntitlementGate(this, dialogUrl()))
+      m_steps(new EntitlementGate(this, dialogUrl())),
+      m_prompt(this, m_steps)
 {
     connect(m_steps, &EntitlementGate::dialogOpened, this, &ShortPlayerState::dialogOpened);
     connect(m_hideTimer, &ServiceTimer::timeout, this, [this] {
@@ -107,9 +51,30 @@ ShortPlayerState::ShortPlayerState(const QVariantMap &arguments, QObject *parent
         m_controlsVisible = false;
         emit controlsVisibleChanged();
     });
-    connect(m_positionTimer, &ServiceTimer::timeout, this, &ShortPlayerState::tick);
-    // The engine goes when the screen leaves the stack, not when its item is deleted.
-    connect(this, &PageState::closed, this, [this] { releaseEngine(); });
+    // The engine goes when the screen leaves the stack (the session's own), not when its item is
+    // deleted.
+    connect(m_session, &PlayerSession::engineChanged, this, &ShortPlayerState::engineChanged);
+    connect(m_session, &PlayerSession::openingChanged, this, &ShortPlayerState::preparingChanged);
+    connect(m_session, &PlayerSession::playingChanged, this, [this] {
+        // Between two engines the button keeps what it showed.
+        if (engine())
+            setPlaying(m_session->isPlaying());
+    });
+    // The display follows the engine once a second.
+    connect(m_session, &PlayerSession::ticked, this, [this] {
+        if (m_session->durationMs() <= 0)
+            return;
+        m_durationMs = m_session->durationMs();
+        m_positionMs = m_session->positionMs();
+        emit progressChanged();
+    });
+    // A stream that does not play, or ends without ever playing: the engine goes, the episode
+    // stays where it was.
+    connect(m_session, &PlayerSession::failed, this, &ShortPlayerState::failStart);
+    connect(m_session, &PlayerSession::completed, this, &ShortPlayerState::playNext);
+    // A paid episode of a non-member that plays after all (the held record changed).
+    m_session->setTitle([this] { return m_detail; }, [this] { return playingIndex(); });
+    connect(m_session, &PlayerSession::freeTimeUp, this, &ShortPlayerState::showVipDialog);
 
     if (m_args.contains(PlayArgs::detail)) {
         const QVariantMap record = m_args.value(PlayArgs::detail).toMap();
@@ -127,7 +92,7 @@ ShortPlayerState::ShortPlayerState(const QVariantMap &arguments, QObject *parent
 
 ShortPlayerState::~ShortPlayerState()
 {
-    releaseEngine();
+    m_session->releaseEngine();
     for (FocusHandle *handle : {m_prevFocus, m_playFocus, m_nextFocus, m_videoFocus})
         handle->dispose();
 }
@@ -209,47 +174,23 @@ QVariantMap ShortPlayerState::heldEpisode(int index) const
 
 void ShortPlayerState::loadAndPlay(const QVariant &id)
 {
-    Utils::Krequest(guard(), QStringLiteral("Movie/index"),
-                    Utils::FormBody{{QStringLiteral("vid"), id}, {QStringLiteral("device"), QStringLiteral("web")}},
-                    [this, id](const Utils::ApiReply &reply) {
-                        const QVariant data = Utils::replyData(reply);
-                        if (!isOpen() || !Utils::isOk(reply) || data.typeId() != QMetaType::QVariantMap)
-                            return;
-                        const QVariantMap record = data.toMap();
-                        m_record = record;
-                        m_window.reset(record.value(QStringLiteral("qisim")).toList());
-                        m_quietCommit = true;
-                        m_switch.reset(0);
-                        m_quietCommit = false;
-                        setHeld(record);
-                        if (Controller *controller = Utils::Commoncontroller())
-                            controller->set(QStringLiteral("qisim"), 0);
-                        emit currentIndexChanged();
-
-                        // Report the view; its reply is never read.
-                        Utils::FormBody view{{QStringLiteral("vid"), record.value(QStringLiteral("id"), id)},
-                                             {QStringLiteral("qisim"), 1}};
-                        const QVariantList all = m_window.all();
-                        if (!all.isEmpty())
-                            view.append({QStringLiteral("mid"), all.first().toMap().value(QStringLiteral("id"))});
-                        if (Controller *controller = Utils::Commoncontroller()) {
-                            const QVariant user = (*controller)[QStringLiteral("userInfo")];
-                            if (user.typeId() == QMetaType::QVariantMap && user.toMap().contains(QStringLiteral("id")))
-                                view.append({QStringLiteral("uid"), user.toMap().value(QStringLiteral("id"))});
-                        }
-                        Utils::Krequest(guard(), QStringLiteral("member/UserView"),
-                                        Utils::FormBody{{QStringLiteral("data"), QVariant::fromValue(view)}},
-                                        [this, record](const Utils::ApiReply &) {
-                                            if (!isOpen())
-                                                return;
-                                            const QVariantMap user = record.value(QStringLiteral("user")).toMap();
-                                            if (!text(user, "nickName").isEmpty()
-                                                && Utils::toInt(user.value(QStringLiteral("id"))) > 0)
-                                                storeUser(user);
-                                            m_previewIndex = 0;
-                                            requestStart(0);
-                                        });
-                    });
+    playback::openShortTitleById(
+        this, id,
+        [this](const QVariantMap &record) {
+            m_record = record;
+            m_window.reset(record.value(QStringLiteral("qisim")).toList());
+            m_quietCommit = true;
+            m_session->resetIndex(0);
+            m_quietCommit = false;
+            setHeld(record);
+            if (Controller *controller = Utils::Commoncontroller())
+                controller->set(QStringLiteral("qisim"), 0);
+            emit currentIndexChanged();
+        },
+        [this] {
+            m_previewIndex = 0;
+            requestStart(0);
+        });
 }
 
 void ShortPlayerState::prepareTitle(const QVariantMap &record, int startIndex)
@@ -261,7 +202,7 @@ void ShortPlayerState::prepareTitle(const QVariantMap &record, int startIndex)
     if (inside)
         m_window.containIndex(startIndex);
     m_quietCommit = true;
-    m_switch.reset(inside ? startIndex : 0);
+    m_session->resetIndex(inside ? startIndex : 0);
     m_quietCommit = false;
     setHeld(record);
     emit currentIndexChanged();
@@ -298,14 +239,6 @@ void ShortPlayerState::updateEpisodeModel()
     m_episodeModel->setRecords(tiles);
 }
 
-void ShortPlayerState::storeUser(const QVariantMap &user)
-{
-    if (Controller *controller = Utils::Commoncontroller())
-        controller->set(QStringLiteral("userInfo"), user);
-    Utils::local(QStringLiteral("Userinfo"), QStringLiteral("get"),
-                 QString::fromUtf8(QJsonDocument::fromVariant(user).toJson(QJsonDocument::Compact)));
-}
-
 void ShortPlayerState::commitIndex(int index)
 {
     if (!m_quietCommit && m_startRequests > 1)
@@ -326,10 +259,8 @@ void ShortPlayerState::requestStart(int index)
     }
     m_isStarting = true;
     ++m_startRequests;
-    m_positionTimer->stop();
-    // Steps still waiting for the old engine (a start seek) end here.
-    m_generation.advance();
-    if (m_player) {
+    if (engine()) {
+        // Steps still waiting for the old engine (a start seek) find none.
         releaseEngine();
         singleShot(kReleasePauseMs, [this, index] { initPlayer(index); });
         return;
@@ -341,13 +272,11 @@ void ShortPlayerState::initPlayer(int index)
 {
     // Runs only while the screen is open (its waits die with it), so it never makes an engine
     // that nobody would release.
-    m_isBlocked = false;
-    m_errorHandled = false;
+    m_session->clearGate();
     const QVariantMap episode = heldEpisode(index);
     const QString url = text(episode, "url").trimmed();
     if (episode.isEmpty() || url.isEmpty()) {
         m_isStarting = false;
-        m_switch.failed(m_generation.current());
         showBrokenUrlDialog();
         return;
     }
@@ -363,134 +292,40 @@ void ShortPlayerState::initPlayer(int index)
 
 void ShortPlayerState::openEngine(int index, const QString &url)
 {
-    const quint64 generation = m_generation.advance();
-    PlayerEngine *engine = EngineFactory::create(EngineFactory::Backend::LibMpv, this);
-    // The spinner turns until the source has opened or failed.
-    connect(engine, &PlayerEngine::opened, this, [this, generation] {
-        if (isOpen() && m_generation.isCurrent(generation))
-            setPreparing(false);
-    });
-    connect(engine, &PlayerEngine::failed, this, [this, generation] {
-        if (isOpen() && m_generation.isCurrent(generation))
-            setPreparing(false);
-    });
-    connect(engine, &PlayerEngine::playbackChanged, this,
-            [this, generation](PlayerEngine::Playback playback) { onPlayback(generation, playback); });
-    connect(engine, &PlayerEngine::positionChanged, this,
-            [this, generation](qint64 position, qint64 length) { onPosition(generation, position, length); });
-    m_player = engine;
-    m_playingIndex = index;
-    m_switch.begin(index, generation);
     m_positionMs = 0;
     m_durationMs = 0;
     emit progressChanged();
-    setPreparing(true);
-    emit engineChanged();
-    if (!engine->open(url, engineOptionTexts())) {
-        // A refused address: the engine is dropped before it could report anything.
-        failStart(generation);
+    // The route's start position belongs to the episode the title page previewed, once.
+    const qint64 preview = Utils::toInt(m_args.value(PlayArgs::previewPos));
+    const bool seeks = m_previewIndex && *m_previewIndex == index && preview > 0;
+    m_previewIndex.reset();
+    m_session->openEpisode(index, url, seeks ? preview : 0, engineOptionTexts());
+    if (!engine()) {
+        // A refused address: the engine went before it could play.
         m_isStarting = false;
         return;
     }
-
-    // The route's start position belongs to the episode the title page previewed, once.
-    const qint64 preview = Utils::toInt(m_args.value(PlayArgs::previewPos));
-    if (m_previewIndex && *m_previewIndex == index && preview > 0) {
-        m_previewIndex.reset();
-        m_generation.later(guard(), kPreviewSeekDelayMs, [this, preview] {
-            if (m_player)
-                m_player->seek(preview * 1000);
-            finishStart();
-        });
+    if (seeks) {
+        m_session->generation().later(guard(), kPreviewSeekDelayMs, [this] { finishStart(); });
         return;
     }
-    m_previewIndex.reset();
     finishStart();
 }
 
 void ShortPlayerState::finishStart()
 {
-    m_positionTimer->stop();
-    m_positionTimer->start(kPositionTickMs);
     singleShot(kFocusDelayMs, [this] { m_videoFocus->requestFocus(); });
     m_isStarting = false;
 }
 
-void ShortPlayerState::releaseEngine()
-{
-    PlayerEngine *old = m_player;
-    if (!old)
-        return;
-    m_player = nullptr;
-    m_playingIndex = -1;
-    disconnect(old, nullptr, this, nullptr);
-    old->release();
-    old->deleteLater();
-    setPreparing(false);
-    emit engineChanged();
-}
+void ShortPlayerState::releaseEngine() { m_session->releaseEngine(); }
 
-// ---- engine notifications -------------------------------------------------------------------
-
-void ShortPlayerState::onPlayback(quint64 generation, PlayerEngine::Playback playback)
+void ShortPlayerState::failStart()
 {
-    if (!isOpen() || !m_player || !m_generation.isCurrent(generation))
-        return;
-    switch (playback) {
-    case PlayerEngine::Playback::Playing:
-        setPlaying(true);
-        setPreparing(false);
-        markStarted(generation);
-        checkFreeTimeByPosition();
-        break;
-    case PlayerEngine::Playback::Completed:
-        setPlaying(false);
-        // An end without anything shown is a refused stream, not a watched episode.
-        if (!m_player->hasPlayed()) {
-            failStart(generation);
-            break;
-        }
-        playNext();
-        break;
-    case PlayerEngine::Playback::Error:
-        failStart(generation);
-        break;
-    default:
-        setPlaying(false);
-        break;
-    }
-}
-
-void ShortPlayerState::failStart(quint64 generation)
-{
-    if (m_errorHandled)
-        return;
-    m_errorHandled = true;
     // The episode does not become the current one; the engine goes and is never used again.
-    m_switch.failed(generation);
-    m_positionTimer->stop();
     releaseEngine();
     setPlaying(false);
     showBrokenUrlDialog();
-}
-
-void ShortPlayerState::onPosition(quint64 generation, qint64, qint64 lengthMs)
-{
-    if (!isOpen() || !m_generation.isCurrent(generation))
-        return;
-    if (lengthMs > 0)
-        markStarted(generation);
-}
-
-void ShortPlayerState::markStarted(quint64 generation) { m_switch.started(generation); }
-
-void ShortPlayerState::tick()
-{
-    if (!isOpen() || !m_player || m_player->length() <= 0)
-        return;
-    m_durationMs = m_player->length();
-    m_positionMs = m_player->position();
-    emit progressChanged();
 }
 
 void ShortPlayerState::setPlaying(bool playing)
@@ -499,14 +334,6 @@ void ShortPlayerState::setPlaying(bool playing)
         return;
     m_isPlaying = playing;
     emit playingChanged();
-}
-
-void ShortPlayerState::setPreparing(bool preparing)
-{
-    if (m_isPreparing == preparing)
-        return;
-    m_isPreparing = preparing;
-    emit preparingChanged();
 }
 
 // ---- access and the membership gate ---------------------------------------------------------
@@ -518,44 +345,9 @@ bool ShortPlayerState::checkEpisodeAccess(int index) const
     return !playback::isPaidEpisode(heldEpisode(index)) || playback::isMember(m_detail.value(QStringLiteral("user")));
 }
 
-void ShortPlayerState::checkFreeTimeByPosition()
-{
-    if (m_isBlocked || !m_hasDetail || checkEpisodeAccess(m_playingIndex))
-        return;
-    m_isBlocked = true;
-    if (m_player)
-        m_player->pause();
-    showVipDialog();
-}
-
 void ShortPlayerState::showVipDialog()
 {
-    if (!isOpen())
-        return;
-    if (EntitlementGate::isRealUser())
-        showMembershipDialog();
-    else
-        showLoginThenCheck();
-}
-
-void ShortPlayerState::showMembershipDialog() { m_steps->showVipDialog(); }
-
-void ShortPlayerState::showLoginThenCheck()
-{
-    m_signIn.show(
-        this, m_steps, m_detail.value(QStringLiteral("id")),
-        [this](const QVariantMap &record) { onReloaded(record, true); }, [this] { showMembershipDialog(); });
-}
-
-void ShortPlayerState::openVip()
-{
-    m_steps->openVipPage([this] { reloadDetail(false); });
-}
-
-void ShortPlayerState::reloadDetail(bool afterLogin)
-{
-    m_steps->reloadTitle(m_detail.value(QStringLiteral("id")),
-                         [this, afterLogin](const QVariantMap &record) { onReloaded(record, afterLogin); });
+    m_prompt.ask(m_detail.value(QStringLiteral("id")), [this](const QVariantMap &record) { onReloaded(record, true); });
 }
 
 void ShortPlayerState::onReloaded(const QVariantMap &record, bool afterLogin)
@@ -575,7 +367,7 @@ void ShortPlayerState::afterLoginCheck()
 {
     if (!isOpen())
         return;
-    const int asked = m_refusedIndex.value_or(m_playingIndex);
+    const int asked = m_refusedIndex.value_or(playingIndex());
     if (asked >= 0 && checkEpisodeAccess(asked)) {
         resumeEntitled();
         return;
@@ -585,40 +377,26 @@ void ShortPlayerState::afterLoginCheck()
 
 void ShortPlayerState::resumeEntitled()
 {
-    m_isBlocked = false;
+    m_session->clearGate();
     // The episode the viewer asked for, when the engine does not hold it.
     if (m_refusedIndex) {
         const int index = *m_refusedIndex;
-        if (!m_player || index != m_playingIndex) {
+        if (!engine() || index != playingIndex()) {
             requestStart(index);
             return;
         }
         m_refusedIndex.reset();
     }
-    if (m_player)
-        m_player->play();
+    m_session->play();
 }
 
 // ---- dialogs ----------------------------------------------------------------------------------
-
-DialogHandle *ShortPlayerState::openDialog(const QString &kind)
-{
-    Navigator *nav = navigator();
-    if (!nav || !isOpen())
-        return nullptr;
-    DialogHandle *handle = nav->showDialog(PageSpec{dialogUrl(), {}}, true,
-                                           {{QStringLiteral("playerState"), QVariant::fromValue<QObject *>(this)},
-                                            {QStringLiteral("kind"), kind}});
-    if (handle)
-        emit dialogOpened(kind);
-    return handle;
-}
 
 void ShortPlayerState::showBrokenUrlDialog()
 {
     if (!isOpen() || (m_brokenDialog && m_brokenDialog->isOpen()))
         return;
-    m_brokenDialog = openDialog(QStringLiteral("broken"));
+    m_brokenDialog = m_steps->openDialog(QStringLiteral("broken"), true);
 }
 
 void ShortPlayerState::dialogChosen(const QString &kind, const QString &choice)
@@ -626,34 +404,24 @@ void ShortPlayerState::dialogChosen(const QString &kind, const QString &choice)
     if (!isOpen())
         return;
     if (kind == QLatin1String("vip") && choice == QLatin1String("vip"))
-        openVip();
+        m_prompt.openVipThenReload(m_detail.value(QStringLiteral("id")),
+                                   [this](const QVariantMap &record) { onReloaded(record, false); });
     else if (choice == QLatin1String("back"))
         leave();
 }
 
-void ShortPlayerState::leave()
-{
-    if (!isOpen())
-        return;
-    // After a dialog that asked has gone.
-    QMetaObject::invokeMethod(guard(), [this] {
-        if (isOnTop())
-            if (Navigator *nav = navigator())
-                nav->back();
-    }, Qt::QueuedConnection);
-}
+void ShortPlayerState::leave() { m_steps->leave(); }
 
 // ---- episodes -----------------------------------------------------------------------------------
 
 void ShortPlayerState::playNext()
 {
-    const int base = m_switch.baseIndex();
+    const int base = m_session->baseIndex();
     if (base >= heldCount() - 1)
         return;
     const int next = base + 1;
     if (!checkEpisodeAccess(next)) {
-        if (m_player)
-            m_player->pause();
+        m_session->pause();
         m_refusedIndex = next;
         showVipDialog();
         return;
@@ -668,7 +436,7 @@ void ShortPlayerState::playNext()
 
 void ShortPlayerState::playPrev()
 {
-    const int base = m_switch.baseIndex();
+    const int base = m_session->baseIndex();
     if (base > 0)
         requestStart(base - 1);
 }
@@ -700,38 +468,38 @@ void ShortPlayerState::toggleExpanded()
 void ShortPlayerState::togglePlay()
 {
     // A refused episode answers every play request with the gate's dialog.
-    if ((m_isBlocked && !checkEpisodeAccess(m_playingIndex)) || (!m_player && m_refusedIndex)) {
+    if ((isBlocked() && !checkEpisodeAccess(playingIndex())) || (!engine() && m_refusedIndex)) {
         showVipDialog();
         return;
     }
-    if (!m_player)
+    if (!engine())
         return;
-    if (m_player->playback() == PlayerEngine::Playback::Playing)
-        m_player->pause();
+    if (engine()->isPlaying())
+        m_session->pause();
     else
-        m_player->play();
+        m_session->play();
     startHideTimer();
 }
 
 void ShortPlayerState::seekForward()
 {
-    if (!m_player)
+    if (!engine())
         return;
-    const qint64 length = m_player->length();
+    const qint64 length = m_session->durationMs();
     // Without a known length there is nothing to clamp forward to.
     if (length <= 0)
         return;
-    m_player->seek(std::clamp<qint64>(m_player->position() + kSeekStepMs, 0, length));
+    m_session->seek(std::clamp<qint64>(m_session->positionMs() + kSeekStepMs, 0, length));
     startHideTimer();
 }
 
 void ShortPlayerState::seekBackward()
 {
-    if (!m_player)
+    if (!engine())
         return;
-    const qint64 length = m_player->length();
-    const qint64 target = std::max<qint64>(m_player->position() - kSeekStepMs, 0);
-    m_player->seek(length > 0 ? std::min(target, length) : target);
+    const qint64 length = m_session->durationMs();
+    const qint64 target = std::max<qint64>(m_session->positionMs() - kSeekStepMs, 0);
+    m_session->seek(length > 0 ? std::min(target, length) : target);
     startHideTimer();
 }
 

@@ -13,12 +13,11 @@
 // closed. ShortPlayerPage.qml draws what this holds.
 #pragma once
 
-#include "pages/play/TvPlayRules.h"
 #include "platform/PageState.h"
-#include "playback/EngineGeneration.h"
 #include "playback/EntitlementGate.h"
-#include "playback/EpisodeSwitch.h"
-#include "playback/PlayerEngine.h"
+#include "playback/MembershipPrompt.h"
+#include "playback/PlayerSession.h"
+#include "playback/ShortDramaEngineOptions.h"
 #include "playback/ShortEpisodes.h"
 
 #include <QPointer>
@@ -60,6 +59,8 @@ class ShortPlayerState : public PageState {
     Q_PROPERTY(bool expanded READ isExpanded NOTIFY expandedChanged)
     Q_PROPERTY(int currentIndex READ currentIndex NOTIFY currentIndexChanged)
 
+    // The engine, the start step, the episode switch and the tick: one session for the screen.
+    Q_PROPERTY(PlayerSession *session READ session CONSTANT)
     // The engine the video area shows (null: the area is black).
     Q_PROPERTY(PlayerEngine *engine READ engine NOTIFY engineChanged)
     Q_PROPERTY(bool playing READ isPlaying NOTIFY playingChanged)
@@ -80,22 +81,15 @@ public:
     static constexpr int kReleasePauseMs = 200;
     static constexpr int kPreviewSeekDelayMs = 500;
     static constexpr int kFocusDelayMs = 300;
-    static constexpr int kPositionTickMs = 1000;
     static constexpr int kHideControlsMs = 5000;
     static constexpr int kSeekStepMs = 10000;
     static constexpr double kFlingSpeed = 300.0;
     static constexpr int kCollapsedTiles = 15;
 
-    // One engine option: category ("player", "format", "codec"), name, value.
-    struct EngineOption {
-        const char *category;
-        const char *name;
-        const char *value;
-    };
-    // The options every episode's engine gets, in the order they are set.
-    static const QList<EngineOption> &engineOptions();
-    // The same as the engine's option texts ("player:mediacodec=1").
-    static QStringList engineOptionTexts();
+    // The options every episode's engine gets (playback/ShortDramaEngineOptions).
+    using EngineOption = playback::EngineOption;
+    static const QList<EngineOption> &engineOptions() { return playback::shortDramaEngineOptions(); }
+    static QStringList engineOptionTexts() { return playback::shortDramaEngineOptionTexts(); }
 
     static const QUrl &dialogUrl();
     static const QUrl &loginDialogUrl();
@@ -119,10 +113,11 @@ public:
     int totalCount() const { return m_window.total(); }
     RecordListModel *episodes() const { return m_episodeModel; }
     bool isExpanded() const { return m_expanded; }
-    int currentIndex() const { return m_switch.committedIndex(); }
-    PlayerEngine *engine() const { return m_player; }
+    int currentIndex() const { return m_session->committedIndex(); }
+    PlayerSession *session() const { return m_session; }
+    PlayerEngine *engine() const { return m_session->engine(); }
     bool isPlaying() const { return m_isPlaying; }
-    bool isPreparing() const { return m_isPreparing; }
+    bool isPreparing() const { return m_session->isOpening(); }
     bool controlsVisible() const { return m_controlsVisible; }
     qint64 positionMs() const { return m_positionMs; }
     qint64 durationMs() const { return m_durationMs; }
@@ -130,10 +125,10 @@ public:
     QString durationText() const { return formatTime(m_durationMs); }
     qreal progress() const;
     bool isStarting() const { return m_isStarting; }
-    bool isBlocked() const { return m_isBlocked; }
+    bool isBlocked() const { return m_session->gateBlocked(); }
     bool isReloading() const { return m_steps->isReloading(); }
     // The episode being opened or playing (the current one once it has started).
-    int targetIndex() const { return m_switch.baseIndex(); }
+    int targetIndex() const { return m_session->baseIndex(); }
 
     FocusHandle *prevFocus() const { return m_prevFocus; }
     FocusHandle *playFocus() const { return m_playFocus; }
@@ -180,32 +175,22 @@ private:
     void openEngine(int index, const QString &url);
     void finishStart();
     void releaseEngine();
-    void onPlayback(quint64 generation, PlayerEngine::Playback playback);
-    void onPosition(quint64 generation, qint64 positionMs, qint64 lengthMs);
-    void markStarted(quint64 generation);
-    void tick();
+    // The episode the engine plays or opens (-1: no engine).
+    int playingIndex() const { return engine() ? m_session->playingIndex() : -1; }
     bool checkEpisodeAccess(int index) const;
-    void checkFreeTimeByPosition();
     void showVipDialog();
-    void showMembershipDialog();
-    void showLoginThenCheck();
-    void reloadDetail(bool afterLogin);
     void onReloaded(const QVariantMap &record, bool afterLogin);
     void afterLoginCheck();
     void resumeEntitled();
-    void openVip();
     void showBrokenUrlDialog();
-    DialogHandle *openDialog(const QString &kind);
     void startHideTimer();
     void showControls();
     void loadMoreIfNeeded(int index);
     void setHeld(const QVariantMap &record);
-    void storeUser(const QVariantMap &user);
-    void failStart(quint64 generation);
+    void failStart();
     void updateEpisodeModel();
     void commitIndex(int index);
     void setPlaying(bool playing);
-    void setPreparing(bool preparing);
     QVariantMap heldEpisode(int index) const;
     QString pick(const char *ug, const char *zh) const;
 
@@ -215,16 +200,10 @@ private:
     QVariantMap m_detail;
     bool m_hasDetail = false;
     playback::ShortEpisodeWindow m_window;
-    // After a reload the held record carries its whole list.
-    bool m_holdsWhole = false;
     bool m_expanded = false;
     RecordListModel *m_episodeModel;
 
-    QPointer<PlayerEngine> m_player;
-    EngineGeneration m_generation;
-    EpisodeSwitch m_switch;
-    // The episode the engine plays or opens (-1: none).
-    int m_playingIndex = -1;
+    PlayerSession *m_session;
     // The episode last refused: a check that passes after sign-in or purchase starts it.
     std::optional<int> m_refusedIndex;
     // The episode the route's "previewPos" belongs to, until it has been opened once.
@@ -234,18 +213,15 @@ private:
     int m_startRequests = 0;
     bool m_quietCommit = false;
     bool m_isStarting = false;
-    bool m_isBlocked = false;
-    bool m_errorHandled = false;
     bool m_isPlaying = true;
-    bool m_isPreparing = false;
     bool m_controlsVisible = true;
+    // What the display shows: the session's position, taken once a second.
     qint64 m_positionMs = 0;
     qint64 m_durationMs = 0;
 
     QPointer<DialogHandle> m_brokenDialog;
 
     ServiceTimer *m_hideTimer;
-    ServiceTimer *m_positionTimer;
 
     FocusHandle *m_prevFocus;
     FocusHandle *m_playFocus;
@@ -253,5 +229,5 @@ private:
     FocusHandle *m_videoFocus;
     // The sign-in, reload and membership steps.
     EntitlementGate *m_steps;
-    tvplay::SignIn m_signIn;
+    MembershipPrompt m_prompt;
 };

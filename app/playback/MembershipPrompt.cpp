@@ -1,0 +1,20 @@
+#include "playback/MembershipPrompt.h"
+
+#include "playback/EntitlementGate.h"
+
+void MembershipPrompt::ask(const QVariant &titleId, OnRecord onSignedIn)
+{
+    if (EntitlementGate::isRealUser()) {
+        m_gate->showVipDialog();
+        return;
+    }
+    EntitlementGate *gate = m_gate;
+    m_signIn.show(m_host, m_gate, titleId, std::move(onSignedIn), [gate] { gate->showVipDialog(); });
+}
+
+void MembershipPrompt::openVipThenReload(const QVariant &titleId, OnRecord onRecord)
+{
+    m_gate->openVipPage([this, titleId, onRecord] { reload(titleId, onRecord); });
+}
+
+void MembershipPrompt::reload(const QVariant &titleId, OnRecord onRecord) { m_gate->reloadTitle(titleId, std::move(onRecord)); }

@@ -1,0 +1,64 @@
+#include "playback/ShortTitleRequest.h"
+
+#include "Utils/Controller.h"
+#include "Utils/Local.h"
+#include "Utils/Records.h"
+#include "Utils/Request.h"
+#include "platform/PageState.h"
+
+#include <QJsonDocument>
+
+namespace playback {
+
+namespace {
+
+void storeUser(const QVariantMap &user)
+{
+    if (Controller *controller = Utils::Commoncontroller())
+        controller->set(QStringLiteral("userInfo"), user);
+    Utils::local(QStringLiteral("Userinfo"), QStringLiteral("get"),
+                 QString::fromUtf8(QJsonDocument::fromVariant(user).toJson(QJsonDocument::Compact)));
+}
+
+void reportView(PageState *host, const QVariant &id, const QVariantMap &record, std::function<void()> reported)
+{
+    Utils::FormBody view{{QStringLiteral("vid"), record.value(QStringLiteral("id"), id)}, {QStringLiteral("qisim"), 1}};
+    const QVariantList all = record.value(QStringLiteral("qisim")).toList();
+    if (!all.isEmpty())
+        view.append({QStringLiteral("mid"), all.first().toMap().value(QStringLiteral("id"))});
+    if (Controller *controller = Utils::Commoncontroller()) {
+        const QVariant user = (*controller)[QStringLiteral("userInfo")];
+        if (user.typeId() == QMetaType::QVariantMap && user.toMap().contains(QStringLiteral("id")))
+            view.append({QStringLiteral("uid"), user.toMap().value(QStringLiteral("id"))});
+    }
+    Utils::Krequest(host->guard(), QStringLiteral("member/UserView"),
+                    Utils::FormBody{{QStringLiteral("data"), QVariant::fromValue(view)}},
+                    [host, record, reported](const Utils::ApiReply &) {
+                        if (!host->isOpen())
+                            return;
+                        const QVariantMap user = record.value(QStringLiteral("user")).toMap();
+                        if (!Utils::toText(user.value(QStringLiteral("nickName"))).isEmpty()
+                            && Utils::toInt(user.value(QStringLiteral("id"))) > 0)
+                            storeUser(user);
+                        reported();
+                    });
+}
+
+}  // namespace
+
+void openShortTitleById(PageState *host, const QVariant &id, std::function<void(const QVariantMap &record)> received,
+                        std::function<void()> reported)
+{
+    Utils::Krequest(host->guard(), QStringLiteral("Movie/index"),
+                    Utils::FormBody{{QStringLiteral("vid"), id}, {QStringLiteral("device"), QStringLiteral("web")}},
+                    [host, id, received, reported](const Utils::ApiReply &reply) {
+                        const QVariant data = Utils::replyData(reply);
+                        if (!host->isOpen() || !Utils::isOk(reply) || data.typeId() != QMetaType::QVariantMap)
+                            return;
+                        const QVariantMap record = data.toMap();
+                        received(record);
+                        reportView(host, id, record, reported);
+                    });
+}
+
+}  // namespace playback
