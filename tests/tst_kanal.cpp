@@ -119,23 +119,7 @@ private slots:
         KanalState *state = openKanal();
         QVERIFY(state);
         QCOMPARE(state->channels().size(), kinds.size());
-        for (const QString &step : std::as_const(steps)) {
-            if (step == QLatin1String("started")) {
-                QTRY_VERIFY_WITH_TIMEOUT(playing(state), 25000);
-            } else if (step == QLatin1String("retry")) {
-                QTRY_VERIFY_WITH_TIMEOUT(state->retryPending(), 25000);
-                m_clock->advance(KanalState::kRetryMs);
-            } else if (step == QLatin1String("pending")) {
-                QTRY_VERIFY_WITH_TIMEOUT(state->retryPending(), 25000);
-            } else if (step.startsWith(QLatin1String("advance:"))) {
-                m_clock->advance(step.mid(8).toInt());
-            } else if (step.startsWith(QLatin1String("wait:"))) {
-                QTest::qWait(step.mid(5).toInt());
-            } else if (step.startsWith(QLatin1String("select:"))) {
-                state->selectChannel(step.mid(7).toInt());
-            }
-            QCoreApplication::processEvents();
-        }
+        QVERIFY(runSkipSteps(state, steps, [this, state] { return playing(state); }, KanalState::kRetryMs));
         QCOMPARE(m_toasts, toastsFor(toasts));
         QCOMPARE(state->currentIndex(), index);
         QCOMPARE(state->failCount(), failCount);

@@ -129,23 +129,7 @@ private slots:
         QVERIFY(state);
         QCOMPARE(state->channels().size(), kinds.size());
         QVERIFY(qobject_cast<VlcPlayer *>(state->engine()));
-        for (const QString &step : std::as_const(steps)) {
-            if (step == QLatin1String("started")) {
-                QTRY_VERIFY_WITH_TIMEOUT(state->hasStarted(), 20000);
-            } else if (step == QLatin1String("retry")) {
-                QTRY_VERIFY_WITH_TIMEOUT(state->retryPending(), 20000);
-                m_clock->advance(WindowsKanalState::kRetryMs);
-            } else if (step == QLatin1String("pending")) {
-                QTRY_VERIFY_WITH_TIMEOUT(state->retryPending(), 20000);
-            } else if (step == QLatin1String("check")) {
-                m_clock->advance(WindowsKanalState::kStartCheckMs);
-            } else if (step.startsWith(QLatin1String("advance:"))) {
-                m_clock->advance(step.mid(8).toInt());
-            } else if (step.startsWith(QLatin1String("select:"))) {
-                state->selectChannel(step.mid(7).toInt());
-            }
-            QCoreApplication::processEvents();
-        }
+        QVERIFY(runSkipSteps(state, steps, [state] { return state->hasStarted(); }, WindowsKanalState::kRetryMs, WindowsKanalState::kStartCheckMs));
         QCOMPARE(m_toasts, toastsFor(toasts));
         QCOMPARE(state->currentIndex(), index);
         QCOMPARE(state->failCount(), failCount);

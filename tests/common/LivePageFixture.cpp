@@ -8,6 +8,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QCoreApplication>
+#include <QDebug>
 #include <QObject>
 
 LivePageFixture::~LivePageFixture() { QObject::disconnect(m_toastListener); }
@@ -81,4 +83,35 @@ QStringList LivePageFixture::toastsFor(const QStringList &names)
         toasts << (name == QLatin1String("all") ? live::allBrokenToast() + QStringLiteral("|5000")
                                                 : live::brokenChannelToast(name) + QStringLiteral("|4000"));
     return toasts;
+}
+
+bool LivePageFixture::runSkipSteps(LivePageState *state, const QStringList &steps, const std::function<bool()> &started,
+                                   int retryMs, int checkMs)
+{
+    // As long as any wait of the suites may take on a busy machine (Waits.h).
+    constexpr int kDeadlineMs = 30000;
+    for (const QString &step : steps) {
+        bool came = true;
+        if (step == QLatin1String("started")) {
+            came = QTest::qWaitFor(started, kDeadlineMs);
+        } else if (step == QLatin1String("retry") || step == QLatin1String("pending")) {
+            came = QTest::qWaitFor([state] { return state->retryPending(); }, kDeadlineMs);
+            if (came && step == QLatin1String("retry"))
+                m_clock->advance(retryMs);
+        } else if (step == QLatin1String("check")) {
+            m_clock->advance(checkMs);
+        } else if (step.startsWith(QLatin1String("advance:"))) {
+            m_clock->advance(step.mid(8).toInt());
+        } else if (step.startsWith(QLatin1String("wait:"))) {
+            QTest::qWait(step.mid(5).toInt());
+        } else if (step.startsWith(QLatin1String("select:"))) {
+            state->selectChannel(step.mid(7).toInt());
+        }
+        if (!came) {
+            qWarning().noquote() << "the step" << step << "never came";
+            return false;
+        }
+        QCoreApplication::processEvents();
+    }
+    return true;
 }

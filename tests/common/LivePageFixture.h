@@ -9,11 +9,13 @@
 
 #include "DemoLive.h"
 #include "platform/TimeService.h"
+#include "playback/LivePageState.h"
 
 #include <QMetaObject>
 #include <QStringList>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 class LivePageFixture : public PageFixture {
@@ -36,6 +38,13 @@ protected:
     void cleanupLiveTest();
     // The toasts a skip rule's names stand for: "C<i>" a broken channel, "all" every channel.
     static QStringList toastsFor(const QStringList &names);
+    // Runs a skip-rule scenario on state, step by step: "started" (until started() holds),
+    // "retry" (a skip is armed; the clock passes it), "pending" (a skip is armed, the clock
+    // stands still), "check" (the clock passes the start check of checkMs), "advance:<ms>",
+    // "wait:<ms>" (real time passes), "select:<i>". False, with the step in the log, at the
+    // first step whose state never came.
+    bool runSkipSteps(LivePageState *state, const QStringList &steps, const std::function<bool()> &started,
+                      int retryMs, int checkMs = 0);
 
     // A page whose state is a new State, once it has asked for its channels.
     ~LivePageFixture();
