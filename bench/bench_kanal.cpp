@@ -12,6 +12,7 @@
 #include "MediaClips.h"
 #include "ServerHelpers.h"
 #include "pages/kanal/KanalState.h"
+#include "playback/IjkMediaPlayer.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -51,10 +52,12 @@ int main(int argc, char *argv[])
     frame.pushBlankHome();
     frame.nav.push(QStringLiteral("/kanal"));
     auto *state = qobject_cast<KanalState *>(frame.nav.stateAt(1));
-    if (!state || !state->player())
+    // The page's engine is the libmpv one, which counts the frames it hands over.
+    auto *engine = state ? qobject_cast<IjkMediaPlayer *>(state->player()) : nullptr;
+    if (!engine)
         return 1;
     int frames = 0;
-    QObject::connect(state->player(), &IjkMediaPlayer::frameRendered, state, [&] { ++frames; });
+    QObject::connect(engine, &IjkMediaPlayer::frameRendered, state, [&] { ++frames; });
     if (!QTest::qWaitFor([&] { return frames > 0; }, 20000)) {
         std::printf("bench_kanal: the first channel never drew a frame\n");
         return 1;

@@ -3,8 +3,9 @@
 //    surface (median of the runs), next to a running cvlc told through its remote-control
 //    interface to open the next episode's stream, to its "Received first picture", in the same
 //    run (goal: at most 1.2 x);
-//  - resident memory after 50 episode changes against after 5 (goal: within 10 %: released
-//    engines leave nothing behind), as it stands and after glibc returned its free heap pages.
+//  - resident memory after 50 episode changes against after 5, each read a second after the
+//    change (goal: within 10 %: released engines leave nothing behind), as the page leaves it
+//    and after glibc returned its free heap pages once more.
 // The window draws with the renderer the program would choose (printed). The clips come over HTTPS from the local test
 // server inside this process.
 #include "ApiServer.h"
@@ -181,8 +182,10 @@ int main(int argc, char *argv[])
                 pageMedian.value_or(-1), next.size(), missed, cvlcMedian);
     if (pageMedian && cvlcMedian > 0)
         std::printf(", ratio %.2f (goal <= 1.2)", double(*pageMedian) / double(cvlcMedian));
-    std::printf("\nresident memory: %lld KiB after 5 episode changes, %lld KiB after %d, %+.1f %% (goal within 10 %%)\n",
-                after5, after50, kChanges, after5 > 0 ? 100.0 * double(after50 - after5) / double(after5) : 0.0);
+    std::printf("\nresident memory, as the page leaves it (it trims once changes settle): %lld KiB after 5 episode "
+                "changes, %lld KiB after %d, ratio %.3f, %+.1f %% (goal within 10 %%)\n",
+                after5, after50, kChanges, after5 > 0 ? double(after50) / double(after5) : 0.0,
+                after5 > 0 ? 100.0 * double(after50 - after5) / double(after5) : 0.0);
     std::printf("after returning free heap pages (malloc_trim): %lld KiB after 5, %lld KiB after %d, %+.1f %%\n",
                 trimmed5, trimmed50, kChanges,
                 trimmed5 > 0 ? 100.0 * double(trimmed50 - trimmed5) / double(trimmed5) : 0.0);

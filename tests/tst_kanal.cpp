@@ -4,25 +4,21 @@
 // a channel that played resets the count, a user's choice during a pending start wins and the
 // earlier failure is not counted); the date line at 23:30 UTC; the key and Back tables on the
 // real page; the pictures stay in <build>/e2e-kanal-tv/.
+#include "LivePageFixture.h"
 #include "MediaClips.h"
-#include "PageFixture.h"
 #include "QuickItems.h"
 #include "ServerHelpers.h"
 
-#include "DemoLive.h"
 #include "Utils/Helpers.h"
 #include "Utils/LoadingService.h"
 #include "Utils/ObservableValue.h"
 #include "pages/kanal/KanalState.h"
 #include "platform/FocusHandle.h"
 #include "platform/PlatformInfo.h"
-#include "platform/TimeService.h"
+#include "playback/IjkMediaPlayer.h"
 #include "playback/LiveChannels.h"
 
 #include <QDir>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScopeGuard>
@@ -32,62 +28,13 @@
 #include <QTest>
 #include <QTimeZone>
 
-namespace {
-
-QString address(const QString &origin, const QString &kind)
-{
-    if (kind == QLatin1String("live"))
-        return origin + QStringLiteral("/live/live1/index.m3u8");
-    if (kind == QLatin1String("live2"))
-        return origin + QStringLiteral("/live/live2/index.m3u8");
-    if (kind == QLatin1String("ending"))
-        return origin + QStringLiteral("/live/ending/index.m3u8");
-    if (kind == QLatin1String("404"))
-        return origin + QStringLiteral("/live/missing/index.m3u8");
-    if (kind == QLatin1String("never"))
-        return origin + QStringLiteral("/live/silent/index.m3u8");
-    if (kind == QLatin1String("refused"))
-        return QStringLiteral("https://127.0.0.1:%1/live/index.m3u8").arg(apiserver::live::refusedPort());
-    return {};
-}
-
-QByteArray kanalReply(const QString &origin, const QStringList &kinds)
-{
-    QJsonArray channels;
-    for (qsizetype i = 0; i < kinds.size(); ++i) {
-        QJsonObject channel{{QStringLiteral("title"), QStringLiteral("C%1").arg(i)}};
-        if (kinds.at(i) != QLatin1String("nourls"))
-            channel.insert(QStringLiteral("urls"), address(origin, kinds.at(i)));
-        channels.append(channel);
-    }
-    return QJsonDocument(QJsonObject{{QStringLiteral("code"), 200}, {QStringLiteral("kanal"), channels}})
-        .toJson(QJsonDocument::Compact);
-}
-
-}  // namespace
-
-class TestKanal : public QObject, public PageFixture {
+class TestKanal : public QObject, public LivePageFixture {
     Q_OBJECT
 
-    std::unique_ptr<apiserver::live::LiveStreams> m_live;
-    std::unique_ptr<ManualClock> m_clock;
-    QStringList m_toasts;
-    QString origin() const { return QStringLiteral("https://") + m_server->hostAndPort(); }
-    void useChannels(const QStringList &kinds)
-    {
-        m_server->script(QStringLiteral("tv/kanal"), testenv::reply(kanalReply(origin(), kinds)));
-    }
-    KanalState *openKanal()
-    {
-        auto *state = openPage<KanalState>();
-        if (state)
-            (void)QTest::qWaitFor([this] { return !m_server->requestsFor(QStringLiteral("tv/kanal")).isEmpty(); }, 5000);
-        QTest::qWait(300);
-        return state;
-    }
+    KanalState *openKanal() { return LivePageFixture::openKanal<KanalState>(); }
     bool playing(KanalState *state) const
     {
-        return state->player() && state->player()->state() == IjkPlayerState::Started && state->hasStarted();
+        return state->player() && state->player()->playback() == PlayerEngine::Playback::Playing && state->hasStarted();
     }
 
 private slots:
@@ -97,50 +44,41 @@ private slots:
         initSuite();
         if (!testenv::haveFfmpeg())
             QSKIP("ffmpeg makes the live streams");
-        m_live = std::make_unique<apiserver::live::LiveStreams>(m_dir.filePath(QStringLiteral("live")));
-        QVERIFY(m_live->start());
-        QVERIFY(m_live->waitReady(30000));
-        connect(LoadingService::instance(), &LoadingService::toastChanged, this, [this] {
-            static int seen = 0;
-            LoadingService *toasts = LoadingService::instance();
-            if (toasts->isVisible() && toasts->generation() != seen) {
-                seen = toasts->generation();
-                m_toasts << toasts->message() + QStringLiteral("|") + QString::number(toasts->duration());
-            }
-        });
+        QVERIFY(startLive());
     }
-    void init()
-    {
-        initTest();
-        m_toasts.clear();
-        m_clock = std::make_unique<ManualClock>();
-    }
-    void cleanup()
-    {
-        cleanupTest();
-        m_clock.reset();
-    }
+    void init() { initLiveTest(); }
+    void cleanup() { cleanupLiveTest(); }
     void cleanupTestCase()
     {
         m_live.reset();
         cleanupSuite();
     }
 
-    // The 29 live options reach the engine in their order, each once per start.
+    // The 29 live options reach the libmpv engine in their order, each once per start.
     void liveOptions()
     {
         useChannels({"live"});
         KanalState *state = openKanal();
-        QVERIFY(state && state->player());
-        const QList<IjkOption> options = state->player()->options();
-        const QList<IjkOption> expected = KanalState::liveOptions();
+        QVERIFY(state);
+        auto *engine = qobject_cast<IjkMediaPlayer *>(state->player());
+        QVERIFY(engine);
+        const QStringList expected = KanalState::liveOptions();
         QCOMPARE(expected.size(), 29);
-        QVERIFY(options.size() >= 29);
-        QCOMPARE(options.mid(options.size() - 29), expected);
-        QCOMPARE(expected.at(9).value, QVariant(QStringLiteral("discardcorrupt")));
-        QCOMPARE(expected.at(28).key, QStringLiteral("pos-update-interval"));
+        QTRY_VERIFY(!engine->options().isEmpty());
+        QStringList options;
+        for (const IjkOption &option : engine->options())
+            options << QStringLiteral("%1:%2=%3").arg(option.category).arg(option.key, option.value.toString());
+        QCOMPARE(options, expected);
+        // Texts stay texts, numbers numbers.
+        QCOMPARE(engine->option(IjkMediaPlayer::FormatCategory, QStringLiteral("fflags")),
+                 QVariant(QStringLiteral("discardcorrupt")));
+        QCOMPARE(engine->option(IjkMediaPlayer::PlayerCategory, QStringLiteral("pos-update-interval")), QVariant(qint64(500)));
         QTRY_VERIFY_WITH_TIMEOUT(playing(state), 20000);
         QCOMPARE(state->failCount(), 0);
+        // A second start sets them once more, after the first start's.
+        state->selectChannel(0);
+        QCOMPARE(engine->options().size(), 2 * expected.size());
+        QTRY_VERIFY_WITH_TIMEOUT(playing(state), 20000);
     }
 
     // Steps: "started" (the current channel plays), "retry" (the engine failed; the clock passes
@@ -181,28 +119,8 @@ private slots:
         KanalState *state = openKanal();
         QVERIFY(state);
         QCOMPARE(state->channels().size(), kinds.size());
-        for (const QString &step : std::as_const(steps)) {
-            if (step == QLatin1String("started")) {
-                QTRY_VERIFY_WITH_TIMEOUT(playing(state), 25000);
-            } else if (step == QLatin1String("retry")) {
-                QTRY_VERIFY_WITH_TIMEOUT(state->retryPending(), 25000);
-                m_clock->advance(KanalState::kRetryMs);
-            } else if (step == QLatin1String("pending")) {
-                QTRY_VERIFY_WITH_TIMEOUT(state->retryPending(), 25000);
-            } else if (step.startsWith(QLatin1String("advance:"))) {
-                m_clock->advance(step.mid(8).toInt());
-            } else if (step.startsWith(QLatin1String("wait:"))) {
-                QTest::qWait(step.mid(5).toInt());
-            } else if (step.startsWith(QLatin1String("select:"))) {
-                state->selectChannel(step.mid(7).toInt());
-            }
-            QCoreApplication::processEvents();
-        }
-        QStringList expected;
-        for (const QString &t : std::as_const(toasts))
-            expected << (t == QLatin1String("all") ? live::allBrokenToast() + QStringLiteral("|5000")
-                                                   : live::brokenChannelToast(t) + QStringLiteral("|4000"));
-        QCOMPARE(m_toasts, expected);
+        QVERIFY(runSkipSteps(state, steps, [this, state] { return playing(state); }, KanalState::kRetryMs));
+        QCOMPARE(m_toasts, toastsFor(toasts));
         QCOMPARE(state->currentIndex(), index);
         QCOMPARE(state->failCount(), failCount);
         // Nothing more starts after the all-channels stop.

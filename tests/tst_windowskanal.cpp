@@ -3,12 +3,11 @@
 // never start, answer 404, refuse the connection, have no address, end after starting, or play
 // live with length 0; selections and superseded attempts), the shared pieces (date line, user
 // card, channel records), bad replies, and the page as a person sees it with keys and Back.
+#include "LivePageFixture.h"
 #include "MediaClips.h"
-#include "PageFixture.h"
 #include "QuickItems.h"
 #include "ServerHelpers.h"
 
-#include "DemoLive.h"
 #include "PluginRegistry.h"
 #include "VlcBindingLibrary.h"
 #include "Utils/Helpers.h"
@@ -22,9 +21,6 @@
 #include "playback/VlcPlayer.h"
 
 #include <QDir>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScopeGuard>
@@ -34,38 +30,6 @@
 #include <QTimeZone>
 
 namespace {
-
-// The address of a channel of the given kind on the test server.
-QString address(const QString &origin, const QString &kind)
-{
-    if (kind == QLatin1String("live"))
-        return origin + QStringLiteral("/live/live1/index.m3u8");
-    if (kind == QLatin1String("live2"))
-        return origin + QStringLiteral("/live/live2/index.m3u8");
-    if (kind == QLatin1String("ending"))
-        return origin + QStringLiteral("/live/ending/index.m3u8");
-    if (kind == QLatin1String("404"))
-        return origin + QStringLiteral("/live/missing/index.m3u8");
-    if (kind == QLatin1String("never"))
-        return origin + QStringLiteral("/live/silent/index.m3u8");
-    if (kind == QLatin1String("refused"))
-        return QStringLiteral("https://127.0.0.1:%1/live/index.m3u8").arg(apiserver::live::refusedPort());
-    return {};
-}
-
-// A "tv/kanal" reply: channel i is titled "C<i>".
-QByteArray kanalReply(const QString &origin, const QStringList &kinds)
-{
-    QJsonArray channels;
-    for (qsizetype i = 0; i < kinds.size(); ++i) {
-        QJsonObject channel{{QStringLiteral("title"), QStringLiteral("C%1").arg(i)}};
-        if (kinds.at(i) != QLatin1String("nourls"))
-            channel.insert(QStringLiteral("urls"), address(origin, kinds.at(i)));
-        channels.append(channel);
-    }
-    return QJsonDocument(QJsonObject{{QStringLiteral("code"), 200}, {QStringLiteral("kanal"), channels}})
-        .toJson(QJsonDocument::Compact);
-}
 
 // Whether the arrow drawn in item's box points right: its head, the tall part of the glyph,
 // lies in the right half (the shaft runs through both halves alike).
@@ -84,23 +48,10 @@ bool pointsRight(const QImage &shot, const QQuickItem *item)
 
 }  // namespace
 
-class TestWindowsKanal : public QObject, public PageFixture {
+class TestWindowsKanal : public QObject, public LivePageFixture {
     Q_OBJECT
 
-    std::unique_ptr<apiserver::live::LiveStreams> m_live;
-    std::unique_ptr<ManualClock> m_clock;
-    QStringList m_toasts;
-    QString origin() const { return QStringLiteral("https://") + m_server->hostAndPort(); }
-
-    void useChannels(const QStringList &kinds) { m_server->script(QStringLiteral("tv/kanal"), testenv::reply(kanalReply(origin(), kinds))); }
-    WindowsKanalState *openKanal()
-    {
-        auto *state = openPage<WindowsKanalState>();
-        if (state)
-            (void)QTest::qWaitFor([this] { return !m_server->requestsFor(QStringLiteral("tv/kanal")).isEmpty(); }, 5000);
-        QTest::qWait(300);
-        return state;
-    }
+    WindowsKanalState *openKanal() { return LivePageFixture::openKanal<WindowsKanalState>(); }
 
 private slots:
     void initTestCase()
@@ -110,29 +61,10 @@ private slots:
             QSKIP("ffmpeg makes the live streams");
         PluginRegistrar registrar(QStringLiteral("VlcBindingLibrary"), nullptr, nullptr);
         VlcBindingLibraryRegisterWithRegistrar(&registrar);
-        m_live = std::make_unique<apiserver::live::LiveStreams>(m_dir.filePath(QStringLiteral("live")));
-        QVERIFY(m_live->start());
-        QVERIFY(m_live->waitReady(30000));
-        connect(LoadingService::instance(), &LoadingService::toastChanged, this, [this] {
-            static int seen = 0;
-            LoadingService *toasts = LoadingService::instance();
-            if (toasts->isVisible() && toasts->generation() != seen) {
-                seen = toasts->generation();
-                m_toasts << toasts->message() + QStringLiteral("|") + QString::number(toasts->duration());
-            }
-        });
+        QVERIFY(startLive());
     }
-    void init()
-    {
-        initTest();
-        m_toasts.clear();
-        m_clock = std::make_unique<ManualClock>();
-    }
-    void cleanup()
-    {
-        cleanupTest();
-        m_clock.reset();
-    }
+    void init() { initLiveTest(); }
+    void cleanup() { cleanupLiveTest(); }
     void cleanupTestCase()
     {
         const QList<qint64> ids = m_live ? m_live->processIds() : QList<qint64>();
@@ -197,28 +129,8 @@ private slots:
         QVERIFY(state);
         QCOMPARE(state->channels().size(), kinds.size());
         QVERIFY(qobject_cast<VlcPlayer *>(state->engine()));
-        for (const QString &step : std::as_const(steps)) {
-            if (step == QLatin1String("started")) {
-                QTRY_VERIFY_WITH_TIMEOUT(state->hasStarted(), 20000);
-            } else if (step == QLatin1String("retry")) {
-                QTRY_VERIFY_WITH_TIMEOUT(state->retryPending(), 20000);
-                m_clock->advance(WindowsKanalState::kRetryMs);
-            } else if (step == QLatin1String("pending")) {
-                QTRY_VERIFY_WITH_TIMEOUT(state->retryPending(), 20000);
-            } else if (step == QLatin1String("check")) {
-                m_clock->advance(WindowsKanalState::kStartCheckMs);
-            } else if (step.startsWith(QLatin1String("advance:"))) {
-                m_clock->advance(step.mid(8).toInt());
-            } else if (step.startsWith(QLatin1String("select:"))) {
-                state->selectChannel(step.mid(7).toInt());
-            }
-            QCoreApplication::processEvents();
-        }
-        QStringList expected;
-        for (const QString &t : std::as_const(toasts))
-            expected << (t == QLatin1String("all") ? live::allBrokenToast() + QStringLiteral("|5000")
-                                                   : live::brokenChannelToast(t) + QStringLiteral("|4000"));
-        QCOMPARE(m_toasts, expected);
+        QVERIFY(runSkipSteps(state, steps, [state] { return state->hasStarted(); }, WindowsKanalState::kRetryMs, WindowsKanalState::kStartCheckMs));
+        QCOMPARE(m_toasts, toastsFor(toasts));
         QCOMPARE(state->currentIndex(), index);
         QCOMPARE(state->failCount(), failCount);
         m_nav->closeAll();

@@ -1003,6 +1003,8 @@ bool IjkMediaPlayer::open(const QString &url, const QStringList &options)
     if (isReleased())
         return false;
     beginSource();
+    // The source being replaced goes first, so that the new options never reach it.
+    reset();
     // "4:start-on-prepared=0": category, key and value.
     for (const QString &o : options) {
         const int colon = o.indexOf(QLatin1Char(':'));
@@ -1019,7 +1021,6 @@ bool IjkMediaPlayer::open(const QString &url, const QStringList &options)
         const qint64 n = value.toLongLong(&isNumber);
         setOption(category, key, isNumber ? QVariant(n) : QVariant(value));
     }
-    reset();
     if (!setDataSource(url, true)) {
         m_errorText = m_sourceError;
         setState(IjkPlayerState::Error);

@@ -121,7 +121,8 @@ public:
     QString errorText() const { return m_errorText; }
 
     // --- PlayerEngine ----------------------------------------------------------------------
-    // open(): setDataSource(url, true); each option text "category:key=value" is set first.
+    // open(): reset(), each option text "category:key=value" set in order (a number or a text),
+    // then setDataSource(url, true). A refused address ends in Error.
     bool open(const QString &url, const QStringList &options = {}) override;
     void play() override { start(); }
     void seek(qint64 ms) override { seekTo(ms); }

@@ -46,6 +46,8 @@ public:
     // http address is opened as https on the same host, port and path (no request ever goes
     // out in plain http), and redirects are followed only to https. Any other address is
     // refused: false, followed by failed() and an Error playback event.
+    // The option texts are the backend's own: libVLC's media options (":name=value"), the libmpv
+    // engine's ijk-style options ("category:key=value"); Qt Multimedia takes none.
     virtual bool open(const QString &url, const QStringList &options = {}) = 0;
     virtual void play() = 0;
     virtual void pause() = 0;

@@ -3,44 +3,40 @@
 #include "platform/TimeService.h"
 #include "playback/EngineFactory.h"
 
-QList<IjkOption> KanalState::liveOptions()
+QStringList KanalState::liveOptions()
 {
-    constexpr int format = IjkMediaPlayer::FormatCategory;
-    constexpr int codec = IjkMediaPlayer::CodecCategory;
-    constexpr int player = IjkMediaPlayer::PlayerCategory;
-    auto number = [](int category, const char *key, qint64 value) {
-        return IjkOption{category, QString::fromLatin1(key), QVariant(value)};
-    };
+    // Categories as the libmpv engine numbers them: 1 format (network and demuxer), 2 codec,
+    // 4 player.
     return {
-        number(format, "timeout", 8000000),
-        number(format, "connect_timeout", 8000000),
-        number(format, "listen_timeout", 8000000),
-        number(format, "addrinfo_timeout", 3000000),
-        number(format, "rw_timeout", 8000000),
-        number(format, "analyzeduration", 3000000),
-        number(format, "probesize", 131072),
-        number(format, "flush_packets", 1),
-        number(format, "http-detect-range-support", 0),
-        IjkOption{format, QStringLiteral("fflags"), QVariant(QStringLiteral("discardcorrupt"))},
-        number(codec, "skip_loop_filter", 48),
-        number(codec, "skip_frame", 0),
-        number(player, "framedrop", 1),
-        number(player, "mediacodec", 1),
-        number(player, "mediacodec-hevc", 1),
-        number(player, "mediacodec-auto-rotate", 1),
-        number(player, "mediacodec-handle-resolution-change", 1),
-        number(player, "opensles", 0),
-        number(player, "start-on-prepared", 1),
-        number(player, "enable-accurate-seek", 0),
-        number(player, "soundtouch", 1),
-        number(player, "sync", 1),
-        number(player, "packet-buffering", 1),
-        number(player, "max-buffer-size", 15728640),
-        number(player, "min-frames", 5),
-        number(player, "max_cached_duration", 10000),
-        number(player, "infbuf", 0),
-        number(player, "reconnect", 3),
-        number(player, "pos-update-interval", 500),
+        QStringLiteral("1:timeout=8000000"),
+        QStringLiteral("1:connect_timeout=8000000"),
+        QStringLiteral("1:listen_timeout=8000000"),
+        QStringLiteral("1:addrinfo_timeout=3000000"),
+        QStringLiteral("1:rw_timeout=8000000"),
+        QStringLiteral("1:analyzeduration=3000000"),
+        QStringLiteral("1:probesize=131072"),
+        QStringLiteral("1:flush_packets=1"),
+        QStringLiteral("1:http-detect-range-support=0"),
+        QStringLiteral("1:fflags=discardcorrupt"),
+        QStringLiteral("2:skip_loop_filter=48"),
+        QStringLiteral("2:skip_frame=0"),
+        QStringLiteral("4:framedrop=1"),
+        QStringLiteral("4:mediacodec=1"),
+        QStringLiteral("4:mediacodec-hevc=1"),
+        QStringLiteral("4:mediacodec-auto-rotate=1"),
+        QStringLiteral("4:mediacodec-handle-resolution-change=1"),
+        QStringLiteral("4:opensles=0"),
+        QStringLiteral("4:start-on-prepared=1"),
+        QStringLiteral("4:enable-accurate-seek=0"),
+        QStringLiteral("4:soundtouch=1"),
+        QStringLiteral("4:sync=1"),
+        QStringLiteral("4:packet-buffering=1"),
+        QStringLiteral("4:max-buffer-size=15728640"),
+        QStringLiteral("4:min-frames=5"),
+        QStringLiteral("4:max_cached_duration=10000"),
+        QStringLiteral("4:infbuf=0"),
+        QStringLiteral("4:reconnect=3"),
+        QStringLiteral("4:pos-update-interval=500"),
     };
 }
 
@@ -51,24 +47,23 @@ KanalState::KanalState(const QVariantMap &, QObject *parent)
     m_brokenToastMs = kBrokenToastMs;
     m_allBrokenToastMs = kAllBrokenToastMs;
     m_backWindowMs = kBackWindowMs;
-    // The one engine of the page speaks libmpv's own interface (options, states), so it is made
-    // here, numbered by the process-wide counter.
-    m_player = new IjkMediaPlayer(EngineFactory::nextEngineId(), this);
-    connect(m_player, &IjkMediaPlayer::changed, this, &KanalState::onEngineChanged);
+    // One engine for the page's whole life: each channel replaces the source of the last.
+    m_player = EngineFactory::create(EngineFactory::Backend::LibMpv, this);
+    connect(m_player, &PlayerEngine::playbackChanged, this, &KanalState::onPlayback);
     connect(m_hintTimer, &ServiceTimer::timeout, this, [this] {
         if (isOpen())
             setHintVisible(false);
     });
     // A page opened over this one (from the top bar) silences the channel until it is back on top.
     connect(this, &PageState::covered, this, [this] {
-        if (m_player && m_player->state() == IjkPlayerState::Started) {
+        if (m_player && m_player->playback() == PlayerEngine::Playback::Playing) {
             m_pausedByCover = true;
             m_player->pause();
         }
     });
     connect(this, &PageState::shown, this, [this] {
-        if (m_pausedByCover && m_player && !isPaused() && m_player->state() == IjkPlayerState::Paused)
-            m_player->start();
+        if (m_pausedByCover && m_player && !isPaused() && m_player->playback() == PlayerEngine::Playback::Paused)
+            m_player->play();
         m_pausedByCover = false;
     });
     connect(this, &PageState::closed, this, [this] { disposePlayer(); });
@@ -81,7 +76,7 @@ void KanalState::disposePlayer()
 {
     cancelRetry();
     m_hintTimer->stop();
-    IjkMediaPlayer *player = m_player;
+    PlayerEngine *player = m_player;
     if (!player)
         return;
     m_player = nullptr;
@@ -98,45 +93,31 @@ void KanalState::startChannel(int index)
     m_isStarting = true;
     cancelRetry();
     const quint64 generation = m_rule.begin(index);
-    bool ok = true;
-    switch (m_player->state()) {
-    case IjkPlayerState::Started:
-    case IjkPlayerState::Paused:
-    case IjkPlayerState::Completed:
-    case IjkPlayerState::AsyncPreparing:
-    case IjkPlayerState::Prepared:
-        m_player->stop();
-        break;
-    default:
-        break;
-    }
-    m_player->reset();
-    for (const IjkOption &option : liveOptions())
-        m_player->setOption(option.category, option.key, option.value);
-    const QString address = addressOf(index);
-    // A channel without an address text fails here.
-    ok = !address.isEmpty() && m_player->setDataSource(address, true);
+    // A refused address (none, or not http(s)) reports its Error at once, which arms the skip.
+    const bool accepted = m_player->open(addressOf(index), liveOptions());
     setPaused(false);
     updateOpening();
-    if (!ok)
+    if (!accepted)
         armRetry(generation, kRetryMs);
     m_isStarting = false;
 }
 
-void KanalState::onEngineChanged()
+void KanalState::onPlayback(PlayerEngine::Playback playback)
 {
     if (!isOpen() || !m_player)
         return;
+    // The engine plays one channel at a time and drops what an earlier source reports, so its
+    // events belong to the current attempt.
     const quint64 generation = m_rule.generation();
-    switch (m_player->state()) {
-    case IjkPlayerState::Started:
+    switch (playback) {
+    case PlayerEngine::Playback::Playing:
         // The count starts again once a channel plays, whatever its duration says.
         m_rule.started(generation);
         updateOpening();
         break;
-    case IjkPlayerState::Error:
-    case IjkPlayerState::Completed:
-        // A live stream that ends has broken. Each further notification moves the skip on.
+    case PlayerEngine::Playback::Error:
+    case PlayerEngine::Playback::Completed:
+        // A live stream that ends has broken.
         armRetry(generation, kRetryMs);
         break;
     default:
@@ -148,11 +129,11 @@ void KanalState::togglePlayPause()
 {
     if (!m_player)
         return;
-    if (m_player->state() == IjkPlayerState::Started) {
+    if (m_player->playback() == PlayerEngine::Playback::Playing) {
         m_player->pause();
         setPaused(true);
-    } else if (m_player->state() == IjkPlayerState::Paused) {
-        m_player->start();
+    } else if (m_player->playback() == PlayerEngine::Playback::Paused) {
+        m_player->play();
         setPaused(false);
     }
 }

@@ -7,6 +7,7 @@
 #include "Utils/Translator.h"
 #include "platform/FocusHandle.h"
 #include "platform/FocusSystem.h"
+#include "platform/MemoryTrim.h"
 #include "platform/Navigator.h"
 #include "platform/TimeService.h"
 #include "playback/PlaybackRules.h"
@@ -87,10 +88,16 @@ WindowsShortPlayerState::WindowsShortPlayerState(const QVariantMap &arguments, Q
     });
     // The record's user decides, not the stored one; there are no free minutes.
     session()->setTitle([this] { return m_detail; }, [this] { return m_currentIndex; });
+    // The decoder threads' pools of the engines that episode changes let go are handed back once
+    // a change has settled (the new episode plays, or no new one came); glibc keeps them
+    // otherwise, and each change adds some.
     connect(session(), &PlayerSession::startedChanged, this, [this] {
-        if (isStarted())
-            m_isOpening = false;
+        if (!isStarted())
+            return;
+        m_isOpening = false;
+        MemoryTrim::soon();
     });
+    connect(session(), &PlayerSession::engineReleased, this, [] { MemoryTrim::soon(); });
     connect(session(), &PlayerSession::progressChanged, this, &WindowsShortPlayerState::progressChanged);
     // The stream does not play, or it ended without ever showing a picture or moving: the same
     // answer as an episode without an address, not the next one.
