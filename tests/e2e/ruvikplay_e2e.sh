@@ -110,7 +110,8 @@ run_player() {
 
 rm -f "$OUT"/*.png "$OUT"/*.log
 # The media is made once (a few minutes) before the server listens.
-E2E_SERVER_ARGS="--media $MEDIA" start_server "$WORK/server"
+# A guest walks a paid film; its one free minute can pass before the walk ends on a busy machine.
+E2E_SERVER_ARGS="--media $MEDIA --free-minutes 30" start_server "$WORK/server"
 run_player ug Left
 run_player zh Right
 stop_server

@@ -23,7 +23,8 @@ source "$(dirname "$0")/e2e_lib.sh"
 e2e_enter_display with-dbus xdotool xprop import convert identify compare -- "$@"
 e2e_init
 # The demo media is made once (a minute or two) and kept beside the pictures for later runs.
-export E2E_SERVER_ARGS="--media $MEDIA"
+# A guest walks a paid film; its one free minute can pass before the walk ends on a busy machine.
+export E2E_SERVER_ARGS="--media $MEDIA --free-minutes 30"
 # The main player (libmpv) after the hand-over sends its sound nowhere.
 export SARVEK_MPV_AO=${SARVEK_MPV_AO:-null}
 

@@ -12,6 +12,7 @@
 #include "PosterArt.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -70,6 +71,8 @@ qint64 detailField(const QHash<QString, QString> &fields, const QString &key) {
     return inner ? inner : idField(fields, key);
 }
 
+std::atomic<int> freeMinutes{1};
+
 // Title rules of the sample (see the report of the demo server for the ids they pick):
 // paid titles with an even id let non-members watch one free minute of a paid episode;
 bool hasFreeMinute(const data::Title &t) {
@@ -108,6 +111,10 @@ art::Caption titleCaption(const data::Title &t) {
 }
 
 }  // namespace
+
+void DemoCatalogue::setFreeMinutes(int minutes) {
+    freeMinutes = std::max(1, minutes);
+}
 
 DemoCatalogue::DemoCatalogue(const QString &origin) : m_origin(origin), m_accounts(origin) {
     // The member account starts with a few favourites.
@@ -277,7 +284,7 @@ ScriptedReply DemoCatalogue::titleDetail(const ReceivedRequest &request) const {
         {QStringLiteral("notes"), notes},
         {QStringLiteral("notes_zh"), notesZh},
         {QStringLiteral("inkas_num"), (t->id * 7919) % 90000 + 1200},
-        {QStringLiteral("VideoFreeTime"), hasFreeMinute(*t) ? 1 : 0},
+        {QStringLiteral("VideoFreeTime"), hasFreeMinute(*t) ? freeMinutes.load() : 0},
         {QStringLiteral("qisim"), episodes},
         {QStringLiteral("munasiwatlik"), related},
     };

@@ -21,6 +21,11 @@ public:
     // A reply for the request, or nothing when the catalogue does not know the path.
     std::optional<ScriptedReply> answer(const ReceivedRequest &request);
 
+    // The free minutes of the paid titles that offer some (1 unless the server was told
+    // otherwise): walks through a player on a busy machine can take longer than one minute of
+    // playing, and would then meet the sign-in dialog instead of the player.
+    static void setFreeMinutes(int minutes);
+
 private:
     ScriptedReply settings() const;
     ScriptedReply userUpdate(const ReceivedRequest &request) const;

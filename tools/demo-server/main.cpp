@@ -3,6 +3,7 @@
 // start it makes the demo media with ffmpeg (once, into <dir>/media) and only then listens, so
 // whoever waits for the port finds the media ready.
 #include "ApiServer.h"
+#include "DemoCatalogue.h"
 #include "DemoLive.h"
 #include "DemoMedia.h"
 #include "DemoShorts.h"
@@ -56,6 +57,10 @@ int main(int argc, char *argv[]) {
     const QCommandLineOption liveOption(QStringLiteral("live"),
                                         QStringLiteral("Run the live channels' streams also with --no-media."));
     parser.addOption(liveOption);
+    const QCommandLineOption freeMinutesOption(QStringLiteral("free-minutes"),
+                                               QStringLiteral("Free minutes of the paid titles that offer some (default 1)."),
+                                               QStringLiteral("minutes"), QStringLiteral("1"));
+    parser.addOption(freeMinutesOption);
     parser.process(app);
 
     if (!parser.isSet(dirOption)) {
@@ -68,6 +73,14 @@ int main(int argc, char *argv[]) {
         std::fprintf(stderr, "sarvek-demo-server: --port takes a number from 0 to 65535\n");
         return 2;
     }
+
+    bool minutesOk = false;
+    const int freeMinutes = parser.value(freeMinutesOption).toInt(&minutesOk);
+    if (!minutesOk || freeMinutes < 1 || freeMinutes > 1440) {
+        std::fprintf(stderr, "sarvek-demo-server: --free-minutes takes a number from 1 to 1440\n");
+        return 2;
+    }
+    apiserver::DemoCatalogue::setFreeMinutes(freeMinutes);
 
     const QString dir = QDir(parser.value(dirOption)).absolutePath();
     const apiserver::Credentials credentials = apiserver::ensureCredentials(dir);
