@@ -466,7 +466,9 @@ void TestRequest::getTimesOutTwice() {
     silent.noAnswer = true;
     m_server->script("tv/wxloginstate", silent);
 
-    const QVariant result = await(Utils::Krequest(QStringLiteral("tv/wxloginstate"), std::nullopt, 300));
+    // Long enough for each attempt to reach the server on a busy machine (and under the
+    // sanitizers) before it is given up.
+    const QVariant result = await(Utils::Krequest(QStringLiteral("tv/wxloginstate"), std::nullopt, 3000));
     QCOMPARE(result, QVariant(envelope(700, kTimeoutMsg)));
     const QList<ReceivedRequest> got = m_server->requests();
     QCOMPARE(got.size(), 2);
@@ -494,7 +496,9 @@ void TestRequest::postThatReachedServerIsSentOnce() {
     QFETCH(int, code);
     m_server->script("show/UserLike", answer);
 
-    const QVariant result = await(Utils::Krequest("show/UserLike", FormBody{{"vid", 5}}, 300));
+    // The time-out leaves room for the request to reach the server and for a reply to come back
+    // on a busy machine; only the silent row waits it out.
+    const QVariant result = await(Utils::Krequest("show/UserLike", FormBody{{"vid", 5}}, 3000));
     QCOMPARE(Utils::replyCode(result), code);
     // The reply comes after the last attempt, so the count is final.
     QCOMPARE(m_server->requestsFor("show/UserLike").size(), 1);

@@ -5,6 +5,7 @@
 
 #include "Utils/BgImageManager.h"
 #include "Utils/Local.h"
+#include "Utils/Request.h"
 #include "Utils/Routes.h"
 #include "Utils/Translator.h"
 #include "platform/BlurredImageProvider.h"
@@ -60,6 +61,11 @@ void PageFixture::initTest() {
 }
 
 void PageFixture::cleanupTest() {
+    // A request outlives the screen that sent it by design (its reply may still fill a cache);
+    // one still in flight when a case ends would write into the next case's fresh store.
+    const QList<Utils::ApiCall *> inFlight =
+        Utils::globalHttpClient()->findChildren<Utils::ApiCall *>(Qt::FindDirectChildrenOnly);
+    qDeleteAll(inFlight);
     m_nav.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     m_engine.reset();
