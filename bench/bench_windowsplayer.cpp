@@ -80,6 +80,7 @@ QQuickItem *findItem(QQuickItem *root, const QString &name)
 struct PageRun {
     double cpu = 0;
     qint64 firstFrameMs = -1;
+    qint64 pageBuiltMs = -1;   // the page and its engine made (the push returned)
     int handed = 0;
     int drawn = 0;
     bool completed = false;
@@ -118,6 +119,7 @@ PageRun playPage(const QString &url, int seconds)
     const double cpuBefore = cpuSeconds(RUSAGE_SELF);
     clock.start();
     nav.push(QStringLiteral("/windowsplayer"), QVariantMap{{QStringLiteral("detail"), detail}});
+    run.pageBuiltMs = clock.elapsed();
     auto *state = qobject_cast<WindowsPlayerState *>(nav.stateAt(0));
     auto *surface = qobject_cast<VideoView *>(findItem(nav.currentPage(), QStringLiteral("videoSurface")));
     if (!state || !surface)
@@ -292,6 +294,8 @@ int main(int argc, char *argv[])
         std::printf(", ratio %.2f (goal <= 1.2)", double(page.firstFrameMs) / double(peerOpen));
     if (cvlc.firstPictureMs > 0 && page.firstFrameMs > 0)
         std::printf(", ratio to cvlc from nothing %.2f", double(page.firstFrameMs) / double(cvlc.firstPictureMs));
+    std::printf("\n  of which building the page and its engine: %lld ms, then to the first frame: %lld ms", page.pageBuiltMs,
+                page.firstFrameMs - page.pageBuiltMs);
     std::printf("\nGStreamer (Qt Multimedia's backend) mapped at the page's first frame: %s; registry %s",
                 page.gstreamerMapped ? "yes" : "no", qgetenv("GST_REGISTRY").constData());
     std::printf("\nframes: %d of %d handed to the page's sink (%.1f %% lost before it), %d drawn (%.1f %% undrawn)%s\n",
