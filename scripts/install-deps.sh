@@ -12,7 +12,7 @@ PKGS=(
   qml6-module-qtqml qml6-module-qtqml-workerscript qml6-module-qtmultimedia qml6-module-qttest
   qml6-module-qt5compat-graphicaleffects qml6-module-qtqml-models qml6-module-qtquick-particles
   qt6-qpa-plugins qt6-image-formats-plugins libqt6svg6
-  libvlc-dev libvlc-bin vlc-bin vlc-plugin-base libmpv-dev
+  libvlc-dev libvlccore-dev libvlc-bin vlc-bin vlc-plugin-base libmpv-dev
   mpv
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav gstreamer1.0-gl gstreamer1.0-alsa gstreamer1.0-pulseaudio gstreamer1.0-tools libgstreamer1.0-dev
   libsqlite3-dev libqrencode-dev librlottie-dev

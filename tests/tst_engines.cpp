@@ -229,9 +229,10 @@ private slots:
         engine->release();
     }
 
-    // A playlist that names its segments, or its key, by http:// addresses: no plain-http
-    // request for either (the engine fetches them over https or fails as with any broken
-    // address); a playlist whose addresses are all https plays.
+    // A playlist that names its segments, or its key, by http:// addresses, or whose https
+    // segments answer with a redirect to http:// or to a local file: no plain-http request and
+    // no open of the local file (the engine fails as with any broken address); a playlist whose
+    // addresses are all https and answer plays.
     void hlsAddresses_data()
     {
         QTest::addColumn<Backend>("backend");
@@ -242,6 +243,8 @@ private slots:
             QTest::addRow("%s, all https", name) << backend << QString();
             QTest::addRow("%s, http segments", name) << backend << QStringLiteral("segments");
             QTest::addRow("%s, http key", name) << backend << QStringLiteral("key");
+            QTest::addRow("%s, segments redirected to http", name) << backend << QStringLiteral("redirect");
+            QTest::addRow("%s, segments redirected to a file", name) << backend << QStringLiteral("file");
         }
     }
     void hlsAddresses()
@@ -252,15 +255,35 @@ private slots:
         const testenv::HlsClip hls = testenv::hlsClip(m_clip, encrypted);
         QVERIFY(!hls.folder.isEmpty());
         const QString folder = encrypted ? QStringLiteral("/media/hls-key/") : QStringLiteral("/media/hls/");
-        for (const QString &segment : hls.segments)
-            m_server->serveFile(folder + segment, hls.folder + QLatin1Char('/') + segment, "video/mp2t");
+        QTemporaryDir planted;
+        QVERIFY(planted.isValid());
+        OpenWatch watch(planted.path());
+        QVERIFY(watch.valid());
+        for (const QString &segment : hls.segments) {
+            const QString path = folder + segment;
+            const QString local = hls.folder + QLatin1Char('/') + segment;
+            if (plain == QLatin1String("redirect")) {
+                ScriptedReply redirect;
+                redirect.redirectTo = plainAddress(qPrintable(path)).toUtf8();
+                m_server->script(path, redirect);
+            } else if (plain == QLatin1String("file")) {
+                const QString copy = planted.filePath(segment);
+                QVERIFY(QFile::copy(local, copy));
+                ScriptedReply redirect;
+                redirect.redirectTo = QUrl::fromLocalFile(copy).toEncoded();
+                m_server->script(path, redirect);
+            } else {
+                m_server->serveFile(path, local, "video/mp2t");
+            }
+        }
+        watch.touched();
         QByteArray playlist = hls.playlist;
         if (encrypted) {
             m_server->serveFile(folder + QLatin1String("key.bin"), hls.folder + QLatin1String("/key.bin"),
                                 "application/octet-stream");
             playlist.replace("\"KEY\"", '"' + plainAddress(qPrintable(folder + QLatin1String("key.bin"))).toUtf8() + '"');
         } else {
-            const QString base = plain.isEmpty() ? secureAddress(qPrintable(folder)) : plainAddress(qPrintable(folder));
+            const QString base = plain == QLatin1String("segments") ? plainAddress(qPrintable(folder)) : secureAddress(qPrintable(folder));
             for (const QString &segment : hls.segments)
                 playlist.replace('\n' + segment.toUtf8() + '\n', '\n' + (base + segment).toUtf8() + '\n');
         }
@@ -278,11 +301,9 @@ private slots:
         QVERIFY(!m_server->requestsFor(index).isEmpty());
         if (plain.isEmpty())
             QVERIFY2(failed.isEmpty(), qPrintable(engine->failureReason()));
-        // libVLC's HLS reader has its own http code and no option that keeps it to https.
-        if (backend == Backend::LibVlc && !plain.isEmpty())
-            QEXPECT_FAIL("", "libVLC fetches the addresses inside a playlist as they are named", Abort);
         QCOMPARE(m_port->plainRequests(), QList<QByteArray>());
         QCOMPARE(m_port->plainConnections(), 0);
+        QCOMPARE(watch.touched(), QStringList());
         engine->release();
     }
 

@@ -2,6 +2,7 @@
 
 #include "PluginRegistry.h"
 #include "VlcBindingLibrary.h"
+#include "VlcSecureAccess.h"
 #include "VlcFrameSink.h"
 
 #include <QDebug>
@@ -18,6 +19,7 @@
 #include <cmath>
 #include <deque>
 #include <iterator>
+#include <unordered_map>
 #include <vector>
 
 // One libVLC media player. Its libVLC objects are made, driven and freed only by its tasks,
@@ -26,6 +28,7 @@
 struct VlcBinding::Player : std::enable_shared_from_this<VlcBinding::Player> {
     Handle handle = 0;
     VlcBinding *binding = nullptr;
+    long long stream = 0;                    // the number its media carries for the access module
     EventHandler handler;                    // UI thread
     std::shared_ptr<VlcFrameSink> frames;
 
@@ -127,6 +130,26 @@ QList<VlcBindingInterface::Track> trackList(libvlc_track_description_t *list)
 bool isNetworkAddress(const QUrl &url)
 {
     return url.isValid() && !url.host().isEmpty() && url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+}
+
+// Which player each stream number handed to libVLC belongs to, so that a stream whose
+// address was refused fails at once rather than waiting for data that never comes.
+struct StreamOwner {
+    VlcBinding *binding = nullptr;
+    VlcBindingInterface::Handle handle = 0;
+};
+std::mutex g_streamsMutex;
+std::unordered_map<long long, StreamOwner> g_streams;
+long long g_lastStream = 0;
+
+void onRefusal(const char *scheme, long long stream)
+{
+    qWarning().noquote() << "libVLC was kept from a" << scheme << "address; only https is fetched";
+    // Held while posting: a binding takes its streams out under the same lock before it goes.
+    std::lock_guard lock(g_streamsMutex);
+    const auto it = g_streams.find(stream);
+    if (it != g_streams.end())
+        it->second.binding->postEvent(it->second.handle, playbackEvent(Playback::Error));
 }
 
 }  // namespace
@@ -231,6 +254,10 @@ libvlc_instance_t *VlcBinding::ensureInstance()
     // A decoder made again for a new picture size waits for its key frame instead of showing
     // grey pictures decoded without one; the item keeps the last picture meanwhile.
     arguments << "--no-avcodec-corrupted";
+    // The HLS reader fetches segments, keys and playlist refreshes through the access modules
+    // (its own http code would fetch a plain address as named), where the module built into
+    // the binding keeps every fetch and every redirect hop to https.
+    arguments << "--adaptive-use-access";
     // Tests and machines without sound choose the audio output: "module" or "alsa:device".
     const QString aout = qEnvironmentVariable("SARVEK_VLC_AOUT");
     static const QRegularExpression aoutForm(QStringLiteral("^([a-z0-9_]+)(?::([A-Za-z0-9_.,=-]+))?$"));
@@ -247,10 +274,16 @@ libvlc_instance_t *VlcBinding::ensureInstance()
         qWarning().noquote() << "libVLC could not be loaded:" << VlcLibrary::loadError();
         return nullptr;
     }
+    VlcSecureAccess::setRefusalHandler(&onRefusal);
     m_instance = vlc().libvlc_new(int(argv.size()), argv.data());
     if (!m_instance) {
         const char *error = vlc().libvlc_errmsg();
         qWarning().noquote() << "libVLC could not start:" << (error ? error : "no reason given");
+    } else if (!VlcSecureAccess::registered()) {
+        // Without the module libVLC would fetch what a playlist names over plain http.
+        qWarning().noquote() << "libVLC did not take the https-only access module; the desktop player stays off";
+        vlc().libvlc_release(m_instance);
+        m_instance = nullptr;
     }
     return m_instance;
 }
@@ -338,6 +371,11 @@ VlcBindingInterface::Handle VlcBinding::createPlayer(EventHandler handler)
     player->binding = this;
     player->handler = std::move(handler);
     const Handle handle = player->handle;
+    {
+        std::lock_guard lock(g_streamsMutex);
+        player->stream = ++g_lastStream;
+        g_streams[player->stream] = {this, handle};
+    }
     player->frames = std::make_shared<VlcFrameSink>(this, m_frameFormat, [this, handle](int w, int h) {
         Event event;
         event.kind = Event::VideoSize;
@@ -379,6 +417,7 @@ bool VlcBinding::open(Handle handle, const QString &address, const QStringList &
     QList<QByteArray> mediaOptions;
     for (const QString &option : options)
         mediaOptions << option.toUtf8();
+    mediaOptions << QByteArray(":") + VlcSecureAccess::kStreamOption + '=' + QByteArray::number(player->stream);
     post(player, [location, mediaOptions](Player &p) {
         if (!p.mp)
             return;
@@ -520,6 +559,10 @@ void VlcBinding::release(Handle handle)
     const std::shared_ptr<Player> player = m_players.take(handle);
     if (!player)
         return;
+    {
+        std::lock_guard lock(g_streamsMutex);
+        g_streams.erase(player->stream);
+    }
     player->frames->setSink(nullptr);
     ++m_pendingReleases;
     post(player, [](Player &p) {

@@ -1,0 +1,23 @@
+// An access module built into the binding and handed to libVLC as a static module: every
+// address libVLC opens itself (the first address, each segment, key and playlist refresh of an
+// HLS stream, each redirect hop) goes through it. It takes the plain-http schemes first and
+// refuses them, and it opens https through libVLC's own https access, following a redirect only
+// when the new address is https too. libVLC's HLS reader fetches through access modules only
+// with --adaptive-use-access, which the binding sets.
+#pragma once
+
+namespace VlcSecureAccess {
+
+// Whether libVLC has taken the module in (it does so in its first libvlc_new). False means
+// this process's libVLC would fetch plain addresses inside a stream unchecked.
+bool registered();
+
+// The media option that tells the module which of the binding's streams an access serves
+// ("name=number"); 0 when none was given.
+constexpr const char *kStreamOption = "sarvek-stream";
+
+// Called (on libVLC's threads) with the scheme of each address refused and the stream it was
+// for.
+void setRefusalHandler(void (*handler)(const char *scheme, long long stream));
+
+}  // namespace VlcSecureAccess
