@@ -221,10 +221,41 @@ QQuickItem *firstInDirection(const Direction &d, const QList<Candidate> &all)
     return best ? best->item : nullptr;
 }
 
+// The view whose content item parent is, when it is an item view (a list or a grid).
+QQuickItem *itemViewOf(QQuickItem *parent)
+{
+    QQuickItem *view = parent->parentItem();
+    if (!view || !view->inherits("QQuickItemView"))
+        return nullptr;
+    return view->property("contentItem").value<QQuickItem *>() == parent ? view : nullptr;
+}
+
+// A view that reuses its items keeps those it let go in a pool, where they last stood and only
+// left out of drawing (they still count as visible): such an item, and everything in it, is no
+// place for an arrow to go, however near it seems. An item of the view's content that the view
+// does not hold at its own index is one of them.
+bool pooledBy(QQuickItem *view, QQuickItem *item)
+{
+    QVariant index = item->property("index");
+    if (!index.isValid()) {
+        if (QQmlContext *context = qmlContext(item))
+            index = context->contextProperty(QStringLiteral("index"));
+    }
+    bool ok = false;
+    const int at = index.toInt(&ok);
+    if (!index.isValid() || !ok)
+        return false;   // a header, a footer or a highlight: not one of the view's items
+    QQuickItem *held = nullptr;
+    if (!QMetaObject::invokeMethod(view, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, held), Q_ARG(int, at)))
+        return false;
+    return held != item;
+}
+
 void collect(QQuickItem *parent, QList<QQuickItem *> &out)
 {
+    QQuickItem *view = itemViewOf(parent);
     for (QQuickItem *child : parent->childItems()) {
-        if (!child->isVisible() || !child->isEnabled())
+        if (!child->isVisible() || !child->isEnabled() || (view && pooledBy(view, child)))
             continue;
         if (FocusSystem::isFocusable(child) && child->width() > 0 && child->height() > 0)
             out.append(child);

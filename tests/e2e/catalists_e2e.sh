@@ -28,6 +28,13 @@ changed_share() {
   awk -v d="$differing" -v t="$total" 'BEGIN { printf "%.3f", d / t }'
 }
 
+# screen_drawn <shot> <home shot> <menu side>: the screen changed (above) and is no longer a bare
+# background with a spinner: its reply came and its tiles are drawn (on a busy machine the reply
+# can come well after the screen).
+screen_drawn() {
+  screen_changed "$@" && above "$(spread_of "$1")" 0.05
+}
+
 # check_screen <shot> <home shot> <menu side> <name>: the screen is drawn and is not the home
 # screen: the home screen's side menu (a fifth of the width on side $3) shows its current
 # channel as a bar of the highlight colour a little above the middle, which no list screen has.
@@ -46,6 +53,13 @@ menu_highlight() {
 # little above the middle, which no list screen has) is gone.
 screen_changed() {
   above "$(changed_share "$1" "$2")" 0.3 && above 0.1 "$(menu_highlight "$1" "$3")"
+}
+
+# screen_drawn <shot> <home shot> <menu side>: the screen changed (above) and is no longer a bare
+# background with a spinner: its reply came and its tiles are drawn (on a busy machine the reply
+# can come well after the screen).
+screen_drawn() {
+  screen_changed "$@" && above "$(spread_of "$1")" 0.05
 }
 
 # check_screen <shot> <home shot> <menu side> <name>: the screen is drawn and is not the home
@@ -101,7 +115,7 @@ road() {
     # shellcheck disable=SC2086
     press_keys "$id" $keys
     # The screen fades in, asks the demo server and draws its pictures.
-    shoot_until "$id" "$OUT/$lang-$name-$n.png" "$E2E_DEADLINE" screen_changed "$start" "$side" >/dev/null
+    shoot_until "$id" "$OUT/$lang-$name-$n.png" "$E2E_DEADLINE" screen_drawn "$start" "$side" >/dev/null
     settle "$id"
     screenshot "$id" "$OUT/$lang-$name-$n.png" "$lang $name: no screenshot after \"$keys\""
     check_screen "$OUT/$lang-$name-$n.png" "$start" "$side" "$lang $name $n"
