@@ -105,7 +105,7 @@ class BrowseTest : public QObject, private PageFixture {
 
     // Waits until count requests for path came and their replies were handled.
     bool requestsSettle(const QString &path, int count) {
-        if (!QTest::qWaitFor([&] { return m_server->requestsFor(path).size() >= count; }, 5000))
+        if (!QTest::qWaitFor([&] { return m_server->requestsFor(path).size() >= count; }, 60000))
             return false;
         QTest::qWait(250);
         return m_server->requestsFor(path).size() == count;

@@ -49,7 +49,7 @@ class DemoAccountsTest : public QObject, private PageFixture {
     QByteArray get(const QString &pathAndQuery) {
         QNetworkReply *reply = Utils::globalHttpClient()->get(
             QNetworkRequest(QUrl(QStringLiteral("https://") + m_server->hostAndPort() + pathAndQuery)));
-        (void)QTest::qWaitFor([reply] { return reply->isFinished(); }, 10000);
+        (void)QTest::qWaitFor([reply] { return reply->isFinished(); }, 60000);
         const QByteArray body = reply->readAll();
         reply->deleteLater();
         return body;

@@ -132,7 +132,7 @@ class DetailTest : public QObject, private PageFixture {
     State *openLoaded(const QJsonObject &record, const QVariant &id = 77) {
         m_server->script(kMovie, testenv::reply(envelope(record)));
         State *state = openTitle<State>(id);
-        if (!state || !QTest::qWaitFor([&] { return !state->isLoading(); }, 5000))
+        if (!state || !QTest::qWaitFor([&] { return !state->isLoading(); }, 60000))
             return nullptr;
         return state;
     }

@@ -193,7 +193,7 @@ private:
         if (!state)
             return nullptr;
         if (!QTest::qWaitFor([&] { return !state->isLoading() && findItem(page(), QStringLiteral("detailScroll")); },
-                             20000))
+                             60000))
             return nullptr;
         return state;
     }

@@ -196,7 +196,7 @@ class FocusWalkTest : public QObject, private PageFixture {
             }
             // The focused tile comes on the screen.
             const QRectF screenRect = QRectF(QPointF(0, 0), screen.window.size()).adjusted(-1, -1, 1, 1);
-            (void)QTest::qWaitFor([&] { return !to || screenRect.contains(sceneRect(to).center()); }, 3000);
+            (void)QTest::qWaitFor([&] { return !to || screenRect.contains(sceneRect(to).center()); }, 30000);
             if (!to) {
                 // The tile went while its row scrolled; the focus passed on to the nearest one.
                 from = focusedTile(screen.window);

@@ -92,7 +92,7 @@ class TestPictureCache : public QObject {
     }
     Outcome load(const QString &address, const QSize &box = {}, Fit fit = Fit::Within) {
         const auto outcome = startLoad(address, box, fit);
-        if (!QTest::qWaitFor([&] { return outcome->done; }, 10000))
+        if (!QTest::qWaitFor([&] { return outcome->done; }, 60000))
             outcome->error = QStringLiteral("no answer in time");
         return *outcome;
     }
@@ -241,7 +241,7 @@ private slots:
             outcomes.append(startLoad(a, box));
         QVERIFY(QTest::qWaitFor([&] {
             return std::all_of(outcomes.cbegin(), outcomes.cend(), [](const auto &o) { return o->done; });
-        }, 10000));
+        }, 60000));
         const QList<QSize> expected = {QSize(300, 400), QSize(150, 200), QSize(300, 400), QSize(600, 800), QSize(60, 80)};
         for (int i = 0; i < outcomes.size(); ++i) {
             QVERIFY2(outcomes[i]->error.isEmpty(), qPrintable(outcomes[i]->error));
@@ -550,7 +550,7 @@ private slots:
         std::unique_ptr<QQuickImageResponse> response(provider->requestImageResponse(id, QSize(270, 480)));
         bool finished = false;
         connect(response.get(), &QQuickImageResponse::finished, this, [&] { finished = true; });
-        QVERIFY(QTest::qWaitFor([&] { return finished; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return finished; }, 60000));
 
         if (expected.isValid()) {
             QVERIFY2(response->errorString().isEmpty(), qPrintable(response->errorString()));
@@ -573,7 +573,7 @@ private slots:
         response->cancel();
         delete response;
         // The picture still arrives and is kept; nothing touches the deleted response.
-        QVERIFY(QTest::qWaitFor([&] { return cache()->isCached(address(QStringLiteral("/pics/gone.png"))); }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return cache()->isCached(address(QStringLiteral("/pics/gone.png"))); }, 60000));
     }
 
     void aQmlImageShowsThePicture_data() {

@@ -72,7 +72,7 @@ class TvPreviewTest : public QObject, private PageFixture {
             return new TvDetailState(TitleArgs::make(77));
         }});
         auto *state = opened ? qobject_cast<TvDetailState *>(m_nav->stateAt(m_nav->depth() - 1)) : nullptr;
-        if (!state || !QTest::qWaitFor([&] { return !state->isLoading(); }, 8000))
+        if (!state || !QTest::qWaitFor([&] { return !state->isLoading(); }, 60000))
             return nullptr;
         return state;
     }

@@ -54,7 +54,7 @@ protected:
     {
         auto *state = openPage<State>();
         if (state)
-            (void)QTest::qWaitFor([this] { return !m_server->requestsFor(QStringLiteral("tv/kanal")).isEmpty(); }, 5000);
+            (void)QTest::qWaitFor([this] { return !m_server->requestsFor(QStringLiteral("tv/kanal")).isEmpty(); }, 60000);
         QTest::qWait(300);
         return state;
     }

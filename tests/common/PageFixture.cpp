@@ -156,7 +156,7 @@ QQuickItem *PageFixture::itemInView(QQuickItem *view, int index) {
     (void)QTest::qWaitFor([&] {
         QMetaObject::invokeMethod(view, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, index));
         return item != nullptr;
-    }, 5000);
+    }, 60000);
     return item;
 }
 

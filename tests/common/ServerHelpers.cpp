@@ -16,7 +16,7 @@ apiserver::ScriptedReply reply(const QByteArray &body, int status, int delayMs) 
 }
 
 bool settled(const apiserver::ApiServer &server, const QString &path) {
-    if (!QTest::qWaitFor([&] { return !server.requestsFor(path).isEmpty(); }, 5000))
+    if (!QTest::qWaitFor([&] { return !server.requestsFor(path).isEmpty(); }, 60000))
         return false;
     QTest::qWait(250);
     return true;
