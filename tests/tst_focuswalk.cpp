@@ -298,15 +298,17 @@ private slots:
                 needed << QStringLiteral("^filterRow_%1$").arg(row.toMap().value(QStringLiteral("type")).toString());
         }
         QTRY_VERIFY_WITH_TIMEOUT(findItem(page, shown) && findItem(page, shown)->isVisible(), 20000);
-        // Down through a grid of five across reaches its last row: a walk that stops short, or
-        // turns back, went for an item the grid had let go into its pool.
+        // Down through a grid of five across reaches the last row it holds at the start (the
+        // next page may come meanwhile): a walk that stops short, or turns back, went for an item
+        // the grid had let go into its pool.
+        QStringList neededDown;
         if (QQuickItem *grid = findItem(page, QStringLiteral("commonGrid"))) {
             const int count = grid->property("count").toInt();
             if (count > 0 && count <= 100) {
                 QStringList lastRow;
                 for (int i = (count - 1) / 5 * 5; i < count; ++i)
                     lastRow << QString::number(i);
-                needed << QStringLiteral("^entryTile(%1)$").arg(lastRow.join('|'));
+                neededDown << QStringLiteral("^entryTile(%1)$").arg(lastRow.join('|'));
             }
         }
         QTRY_VERIFY_WITH_TIMEOUT(picturesSettled(page), 30000);
@@ -332,7 +334,7 @@ private slots:
             };
             dump(page);
         }
-        for (const QString &pattern : needed)
+        for (const QString &pattern : needed + neededDown)
             QVERIFY2(!down.filter(QRegularExpression(pattern)).isEmpty(),
                      qPrintable(pattern + QStringLiteral(" never reached going Down")));
 

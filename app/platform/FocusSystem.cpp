@@ -251,6 +251,16 @@ bool pooledBy(QQuickItem *view, QQuickItem *item)
     return held != item;
 }
 
+// Whether item stands in an item view's pool (itself, or the view's item it lies in).
+bool inPool(QQuickItem *item)
+{
+    for (QQuickItem *p = item; p && p->parentItem(); p = p->parentItem()) {
+        if (QQuickItem *view = itemViewOf(p->parentItem()))
+            return pooledBy(view, p);
+    }
+    return false;
+}
+
 void collect(QQuickItem *parent, QList<QQuickItem *> &out)
 {
     QQuickItem *view = itemViewOf(parent);
@@ -480,6 +490,14 @@ private:
                 // Given meanwhile to another layer on purpose: that stays.
                 if (now && scope && !within(scope, now) && layerOf(now) >= 0)
                     return;
+                // A view gives the focus to its current item whenever it makes that item anew
+                // (as it lays itself out after a scroll or a next page), though the focused tile
+                // is still there: the focus goes back to that very tile.
+                if (m_tile && scope && within(scope, m_tile) && m_tile->isVisible() && m_tile->isEnabled()
+                    && !inPool(m_tile)) {
+                    m_tile->forceActiveFocus(Qt::OtherFocusReason);
+                    return;
+                }
                 if (QQuickItem *nearest = scope ? nearestFocusable(scope, m_tileRect) : nullptr)
                     nearest->forceActiveFocus(Qt::OtherFocusReason);
             },

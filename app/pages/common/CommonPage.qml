@@ -46,6 +46,8 @@ BasePage {
         clip: true
         reuseItems: true
         keyNavigationEnabled: false
+        // No current item: the view would give it the focus each time it makes it anew.
+        currentIndex: -1
         boundsBehavior: Flickable.StopAtBounds
         model: page.pageState ? page.pageState.entryModel : null
         // Every move of the view is a scroll notification; the state judges the distance to the end.
