@@ -24,22 +24,10 @@ Rectangle {
         focus: true
     }
 
-    // No toast is on the first frame: the overlay is made after it, beside the frames that
-    // follow. A toast raised meanwhile shows once it is there (LoadingService keeps it).
-    property bool framed: false
-    Connections {
-        target: frame.Window.window
-        enabled: !frame.framed
-        function onFrameSwapped() {
-            frame.framed = true
-        }
-    }
-
     Loader {
         anchors.fill: parent
         z: 1
-        active: (frame.framed || frame.Window.window === null) && String(frame.toastOverlaySource) !== ""
-        asynchronous: true
+        active: String(frame.toastOverlaySource) !== ""
         source: frame.toastOverlaySource
     }
 }
