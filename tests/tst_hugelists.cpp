@@ -283,17 +283,30 @@ private slots:
             }
             return QImage();
         };
-        const QImage before = settledBar();
-        QVERIFY(!before.isNull());
         // Scrolled as far as a few lines, the focus left where it is (a focused title would
-        // change the page's background, which shows through the bar).
+        // change the page's background, which shows through the bar). The clock sits in the
+        // bar's row, so a minute turning between the two photos moves its neighbours: then both
+        // are taken again.
         QQuickItem *view = scrollingView(page);
         QVERIFY(view);
         const qreal reach = view->property("contentHeight").toReal() - view->height();
         QVERIFY(reach > 100);
-        view->setProperty("contentY", view->property("originY").toReal() + std::min<qreal>(reach, 400));
-        QTRY_VERIFY_WITH_TIMEOUT(picturesSettled(page), 30000);
-        const QImage after = settledBar();
+        const qreal top = view->property("originY").toReal();
+        QImage before;
+        QImage after;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            view->setProperty("contentY", top);
+            QTRY_VERIFY_WITH_TIMEOUT(picturesSettled(page), 30000);
+            before = settledBar();
+            QVERIFY(!before.isNull());
+            const QString shownTime = clock->property("text").toString();
+            view->setProperty("contentY", top + std::min<qreal>(reach, 400));
+            QTRY_VERIFY_WITH_TIMEOUT(picturesSettled(page), 30000);
+            after = settledBar();
+            QVERIFY(!after.isNull());
+            if (clock->property("text").toString() == shownTime)
+                break;
+        }
         QCOMPARE(after.size(), before.size());
         int changed = 0;
         for (int y = 0; y < before.height(); ++y) {
