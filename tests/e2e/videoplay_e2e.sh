@@ -40,6 +40,7 @@ alive() {
 # The choice dialog's focused button is orange in the middle.
 choice_shown() { orange_in "$1" 60 40 20 30 0.002 "the middle"; }
 choice_gone() { ! choice_shown "$1" >/dev/null; }
+bar_gone() { ! bar_shown "$1" >/dev/null; }
 
 # One road in language $1; $2 is the key that moves on in reading order along the home row.
 run_road() {
@@ -71,12 +72,22 @@ run_road() {
   # Up: the bar, the focus on play/pause; Right four times: the player choice (the first
   # series has one episode, so the bar has no episodes button, and a Right past its last
   # button goes on to the progress slider); OK: its dialog.
-  xdotool key --window "$id" Up
-  shoot_until "$id" "$OUT/$name-bar.png" "$E2E_DEADLINE" bar_shown >/dev/null \
-    || fail "$name: Up did not show the bar"
-  xdotool key --window "$id" --delay 300 Right Right Right Right Return
-  shoot_until "$id" "$OUT/$name-choice.png" "$E2E_DEADLINE" choice_shown >/dev/null \
-    || fail "$name: the player choice did not open"
+  # The bar hides 6 s after the last key: on a slow machine it can go before the keys reach the
+  # choice, so the walk starts again from Up (a hidden bar shows again with play/pause focused).
+  local attempt opened=
+  for attempt in 1 2 3; do
+    xdotool key --window "$id" Up
+    shoot_until "$id" "$OUT/$name-bar.png" "$E2E_DEADLINE" bar_shown >/dev/null \
+      || { fail "$name: Up did not show the bar"; break; }
+    xdotool key --window "$id" --delay 300 Right Right Right Right Return
+    if shoot_until "$id" "$OUT/$name-choice.png" 30 choice_shown >/dev/null; then
+      opened=1
+      break
+    fi
+    echo "$name: the player choice did not open on try $attempt"
+    shoot_until "$id" "$OUT/$name-bar-gone.png" "$E2E_DEADLINE" bar_gone >/dev/null || break
+  done
+  [ -n "$opened" ] || fail "$name: the player choice did not open"
   alive "$name" || return
   # OK on the first player: the hand-over.
   xdotool key --window "$id" Return
