@@ -1369,8 +1369,10 @@ private slots:
         QVERIFY(longest > 100);
         QVERIFY2(longest <= 200, qPrintable(QString::number(longest)));
         QTest::qWait(100);
-        // A generous bound: the uncut text froze the loop for seconds (bench_home measures).
-        QVERIFY2(watch.longestGapMs() < 2000, qPrintable(QString::number(watch.longestGapMs())));
+        // A generous bound: the uncut text kept the UI thread busy for seconds in one go
+        // (bench_home measures); its own work, so that waiting for a busy machine's cores counts
+        // for nothing.
+        QVERIFY2(watch.longestBusyMs() < 2000, qPrintable(QString::number(watch.longestBusyMs())));
         page->setParentItem(nullptr);
     }
 

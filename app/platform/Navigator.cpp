@@ -263,6 +263,9 @@ std::optional<Navigator::Entry> Navigator::makeEntry(const PageSpec &spec, std::
     item->setParent(this);
     if (state)
         state->setParent(item);
+    // One line for each screen or dialog made: its route only, never its arguments (they can
+    // carry a user's data), which is what a support log or a walk by keys needs to follow.
+    qInfo().noquote() << QStringLiteral("opened %1").arg(label);
 
     Entry entry;
     entry.route = std::move(route);

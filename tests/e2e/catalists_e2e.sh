@@ -93,7 +93,9 @@ scroll_check() {
 
 # road <lang> <name> <keys>...: a fresh start with the language stored, the home screen
 # photographed, then each group of keys pressed and the screen after it photographed as
-# <lang>-<name>-<n>.png; the group SCROLL scrolls the screen and checks its top bar.
+# <lang>-<name>-<n>.png; the group SCROLL scrolls the screen and checks its top bar. A group
+# "<keys>|<route>" must open that route (the application logs each screen it opens), so that a
+# road that went astray (to a title's page, say) fails rather than passing for a list screen.
 road() {
   local lang=$1 name=$2
   shift 2
@@ -112,8 +114,15 @@ road() {
       scroll_check "$id" "$OUT/$lang-$name-$n" "$lang $name"
       continue
     fi
+    local route=
+    case "$keys" in *"|"*) route=${keys#*|} keys=${keys%%|*} ;; esac
     # shellcheck disable=SC2086
     press_keys "$id" $keys
+    if [ -n "$route" ] && ! wait_for_pattern "$OUT/$lang-$name.log" "^opened $route\$" "$E2E_DEADLINE"; then
+      fail "$lang $name $n: \"$keys\" did not open $route (opened: $(sed -n 's/^opened //p' "$OUT/$lang-$name.log" | tr '\n' ' '))"
+      screenshot "$id" "$OUT/$lang-$name-$n.png" "$lang $name: no screenshot after \"$keys\""
+      break
+    fi
     # The screen fades in, asks the demo server and draws its pictures.
     shoot_until "$id" "$OUT/$lang-$name-$n.png" "$E2E_DEADLINE" screen_drawn "$start" "$side" >/dev/null
     settle "$id"
@@ -128,18 +137,23 @@ road() {
 rm -f "$OUT"/*.png "$OUT"/*.log
 start_server "$WORK/server"
 # Down from nothing focused reaches the top bar's first button (watched), the next button in
-# reading order is favourites; Down again reaches the carousel's strip, and once more the first
-# channel button, the next one is the compilations. Reading order runs right to left in Uyghur.
+# reading order is favourites. Down from the top bar reaches the side panel's nearer sign-in
+# buttons (the nearest row below, though not straight below), Down again the second; the next
+# in reading order from there is the carousel's strip (Chinese) or its play button (Uyghur), and
+# Down from either the first channel button; the next one is the compilations. Reading order
+# runs right to left in Uyghur.
 # The side menu's last entry is the programmes: in Chinese the menu lies left of the top bar's
 # first button; in Uyghur it is reached from the first channel button (the nearest entry to its
-# right is the fourth); Down stays on the last entry.
+# right, the third or the fourth as far as the page has scrolled); Down stays on the last entry,
+# so the walk presses it more often than the menu has entries below.
 for lang in zh ug; do
-  next=Right programmes="Down Left Down Down Down Down Down Down Return"
-  [ "$lang" = ug ] && next=Left programmes="Down Right Down Right Down Down Down Return"
-  road "$lang" collection "Down Down Down $next Return" "Down Return" SCROLL
-  road "$lang" collections "Down Down Down $next Return" SCROLL
-  road "$lang" favourites "Down $next Return"
-  road "$lang" programmes "$programmes" "Down Right"
+  next=Right programmes="Down Left Down Down Down Down Down Down Down Down Down Return"
+  [ "$lang" = ug ] && next=Left programmes="Down Right Down Right Down Down Down Down Down Down Return"
+  compilations="Down Down Down $next Down $next Return|/qolpantoplam"
+  road "$lang" collection "$compilations" "Down Return|/qolpantoplamitem" SCROLL
+  road "$lang" collections "$compilations" SCROLL
+  road "$lang" favourites "Down $next Return|/common"
+  road "$lang" programmes "$programmes|/programs" "Down Right"
 done
 stop_server
 
