@@ -272,7 +272,8 @@ private slots:
         QVERIFY(!session()->isPlaying());
     }
 
-    // Start positions: "previewPos", else the stored record for members only.
+    // Start positions: "previewPos", else the stored record for members only; sought once the
+    // source has had 800 ms, or where the player waits for its source to open, once it has.
     void startPositions_data()
     {
         QTest::addColumn<QString>("player");
@@ -280,7 +281,7 @@ private slots:
         QTest::addColumn<QVariant>("preview");
         QTest::addColumn<int>("recordPos");  // -1: no record
         QTest::addColumn<QString>("seek");   // empty: no seek
-        for (const char *player : {"desktopLong", "desktopShort"}) {
+        for (const char *player : {"desktopLong", "desktopShort", "tvMain"}) {
             auto row = [player](const char *name) -> QTestData & { return QTest::addRow("%s: %s", player, name) << QString::fromLatin1(player); };
             row("member resumes") << 30 << QVariant() << 240 << "seek 240000";
             row("member, previewPos 0") << 30 << QVariant(0) << 240 << "seek 240000";
@@ -305,6 +306,7 @@ private slots:
         QVERIFY(open(title(1), preview));
         advance(700);
         QVERIFY(seeks(engine()).isEmpty());
+        opened();
         advance(109);
         QCOMPARE(seeks(engine()), seek.isEmpty() ? QStringList() : QStringList{seek});
     }
@@ -514,24 +516,28 @@ private slots:
     }
 
     // Stall: the same second while playing for 5 s seeks one back and the hint shows 3 s later,
-    // where the player watches for it.
+    // where the player watches for it (on its tick, or on the positions its engine reports).
     void stall_data()
     {
         QTest::addColumn<QString>("player");
-        QTest::addColumn<bool>("watches");
-        QTest::newRow("desktopLong") << "desktopLong" << true;
-        QTest::newRow("desktopShort: no watchdog") << "desktopShort" << false;
-        QTest::newRow("tvShort: no watchdog") << "tvShort" << false;
+        QTest::addColumn<QString>("nudge");  // empty: no watchdog
+        QTest::newRow("desktopLong: from the stuck second") << "desktopLong" << "seek 99000";
+        QTest::newRow("tvMain: from the reported position") << "tvMain" << "seek 99300";
+        QTest::newRow("desktopShort: no watchdog") << "desktopShort" << QString();
+        QTest::newRow("tvShort: no watchdog") << "tvShort" << QString();
     }
     void stall()
     {
-        QFETCH(bool, watches);
+        QFETCH(QString, nudge);
+        const bool watches = !nudge.isEmpty();
         QVERIFY(open(title(1)));
         start(100'300);
-        advance(1000);
-        advance(1000);
-        advance(5000);
-        QCOMPARE(seeks(engine()), watches ? QStringList{"seek 99000"} : QStringList());
+        // The engine keeps reporting the one position, every second for 7 s.
+        for (int second = 0; second < 7; ++second) {
+            advance(1000);
+            engine()->emitPosition(100'300, 3600'000);
+        }
+        QCOMPARE(seeks(engine()), watches ? QStringList{nudge} : QStringList());
         advance(3000);
         QCOMPARE(session()->stuckHint(), watches);
         engine()->emitPosition(101'000, 3600'000);

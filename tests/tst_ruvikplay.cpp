@@ -624,9 +624,9 @@ private slots:
         QCOMPARE(engine()->seeks(), QStringList{"seek 41700"});
         engine()->seekTo(42'300);  // it stays on the same second
         advance(3000);
-        QVERIFY(player->stallHintVisible());
+        QVERIFY(player->session()->stuckHint());
         advance(5000);
-        QVERIFY(!player->stallHintVisible());
+        QVERIFY(!player->session()->stuckHint());
     }
 
     // 95 episodes at index 47: page 41-80 of three tabs, episode 48 focused.
@@ -705,6 +705,8 @@ private slots:
         prepare();
         engine()->at(1000);
         engine()->report(IjkPlayerState::Completed);
+        // On the same engine, opened again.
+        QCOMPARE(m_engines.size(), 1);
         QCOMPARE(engine()->source, QStringLiteral("https://media.test/e2.mp4"));
         QCOMPARE(LoadingService::instance()->message(), QStringLiteral("كىيىنكى قىسىمغا يۆتكەلدى"));
         prepare();
@@ -861,7 +863,7 @@ private slots:
                                  {"qisim", QVariantList{QVariantMap{{"id", 901}, {"url", url}, {"coin", 0}}}}};
         RuvikPlayState *player = open(detail, 55);
         QVERIFY(player);
-        auto *mpv = qobject_cast<IjkMediaPlayer *>(player->player());
+        auto *mpv = qobject_cast<IjkMediaPlayer *>(player->session()->engine());
         QVERIFY(mpv);
         QCOMPARE(mpv->option(4, "start-on-prepared").toInt(), 0);
         // Judged on the positions the engine reports, however long the machine takes: no record

@@ -66,21 +66,28 @@ void PlayerSession::resetSource()
 bool PlayerSession::makeEngine(const QString &url, const QStringList &options,
                                const std::function<void(PlayerEngine *)> &beforeOpen)
 {
-    releaseEngine();
+    const bool reuse = m_policy.reusesEngine && m_engine;
+    if (!reuse)
+        releaseEngine();
     const quint64 generation = m_generation.advance();
-    PlayerEngine *engine = EngineFactory::create(m_policy.backend, this);
-    m_engine = engine;
-    const quint64 bound = generation;
-    connect(engine, &PlayerEngine::positionChanged, this,
-            [this, bound](qint64 p, qint64 d) { onPosition(bound, p, d); });
-    connect(engine, &PlayerEngine::playbackChanged, this,
-            [this, bound](PlayerEngine::Playback playback) { onPlayback(bound, playback); });
-    connect(engine, &PlayerEngine::videoSizeChanged, this,
-            [this, bound](int w, int h) { onVideoSize(bound, w, h); });
+    if (!reuse) {
+        PlayerEngine *engine = EngineFactory::create(m_policy.backend, this);
+        m_engine = engine;
+        const quint64 bound = generation;
+        connect(engine, &PlayerEngine::positionChanged, this,
+                [this, bound](qint64 p, qint64 d) { onPosition(eventGeneration(bound), p, d); });
+        connect(engine, &PlayerEngine::playbackChanged, this, [this, bound](PlayerEngine::Playback playback) {
+            onPlayback(eventGeneration(bound), playback);
+        });
+        connect(engine, &PlayerEngine::videoSizeChanged, this,
+                [this, bound](int w, int h) { onVideoSize(eventGeneration(bound), w, h); });
+    }
+    PlayerEngine *engine = m_engine;
     m_settingsApplied = false;
     applySettings();
     setOpening(true);
-    emit engineChanged();
+    if (!reuse)
+        emit engineChanged();
     emit secondChanged();
     emit progressChanged();
     if (beforeOpen)
@@ -318,10 +325,12 @@ void PlayerSession::applySettings()
 
 // ---- the tick: resume, gate, countdown, watchdog --------------------------------------------
 
-void PlayerSession::setTitle(std::function<QVariantMap()> detail, std::function<int()> episodeIndex)
+void PlayerSession::setTitle(std::function<QVariantMap()> detail, std::function<int()> episodeIndex,
+                             std::function<bool()> played)
 {
     m_detail = std::move(detail);
     m_episodeIndex = std::move(episodeIndex);
+    m_played = std::move(played);
 }
 
 void PlayerSession::blockGate() { m_gate.check(true, false, 0, 0); }
@@ -348,16 +357,18 @@ void PlayerSession::tick()
     const bool paid = playback::isPaidEpisode(episode);
     const bool member = playback::isMember(detail.value(QStringLiteral("user")));
     const int minutes = m_policy.freeMinutes ? playback::freeMinutes(detail) : 0;
-    if (!episode.isEmpty())
+    if (!episode.isEmpty() && (!m_played || m_played()))
         playback::saveResume(episode.value(QStringLiteral("id")), s, durationSeconds(), m_policy.resume);
-    if (!detail.isEmpty() && (minutes > 0 || m_policy.gatesWithoutFreeMinutes)
-        && m_gate.check(paid, member, minutes, m_positionMs)) {
-        if (m_playing)
-            pause();
-        emit freeTimeUp();
+    if (m_policy.gates) {
+        if (!detail.isEmpty() && (minutes > 0 || m_policy.gatesWithoutFreeMinutes)
+            && m_gate.check(paid, member, minutes, m_positionMs)) {
+            if (m_playing)
+                pause();
+            emit freeTimeUp();
+        }
+        if (m_policy.countdownEverySeconds <= 1 || s % m_policy.countdownEverySeconds == 0)
+            setFreeTimeLeft(playback::freeTimeLeft(paid, member, minutes, s));
     }
-    if (m_policy.countdownEverySeconds <= 1 || s % m_policy.countdownEverySeconds == 0)
-        setFreeTimeLeft(playback::freeTimeLeft(paid, member, minutes, s));
 
     if (m_policy.stallMs > 0) {
         if (m_lastTickSecond < 0 || s != m_lastTickSecond || !m_playing) {
@@ -379,7 +390,10 @@ void PlayerSession::onStall()
     const qint64 k = m_stuckSecond;
     if (positionSeconds() != k || !m_playing || !m_engine)
         return;
-    m_engine->seek((k > 1 ? k - 1 : k) * 1000);
+    if (m_policy.nudgesFromPosition)
+        m_engine->seek(m_positionMs <= 1000 ? m_positionMs : m_positionMs - 1000);
+    else
+        m_engine->seek((k > 1 ? k - 1 : k) * 1000);
     QObject *context = m_host ? m_host->guard() : this;
     m_generation.later(context, m_policy.stallHintDelayMs, [this, k, context] {
         if (positionSeconds() != k || !m_playing)

@@ -58,6 +58,15 @@ struct SessionPolicy {
     // A title without free minutes stops a paid episode at once; false: it stops nothing (the
     // player refuses such an episode before it opens).
     bool gatesWithoutFreeMinutes = true;
+    // The session runs the free-time gate and its countdown; false: the screen keeps them beside
+    // the session (its own dialogs), and the tick only files and watches.
+    bool gates = true;
+    // One engine for the screen's life, opened again for every episode and quality; false: a
+    // new engine for every source.
+    bool reusesEngine = false;
+    // The stall watchdog nudges back a second from the reported position; false: from the start
+    // of the stuck second.
+    bool nudgesFromPosition = false;
 
     // The desktop long-form player: libVLC, free minutes, the stall watchdog.
     static SessionPolicy desktopLong() { return {}; }
@@ -81,15 +90,21 @@ struct SessionPolicy {
         return policy;
     }
     // The main television player: libmpv, one engine opened again for every source, positions
-    // filed every 30 s clear of the long-title margins, free minutes with the countdown
-    // refreshed every 5 s, and the stall watchdog.
+    // filed every 30 s clear of the long-title margins, judged at every report of the engine;
+    // free minutes with the countdown refreshed every 5 s, kept by the screen; the screen says
+    // when a source has started; the stall watchdog nudges back from the reported position.
     static SessionPolicy tvMain()
     {
         SessionPolicy policy;
         policy.backend = EngineFactory::Backend::LibMpv;
         policy.resume = ResumePolicy::longTitles();
+        policy.ticks = false;
         policy.countdownEverySeconds = 5;
         policy.carriesSettings = false;
+        policy.screenMarksStart = true;
+        policy.gates = false;
+        policy.reusesEngine = true;
+        policy.nudgesFromPosition = true;
         return policy;
     }
     // The second television player: the platform's own player, a new one per source; it
@@ -191,6 +206,8 @@ public:
     void keepWithin(int count);
 
     // --- Opening ------------------------------------------------------------------------------
+    // Each open below makes a new engine, or with reusesEngine opens the one there is again;
+    // engineChanged tells only of a new one.
     // A new engine for episode index: the old one goes, the generation advances, the gate opens
     // again, and startSeconds (above 0) is sought once the open has had startSeekDelayMs.
     PlayerEngine *openEpisode(int index, const QString &url, qint64 startSeconds = 0,
@@ -233,7 +250,10 @@ public:
     // Where the session reads, at each tick, the title's record ("user", "VideoFreeTime") and the
     // index of the playing episode in its "qisim" (its "id" files the resume record, its "coin"
     // makes it paid). Read afresh each time, so a reloaded record counts at once.
-    void setTitle(std::function<QVariantMap()> detail, std::function<int()> episodeIndex);
+    // played (may be empty) says whether the playing source has played yet: nothing is filed
+    // before it has.
+    void setTitle(std::function<QVariantMap()> detail, std::function<int()> episodeIndex,
+                  std::function<bool()> played = {});
     bool gateBlocked() const { return m_gate.isBlocked(); }
     // A check found the viewer may watch now: the gate may fire again.
     void clearGate() { m_gate.reset(); }
@@ -267,6 +287,9 @@ signals:
 
 private:
     bool makeEngine(const QString &url, const QStringList &options, const std::function<void(PlayerEngine *)> &beforeOpen);
+    // The generation an event of the engine made for bound belongs to: the current one when the
+    // engine is opened again for every source.
+    quint64 eventGeneration(quint64 bound) const { return m_policy.reusesEngine ? m_generation.current() : bound; }
     void resetSource();
     void onPosition(quint64 generation, qint64 positionMs, qint64 lengthMs);
     void onVideoSize(quint64 generation, int width, int height);
@@ -303,6 +326,7 @@ private:
 
     std::function<QVariantMap()> m_detail;
     std::function<int()> m_episodeIndex;
+    std::function<bool()> m_played;
     playback::FreeTimeGate m_gate;
     int m_freeTimeLeft = -1;
 

@@ -76,14 +76,14 @@ BasePage {
                 id: video
                 objectName: "videoView"
                 anchors.fill: parent
-                player: page.pageState.player
+                player: page.pageState.session.engine
                 fit: page.pageState.fit
 
                 // The control panel, its fields in the panel's order.
                 RuvikPanel2 {
                     id: panel
                     anchors.fill: parent
-                    player: page.pageState.player
+                    player: page.pageState.session.engine
                     panelVisible: page.pageState.panelVisible
                     seekPreviewVisible: page.pageState.remote.previewVisible
                     pendingSeekOffset: page.pageState.remote.pendingOffset
@@ -150,7 +150,7 @@ BasePage {
             color: "#B3000000"
             width: hintText.implicitWidth + 60 * page.uw
             height: hintText.implicitHeight + 40 * page.uh
-            opacity: page.pageState.stallHintVisible ? 1 : 0
+            opacity: page.pageState.session.stuckHint ? 1 : 0
             visible: opacity > 0
             Behavior on opacity { NumberAnimation { duration: 600 } }
 

@@ -10,16 +10,12 @@
 #include "platform/FocusSystem.h"
 #include "platform/Navigator.h"
 #include "platform/TimeService.h"
-#include "playback/EngineFactory.h"
 #include "playback/AssignChanged.h"
 #include "playback/PlaybackRules.h"
 #include "playback/TvSettingRows.h"
 
-#include <QFile>
-#include <QJsonDocument>
 #include <QLoggingCategory>
 
-#include <cmath>
 #include <utility>
 
 // Every seek the screen makes, for the end-to-end checks (QT_LOGGING_RULES="sarvek.player.info=true").
@@ -41,6 +37,13 @@ constexpr PlayerChoice kPlayers[] = {
     {"1", "بىرىنچى قويغۇچ", "第一播放器"},
     {"2", "ئىككىنچى قويغۇچ", "第二播放器"},
 };
+
+// A started episode is the current one where the rest of the program reads it.
+void commitIndex(int index)
+{
+    if (Controller *controller = Utils::Commoncontroller())
+        controller->setQisimIndex(index);
+}
 
 constexpr int kFormat = 1;
 constexpr int kCodec = 2;
@@ -87,7 +90,10 @@ QStringList RuvikPlayState::engineOptions()
     return texts;
 }
 
-bool RuvikPlayState::shouldSaveProgress(qint64 s, qint64 d) { return tvplay::kMainResume.shouldSave(s, d); }
+bool RuvikPlayState::shouldSaveProgress(qint64 s, qint64 d)
+{
+    return playback::SessionPolicy::tvMain().resume.shouldSave(s, d);
+}
 
 // The reminders (end, failure, broken address, membership) and the five settings.
 const QUrl &RuvikPlayState::dialogUrl()
@@ -105,18 +111,14 @@ const QUrl &RuvikPlayState::settingDialogUrl()
 RuvikPlayState::RuvikPlayState(const QVariantMap &arguments, QObject *parent)
     : PageState(parent),
       m_args(arguments),
-      m_episodes(0, [](int index) {
-          if (Controller *controller = Utils::Commoncontroller())
-              controller->setQisimIndex(index);
-      }),
-      m_stallTimer(makeTimer(true)),
-      m_remote(new TvRemote(this, {[this] { return m_player ? m_player->position() : 0; },
-                                   [this] { return m_player ? m_player->length() : 0; },
+      m_session(new PlayerSession(this, playback::SessionPolicy::tvMain(), commitIndex)),
+      m_remote(new TvRemote(this, {[this] { return engine() ? engine()->position() : 0; },
+                                   [this] { return engine() ? engine()->length() : 0; },
                                    [this](qint64 ms) { seekEngine(ms); },
                                    // A gathered seek belongs to the source playing now.
                                    [this]() -> std::function<bool()> {
-                                       return [this, generation = m_generation.current()] {
-                                           return m_player && m_generation.isCurrent(generation);
+                                       return [this, generation = m_session->generation().current()] {
+                                           return engine() && m_session->generation().isCurrent(generation);
                                        };
                                    }})),
       m_screenFocus(new FocusHandle(this)),
@@ -124,11 +126,11 @@ RuvikPlayState::RuvikPlayState(const QVariantMap &arguments, QObject *parent)
       m_gate(new TvFreeTimeGate(this, m_steps,
                                 {[this] { return m_detail; }, [this] { return m_source.index; }, [this] {
                                      if (engineState() == Playback::Playing)
-                                         m_player->pause();
+                                         m_session->pause();
                                  },
                                  [this] {
                                      if (engineState() == Playback::Paused)
-                                         m_player->play();
+                                         m_session->play();
                                  },
                                  [this](const QVariantMap &detail) { setDetail(detail); },
                                  [this] { return openDialog(QStringLiteral("vip"), true); }, [this] { return m_leaving; },
@@ -136,15 +138,21 @@ RuvikPlayState::RuvikPlayState(const QVariantMap &arguments, QObject *parent)
 {
     connect(m_steps, &EntitlementGate::dialogOpened, this, &RuvikPlayState::dialogOpened);
     connect(m_remote, &TvRemote::dragEnded, this, &RuvikPlayState::showState);
-    connect(m_stallTimer, &ServiceTimer::timeout, this, [this] { onStall(m_stallGeneration, m_stallSecond); });
+    connect(m_session, &PlayerSession::engineChanged, this, [this] {
+        if (engine())
+            listen(engine());
+    });
+    connect(m_session, &PlayerSession::indexCommitted, this, &RuvikPlayState::titleChanged);
+    // The position is filed under the episode whose source plays, once it has played.
+    m_session->setTitle([this] { return m_detail; }, [this] { return m_source.index; },
+                        [this] { return m_source.progress.played(); });
 
     if (Navigator *nav = navigator())
         nav->addBackInterceptor([this] { return handleBack(); }, this);
-    connect(this, &PageState::closed, this, [this] { releaseEngine(); });
 
     const tvplay::TitleStart start = tvplay::titleStart(m_args);
     m_detail = start.detail;
-    m_episodes.reset(start.index);
+    m_session->resetIndex(start.index);
     m_source.index = start.index;
     m_qualityName = playback::firstQualityName(playingEpisode());
     // The quality the other player was showing comes along with the title.
@@ -154,11 +162,7 @@ RuvikPlayState::RuvikPlayState(const QVariantMap &arguments, QObject *parent)
                               Qt::QueuedConnection);
 }
 
-RuvikPlayState::~RuvikPlayState()
-{
-    releaseEngine();
-    m_screenFocus->dispose();
-}
+RuvikPlayState::~RuvikPlayState() { m_screenFocus->dispose(); }
 
 // ---- texts ----------------------------------------------------------------------------------
 
@@ -211,17 +215,17 @@ QString RuvikPlayState::fit() const { return tvplay::fitName(m_aspectIndex); }
 
 QVariantMap RuvikPlayState::playingEpisode() const { return playback::episodeAt(m_detail, m_source.index); }
 
-qint64 RuvikPlayState::positionSeconds() const { return m_player ? m_player->position() / 1000 : 0; }
+qint64 RuvikPlayState::positionSeconds() const { return engine() ? engine()->position() / 1000 : 0; }
 
-qint64 RuvikPlayState::durationSeconds() const { return m_player ? m_player->length() / 1000 : 0; }
+qint64 RuvikPlayState::durationSeconds() const { return engine() ? engine()->length() / 1000 : 0; }
 
 bool RuvikPlayState::playable() const
 {
     const Playback state = engineState();
-    return m_player && m_source.opened && state != Playback::Error && state != Playback::Stopped;
+    return engine() && m_source.opened && state != Playback::Error && state != Playback::Stopped;
 }
 
-RuvikPlayState::Playback RuvikPlayState::engineState() const { return m_player ? m_player->playback() : Playback::Idle; }
+RuvikPlayState::Playback RuvikPlayState::engineState() const { return engine() ? engine()->playback() : Playback::Idle; }
 
 // ---- starting sources -----------------------------------------------------------------------
 
@@ -235,24 +239,26 @@ void RuvikPlayState::initPlayer(const QString &address, qint64 start)
         showBadAddress(episode.isEmpty() ? QStringLiteral("no episode") : QStringLiteral("empty address"));
         return;
     }
-    PlayerEngine *engine = EngineFactory::create(m_policy.backend, this);
-    m_player = engine;
-    connect(engine, &PlayerEngine::positionChanged, this, [this] { onPositionUpdate(m_generation.current()); });
-    connect(engine, &PlayerEngine::playbackChanged, this, [this] { onEngineChange(m_generation.current()); });
-    connect(engine, &PlayerEngine::failed, this, [this] { onEngineChange(m_generation.current()); });
+    startSource(address, start, m_source.index, m_source.qualityName, true);
+}
+
+void RuvikPlayState::listen(PlayerEngine *engine)
+{
+    // The engine is opened again for every source: what it reports belongs to the current one.
+    auto changed = [this] { onEngineChange(m_session->generation().current()); };
+    connect(engine, &PlayerEngine::positionChanged, this, [this] { onPositionUpdate(); });
+    connect(engine, &PlayerEngine::playbackChanged, this, changed);
+    connect(engine, &PlayerEngine::failed, this, changed);
     connect(engine, &PlayerEngine::opened, this, [this] {
         m_source.opened = true;
         // The engine takes seeks once it has finished telling it opened.
-        const quint64 generation = m_generation.current();
+        const quint64 generation = m_session->generation().current();
         QMetaObject::invokeMethod(guard(), [this, generation] { onEngineChange(generation); }, Qt::QueuedConnection);
     });
-    connect(engine, &PlayerEngine::videoSizeChanged, this, [this] {
+    connect(engine, &PlayerEngine::videoSizeChanged, this, [this, changed] {
         m_source.progress.picture();
-        onEngineChange(m_generation.current());
+        changed();
     });
-    emit playerChanged();
-
-    startSource(address, start, m_source.index, m_source.qualityName);
 }
 
 bool RuvikPlayState::init(const QString &url, qint64 startSeconds)
@@ -260,30 +266,24 @@ bool RuvikPlayState::init(const QString &url, qint64 startSeconds)
     return startSource(url, startSeconds, m_source.index, m_source.qualityName);
 }
 
-bool RuvikPlayState::startSource(const QString &url, qint64 startSeconds, int index, const QString &quality)
+bool RuvikPlayState::startSource(const QString &url, qint64 startSeconds, int index, const QString &quality, bool first)
 {
-    if (m_isStarting || !m_player || !isOpen())
+    if (m_isStarting || (!first && !engine()) || !isOpen())
         return false;
     setStarting(true);
-    m_lastSecond = -1;
-    m_stallTimer->stop();
-    setStallHint(false);
     m_gate->reset();
     m_pendingStart = startSeconds;
-
-    const quint64 generation = m_generation.advance();
-    m_source = Source{generation, index, quality, startSeconds, false, false, {}};
+    m_source = Source{index, quality, startSeconds, false, {}};
     m_source.progress.begin(startSeconds * 1000);
-    m_episodes.begin(index, generation);
     // A start position waits paused for its seek; without one the source plays by itself.
     QStringList options = engineOptions();
     options << QStringLiteral("%1:start-on-prepared=%2").arg(kPlayer).arg(startSeconds < 1 ? 1 : 0);
     m_opening = true;
-    const bool opening = m_player->open(url, options);
+    const bool opening = m_session->openEpisodeSource(index, url, options, {});
     m_opening = false;
     if (!opening) {
-        m_episodes.failed(generation);
-        showBadAddress(m_player->failureReason());
+        m_session->abandonOpen();
+        showBadAddress(engine()->failureReason());
         return false;
     }
     return true;
@@ -291,7 +291,7 @@ bool RuvikPlayState::startSource(const QString &url, qint64 startSeconds, int in
 
 void RuvikPlayState::onPrepared(quint64 generation)
 {
-    if (!m_isStarting || generation != m_source.generation)
+    if (!m_isStarting || !m_session->generation().isCurrent(generation))
         return;
     setStarting(false);
     if (m_source.start > 0 && playable()) {
@@ -308,39 +308,40 @@ void RuvikPlayState::onPrepared(quint64 generation)
 
 void RuvikPlayState::sourceStarted(quint64 generation)
 {
-    if (m_source.started || generation != m_source.generation)
+    if (m_session->isStarted() || !m_session->generation().isCurrent(generation))
         return;
-    m_source.started = true;
-    if (m_episodes.started(generation))
-        emit titleChanged();
+    // The episode being opened becomes the current one (indexCommitted: the title changes).
+    m_session->markOpened();
     setQualityName(m_source.qualityName);
 }
 
 void RuvikPlayState::sourceFailed(quint64 generation)
 {
-    if (generation != m_source.generation)
+    if (!m_session->generation().isCurrent(generation))
         return;
     setStarting(false);
-    if (!m_source.started && m_episodes.failed(generation)) {
+    if (!m_session->isStarted()) {
         // Back to the episode that is still the current one.
-        m_source.index = m_episodes.committedIndex();
+        m_session->abandonOpen();
+        m_source.index = m_session->committedIndex();
         m_source.qualityName = m_qualityName;
     }
 }
 
 void RuvikPlayState::seekEngine(qint64 ms)
 {
-    if (!m_player)
+    if (!engine())
         return;
     qCInfo(lcPlayer) << "ruvikplay: seek to" << ms << "ms";
-    m_player->seek(ms);
+    m_session->seek(ms);
 }
 
 // ---- the engine's reports -------------------------------------------------------------------
 
-void RuvikPlayState::onPositionUpdate(quint64 generation)
+void RuvikPlayState::onPositionUpdate()
 {
-    if (!isOpen() || !m_player || generation != m_source.generation)
+    PlayerEngine *player = engine();
+    if (!isOpen() || !player)
         return;
     if (m_pendingStart != 0 && playable()) {
         // Taken before the seek: the engine reports the position it seeks to at once.
@@ -349,48 +350,19 @@ void RuvikPlayState::onPositionUpdate(quint64 generation)
         seekEngine(start * 1000);
         return;
     }
+    m_source.progress.position(player->position());
+    m_gate->check(player->position());
     const qint64 s = positionSeconds();
-    m_source.progress.position(m_player->position());
-    const qint64 d = durationSeconds();
-    // Filed under the episode whose source is playing, once it has started.
-    if (m_source.started && m_source.progress.played())
-        playback::saveResume(playingEpisode().value(QStringLiteral("id")), s, d, m_policy.resume);
-    m_gate->check(m_player->position());
-    if (s % m_policy.countdownEverySeconds == 0)
+    if (s % m_session->policy().countdownEverySeconds == 0)
         m_gate->updateCountdown(s);
-
-    const bool started = engineState() == Playback::Playing;
-    if (m_lastSecond < 0 || s != m_lastSecond || !started) {
-        m_stallTimer->stop();
-        setStallHint(false);
-    } else if (!m_stallTimer->isActive() && !m_stallHintVisible) {
-        m_stallGeneration = generation;
-        m_stallSecond = s;
-        m_stallTimer->start(m_policy.stallMs);
-    }
-    m_lastSecond = s;
-}
-
-void RuvikPlayState::onStall(quint64 generation, qint64 second)
-{
-    if (!isOpen() || !m_player || !m_generation.isCurrent(generation))
-        return;
-    if (positionSeconds() != second || engineState() != Playback::Playing)
-        return;
-    const qint64 position = m_player->position();
-    seekEngine(position <= 1000 ? position : position - 1000);
-    m_generation.later(guard(), m_policy.stallHintDelayMs, [this, second] {
-        if (!m_player || positionSeconds() != second || engineState() != Playback::Playing)
-            return;
-        setStallHint(true);
-        m_generation.later(guard(), m_policy.stallHintMs, [this] { setStallHint(false); });
-    });
+    // The resume record and the stall watchdog, at every report rather than on a tick.
+    m_session->judge();
 }
 
 void RuvikPlayState::onEngineChange(quint64 generation)
 {
     // What open() reports while it runs (the old source let go, a refusal) is answered there.
-    if (m_opening || !isOpen() || !m_player || generation != m_source.generation)
+    if (m_opening || !isOpen() || !engine() || !m_session->generation().isCurrent(generation))
         return;
     const Playback state = engineState();
     if (state == Playback::Error) {
@@ -405,7 +377,7 @@ void RuvikPlayState::onEngineChange(quint64 generation)
         sourceStarted(generation);
     // A start that went around the gate (the panel's own buttons): paused again, the dialog again.
     if (state == Playback::Playing && m_gate->isBlocked() && !m_gate->entitled()) {
-        m_player->pause();
+        m_session->pause();
         m_gate->ask();
         return;
     }
@@ -414,8 +386,8 @@ void RuvikPlayState::onEngineChange(quint64 generation)
         if (!m_source.progress.played()) {
             sourceFailed(generation);
             if (!m_leaving)
-                showBadAddress(m_player->failureReason().isEmpty() ? QStringLiteral("the stream ended without playing")
-                                                                   : m_player->failureReason());
+                showBadAddress(engine()->failureReason().isEmpty() ? QStringLiteral("the stream ended without playing")
+                                                                   : engine()->failureReason());
             return;
         }
         nextEpisode();
@@ -427,7 +399,7 @@ void RuvikPlayState::onEngineChange(quint64 generation)
 
 void RuvikPlayState::nextEpisode()
 {
-    const int index = m_episodes.committedIndex();
+    const int index = m_session->committedIndex();
     if (index < episodeCount() - 1) {
         const QVariantMap next = playback::episodeAt(m_detail, index + 1);
         const QString url = Utils::toText(next.value(QStringLiteral("url")));
@@ -441,20 +413,6 @@ void RuvikPlayState::nextEpisode()
         return;
     }
     openDialog(QStringLiteral("end"), false);
-}
-
-void RuvikPlayState::releaseEngine()
-{
-    PlayerEngine *old = m_player;
-    if (!old)
-        return;
-    m_player = nullptr;
-    disconnect(old, nullptr, this, nullptr);
-    m_stallTimer->stop();
-    // Stopping and freeing happen off the UI thread inside the engine.
-    old->stop();
-    old->release();
-    old->deleteLater();
 }
 
 // ---- keys, panel, gestures ------------------------------------------------------------------
@@ -505,7 +463,7 @@ void RuvikPlayState::doubleTap() { togglePlay(); }
 void RuvikPlayState::togglePlay()
 {
     if (engineState() == Playback::Playing)
-        m_player->pause();
+        m_session->pause();
     else if (engineState() == Playback::Paused)
         requestStart();
 }
@@ -515,10 +473,8 @@ void RuvikPlayState::togglePlay()
 
 void RuvikPlayState::requestStart()
 {
-    if (!m_player)
-        return;
-    if (!m_gate->holds())
-        m_player->play();
+    if (engine() && !m_gate->holds())
+        m_session->play();
 }
 
 bool RuvikPlayState::isReloading() const { return m_steps->isReloading(); }
@@ -533,7 +489,7 @@ void RuvikPlayState::openVip(bool fromGate)
             // Back from the membership page: playback resumes for a member only.
             if (playback::isMember(detail.value(QStringLiteral("user")))) {
                 if (engineState() == Playback::Paused)
-                    m_player->play();
+                    m_session->play();
             } else if (!m_gate->entitled()) {
                 m_gate->showVipDialog();
             }
@@ -616,8 +572,8 @@ DialogHandle *RuvikPlayState::openSetting(const QString &kind, bool pause)
 {
     if (m_settingDialog && m_settingDialog->isOpen())
         return nullptr;
-    if (pause && m_player && engineState() == Playback::Playing)
-        m_player->pause();
+    if (pause && engineState() == Playback::Playing)
+        m_session->pause();
     DialogHandle *handle = openDialog(kind, false);
     if (!handle)
         return nullptr;
@@ -759,11 +715,7 @@ void RuvikPlayState::chooseSpeed(qreal rate)
         m_settingDialog->close();
 }
 
-void RuvikPlayState::seek(qreal rate)
-{
-    if (m_player)
-        m_player->setRate(rate);
-}
+void RuvikPlayState::seek(qreal rate) { m_session->setRate(rate); }
 
 void RuvikPlayState::chooseEpisode(int index)
 {
@@ -802,8 +754,8 @@ void RuvikPlayState::choosePlayer(const QString &key)
     if (m_settingDialog)
         m_settingDialog->close();
     const qint64 position = positionSeconds();
-    if (m_player)
-        m_player->stop();
+    if (engine())
+        engine()->stop();
     QVariantMap args = PlayArgs::make(m_detail, position);
     args.insert(tvplay::kQualityArg, m_qualityName);
     QMetaObject::invokeMethod(guard(), [this, args] {
@@ -850,8 +802,7 @@ void RuvikPlayState::setDetail(const QVariantMap &detail)
     const int count = std::max(1, episodeCount());
     if (m_source.index >= count)
         m_source.index = 0;
-    if (currentIndex() >= count)
-        m_episodes.reset(0);
+    m_session->keepWithin(count);
     emit detailChanged();
     emit titleChanged();
 }
@@ -866,12 +817,6 @@ void RuvikPlayState::setStarting(bool on)
 {
     if (playback::assignChanged(m_isStarting, on))
         emit startingChanged();
-}
-
-void RuvikPlayState::setStallHint(bool on)
-{
-    if (playback::assignChanged(m_stallHintVisible, on))
-        emit stallHintChanged();
 }
 
 void RuvikPlayState::setQualityName(const QString &name)

@@ -1,8 +1,10 @@
 // The main television player behind "/ruvikplayer": one episode of a title at a time on one
 // libmpv engine, started at the title page's position or at the stored resume position; it
-// saves the position every 30 s, moves on to the next episode, watches for stalls, applies the
-// free-time gate, answers the remote's keys and the gestures over the picture, and opens the five
-// setting dialogs of the control panel. RuvikPlayPage.qml draws what this holds; every rule is here.
+// moves on to the next episode, applies the free-time gate, answers the remote's keys and the
+// gestures over the picture, and opens the five setting dialogs of the control panel. Its
+// session (playback/PlayerSession, policy tvMain) holds the engine, its generation and the
+// episode switch, files the position every 30 s and watches for stalls. RuvikPlayPage.qml draws
+// what this holds; every rule is here.
 //
 // Sources are started one at a time (isStarting). The episode index, the quality name and the
 // resume records follow a new source only once it has started, so a refused, failed or dropped
@@ -11,10 +13,7 @@
 #pragma once
 
 #include "platform/PageState.h"
-#include "playback/EngineGeneration.h"
 #include "playback/EntitlementGate.h"
-#include "playback/EpisodeSwitch.h"
-#include "playback/PlayerEngine.h"
 #include "playback/PlayerSession.h"
 #include "playback/TvFreeTimeGate.h"
 #include "playback/TvRemote.h"
@@ -30,7 +29,6 @@
 
 class DialogHandle;
 class FocusHandle;
-class ServiceTimer;
 
 class RuvikPlayState : public PageState {
     Q_OBJECT
@@ -45,11 +43,11 @@ class RuvikPlayState : public PageState {
     // Texts that do not change while the screen is open, by key.
     Q_PROPERTY(QVariantMap texts READ texts CONSTANT)
 
-    // The engine (null when no source could be started at all), and whether a source is being
-    // opened: the picture waits under a spinner (none on a screen left without a source).
-    Q_PROPERTY(PlayerEngine *player READ player NOTIFY playerChanged)
+    // The engine (null when no source could be started at all) and the stall hint: one session
+    // for the screen's life. Whether a source is being opened: the picture waits under a
+    // spinner (none on a screen left without a source).
+    Q_PROPERTY(PlayerSession *session READ session CONSTANT)
     Q_PROPERTY(bool starting READ isStarting NOTIFY startingChanged)
-    Q_PROPERTY(bool stallHintVisible READ stallHintVisible NOTIFY stallHintChanged)
     // The free-time gate and its countdown.
     Q_PROPERTY(TvFreeTimeGate *freeTime READ freeTime CONSTANT)
 
@@ -94,9 +92,9 @@ public:
     QVariantMap detail() const { return m_detail; }
     bool isZh() const;
     QVariantMap texts() const;
-    PlayerEngine *player() const { return m_player; }
+    PlayerSession *session() const { return m_session; }
     QString panelTitle() const;
-    int currentIndex() const { return m_episodes.committedIndex(); }
+    int currentIndex() const { return m_session->committedIndex(); }
     int episodeCount() const;
     bool multiEpisode() const { return episodeCount() > 1; }
     QString qualityName() const { return m_qualityName; }
@@ -111,7 +109,6 @@ public:
     QString freeTimeText() const { return m_gate->freeTimeText(); }
     bool freeTimeUrgent() const { return m_gate->freeTimeUrgent(); }
     TvFreeTimeGate *freeTime() const { return m_gate; }
-    bool stallHintVisible() const { return m_stallHintVisible; }
     QVariant playbackRate() const { return m_playbackRate; }
     FocusHandle *screenFocus() const { return m_screenFocus; }
     TvRemote *remote() const { return m_remote; }
@@ -119,7 +116,6 @@ public:
     bool isBlocked() const { return m_gate->isBlocked(); }
     bool isReloading() const;
     bool backPressedOnce() const { return m_remote->backPressedOnce(); }
-    quint64 generation() const { return m_generation.current(); }
 
     // The screen's keys (Qt key codes, key-down events only); true when taken.
     Q_INVOKABLE bool handleKey(int qtKey, bool autoRepeat);
@@ -173,12 +169,10 @@ public:
 
 signals:
     void detailChanged();
-    void playerChanged();
     void titleChanged();
     void qualityChanged();
     void panelVisibleChanged();
     void aspectChanged();
-    void stallHintChanged();
     void startingChanged();
     void playbackRateChanged();
     // A dialog of this screen opened: "end", "error", "broken", "vip", "login", or a setting
@@ -186,28 +180,28 @@ signals:
     void dialogOpened(const QString &kind);
 
 private:
+    // The source the engine was last asked to open (whether it started is the session's).
     struct Source {
-        quint64 generation = 0;
         int index = 0;
         QString qualityName;
         qint64 start = 0;
-        bool started = false;
         // The engine said the source is open (it takes seeks and starts).
         bool opened = false;
         tvplay::SourceProgress progress;
     };
 
+    PlayerEngine *engine() const { return m_session->engine(); }
+    void listen(PlayerEngine *engine);
     void initPlayer(const QString &address, qint64 start);
-    bool startSource(const QString &url, qint64 startSeconds, int index, const QString &quality);
+    // first: the start that makes the engine; every later one needs it.
+    bool startSource(const QString &url, qint64 startSeconds, int index, const QString &quality, bool first = false);
     void onPrepared(quint64 generation);
     void sourceStarted(quint64 generation);
     void sourceFailed(quint64 generation);
-    void onPositionUpdate(quint64 generation);
+    void onPositionUpdate();
     void onEngineChange(quint64 generation);
-    void onStall(quint64 generation, qint64 second);
     void seekEngine(qint64 ms);
     void nextEpisode();
-    void releaseEngine();
 
     // The gate.
     void openVip(bool fromGate);
@@ -225,7 +219,6 @@ private:
 
     void setDetail(const QVariantMap &detail);
     void setPanelVisible(bool on);
-    void setStallHint(bool on);
     void setStarting(bool on);
     void setQualityName(const QString &name);
     QVariantMap playingEpisode() const;
@@ -237,20 +230,13 @@ private:
 
     QVariantMap m_args;
     QVariantMap m_detail;
-    QPointer<PlayerEngine> m_player;
+    PlayerSession *m_session;
     // True while open() runs: a refusal there is answered by the start itself.
     bool m_opening = false;
-    // Backend, resume filing, countdown and watchdog timings.
-    const playback::SessionPolicy m_policy = playback::SessionPolicy::tvMain();
-    EngineGeneration m_generation;
-    EpisodeSwitch m_episodes;
     Source m_source;
     QString m_qualityName;
     bool m_isStarting = false;
     qint64 m_pendingStart = 0;
-    qint64 m_lastSecond = -1;
-    quint64 m_stallGeneration = 0;
-    qint64 m_stallSecond = 0;
     bool m_leaving = false;
 
     QPointer<DialogHandle> m_settingDialog;
@@ -260,9 +246,7 @@ private:
     qint64 m_panelHideDeadline = 0;
     QVariant m_playbackRate = 0;
     int m_aspectIndex = 0;
-    bool m_stallHintVisible = false;
 
-    ServiceTimer *m_stallTimer;
     TvRemote *m_remote;
     FocusHandle *m_screenFocus;
     EntitlementGate *m_steps;

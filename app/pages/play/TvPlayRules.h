@@ -18,12 +18,6 @@
 
 namespace tvplay {
 
-// How the main player files positions: every 30 s, 5 minutes clear at both ends of media over
-// 10 minutes, 30 s otherwise.
-inline constexpr playback::ResumePolicy kMainResume = playback::ResumePolicy::longTitles();
-// How the alternative player files them: every 10 s, 30 s clear at both ends.
-inline constexpr playback::ResumePolicy kAlternativeResume{10, 30, 0, 0};
-
 // The last seconds of an episode: a start there shows only the end and moves on at once.
 inline constexpr qint64 kEndMargin = 30;
 
