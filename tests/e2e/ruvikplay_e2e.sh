@@ -47,9 +47,13 @@ run_player() {
   open_app "$home" "$log" "$name" || return
   local id=$WINDOW
   wait_for_home "$id" "$prefs" "$name" || { close_app "$id" "$name"; return; }
-  # Down to the second line of the recommended row, along it to the first series (as the title
-  # page's own end-to-end road does on television), OK.
-  press_keys "$id" Down Down Down Down Down "$along" "$along"
+  # Against the reading order from nothing focused: the carousel's strip; Down: the channel
+  # buttons, then the first line of the recommended row, along it to its fifth title, the series
+  # of one free episode (the way must not pass the strip's current title, which changes with
+  # time, nor the side menu's sign-in buttons, the row nearest below the top bar).
+  local back=Right
+  [ "$along" = Right ] && back=Left
+  press_keys "$id" "$back" Down Down "$along" "$along" "$along" "$along"
   xdotool key --window "$id" Return
   shoot_until "$id" "$OUT/$name-title.png" "$E2E_DEADLINE" title_page_shown \
     || { fail "$name: the title page did not show"; close_app "$id" "$name"; return; }
