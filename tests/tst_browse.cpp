@@ -112,7 +112,13 @@ class BrowseTest : public QObject, private PageFixture {
     }
 
 private slots:
-    void initTestCase() { initSuite(); }
+    void initTestCase() {
+        // The pages are drawn as the program draws them where the display offers no direct
+        // rendering, as here: in software. An OpenGL context for the offscreen windows could not
+        // always be made on a busy machine, and Qt aborts the whole suite when it cannot.
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        initSuite();
+    }
     void init() {
         initTest();
         ScreenScaler::instance()->setWindowSize(1920, 1080);
