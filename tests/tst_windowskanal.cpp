@@ -300,6 +300,12 @@ private slots:
         window.grabWindow().save(shots + QStringLiteral("/paused.png"));
         QTest::keyClick(&window, Qt::Key_Return);
         QTRY_VERIFY(!state->isPaused());
+        QTRY_VERIFY(state->isPlaying());
+        // OK twice at once, before the engine has reported the first: paused, then playing again.
+        QTest::keyClick(&window, Qt::Key_Return);
+        QTest::keyClick(&window, Qt::Key_Return);
+        QVERIFY(!state->isPaused());
+        QTRY_VERIFY(state->isPlaying());
         QTest::keyClick(&window, Qt::Key_Right);
         QTRY_VERIFY(state->isOverlayShown());
         QTRY_COMPARE(testenv::focusedName(window), QStringLiteral("channelRow0"));

@@ -129,12 +129,14 @@ void KanalState::togglePlayPause()
 {
     if (!m_player)
         return;
-    if (m_player->playback() == PlayerEngine::Playback::Playing) {
-        m_player->pause();
-        setPaused(true);
-    } else if (m_player->playback() == PlayerEngine::Playback::Paused) {
+    // A pause the page has shown is undone whatever the engine last told: a second OK can come
+    // before the engine has reported the first.
+    if (isPaused()) {
         m_player->play();
         setPaused(false);
+    } else if (m_player->playback() == PlayerEngine::Playback::Playing) {
+        m_player->pause();
+        setPaused(true);
     }
 }
 

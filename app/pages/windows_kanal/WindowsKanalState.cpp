@@ -99,11 +99,13 @@ void WindowsKanalState::togglePlayPause()
 {
     if (!m_rule.hasStarted() || !engine())
         return;
-    if (m_isPlaying) {
-        m_session->pause();
-        setPaused(true);
-    } else {
+    // The page's own paused state decides, not the engine's last report: a second OK pressed
+    // before the engine has told that it paused resumes, as the pause veil shown promises.
+    if (isPaused()) {
         m_session->play();
         setPaused(false);
+    } else {
+        m_session->pause();
+        setPaused(true);
     }
 }
