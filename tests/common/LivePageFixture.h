@@ -46,16 +46,18 @@ protected:
     bool runSkipSteps(LivePageState *state, const QStringList &steps, const std::function<bool()> &started,
                       int retryMs, int checkMs = 0);
 
-    // A page whose state is a new State, once it has asked for its channels.
     ~LivePageFixture();
 
+    // A page whose state is a new State, once it has asked for its channels and handled the reply.
     template <typename State>
     State *openKanal()
     {
         auto *state = openPage<State>();
-        if (state)
-            (void)QTest::qWaitFor([this] { return !m_server->requestsFor(QStringLiteral("tv/kanal")).isEmpty(); }, 60000);
-        QTest::qWait(300);
+        if (state) {
+            (void)QTest::qWaitFor([this] {
+                return !m_server->requestsFor(QStringLiteral("tv/kanal")).isEmpty() && repliesHandled();
+            }, 60000);
+        }
         return state;
     }
 

@@ -60,12 +60,21 @@ void PageFixture::initTest() {
     Translator::instance()->setLocale(QStringLiteral("ug"));
 }
 
+namespace {
+
+// A request lives under the client until its reply has been handled.
+QList<Utils::ApiCall *> callsInFlight() {
+    return Utils::globalHttpClient()->findChildren<Utils::ApiCall *>(Qt::FindDirectChildrenOnly);
+}
+
+}  // namespace
+
+bool PageFixture::repliesHandled() { return callsInFlight().isEmpty(); }
+
 void PageFixture::cleanupTest() {
     // A request outlives the screen that sent it by design (its reply may still fill a cache);
     // one still in flight when a case ends would write into the next case's fresh store.
-    const QList<Utils::ApiCall *> inFlight =
-        Utils::globalHttpClient()->findChildren<Utils::ApiCall *>(Qt::FindDirectChildrenOnly);
-    qDeleteAll(inFlight);
+    qDeleteAll(callsInFlight());
     m_nav.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     m_engine.reset();

@@ -72,6 +72,8 @@ protected:
     static QQuickItem *itemInView(QQuickItem *view, int index);
     // Whether no picture under root is still on its way.
     static bool picturesSettled(QQuickItem *root);
+    // Whether every API request sent has had its reply handled.
+    static bool repliesHandled();
     // A test's table of the two interface languages, as the column "lang".
     static void addLanguageRows();
     // The two languages on a desktop and on a television, as the columns "lang" and "television".
