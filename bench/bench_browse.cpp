@@ -14,6 +14,7 @@
 // same headers, once per run on one kept-alive connection after a warm-up request.
 //
 // Arguments: [runs] [tv]. Prints measurements only.
+#include "QuickItems.h"
 #include "ApiServer.h"
 #include "BenchCommon.h"
 #include "BenchFrame.h"
@@ -71,18 +72,6 @@ void waitUntil(const std::function<bool()> &done, qint64 timeoutMs) {
 
 void settle(qint64 ms) {
     waitUntil([] { return false; }, ms);
-}
-
-QQuickItem *findItem(QQuickItem *root, const QString &name) {
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    const QList<QQuickItem *> children = root->childItems();
-    for (QQuickItem *child : children)
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    return nullptr;
 }
 
 struct Run {
@@ -267,7 +256,7 @@ int main(int argc, char **argv) {
         return 1;
     }
     auto *category = qobject_cast<CategorysState *>(nav.stateAt(nav.depth() - 1));
-    QQuickItem *grid = findItem(nav.currentPage(), QStringLiteral("resultGrid"));
+    QQuickItem *grid = testenv::findItem(nav.currentPage(), QStringLiteral("resultGrid"));
     if (!category || !grid) {
         std::printf("/category: no state or no grid\n");
         return 1;
@@ -315,7 +304,7 @@ int main(int argc, char **argv) {
         return 1;
     }
     auto *search = qobject_cast<SearchState *>(nav.stateAt(nav.depth() - 1));
-    QQuickItem *field = findItem(nav.currentPage(), QStringLiteral("searchField"));
+    QQuickItem *field = testenv::findItem(nav.currentPage(), QStringLiteral("searchField"));
     if (!search || (!television && !field)) {
         std::printf("/search: no state or no field\n");
         return 1;

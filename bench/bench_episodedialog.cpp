@@ -9,6 +9,7 @@
 // within 1.2 times the 10-episode one (only the tiles in view are made).
 //
 // Arguments: [rounds] [tv]. Prints measurements only.
+#include "QuickItems.h"
 #include "ApiServer.h"
 #include "BenchCommon.h"
 #include "BenchFrame.h"
@@ -70,18 +71,6 @@ QByteArray seriesReply(const QString &origin, int episodes) {
     return QJsonDocument::fromVariant(QVariantMap{{"code", 200}, {"data", data}}).toJson(QJsonDocument::Compact);
 }
 
-QQuickItem *findItem(QQuickItem *root, const QString &name) {
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems()) {
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
 // Runs the event loop until done() or timeoutMs; false on time-out.
 template <class Done>
 bool waitFor(Done done, int timeoutMs) {
@@ -129,7 +118,7 @@ Opening openDialogOnce(Navigator &nav, QQuickWindow &window, DetailState &state)
     const QMetaObject::Connection frames = QObject::connect(&window, &QQuickWindow::frameSwapped, &loop, [&] {
         QQuickItem *top = nav.currentPage();
         if (top && top->objectName() == QLatin1String("episodeDialog")
-            && findItem(top, QStringLiteral("dialogEpisode0"))) {
+            && testenv::findItem(top, QStringLiteral("dialogEpisode0"))) {
             opening.wallMs = double(clock.nsecsElapsed()) / 1e6;
             opening.cpuMs = threadCpuMs() - cpuStart;
             opening.tiles = countTiles(top);

@@ -5,6 +5,7 @@
 //  - resident memory after 50 channel changes against after 5 (goal: within 10 %: released
 //    engines leave nothing behind).
 // Runs on a virtual X display (xvfb-run) when there is none.
+#include "QuickItems.h"
 #include "BenchCommon.h"
 #include "BenchFrame.h"
 #include "BenchPeers.h"
@@ -28,22 +29,6 @@
 
 #include <cstdio>
 #include <unistd.h>
-
-namespace {
-
-QQuickItem *findItem(QQuickItem *root, const QString &name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems())
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    return nullptr;
-}
-
-}  // namespace
 
 int main(int argc, char *argv[])
 {
@@ -77,7 +62,7 @@ int main(int argc, char *argv[])
     frame.pushBlankHome();
     frame.nav.push(QStringLiteral("/kanal"));
     auto *state = qobject_cast<WindowsKanalState *>(frame.nav.stateAt(1));
-    auto *surface = qobject_cast<VideoView *>(findItem(frame.nav.currentPage(), QStringLiteral("videoSurface")));
+    auto *surface = qobject_cast<VideoView *>(testenv::findItem(frame.nav.currentPage(), QStringLiteral("videoSurface")));
     if (!state || !surface)
         return 1;
     int shownEngine = 0;

@@ -11,6 +11,7 @@
 //    1 % undrawn).
 // The window draws with the renderer the program would choose (printed). Both players read the clip over
 // HTTPS from the local test server inside this process.
+#include "QuickItems.h"
 #include "BenchCommon.h"
 #include "BenchPeers.h"
 #include "ApiServer.h"
@@ -64,18 +65,6 @@ void registerBinding()
     VlcBindingLibraryRegisterWithRegistrar(&registrar);
 }
 
-QQuickItem *findItem(QQuickItem *root, const QString &name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems())
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    return nullptr;
-}
-
 struct PageRun {
     double cpu = 0;
     qint64 firstFrameMs = -1;
@@ -111,7 +100,7 @@ PageRun playPage(const QString &url, int seconds)
     clock.start();
     nav.push(QStringLiteral("/windowsplayer"), QVariantMap{{QStringLiteral("detail"), detail}});
     auto *state = qobject_cast<WindowsPlayerState *>(nav.stateAt(0));
-    auto *surface = qobject_cast<VideoView *>(findItem(nav.currentPage(), QStringLiteral("videoSurface")));
+    auto *surface = qobject_cast<VideoView *>(testenv::findItem(nav.currentPage(), QStringLiteral("videoSurface")));
     if (!state || !surface)
         return run;
     // The render thread reads and clears what the UI thread sets.

@@ -8,6 +8,7 @@
 //    and after glibc returned its free heap pages once more.
 // The window draws with the renderer the program would choose (printed). The clips come over HTTPS from the local test
 // server inside this process.
+#include "QuickItems.h"
 #include "ApiServer.h"
 #include "BenchCommon.h"
 #include "BenchPeers.h"
@@ -40,22 +41,6 @@
 #include <cstdio>
 #include <malloc.h>
 #include <vector>
-
-namespace {
-
-QQuickItem *findItem(QQuickItem *root, const QString &name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems())
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    return nullptr;
-}
-
-}  // namespace
 
 int main(int argc, char *argv[])
 {
@@ -122,7 +107,7 @@ int main(int argc, char *argv[])
 
     nav.push(QStringLiteral("/windowsshortplayer"), QVariantMap{{QStringLiteral("detail"), detail}});
     auto *state = qobject_cast<WindowsShortPlayerState *>(nav.stateAt(0));
-    auto *surface = qobject_cast<VideoView *>(findItem(nav.currentPage(), QStringLiteral("videoSurface")));
+    auto *surface = qobject_cast<VideoView *>(testenv::findItem(nav.currentPage(), QStringLiteral("videoSurface")));
     if (!state || !surface) {
         std::printf("the page did not open\n");
         return 1;

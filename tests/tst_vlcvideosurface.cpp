@@ -2,12 +2,14 @@
 // renderer (the default here) or OpenGL (SARVEK_TEST_RENDERER=opengl, under xvfb-run). The
 // pictures it grabs are kept in the build folder (video-surface-<renderer>-*.png).
 #include "ApiServer.h"
+#include "DemoLive.h"
 #include "FakeEngine.h"
 #include "MediaClips.h"
 #include "ServerHelpers.h"
 #include "TestEnv.h"
 
 #include "PluginRegistry.h"
+#include "VlcBindingInterface.h"
 #include "VlcBindingLibrary.h"
 #include "playback/VlcPlayer.h"
 #include "playback/VideoView.h"
@@ -17,6 +19,7 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QSGRendererInterface>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -222,6 +225,44 @@ private slots:
             grab(*view, QStringLiteral("resized"));
             player.release();
         }
+        PluginRegistry::instance().clear();
+    }
+
+    // A live stream (the live page says so when it opens it) keeps the frame size it started
+    // with when the item's size changes (the view scales it), and its pictures keep coming. libVLC calls a live HLS window seekable,
+    // and making its decoder again there (with the seek back) left the picture standing still
+    // for good while the segments went on being fetched.
+    void liveFramesKeepComingWhenTheViewChanges()
+    {
+        if (!testenv::haveFfmpeg())
+            QSKIP("ffmpeg is needed to make the live stream");
+        QTemporaryDir dir;
+        auto server = testenv::startServer();
+        QVERIFY(server);
+        server->enableDemoCatalogue(true);  // serves the live streams' folder
+        apiserver::live::LiveStreams live(dir.filePath(QStringLiteral("live")));
+        QVERIFY(live.start() && live.waitReady(30000));
+        PluginRegistrar registrar(QStringLiteral("VlcBindingLibrary"), nullptr, nullptr);
+        VlcBindingLibraryRegisterWithRegistrar(&registrar);
+        auto view = makeView(1);
+        VideoView *surface = surfaceAt(*view, 0);
+        {
+            VlcPlayer player(5);
+            surface->setEngine(&player);
+            int reached = 0;
+            connect(surface, &VideoView::frameShown, surface, [&reached] { ++reached; });
+            QVERIFY(player.open(QStringLiteral("https://%1/live/live1/index.m3u8").arg(server->hostAndPort()),
+                                {QString::fromLatin1(VlcBindingInterface::kLiveSource)}));
+            QTRY_VERIFY_WITH_TIMEOUT(reached > 10, 30000);
+            const QSize started = surface->frameSize();
+            surface->setSize(QSizeF(200, 150));
+            // Well past the moment a seekable source's decoder is made again at the new size.
+            const int before = reached;
+            QTRY_VERIFY_WITH_TIMEOUT(reached > before + 75, 60000);
+            QCOMPARE(surface->frameSize(), started);
+            player.release();
+        }
+        live.stop();
         PluginRegistry::instance().clear();
     }
 

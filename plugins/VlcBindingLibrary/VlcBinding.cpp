@@ -40,6 +40,7 @@ struct VlcBinding::Player : std::enable_shared_from_this<VlcBinding::Player> {
     libvlc_media_player_t *mp = nullptr;
     std::atomic<qint64> timeMs{0};
     std::atomic<qint64> lengthMs{0};
+    bool live = false;                       // worker: the media playing is a live source
     int viewGeneration = 0;                  // UI thread
 };
 
@@ -106,7 +107,10 @@ void remakeVideoOutput(VlcBinding::Player &p)
     // A new decoder starts at a key frame: a seekable source is taken back to the picture
     // shown. A live one would stand still until its next key frame, which a channel may send
     // only every minute or so: it keeps the size it started with, and the view scales it.
-    if (!vlc().libvlc_media_player_is_seekable(p.mp))
+    // libVLC calls a live HLS window seekable too, and the seek back within it left the picture
+    // standing still for good while the segments went on being fetched: the page says which
+    // sources are live.
+    if (p.live || !vlc().libvlc_media_player_is_seekable(p.mp))
         return;
     const libvlc_time_t time = vlc().libvlc_media_player_get_time(p.mp);
     vlc().libvlc_video_set_track(p.mp, -1);
@@ -415,12 +419,18 @@ bool VlcBinding::open(Handle handle, const QString &address, const QStringList &
     }
     const QByteArray location = url.toEncoded();
     QList<QByteArray> mediaOptions;
-    for (const QString &option : options)
-        mediaOptions << option.toUtf8();
+    bool live = false;
+    for (const QString &option : options) {
+        if (option == QLatin1String(kLiveSource))
+            live = true;
+        else
+            mediaOptions << option.toUtf8();
+    }
     mediaOptions << QByteArray(":") + VlcSecureAccess::kStreamOption + '=' + QByteArray::number(player->stream);
-    post(player, [location, mediaOptions](Player &p) {
+    post(player, [location, mediaOptions, live](Player &p) {
         if (!p.mp)
             return;
+        p.live = live;
         libvlc_media_t *media = vlc().libvlc_media_new_location(p.binding->instance(), location.constData());
         if (!media) {
             p.binding->postEvent(p.handle, playbackEvent(Playback::Error));

@@ -59,6 +59,10 @@ public:
     virtual Handle createPlayer(EventHandler handler) = 0;
     // Opens a network address (http or https only; anything else is refused with an Error
     // event) with media options (":name=value"); playback starts by itself. False when refused.
+    // kLiveSource among the options (the binding's own, never handed to libVLC) says the source
+    // is live: libVLC cannot tell a live HLS window from a film, and a live source keeps its
+    // first frame size.
+    static constexpr const char *kLiveSource = ":sarvek-live-source";
     virtual bool open(Handle player, const QString &url, const QStringList &options = {}) = 0;
     virtual void play(Handle player) = 0;
     virtual void pause(Handle player) = 0;

@@ -2,6 +2,8 @@
 
 #include "platform/MemoryTrim.h"
 
+#include "VlcBindingInterface.h"
+
 WindowsKanalState::WindowsKanalState(const QVariantMap &, QObject *parent)
     : LivePageState(parent), m_session(new PlayerSession(this, playback::SessionPolicy::desktopLive()))
 {
@@ -41,7 +43,7 @@ void WindowsKanalState::startChannel(int index)
     const quint64 generation = m_rule.begin(index);
     m_firstPositionMs = -1;
     m_noPlayer = false;
-    const bool accepted = m_session->openSource(addressOf(index), {}, [this, generation](PlayerEngine *engine) {
+    const bool accepted = m_session->openSource(addressOf(index), {QString::fromLatin1(VlcBindingInterface::kLiveSource)}, [this, generation](PlayerEngine *engine) {
         connect(engine, &PlayerEngine::positionChanged, this,
                 [this, generation](qint64 p, qint64 d) { onPosition(generation, p, d); });
         connect(engine, &PlayerEngine::playbackChanged, this,
