@@ -6,49 +6,20 @@
 #include "Utils/Records.h"
 #include "Utils/Request.h"
 #include "Utils/Routes.h"
+#include "pages/windows_player/WindowsPlayerChoices.h"
+#include "pages/windows_player/WindowsPlayerTexts.h"
 #include "platform/DesktopWindow.h"
 #include "platform/FocusHandle.h"
 #include "platform/FocusSystem.h"
 #include "platform/Navigator.h"
-#include "platform/TimeService.h"
+#include "playback/DesktopPlayerTexts.h"
 
-#include <QFile>
-#include <QGuiApplication>
-#include <QJsonDocument>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QStyleHints>
 
 #include <cmath>
 
-namespace {
-
-QString text(const QVariantMap &record, const char *key) { return Utils::toText(record.value(QLatin1String(key))); }
-
-struct AspectMode {
-    const char *label;
-    const char *labelZh;
-    double ratio;  // 0: the picture's own; -1: fill the window
-};
-constexpr AspectMode kAspectModes[] = {
-    {"ئەسلى نىسپەت", "原始比例", 0},
-    {"تولدۇرۇش", "填充", -1.0},
-    {"16:9", "16:9", 16.0 / 9.0},
-};
-
-struct SpeedEntry {
-    double rate;
-    const char *label;
-    const char *labelZh;
-};
-constexpr SpeedEntry kSpeeds[] = {
-    {0.75, "0.75x ئاستا", "0.75x 慢"},
-    {1.0, "1.0x نۇرمال", "1.0x 正常"},
-    {1.5, "1.5x تىز", "1.5x 快"},
-    {2.0, "2.0x بەك تىز", "2.0x 最快"},
-};
-
-}  // namespace
+using desktopplayer::pick;
 
 WindowsPlayerState::WindowsPlayerState(const QVariantMap &arguments, QObject *parent)
     : DesktopPlayerState(playback::SessionPolicy::desktopLong(),
@@ -59,18 +30,16 @@ WindowsPlayerState::WindowsPlayerState(const QVariantMap &arguments, QObject *pa
                          parent),
       m_args(arguments),
       m_seek(new SeekPreview(this, session(), {kSeekDebounceMs, kSeekOverlayMs, kSliderSettleMs})),
-      m_clickTimer(makeTimer(true)),
-      m_episodePopupTimer(makeTimer(true)),
-      m_infoPopupTimer(makeTimer(true)),
-      m_hdPopupTimer(makeTimer(true)),
-      m_volumePopupTimer(makeTimer(true)),
       m_screenFocus(new FocusHandle(this)),
       m_previousFocus(new FocusHandle(this)),
       m_playPauseFocus(new FocusHandle(this)),
       m_nextFocus(new FocusHandle(this)),
       m_volumeFocus(new FocusHandle(this)),
       m_qualityFocus(new FocusHandle(this)),
-      m_qualities(new QualityList(this))
+      m_qualities(new QualityList(this)),
+      m_bars(new WindowsPlayerBars(this, session(), m_screenFocus, m_playPauseFocus,
+                                   {kAutoHideMs, kAutoHideDeadlineMs, kPopupCloseMs, kVolumePopupCloseMs,
+                                    kVolumePopupOpenMs}))
 {
     session()->setTitle([this] { return m_detail; }, [this] { return playingIndex(); });
     connect(session(), &PlayerSession::startedChanged, this, [this] {
@@ -80,13 +49,6 @@ WindowsPlayerState::WindowsPlayerState(const QVariantMap &arguments, QObject *pa
     connect(session(), &PlayerSession::secondChanged, this, [this] {
         emit secondChanged();
         emit progressChanged();
-    });
-    connect(session(), &PlayerSession::playingChanged, this, [this] {
-        if (isPlaying() && m_playHideCheckPending) {
-            // The hide check waited for the engine to report that it plays.
-            m_playHideCheckPending = false;
-            resetAutoHide();
-        }
     });
     connect(session(), &PlayerSession::videoSizeChanged, this, [this](int width, int height) {
         m_videoAspectRatio = double(width) / double(height);
@@ -101,16 +63,8 @@ WindowsPlayerState::WindowsPlayerState(const QVariantMap &arguments, QObject *pa
     connect(m_qualities, &QualityList::changed, this, &WindowsPlayerState::qualityChanged);
     connect(m_seek, &SeekPreview::overlayChanged, this, &WindowsPlayerState::seekOverlayChanged);
     connect(m_seek, &SeekPreview::valueChanged, this, &WindowsPlayerState::progressChanged);
-    connect(m_clickTimer, &ServiceTimer::timeout, this, [this] {
-        if (m_showVolumePopup)
-            setPopup(VolumePopup, false);
-        else if (m_showControls)
-            setShowControls(false);
-        else
-            showControlBar();
-    });
-    for (Popup popup : {EpisodePopup, InfoPopup, HdPopup, VolumePopup})
-        connect(popupTimer(popup), &ServiceTimer::timeout, this, [this, popup] { setPopup(popup, false); });
+    connect(m_bars, &WindowsPlayerBars::controlsChanged, this, &WindowsPlayerState::controlsChanged);
+    connect(m_bars, &WindowsPlayerBars::popupsChanged, this, &WindowsPlayerState::popupsChanged);
 
     if (Navigator *nav = navigator())
         nav->addBackInterceptor([this] { return handleBack(); }, this);
@@ -147,120 +101,44 @@ WindowsPlayerState::~WindowsPlayerState()
 
 // ---- texts ----------------------------------------------------------------------------------
 
-bool WindowsPlayerState::isZh() const { return Utils::local(QStringLiteral("lang")).value_or(QString()) == QLatin1String("zh"); }
+bool WindowsPlayerState::isZh() const { return desktopplayer::isZh(); }
 
-QString WindowsPlayerState::pick(const char *ug, const char *zh) const
-{
-    return QString::fromUtf8(isZh() ? zh : ug);
-}
+QVariantMap WindowsPlayerState::texts() const { return windowsplayer::texts(); }
 
-QVariantMap WindowsPlayerState::texts() const
-{
-    return {
-        {QStringLiteral("back"), pick("قايتىش", "返回")},
-        {QStringLiteral("stuckHint"), pick("فىلىم قىتىۋالدىمۇ؟ سەل ساقلاڭ ياكى سۈزۈكلۈك ئالماشتۇرۇپ سىناڭ",
-                                         "播放卡顿？请稍候或尝试切换清晰度")},
-        {QStringLiteral("episodes"), pick("قىسىملىرى", "选集")},
-        {QStringLiteral("quality"), pick("سۈزۈكلۈكى", "清晰度")},
-        {QStringLiteral("remind"), pick("ئەسكەرتىش", "提醒")},
-        {QStringLiteral("endMessage"), pick("فىلىم ئاخىرلاشتى", "电影结束了")},
-        {QStringLiteral("endButton"), pick("قايتىش", "好吧")},
-        {QStringLiteral("vipMessage"), pick("ھەقسىز سىناق كۈرۈش ۋاقتى توشتى، ئالى ئەزا بولۇپ داۋاملىق كۈرۈڭ",
-                                          "免费试看时间已到，请开通VIP继续观看")},
-        {QStringLiteral("vipButton"), pick("ئالى ئەزا", "开通VIP")},
-        {QStringLiteral("brokenMessage"), pick("بۇ فىلىمنىڭ ئادرېسىدا مەسىلە بار، باشقا فىلىم تاللاڭ",
-                                             "该影片地址有问题，请选择其他影片")},
-    };
-}
+QString WindowsPlayerState::title() const { return windowsplayer::titleLine(m_detail, episodeCount(), currentIndex()); }
 
-QString WindowsPlayerState::title() const
-{
-    QString name = text(m_detail, "name");
-    if (episodeCount() >= 2) {
-        const int n = currentIndex() + 1;
-        name += isZh() ? QStringLiteral(" 第%1集").arg(n) : QStringLiteral(" %1-قىسىم").arg(n);
-    }
-    return name;
-}
+QString WindowsPlayerState::episodeLabel(int index) const { return windowsplayer::episodeLabel(index); }
 
-QString WindowsPlayerState::episodeLabel(int index) const
-{
-    return QString::number(index + 1) + (isZh() ? QStringLiteral("-集") : QStringLiteral("-قىسىم"));
-}
-
-QString WindowsPlayerState::formatDuration(qint64 ms)
-{
-    const qint64 total = std::max<qint64>(0, ms) / 1000;
-    const qint64 h = total / 3600, m = total / 60 % 60, s = total % 60;
-    const QString ms2 = QStringLiteral("%1:%2").arg(m, 2, 10, QLatin1Char('0')).arg(s, 2, 10, QLatin1Char('0'));
-    return h > 0 ? QString::number(h) + QLatin1Char(':') + ms2 : ms2;
-}
+QString WindowsPlayerState::formatDuration(qint64 ms) { return windowsplayer::formatDuration(ms); }
 
 QSizeF WindowsPlayerState::aspectBox(qreal targetRatio, qreal windowWidth, qreal windowHeight)
 {
-    if (targetRatio <= 0 || windowWidth <= 0 || windowHeight <= 0)
-        return QSizeF(std::max<qreal>(0, windowWidth), std::max<qreal>(0, windowHeight));
-    const qreal windowRatio = windowWidth / windowHeight;
-    if (std::abs(targetRatio - windowRatio) < 0.01)
-        return QSizeF(windowWidth, windowHeight);
-    if (windowRatio <= targetRatio)
-        return QSizeF(windowWidth, windowWidth / targetRatio);
-    return QSizeF(windowHeight * targetRatio, windowHeight);
+    return windowsplayer::aspectBox(targetRatio, windowWidth, windowHeight);
 }
 
 QString WindowsPlayerState::positionText() const { return formatDuration(m_seek->shownPositionMs()); }
 
-qreal WindowsPlayerState::targetRatio() const
-{
-    const double ratio = kAspectModes[m_aspectIndex].ratio;
-    return ratio == 0 ? m_videoAspectRatio : ratio;
-}
+qreal WindowsPlayerState::targetRatio() const { return windowsplayer::aspectRatio(m_aspectIndex, m_videoAspectRatio); }
 
-QString WindowsPlayerState::freeTimeText() const
-{
-    if (freeTimeLeft() < 0)
-        return {};
-    return pick("سىناق كۈرۈش ۋاقتىڭىز: ", "试看剩余: ") + playback::formatCountdown(freeTimeLeft());
-}
+QString WindowsPlayerState::freeTimeText() const { return windowsplayer::freeTimeText(freeTimeLeft()); }
 
 QString WindowsPlayerState::seekStripText() const { return formatDuration(m_seek->stripPositionMs()); }
 
 int WindowsPlayerState::volumePercent() const { return int(std::lround(std::clamp(volume(), 0.0, 1.0) * 100)); }
 
-QString WindowsPlayerState::hdButtonText() const
-{
-    const QString name = m_qualities->currentName();
-    return name.isEmpty() ? pick("HD", "清晰度") : name;
-}
+QString WindowsPlayerState::hdButtonText() const { return windowsplayer::qualityButtonText(m_qualities->currentName()); }
 
 void WindowsPlayerState::updateQualities() { m_qualities->setEpisode(playingEpisode()); }
 
-QVariantList WindowsPlayerState::speedEntries() const
-{
-    QVariantList entries;
-    for (const SpeedEntry &entry : kSpeeds)
-        entries.append(QVariantMap{{QStringLiteral("rate"), entry.rate},
-                                   {QStringLiteral("label"), pick(entry.label, entry.labelZh)},
-                                   {QStringLiteral("checked"), qFuzzyCompare(entry.rate, speed())}});
-    return entries;
-}
+QVariantList WindowsPlayerState::speedEntries() const { return windowsplayer::speedEntries(speed()); }
 
-QString WindowsPlayerState::posterUrl() const { return text(m_detail, "img"); }
+QString WindowsPlayerState::posterUrl() const { return Utils::toText(m_detail.value(QStringLiteral("img"))); }
 
-QString WindowsPlayerState::infoTitle() const
-{
-    const QString own = text(m_detail, isZh() ? "title_zh" : "title");
-    return own.isEmpty() ? text(m_detail, "name") : own;
-}
+QString WindowsPlayerState::infoTitle() const { return windowsplayer::infoTitle(m_detail); }
 
-QString WindowsPlayerState::infoCategory() const
-{
-    const char *key = isZh() ? "title_zh" : "title";
-    return text(m_detail.value(QStringLiteral("cate")).toMap(), key) + QStringLiteral(" / ")
-           + text(m_detail.value(QStringLiteral("rayun")).toMap(), key);
-}
+QString WindowsPlayerState::infoCategory() const { return windowsplayer::infoCategory(m_detail); }
 
-QString WindowsPlayerState::infoNotes() const { return text(m_detail, isZh() ? "notes_zh" : "notes"); }
+QString WindowsPlayerState::infoNotes() const { return windowsplayer::infoNotes(m_detail); }
 
 // ---- opening an episode ---------------------------------------------------------------------
 
@@ -400,7 +278,7 @@ void WindowsPlayerState::dialogChosen(const QString &dialogKind, const QString &
 
 bool WindowsPlayerState::handleKey(int qtKey, bool autoRepeat)
 {
-    if (m_showControls) {
+    if (showControls()) {
         // Moving along the bars is activity: they stay until 6 s after the last key.
         resetAutoHide();
         return false;
@@ -482,19 +360,18 @@ void WindowsPlayerState::pointerMoved(qreal x, qreal y)
     const QPointF at(x, y);
     const bool moved = m_pointer && *m_pointer != at;
     m_pointer = at;
-    if (moved && !m_showControls)
+    if (moved && !showControls())
         showControlBar();
 }
 
 void WindowsPlayerState::pointerClicked()
 {
-    // A click counts once the double-click interval has passed without a second one.
-    m_clickTimer->start(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+    m_bars->pointerClicked();
 }
 
 void WindowsPlayerState::pointerDoubleClicked()
 {
-    m_clickTimer->stop();
+    m_bars->pointerDoubleClicked();
     toggleFullScreen();
 }
 
@@ -534,8 +411,7 @@ void WindowsPlayerState::togglePlay()
         session()->pause();
     } else {
         session()->play();
-        // The hide check waits for the engine to report that it plays.
-        m_playHideCheckPending = true;
+        m_bars->playRequested();
     }
 }
 
@@ -571,80 +447,20 @@ void WindowsPlayerState::setWindowFullScreen(bool on)
 
 void WindowsPlayerState::cycleAspect()
 {
-    m_aspectIndex = (m_aspectIndex + 1) % 3;
+    m_aspectIndex = (m_aspectIndex + 1) % windowsplayer::kAspectModeCount;
     emit aspectChanged();
-    const AspectMode &mode = kAspectModes[m_aspectIndex];
-    LoadingService::toast(pick(mode.label, mode.labelZh));
+    LoadingService::toast(windowsplayer::aspectLabel(m_aspectIndex));
     resetAutoHide();
 }
 
-bool WindowsPlayerState::popupFlag(Popup popup) const
-{
-    switch (popup) {
-    case EpisodePopup: return m_showEpisodePopup;
-    case InfoPopup: return m_showMovieInfoPopup;
-    case HdPopup: return m_showHdPopup;
-    case VolumePopup: return m_showVolumePopup;
-    }
-    return false;
-}
-
-ServiceTimer *WindowsPlayerState::popupTimer(Popup popup) const
-{
-    switch (popup) {
-    case EpisodePopup: return m_episodePopupTimer;
-    case InfoPopup: return m_infoPopupTimer;
-    case HdPopup: return m_hdPopupTimer;
-    case VolumePopup: return m_volumePopupTimer;
-    }
-    return m_episodePopupTimer;
-}
-
-void WindowsPlayerState::setPopup(Popup popup, bool on)
-{
-    bool *flag = popup == EpisodePopup ? &m_showEpisodePopup
-                 : popup == InfoPopup  ? &m_showMovieInfoPopup
-                 : popup == HdPopup    ? &m_showHdPopup
-                                       : &m_showVolumePopup;
-    if (*flag == on)
-        return;
-    *flag = on;
-    emit popupsChanged();
-}
-
-void WindowsPlayerState::startPopupTimer(Popup popup, int ms)
-{
-    ServiceTimer *timer = popupTimer(popup);
-    timer->stop();
-    timer->start(ms);
-}
-
-void WindowsPlayerState::selectPopupButton(Popup popup)
-{
-    const bool on = !popupFlag(popup);
-    setPopup(popup, on);
-    if (popup == VolumePopup && on)
-        startPopupTimer(VolumePopup, kVolumePopupOpenMs);
-    resetAutoHide();
-}
+void WindowsPlayerState::selectPopupButton(Popup popup) { m_bars->selectButton(WindowsPlayerBars::Popup(popup)); }
 
 void WindowsPlayerState::hoverPopupButton(Popup popup, bool entered)
 {
-    if (entered) {
-        popupTimer(popup)->stop();
-        setPopup(popup, true);
-    } else {
-        startPopupTimer(popup, popup == VolumePopup ? kVolumePopupCloseMs : kPopupCloseMs);
-    }
+    m_bars->hoverButton(WindowsPlayerBars::Popup(popup), entered);
 }
 
-void WindowsPlayerState::hoverPopup(Popup popup, bool entered)
-{
-    if (entered)
-        popupTimer(popup)->stop();
-    else
-        startPopupTimer(popup, popup == VolumePopup ? kVolumePopupCloseMs : kPopupCloseMs);
-}
+void WindowsPlayerState::hoverPopup(Popup popup, bool entered) { m_bars->hoverPopup(WindowsPlayerBars::Popup(popup), entered); }
 
 void WindowsPlayerState::sliderPressed(qreal value)
 {
@@ -673,41 +489,9 @@ void WindowsPlayerState::sliderKey(int direction)
     resetAutoHide();
 }
 
-void WindowsPlayerState::setShowControls(bool on)
-{
-    if (m_showControls == on)
-        return;
-    m_showControls = on;
-    emit controlsChanged();
-    // Hidden bars give the keys back to the picture, so the next OK or Up shows them again
-    // instead of acting on a control nobody sees.
-    if (!on)
-        m_screenFocus->requestFocus();
-}
+void WindowsPlayerState::showControlBar() { m_bars->showBar(); }
 
-void WindowsPlayerState::showControlBar()
-{
-    setShowControls(true);
-    resetAutoHide();
-    QMetaObject::invokeMethod(guard(), [this] {
-        if (m_showControls)
-            m_playPauseFocus->requestFocus();
-    }, Qt::QueuedConnection);
-}
-
-void WindowsPlayerState::resetAutoHide()
-{
-    m_autoHideDeadline = TimeService::monotonicMs() + kAutoHideDeadlineMs;
-    if (!isPlaying())
-        return;
-    singleShot(kAutoHideMs, [this] {
-        if (!isPlaying() || m_autoHideDeadline >= TimeService::monotonicMs())
-            return;
-        setShowControls(false);
-        for (Popup popup : {VolumePopup, HdPopup, InfoPopup, EpisodePopup})
-            setPopup(popup, false);
-    });
-}
+void WindowsPlayerState::resetAutoHide() { m_bars->resetAutoHide(); }
 
 // ---- popups ---------------------------------------------------------------------------------
 
@@ -718,7 +502,7 @@ void WindowsPlayerState::chooseEpisode(int index)
     const QVariantMap episode = playback::episodeAt(m_detail, index);
     if (playback::offersTrial(m_detail) || !playback::isPaidEpisode(episode)
         || playback::isMember(m_detail.value(QStringLiteral("user")))) {
-        setPopup(EpisodePopup, false);
+        m_bars->setPopupShown(WindowsPlayerBars::EpisodePopup, false);
         switchEpisode(index);
         return;
     }
@@ -731,7 +515,7 @@ void WindowsPlayerState::chooseQuality(int row)
     if (url.isEmpty())
         return;
     switchHd(url, positionMs() / 1000);
-    setPopup(HdPopup, false);
+    m_bars->setPopupShown(WindowsPlayerBars::HdPopup, false);
     LoadingService::toast(pick("تەڭشەلدى", "设置成功"));
 }
 

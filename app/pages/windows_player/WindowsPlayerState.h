@@ -1,14 +1,17 @@
 // The long-form desktop player behind "/windowsplayer": one episode of a title at a time, each
 // start on a new engine; resume positions, the free-time countdown and its gate, the next
-// episode, the key and pointer rules, the control bar with its auto-hide and the four popups.
-// WindowsPlayerPage.qml draws what this holds and calls its invokables; every rule lives here.
+// episode, the key and pointer rules, the control bar and the four popups.
+// WindowsPlayerPage.qml draws what this holds and calls its invokables; every rule is reached here.
 //
 // The engine, its generation, the episode switch, the tick with resume saving, the free-time gate
 // and the stall watchdog are the session's (playback/PlayerSession); the gate's steps are the
-// entitlement gate's (playback/EntitlementGate).
+// entitlement gate's (playback/EntitlementGate). When the bar and the popups show is
+// WindowsPlayerBars', the ratio and speed lists are WindowsPlayerChoices', the words
+// WindowsPlayerTexts'.
 #pragma once
 
 #include "components/RecordListModel.h"
+#include "pages/windows_player/WindowsPlayerBars.h"
 #include "playback/DesktopPlayerState.h"
 #include "playback/PlaybackRules.h"
 #include "playback/PlayerEngine.h"
@@ -111,7 +114,12 @@ public:
     static constexpr int kVolumePopupCloseMs = 2000;
     static constexpr int kVolumePopupOpenMs = 4000;
 
-    enum Popup { EpisodePopup, InfoPopup, HdPopup, VolumePopup };
+    enum Popup {
+        EpisodePopup = WindowsPlayerBars::EpisodePopup,
+        InfoPopup = WindowsPlayerBars::InfoPopup,
+        HdPopup = WindowsPlayerBars::HdPopup,
+        VolumePopup = WindowsPlayerBars::VolumePopup,
+    };
     Q_ENUM(Popup)
 
     explicit WindowsPlayerState(const QVariantMap &arguments = {}, QObject *parent = nullptr);
@@ -146,11 +154,11 @@ public:
     int pendingSeekSeconds() const { return m_seek->pendingSeconds(); }
     qreal seekStripShare() const { return m_seek->stripShare(); }
     QString seekStripText() const;
-    bool showControls() const { return m_showControls; }
-    bool showEpisodePopup() const { return m_showEpisodePopup; }
-    bool showMovieInfoPopup() const { return m_showMovieInfoPopup; }
-    bool showHdPopup() const { return m_showHdPopup; }
-    bool showVolumePopup() const { return m_showVolumePopup; }
+    bool showControls() const { return m_bars->controlsShown(); }
+    bool showEpisodePopup() const { return m_bars->popupShown(WindowsPlayerBars::EpisodePopup); }
+    bool showMovieInfoPopup() const { return m_bars->popupShown(WindowsPlayerBars::InfoPopup); }
+    bool showHdPopup() const { return m_bars->popupShown(WindowsPlayerBars::HdPopup); }
+    bool showVolumePopup() const { return m_bars->popupShown(WindowsPlayerBars::VolumePopup); }
     bool multiEpisode() const { return episodeCount() > 1; }
     int episodeCount() const { return playback::episodeCount(m_detail); }
     int currentIndex() const { return session()->committedIndex(); }
@@ -259,42 +267,23 @@ private:
     void showCompletedDialog();
     void showBrokenUrlDialog();
     void setDetail(const QVariantMap &detail);
-    void setShowControls(bool on);
-    void setPopup(Popup popup, bool on);
-    bool popupFlag(Popup popup) const;
-    ServiceTimer *popupTimer(Popup popup) const;
-    void startPopupTimer(Popup popup, int ms);
     void setWindowFullScreen(bool on);
     void engineFailed();
     // Rebuilds the quality rows and tells the views.
     void updateQualities();
     QVariantMap playingEpisode() const { return playback::episodeAt(m_detail, playingIndex()); }
-    QString pick(const char *ug, const char *zh) const;
 
     QVariantMap m_args;
     QVariantMap m_detail;
     bool m_isInitializing = false;
-    bool m_playHideCheckPending = false;
     qreal m_videoAspectRatio = 16.0 / 9.0;
     int m_aspectIndex = 0;
     bool m_isFullScreen = false;
     bool m_backPressedOnce = false;
-    bool m_showControls = false;
-    bool m_showEpisodePopup = false;
-    bool m_showMovieInfoPopup = false;
-    bool m_showHdPopup = false;
-    bool m_showVolumePopup = false;
-    qint64 m_autoHideDeadline = 0;
     std::optional<QPointF> m_pointer;
     QPointer<DialogHandle> m_brokenDialog;
 
     SeekPreview *m_seek;
-    ServiceTimer *m_clickTimer;
-    ServiceTimer *m_episodePopupTimer;
-    ServiceTimer *m_infoPopupTimer;
-    ServiceTimer *m_hdPopupTimer;
-    ServiceTimer *m_volumePopupTimer;
-
     FocusHandle *m_screenFocus;
     FocusHandle *m_previousFocus;
     FocusHandle *m_playPauseFocus;
@@ -302,4 +291,5 @@ private:
     FocusHandle *m_volumeFocus;
     FocusHandle *m_qualityFocus;
     QualityList *m_qualities;
+    WindowsPlayerBars *m_bars;
 };

@@ -3,18 +3,19 @@
 #include "Utils/Controller.h"
 #include "Utils/Local.h"
 #include "Utils/Records.h"
-#include "Utils/Request.h"
 #include "Utils/Translator.h"
 #include "platform/FocusHandle.h"
 #include "platform/FocusSystem.h"
 #include "platform/MemoryTrim.h"
 #include "platform/Navigator.h"
 #include "platform/TimeService.h"
+#include "playback/DesktopPlayerTexts.h"
 #include "playback/PlaybackRules.h"
-
-#include <QJsonDocument>
+#include "playback/ShortTitleRequest.h"
 
 #include <algorithm>
+
+using desktopplayer::pick;
 
 namespace {
 
@@ -133,50 +134,19 @@ WindowsShortPlayerState::~WindowsShortPlayerState()
 
 void WindowsShortPlayerState::loadAndPlay(const QVariant &id)
 {
-    Utils::Krequest(guard(), QStringLiteral("Movie/index"),
-                    Utils::FormBody{{QStringLiteral("vid"), id}, {QStringLiteral("device"), QStringLiteral("web")}},
-                    [this](const Utils::ApiReply &reply) {
-        const QVariant data = Utils::replyData(reply);
-        if (!Utils::isOk(reply) || !isOpen() || data.typeId() != QMetaType::QVariantMap)
-            return;
-        m_received = data.toMap();
-        m_window.reset(qisimOf(m_received));
-        setShownRecord();
-        // A title opened by id starts at its first episode.
-        if (Controller *controller = Utils::Commoncontroller())
-            controller->set(kQisim, 0);
-        setCurrentIndex(0);
-
-        // The fields go out in this order (vid, qisim, mid, uid), as every other sender's do.
-        Utils::FormBody view{{QStringLiteral("vid"), m_received.value(QStringLiteral("id"))}, {kQisim, 1}};
-        const QVariantList episodes = m_window.all();
-        if (!episodes.isEmpty())
-            view.append({QStringLiteral("mid"), episodes.first().toMap().value(QStringLiteral("id"))});
-        if (Controller *controller = Utils::Commoncontroller()) {
-            const QVariant user = (*controller)[QStringLiteral("userInfo")];
-            if (user.typeId() == QMetaType::QVariantMap && user.toMap().contains(QStringLiteral("id")))
-                view.append({QStringLiteral("uid"), user.toMap().value(QStringLiteral("id"))});
-        }
-        // The view is reported before playing; its answer does not matter.
-        Utils::Krequest(guard(), QStringLiteral("member/UserView"),
-                        Utils::FormBody{{QStringLiteral("data"), QVariant::fromValue(view)}},
-                        [this](const Utils::ApiReply &) {
-            if (!isOpen())
-                return;
-            const QVariant user = m_received.value(kUser);
-            if (user.typeId() == QMetaType::QVariantMap) {
-                const QVariantMap map = user.toMap();
-                if (!Utils::toText(map.value(QStringLiteral("nickName"))).isEmpty()
-                    && Utils::toInt(map.value(QStringLiteral("id"))) > 0) {
-                    if (Controller *controller = Utils::Commoncontroller())
-                        controller->set(QStringLiteral("userInfo"), map);
-                    Utils::local(QStringLiteral("Userinfo"), QStringLiteral("get"),
-                                 QString::fromUtf8(QJsonDocument::fromVariant(map).toJson(QJsonDocument::Compact)));
-                }
-            }
-            initPlayer();
-        });
-    });
+    // The view is reported before playing; its answer does not matter.
+    playback::openShortTitleById(
+        this, id,
+        [this](const QVariantMap &record) {
+            m_received = record;
+            m_window.reset(qisimOf(m_received));
+            setShownRecord();
+            // A title opened by id starts at its first episode.
+            if (Controller *controller = Utils::Commoncontroller())
+                controller->set(kQisim, 0);
+            setCurrentIndex(0);
+        },
+        [this] { initPlayer(); });
 }
 
 // ---- the shown list -------------------------------------------------------------------------
@@ -502,27 +472,17 @@ void WindowsShortPlayerState::dialogChosen(const QString &dialogKind, const QStr
 
 // ---- texts ----------------------------------------------------------------------------------
 
-bool WindowsShortPlayerState::isZh() const
-{
-    return Utils::local(QStringLiteral("lang")).value_or(QString()) == QLatin1String("zh");
-}
-
-QString WindowsShortPlayerState::pick(const char *ug, const char *zh) const
-{
-    return QString::fromUtf8(isZh() ? zh : ug);
-}
+bool WindowsShortPlayerState::isZh() const { return desktopplayer::isZh(); }
 
 QVariantMap WindowsShortPlayerState::dialogTexts() const
 {
-    return {
-        {QStringLiteral("remind"), pick("ئەسكەرتىش", "提醒")},
-        {QStringLiteral("back"), pick("قايتىش", "返回")},
+    QVariantMap out = desktopplayer::commonDialogTexts();
+    out.insert(QVariantMap{
         {QStringLiteral("vipMessage"), pick("ھەقسىز قىسمى تامام بولدى، بارلىق مەزمۇننى كۈرۈش ئۈچۈن ئالى ئەزا بولۇڭ",
                                           "免费部分已看完，请开通VIP会员继续观看全部内容")},
         {QStringLiteral("vipButton"), pick("ئالى ئەزا بولۇڭ", "开通VIP")},
-        {QStringLiteral("brokenMessage"), pick("بۇ فىلىمنىڭ ئادرېسىدا مەسىلە بار، باشقا فىلىم تاللاڭ",
-                                             "该影片地址有问题，请选择其他影片")},
-    };
+    });
+    return out;
 }
 
 QVariantMap WindowsShortPlayerState::texts() const

@@ -163,7 +163,6 @@ private:
     void goOnAfterPassedCheck();
     void setReloadedRecord(const QVariantMap &record);
     QVariantMap currentEpisode() const;
-    QString pick(const char *ug, const char *zh) const;
 
     QVariantMap m_args;
     QVariantMap m_received;

@@ -1,0 +1,130 @@
+#include "pages/windows_player/WindowsPlayerBars.h"
+
+#include "platform/FocusHandle.h"
+#include "platform/PageState.h"
+#include "platform/TimeService.h"
+#include "playback/PlayerSession.h"
+
+#include <QGuiApplication>
+#include <QStyleHints>
+
+WindowsPlayerBars::WindowsPlayerBars(PageState *host, PlayerSession *session, FocusHandle *screenFocus,
+                                     FocusHandle *playPauseFocus, Timings timings)
+    : QObject(host),
+      m_host(host),
+      m_session(session),
+      m_screenFocus(screenFocus),
+      m_playPauseFocus(playPauseFocus),
+      m_timings(timings),
+      m_clickTimer(host->makeTimer(true))
+{
+    connect(m_session, &PlayerSession::playingChanged, this, [this] {
+        if (m_session->isPlaying() && m_hideCheckPending) {
+            m_hideCheckPending = false;
+            resetAutoHide();
+        }
+    });
+    connect(m_clickTimer, &ServiceTimer::timeout, this, [this] {
+        if (m_popupShown[VolumePopup])
+            setPopupShown(VolumePopup, false);
+        else if (m_controlsShown)
+            setControlsShown(false);
+        else
+            showBar();
+    });
+    for (Popup popup : {EpisodePopup, InfoPopup, HdPopup, VolumePopup}) {
+        m_popupTimers[popup] = host->makeTimer(true);
+        connect(m_popupTimers[popup], &ServiceTimer::timeout, this, [this, popup] { setPopupShown(popup, false); });
+    }
+}
+
+void WindowsPlayerBars::setControlsShown(bool on)
+{
+    if (m_controlsShown == on)
+        return;
+    m_controlsShown = on;
+    emit controlsChanged();
+    // Hidden bars give the keys back to the picture, so the next OK or Up shows them again
+    // instead of acting on a control nobody sees.
+    if (!on)
+        m_screenFocus->requestFocus();
+}
+
+void WindowsPlayerBars::showBar()
+{
+    setControlsShown(true);
+    resetAutoHide();
+    QMetaObject::invokeMethod(m_host->guard(), [this] {
+        if (m_controlsShown)
+            m_playPauseFocus->requestFocus();
+    }, Qt::QueuedConnection);
+}
+
+void WindowsPlayerBars::resetAutoHide()
+{
+    m_autoHideDeadline = TimeService::monotonicMs() + m_timings.autoHideDeadlineMs;
+    if (!m_session->isPlaying())
+        return;
+    m_host->singleShot(m_timings.autoHideMs, [this] {
+        if (!m_session->isPlaying() || m_autoHideDeadline >= TimeService::monotonicMs())
+            return;
+        setControlsShown(false);
+        for (Popup popup : {VolumePopup, HdPopup, InfoPopup, EpisodePopup})
+            setPopupShown(popup, false);
+    });
+}
+
+void WindowsPlayerBars::setPopupShown(Popup popup, bool on)
+{
+    if (m_popupShown[popup] == on)
+        return;
+    m_popupShown[popup] = on;
+    emit popupsChanged();
+}
+
+void WindowsPlayerBars::startPopupTimer(Popup popup, int ms)
+{
+    ServiceTimer *timer = m_popupTimers[popup];
+    timer->stop();
+    timer->start(ms);
+}
+
+int WindowsPlayerBars::leaveCloseMs(Popup popup) const
+{
+    return popup == VolumePopup ? m_timings.volumePopupCloseMs : m_timings.popupCloseMs;
+}
+
+void WindowsPlayerBars::selectButton(Popup popup)
+{
+    const bool on = !m_popupShown[popup];
+    setPopupShown(popup, on);
+    if (popup == VolumePopup && on)
+        startPopupTimer(VolumePopup, m_timings.volumePopupOpenMs);
+    resetAutoHide();
+}
+
+void WindowsPlayerBars::hoverButton(Popup popup, bool entered)
+{
+    if (entered) {
+        m_popupTimers[popup]->stop();
+        setPopupShown(popup, true);
+    } else {
+        startPopupTimer(popup, leaveCloseMs(popup));
+    }
+}
+
+void WindowsPlayerBars::hoverPopup(Popup popup, bool entered)
+{
+    if (entered)
+        m_popupTimers[popup]->stop();
+    else
+        startPopupTimer(popup, leaveCloseMs(popup));
+}
+
+void WindowsPlayerBars::pointerClicked()
+{
+    // A click counts once the double-click interval has passed without a second one.
+    m_clickTimer->start(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+}
+
+void WindowsPlayerBars::pointerDoubleClicked() { m_clickTimer->stop(); }

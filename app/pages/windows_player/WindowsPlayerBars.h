@@ -1,0 +1,72 @@
+// When the long-form desktop player's control bar and its four popups show: the bar comes with
+// activity and hides a while after the last of it once the picture plays (taking the popups with
+// it); a popup opens from its bar button and closes a little after the pointer left both; a single
+// click on the picture counts only once the double-click interval has passed. Hidden bars give the
+// keys back to the picture; a bar that shows takes them on play/pause.
+#pragma once
+
+#include <QObject>
+
+#include <array>
+
+class FocusHandle;
+class PageState;
+class PlayerSession;
+class ServiceTimer;
+
+class WindowsPlayerBars : public QObject {
+    Q_OBJECT
+public:
+    enum Popup { EpisodePopup, InfoPopup, HdPopup, VolumePopup };
+
+    struct Timings {
+        int autoHideMs = 6000;          // the hide check runs this long after activity
+        int autoHideDeadlineMs = 5500;  // ... and hides only when the last activity is older
+        int popupCloseMs = 300;         // a popup left by the pointer closes after this
+        int volumePopupCloseMs = 2000;  // the volume popup, which is fiddlier to reach
+        int volumePopupOpenMs = 4000;   // the volume popup opened by its button closes after this
+    };
+
+    // screenFocus takes the keys when the bar hides, playPauseFocus when it shows.
+    WindowsPlayerBars(PageState *host, PlayerSession *session, FocusHandle *screenFocus,
+                      FocusHandle *playPauseFocus, Timings timings);
+
+    bool controlsShown() const { return m_controlsShown; }
+    bool popupShown(Popup popup) const { return m_popupShown[popup]; }
+
+    // Shows the bar and moves the keys onto it.
+    void showBar();
+    void setControlsShown(bool on);
+    void setPopupShown(Popup popup, bool on);
+    // Activity: the bar stays until the auto-hide time after this.
+    void resetAutoHide();
+    // Play was asked for: the hide check waits for the engine to report that it plays.
+    void playRequested() { m_hideCheckPending = true; }
+
+    void selectButton(Popup popup);
+    void hoverButton(Popup popup, bool entered);
+    void hoverPopup(Popup popup, bool entered);
+
+    void pointerClicked();
+    void pointerDoubleClicked();
+
+signals:
+    void controlsChanged();
+    void popupsChanged();
+
+private:
+    void startPopupTimer(Popup popup, int ms);
+    int leaveCloseMs(Popup popup) const;
+
+    PageState *m_host;
+    PlayerSession *m_session;
+    FocusHandle *m_screenFocus;
+    FocusHandle *m_playPauseFocus;
+    Timings m_timings;
+    bool m_controlsShown = false;
+    bool m_hideCheckPending = false;
+    qint64 m_autoHideDeadline = 0;
+    std::array<bool, 4> m_popupShown{};
+    std::array<ServiceTimer *, 4> m_popupTimers{};
+    ServiceTimer *m_clickTimer;
+};
