@@ -24,10 +24,22 @@ Rectangle {
         focus: true
     }
 
+    // No toast is on the first frame: the overlay is made after it, beside the frames that
+    // follow. A toast raised meanwhile shows once it is there (LoadingService keeps it).
+    property bool framed: false
+    Connections {
+        target: frame.Window.window
+        enabled: !frame.framed
+        function onFrameSwapped() {
+            frame.framed = true
+        }
+    }
+
     Loader {
         anchors.fill: parent
         z: 1
-        active: String(frame.toastOverlaySource) !== ""
+        active: (frame.framed || frame.Window.window === null) && String(frame.toastOverlaySource) !== ""
+        asynchronous: true
         source: frame.toastOverlaySource
     }
 }

@@ -5,7 +5,10 @@
 #include "RendererChoice.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QGuiApplication>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
@@ -53,6 +56,31 @@ std::optional<T> median(std::vector<T> values) {
         return std::nullopt;
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
+}
+
+// GStreamer keeps its plug-in registry in the user's cache folder, and whatever starts it first
+// in a process with an empty cache rebuilds it (seconds under load), as no user's machine does
+// at each start. The registry gets a folder of its own kept across runs (GST_REGISTRY, unless
+// given) and is brought up to date by gst-inspect-1.0 before anything is timed. Call it before
+// the cache folders are made fresh.
+inline void keepGstreamerRegistryWarm() {
+    if (qEnvironmentVariableIsEmpty("GST_REGISTRY")) {
+        const QString dir =
+            QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/sarvek-bench");
+        QDir().mkpath(dir);
+        qputenv("GST_REGISTRY", QFile::encodeName(dir + QStringLiteral("/gstreamer-registry.bin")));
+    }
+    const QString inspect = QStandardPaths::findExecutable(QStringLiteral("gst-inspect-1.0"));
+    if (inspect.isEmpty())
+        return;
+    QProcess warm;
+    warm.setStandardOutputFile(QProcess::nullDevice());
+    warm.setStandardErrorFile(QProcess::nullDevice());
+    warm.start(inspect, {QStringLiteral("coreelements")});
+    if (!warm.waitForFinished(120000)) {
+        warm.kill();
+        warm.waitForFinished(5000);
+    }
 }
 
 // Without a display, starts this program again under xvfb-run with a 1920x1080 screen. Returns

@@ -10,7 +10,8 @@
 //    none lost before the sink), and frames the window drew against those handed (goal: under
 //    1 % undrawn).
 // The window draws with the renderer the program would choose (printed). Both players read the clip over
-// HTTPS from the local test server inside this process.
+// HTTPS from the local test server inside this process. GStreamer's plug-in registry is warm, as
+// on a user's machine (kept across runs), and whether the page started GStreamer is printed.
 #include "QuickItems.h"
 #include "BenchCommon.h"
 #include "BenchPeers.h"
@@ -68,11 +69,19 @@ void registerBinding()
 struct PageRun {
     double cpu = 0;
     qint64 firstFrameMs = -1;
+    qint64 pageBuiltMs = -1;   // the page and its engine made (the push returned)
     int handed = 0;
     int drawn = 0;
     bool completed = false;
+    bool gstreamerMapped = false;
     QSize frameSize;
 };
+
+bool gstreamerMapped()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/libgstreamer-1.0.so");
+}
 
 PageRun playPage(const QString &url, int seconds)
 {
@@ -99,6 +108,7 @@ PageRun playPage(const QString &url, int seconds)
     const double cpuBefore = cpuSeconds(RUSAGE_SELF);
     clock.start();
     nav.push(QStringLiteral("/windowsplayer"), QVariantMap{{QStringLiteral("detail"), detail}});
+    run.pageBuiltMs = clock.elapsed();
     auto *state = qobject_cast<WindowsPlayerState *>(nav.stateAt(0));
     auto *surface = qobject_cast<VideoView *>(testenv::findItem(nav.currentPage(), QStringLiteral("videoSurface")));
     if (!state || !surface)
@@ -107,8 +117,10 @@ PageRun playPage(const QString &url, int seconds)
     std::atomic<bool> fresh = false;
     std::atomic<int> drawn = 0;
     QObject::connect(surface, &VideoView::frameShown, surface, [&] {
-        if (run.firstFrameMs < 0)
+        if (run.firstFrameMs < 0) {
             run.firstFrameMs = clock.elapsed();
+            run.gstreamerMapped = gstreamerMapped();
+        }
         ++run.handed;
         fresh = true;
     });
@@ -216,6 +228,7 @@ int main(int argc, char *argv[])
     const int seconds = qEnvironmentVariableIsSet("SARVEK_BENCH_SECONDS")
                             ? std::max(5, qEnvironmentVariableIntValue("SARVEK_BENCH_SECONDS"))
                             : 60;
+    bench::keepGstreamerRegistryWarm();
     testenv::isolateXdg();
     if (!testenv::haveFfmpeg() || QStandardPaths::findExecutable(QStringLiteral("cvlc")).isEmpty()) {
         std::printf("bench_windowsplayer: needs ffmpeg and cvlc (vlc-bin)\n");
@@ -268,6 +281,12 @@ int main(int argc, char *argv[])
                 page.firstFrameMs, peerOpen, cvlc.firstPictureMs);
     if (peerOpen > 0 && page.firstFrameMs > 0)
         std::printf(", ratio %.2f (goal <= 1.2)", double(page.firstFrameMs) / double(peerOpen));
+    if (cvlc.firstPictureMs > 0 && page.firstFrameMs > 0)
+        std::printf(", ratio to cvlc from nothing %.2f", double(page.firstFrameMs) / double(cvlc.firstPictureMs));
+    std::printf("\n  of which building the page and its engine: %lld ms, then to the first frame: %lld ms", page.pageBuiltMs,
+                page.firstFrameMs - page.pageBuiltMs);
+    std::printf("\nGStreamer (Qt Multimedia's backend) mapped at the page's first frame: %s; registry %s",
+                page.gstreamerMapped ? "yes" : "no", qgetenv("GST_REGISTRY").constData());
     std::printf("\nframes: %d of %d handed to the page's sink (%.1f %% lost before it), %d drawn (%.1f %% undrawn)%s\n",
                 page.handed, expected, 100.0 * std::max(0, expected - page.handed) / expected, page.drawn,
                 page.handed ? 100.0 * std::max(0, page.handed - page.drawn) / page.handed : 0.0,

@@ -29,7 +29,15 @@ public:
 VideoView::VideoView(QQuickItem *parent) : QQuickItem(parent)
 {
     setFlag(ItemHasContents);
-    connect(&m_sink, &QVideoSink::videoFrameChanged, this, &VideoView::onFrame);
+}
+
+QVideoSink *VideoView::videoSink()
+{
+    if (!m_sink) {
+        m_sink = std::make_unique<QVideoSink>();
+        connect(m_sink.get(), &QVideoSink::videoFrameChanged, this, &VideoView::onFrame);
+    }
+    return m_sink.get();
 }
 
 VideoView::~VideoView()
@@ -47,7 +55,17 @@ void VideoView::setEngine(PlayerEngine *engine)
     clearFrame();
     m_engine = engine;
     if (m_engine) {
-        m_engine->setVideoSink(&m_sink);
+        if (auto *vlc = qobject_cast<VlcPlayer *>(engine)) {
+            // A frame still queued for this view after the engine left it goes nowhere.
+            const QPointer<VideoView> self(this);
+            const QPointer<PlayerEngine> from(engine);
+            vlc->setFrameReceiver(this, [self, from](const QVideoFrame &frame) {
+                if (self && from && self->m_engine == from)
+                    self->onFrame(frame);
+            });
+        } else {
+            m_engine->setVideoSink(videoSink());
+        }
         connect(m_engine, &QObject::destroyed, this, [this] { emit engineChanged(); });
         connect(m_engine, &PlayerEngine::videoSizeChanged, this, [this] {
             tellViewSize();
@@ -67,7 +85,9 @@ void VideoView::detachEngine()
         return;
     disconnect(m_engine, nullptr, this, nullptr);
     // A later surface may already have taken the engine over.
-    if (m_engine->videoSink() == &m_sink)
+    if (auto *vlc = qobject_cast<VlcPlayer *>(m_engine.data()); vlc && vlc->frameReceiver() == this)
+        vlc->setFrameReceiver(nullptr, {});
+    else if (m_sink && m_engine->videoSink() == m_sink.get())
         m_engine->setVideoSink(nullptr);
     m_engine = nullptr;
 }
@@ -146,8 +166,6 @@ void VideoView::itemChange(ItemChange change, const ItemChangeData &value)
         // Engines made from now on ask the decoder for what this renderer draws best.
         const bool software = softwareRenderer();
         VlcPlayer::setSoftwareRendering(software);
-        if (!software)
-            ensureVideoOutput();
     }
     QQuickItem::itemChange(change, value);
     if ((change == ItemSceneChange && value.window) || change == ItemDevicePixelRatioHasChanged)
@@ -162,7 +180,7 @@ void VideoView::itemChange(ItemChange change, const ItemChangeData &value)
 
 void VideoView::ensureVideoOutput()
 {
-    if (m_videoOutput)
+    if (m_videoOutput || m_videoOutputFailed)
         return;
     QQmlEngine *engine = qmlEngine(this);
     if (!engine)
@@ -172,6 +190,7 @@ void VideoView::ensureVideoOutput()
     auto *item = qobject_cast<QQuickItem *>(component.create(qmlContext(this)));
     if (!item) {
         qWarning().noquote() << "Video output unavailable:" << component.errorString();
+        m_videoOutputFailed = true;
         return;
     }
     item->setParentItem(this);
@@ -212,6 +231,8 @@ void VideoView::onFrame(const QVideoFrame &frame)
         return;
     const bool first = !m_frame.isValid() || m_frame.size() != frame.size();
     m_frame = frame;
+    if (!softwareRenderer())
+        ensureVideoOutput();
     if (m_videoOutputSink && !softwareRenderer()) {
         m_videoOutputSink->setVideoFrame(frame);
     } else {

@@ -9,6 +9,12 @@
 // Qt's VideoOutput draws nothing under the software renderer, so there this item paints each
 // frame (asked of the engine as RGB) into an image node itself; under a GPU renderer it hands
 // the planar frames to a VideoOutput child, whose shaders convert the colours.
+//
+// Making a QVideoSink (or a VideoOutput) starts Qt Multimedia's backend, GStreamer, on the UI
+// thread: hundreds of milliseconds, more while GStreamer rebuilds its plug-in registry. libVLC
+// hands its frames to this item directly, so under the software renderer a libVLC picture
+// starts none of it; the sink is made only for an engine that delivers into one, when it comes,
+// and the VideoOutput with the first frame it has to draw.
 #pragma once
 
 #include "playback/PlayerEngine.h"
@@ -19,6 +25,8 @@
 #include <QVideoFrame>
 #include <QVideoSink>
 #include <QtQml/qqmlregistration.h>
+
+#include <memory>
 
 class QSGTexture;
 
@@ -51,8 +59,8 @@ public:
     QSize frameSize() const { return m_frame.size(); }
     QRectF pictureRect() const;
 
-    // The sink this view gives its engine.
-    QVideoSink *videoSink() { return &m_sink; }
+    // The sink this view gives an engine that delivers into one (made on first use).
+    QVideoSink *videoSink();
     // The size in device pixels last told to the engine (empty: none told).
     QSize toldViewSize() const { return m_toldSize; }
 
@@ -86,7 +94,7 @@ private:
     QPointer<PlayerEngine> m_engine;
     QString m_fit = QStringLiteral("contain");
     QColor m_background = Qt::black;
-    QVideoSink m_sink;
+    std::unique_ptr<QVideoSink> m_sink;
     QVideoFrame m_frame;
     QSize m_toldSize;
     // Software renderer: the frame the image node shows stays mapped while it is shown.
@@ -96,4 +104,5 @@ private:
     // GPU renderers.
     QPointer<QQuickItem> m_videoOutput;
     QPointer<QVideoSink> m_videoOutputSink;
+    bool m_videoOutputFailed = false;
 };

@@ -224,8 +224,19 @@ void VlcPlayer::setVideoSink(QVideoSink *sink)
     if (isReleased())
         return;
     m_sink = sink;
+    m_frameReceiver = nullptr;
     if (auto *vlc = binding())
         vlc->setVideoSink(m_handle, sink);
+}
+
+void VlcPlayer::setFrameReceiver(QObject *receiver, std::function<void(const QVideoFrame &)> handler)
+{
+    if (isReleased())
+        return;
+    m_sink = nullptr;
+    m_frameReceiver = receiver;
+    if (auto *vlc = binding())
+        vlc->setFrameHandler(m_handle, receiver ? std::move(handler) : nullptr);
 }
 
 void VlcPlayer::setViewSize(const QSize &size)
@@ -254,6 +265,7 @@ void VlcPlayer::releaseEngine()
 {
     cancelResolving();
     m_sink = nullptr;
+    m_frameReceiver = nullptr;
     if (auto *vlc = qobject_cast<VlcBindingInterface *>(m_bindingObject.data()); vlc && m_handle)
         vlc->release(m_handle);
 }

@@ -32,6 +32,11 @@ public:
     void setSubtitleTrack(int id) override;
     void setVideoSink(QVideoSink *sink) override;
     QVideoSink *videoSink() const override { return m_sink; }
+    // Frames handed straight to a receiver instead of a sink, so that showing libVLC's picture
+    // never starts Qt Multimedia's backend; receiver names who takes them (null: nobody). A
+    // sink and a receiver exclude each other.
+    void setFrameReceiver(QObject *receiver, std::function<void(const QVideoFrame &)> handler);
+    QObject *frameReceiver() const { return m_frameReceiver; }
     // Frames are asked of libVLC at no more than this size, again whenever it changes.
     void setViewSize(const QSize &size) override;
 
@@ -63,6 +68,7 @@ private:
     QPointer<QObject> m_bindingObject;
     quint64 m_handle = 0;
     QPointer<QVideoSink> m_sink;
+    QPointer<QObject> m_frameReceiver;
     QPointer<MediaAddressResolver> m_resolving;
     QList<std::function<void(VlcBindingInterface *)>> m_waiting;
     qint64 m_seekTarget = -1;

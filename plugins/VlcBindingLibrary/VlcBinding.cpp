@@ -542,6 +542,12 @@ void VlcBinding::setVideoSink(Handle handle, QVideoSink *sink)
         player->frames->setSink(sink);
 }
 
+void VlcBinding::setFrameHandler(Handle handle, FrameHandler handler)
+{
+    if (auto player = find(handle))
+        player->frames->setHandler(std::move(handler));
+}
+
 void VlcBinding::setViewSize(quint64 handle, const QSize &size)
 {
     const std::shared_ptr<Player> player = find(handle);

@@ -42,6 +42,7 @@ public:
     void setAudioTrack(Handle player, int id) override;
     void setSubtitleTrack(Handle player, int id) override;
     void setVideoSink(Handle player, QVideoSink *sink) override;
+    void setFrameHandler(Handle player, FrameHandler handler) override;
     // Frames of the player's next source are drawn no larger than this (empty: the video's own
     // size). Reached through the meta-object, beside the plug-in's interface.
     Q_INVOKABLE void setViewSize(quint64 player, const QSize &size);

@@ -236,14 +236,28 @@ void VlcFrameSink::deliver()
         std::lock_guard lock(m_mutex);
         frame = std::exchange(m_pending, QVideoFrame());
         m_deliveryQueued = false;
-        if (frame.isValid() && m_sink)
+        if (frame.isValid() && (m_sink || m_handler))
             ++m_delivered;
     }
-    if (frame.isValid() && m_sink)
+    if (!frame.isValid())
+        return;
+    if (m_handler)
+        m_handler(frame);
+    else if (m_sink)
         m_sink->setVideoFrame(frame);
 }
 
-void VlcFrameSink::setSink(QVideoSink *sink) { m_sink = sink; }
+void VlcFrameSink::setSink(QVideoSink *sink)
+{
+    m_handler = nullptr;
+    m_sink = sink;
+}
+
+void VlcFrameSink::setHandler(VlcBindingInterface::FrameHandler handler)
+{
+    m_sink = nullptr;
+    m_handler = std::move(handler);
+}
 
 quint64 VlcFrameSink::framesDelivered() const
 {

@@ -47,7 +47,9 @@ public:
     bool setViewSize(const QSize &size);
 
     // UI thread.
+    // One destination at a time: a sink, or a handler of plain frames.
     void setSink(QVideoSink *sink);
+    void setHandler(VlcBindingInterface::FrameHandler handler);
     QVideoSink *sink() const { return m_sink; }
 
     // Pictures handed to a sink and pictures lost for want of a free buffer (any thread).
@@ -83,4 +85,5 @@ private:
     quint64 m_dropped = 0;
 
     QPointer<QVideoSink> m_sink;   // UI thread only
+    VlcBindingInterface::FrameHandler m_handler;   // UI thread only
 };

@@ -15,6 +15,7 @@
 
 #include <functional>
 
+class QVideoFrame;
 class QVideoSink;
 
 class VlcBindingInterface {
@@ -81,6 +82,15 @@ public:
     virtual void setSubtitleTrack(Handle player, int id) = 0;
     // Where the frames go (null: nowhere). The sink is used on the UI thread only.
     virtual void setVideoSink(Handle player, QVideoSink *sink) = 0;
+    // Where the frames go instead of a sink (empty: nowhere), on the UI thread. Making a
+    // QVideoSink starts Qt Multimedia's own backend (GStreamer), which libVLC's pictures never
+    // need; a receiver of plain frames spares that. The sink and the handler exclude each other.
+    using FrameHandler = std::function<void(const QVideoFrame &frame)>;
+    virtual void setFrameHandler(Handle player, FrameHandler handler)
+    {
+        (void)player;
+        (void)handler;
+    }
     // Forgets the player at once; detaching, stopping and freeing run in the background.
     virtual void release(Handle player) = 0;
     // Players not yet fully released in the background (for tests and shut-down).

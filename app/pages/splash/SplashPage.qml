@@ -23,6 +23,20 @@ Item {
         return "qrc:/assets/images/" + name + (page.width <= 1280 ? "-1280.png" : ".png")
     }
 
+    // True once the window has shown its first frame. What that frame does not show (the
+    // pictures, which come in later anyway, and the veil over them) is only asked for then, so
+    // that decoding and drawing them does not compete with the first frame. Without a window
+    // there is no frame to wait for.
+    property bool framed: false
+    readonly property bool afterFirstFrame: framed || page.Window.window === null
+    Connections {
+        target: page.Window.window
+        enabled: !page.framed
+        function onFrameSwapped() {
+            page.framed = true
+        }
+    }
+
     // Animated values; SplashState says when they may run.
     property real bgZoom: 1.0
     property real logoScale: 0.6
@@ -116,7 +130,7 @@ Item {
         y: 0.04 * page.height
         width: page.width
         height: 0.6 * page.height
-        source: page.width > 0 ? page.art("baxtag") : ""   // once, at the laid-out width
+        source: page.width > 0 && page.afterFirstFrame ? page.art("baxtag") : ""   // once, at the laid-out width
         cache: false
         sourceSize.width: page.width
         fillMode: Image.PreserveAspectCrop
@@ -130,38 +144,46 @@ Item {
         anchors.bottom: parent.bottom
         width: page.width
         height: 0.6 * page.height
-        source: page.width > 0 ? page.art("tag") : ""   // once, at the laid-out width
+        source: page.width > 0 && page.afterFirstFrame ? page.art("tag") : ""   // once, at the laid-out width
         cache: false
         sourceSize.width: page.width
         fillMode: Image.PreserveAspectCrop
         asynchronous: true
     }
 
-    // 4. A radial veil centred a little below the middle.
-    Shapes.Shape {
-        id: radialVeil
+    // 4. A radial veil centred a little below the middle, over the pictures (after the first
+    // frame, as they are).
+    Loader {
         anchors.fill: parent
-        readonly property real radius: 1.5 * Math.min(width, height)
-        readonly property real cx: width / 2
-        readonly property real cy: height / 2 + 0.15 * height / 2
-        Shapes.ShapePath {
-            strokeWidth: -1
-            fillGradient: Shapes.RadialGradient {
-                centerX: radialVeil.cx
-                centerY: radialVeil.cy
-                centerRadius: radialVeil.radius
-                focalX: radialVeil.cx
-                focalY: radialVeil.cy
-                focalRadius: 0
-                GradientStop { position: 0.0; color: Qt.rgba(0, 0, 0, 0.15) }
-                GradientStop { position: 1.0; color: Qt.rgba(0, 0, 0, 0.30) }
+        active: page.afterFirstFrame
+        sourceComponent: Component {
+            Shapes.Shape {
+                id: radialVeil
+                width: page.width
+                height: page.height
+                readonly property real radius: 1.5 * Math.min(width, height)
+                readonly property real cx: width / 2
+                readonly property real cy: height / 2 + 0.15 * height / 2
+                Shapes.ShapePath {
+                    strokeWidth: -1
+                    fillGradient: Shapes.RadialGradient {
+                        centerX: radialVeil.cx
+                        centerY: radialVeil.cy
+                        centerRadius: radialVeil.radius
+                        focalX: radialVeil.cx
+                        focalY: radialVeil.cy
+                        focalRadius: 0
+                        GradientStop { position: 0.0; color: Qt.rgba(0, 0, 0, 0.15) }
+                        GradientStop { position: 1.0; color: Qt.rgba(0, 0, 0, 0.30) }
+                    }
+                    startX: 0
+                    startY: 0
+                    PathLine { x: radialVeil.width; y: 0 }
+                    PathLine { x: radialVeil.width; y: radialVeil.height }
+                    PathLine { x: 0; y: radialVeil.height }
+                    PathLine { x: 0; y: 0 }
+                }
             }
-            startX: 0
-            startY: 0
-            PathLine { x: radialVeil.width; y: 0 }
-            PathLine { x: radialVeil.width; y: radialVeil.height }
-            PathLine { x: 0; y: radialVeil.height }
-            PathLine { x: 0; y: 0 }
         }
     }
 
@@ -193,7 +215,7 @@ Item {
             Image {
                 id: logoImage
                 anchors.fill: parent
-                source: "qrc:/assets/images/yanlogo.png"
+                source: page.afterFirstFrame ? "qrc:/assets/images/yanlogo.png" : ""
                 cache: false
                 fillMode: Image.PreserveAspectFit
                 asynchronous: true
