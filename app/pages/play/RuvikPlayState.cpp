@@ -1,22 +1,20 @@
 #include "pages/play/RuvikPlayState.h"
 
-#include "Utils/Controller.h"
 #include "Utils/LoadingService.h"
-#include "Utils/Local.h"
 #include "Utils/Records.h"
-#include "Utils/Request.h"
-#include "Utils/Routes.h"
 #include "platform/FocusHandle.h"
-#include "platform/FocusSystem.h"
 #include "platform/Navigator.h"
 #include "platform/TimeService.h"
-#include "playback/AssignChanged.h"
 #include "playback/PlaybackRules.h"
+#include "playback/TvDialogRows.h"
+#include "playback/TvEngineOptions.h"
+#include "playback/TvEpisodes.h"
+#include "playback/TvPlayerSwitch.h"
+#include "playback/TvPlayerTexts.h"
+#include "playback/TvSettingDialog.h"
 #include "playback/TvSettingRows.h"
 
 #include <QLoggingCategory>
-
-#include <utility>
 
 // Every seek the screen makes, for the end-to-end checks (QT_LOGGING_RULES="sarvek.player.info=true").
 Q_LOGGING_CATEGORY(lcPlayer, "sarvek.player", QtWarningMsg)
@@ -27,68 +25,9 @@ QString text(const QVariantMap &record, const char *key) { return Utils::toText(
 
 using tvplay::pick;
 
-struct PlayerChoice {
-    const char *key;
-    const char *ug;
-    const char *zh;
-};
-constexpr PlayerChoice kPlayers[] = {
-    {"0", "ئاپتۇماتىك", "自动"},
-    {"1", "بىرىنچى قويغۇچ", "第一播放器"},
-    {"2", "ئىككىنچى قويغۇچ", "第二播放器"},
-};
-
-// A started episode is the current one where the rest of the program reads it.
-void commitIndex(int index)
-{
-    if (Controller *controller = Utils::Commoncontroller())
-        controller->setQisimIndex(index);
-}
-
-constexpr int kFormat = 1;
-constexpr int kCodec = 2;
-constexpr int kPlayer = 4;
-
 }  // namespace
 
-QStringList RuvikPlayState::engineOptions()
-{
-    struct Option {
-        int category;
-        const char *key;
-        QVariant value;
-    };
-    const Option options[] = {
-        {kPlayer, "mediacodec", 1},
-        {kPlayer, "mediacodec-hevc", 1},
-        {kPlayer, "mediacodec-auto-rotate", 1},
-        {kPlayer, "mediacodec-handle-resolution-change", 1},
-        {kPlayer, "framedrop", 1},
-        {kPlayer, "packet-buffering", 1},
-        {kPlayer, "opensles", 0},
-        {kPlayer, "soundtouch", 1},
-        {kPlayer, "sync", 1},
-        {kPlayer, "pos-update-interval", 500},
-        {kPlayer, "start-on-prepared", 1},
-        {kPlayer, "enable-accurate-seek", 0},
-        {kPlayer, "reconnect", 5},
-        {kPlayer, "max_cached_duration", 30000},
-        {kPlayer, "max-buffer-size", 83886080},
-        {kPlayer, "min-frames", 10},
-        {kPlayer, "infbuf", 0},
-        {kFormat, "analyzemaxduration", 1000000},
-        {kFormat, "probesize", 1048576},
-        {kFormat, "http-detect-range-support", 0},
-        {kFormat, "flush_packets", 1},
-        {kFormat, "fflags", QStringLiteral("fastseek")},
-        {kCodec, "skip_loop_filter", 48},
-        {kCodec, "skip_frame", 0},
-    };
-    QStringList texts;
-    for (const Option &o : options)
-        texts << QStringLiteral("%1:%2=%3").arg(o.category).arg(QLatin1String(o.key), o.value.toString());
-    return texts;
-}
+QStringList RuvikPlayState::engineOptions() { return tvplay::mainEngineOptions(); }
 
 bool RuvikPlayState::shouldSaveProgress(qint64 s, qint64 d)
 {
@@ -111,7 +50,7 @@ const QUrl &RuvikPlayState::settingDialogUrl()
 RuvikPlayState::RuvikPlayState(const QVariantMap &arguments, QObject *parent)
     : PageState(parent),
       m_args(arguments),
-      m_session(new PlayerSession(this, playback::SessionPolicy::tvMain(), commitIndex)),
+      m_session(new PlayerSession(this, playback::SessionPolicy::tvMain(), tvplay::commitIndex)),
       m_remote(new TvRemote(this, {[this] { return engine() ? engine()->position() : 0; },
                                    [this] { return engine() ? engine()->length() : 0; },
                                    [this](qint64 ms) { seekEngine(ms); },
@@ -124,7 +63,7 @@ RuvikPlayState::RuvikPlayState(const QVariantMap &arguments, QObject *parent)
       m_screenFocus(new FocusHandle(this)),
       m_steps(new EntitlementGate(this, dialogUrl())),
       m_gate(new TvFreeTimeGate(this, m_steps,
-                                {[this] { return m_detail; }, [this] { return m_source.index; }, [this] {
+                                {[this] { return m_detail; }, [this] { return m_switch->index(); }, [this] {
                                      if (engineState() == Playback::Playing)
                                          m_session->pause();
                                  },
@@ -134,8 +73,28 @@ RuvikPlayState::RuvikPlayState(const QVariantMap &arguments, QObject *parent)
                                  },
                                  [this](const QVariantMap &detail) { setDetail(detail); },
                                  [this] { return openDialog(QStringLiteral("vip"), true); }, [this] { return m_leaving; },
-                                 [this] { keysBack(); }}))
+                                 [this] { keysBack(); }})),
+      m_panel(new TvPanelTimer(this, &TimeService::monotonicMs)),
+      m_switch(new TvSourceSwitch(m_session, this)),
+      m_settings(new TvSettingDialog(this, settingDialogUrl(),
+                                     {[this] { m_panel->setVisible(false); },
+                                      [this] {
+                                          if (playable())
+                                              requestStart();
+                                      },
+                                      [this](int delayMs, std::function<void()> step) { singleShot(delayMs, step); }}))
 {
+    connect(m_settings, &TvSettingDialog::opened, this, &RuvikPlayState::dialogOpened);
+    // Once the dialog's layer has gone the keys come back; the picture plays again unless the
+    // screen is on its way out.
+    connect(m_settings, &TvSettingDialog::closed, guard(), [this](const QString &kind) {
+        keysBack();
+        if (isOpen() && !m_leaving)
+            m_settings->resume(kind == QLatin1String("fit"));
+    });
+    connect(m_panel, &TvPanelTimer::visibleChanged, this, &RuvikPlayState::panelVisibleChanged);
+    connect(m_switch, &TvSourceSwitch::startingChanged, this, &RuvikPlayState::startingChanged);
+    connect(m_switch, &TvSourceSwitch::shownQualityChanged, this, &RuvikPlayState::qualityChanged);
     connect(m_steps, &EntitlementGate::dialogOpened, this, &RuvikPlayState::dialogOpened);
     connect(m_remote, &TvRemote::dragEnded, this, &RuvikPlayState::showState);
     connect(m_session, &PlayerSession::engineChanged, this, [this] {
@@ -144,8 +103,8 @@ RuvikPlayState::RuvikPlayState(const QVariantMap &arguments, QObject *parent)
     });
     connect(m_session, &PlayerSession::indexCommitted, this, &RuvikPlayState::titleChanged);
     // The position is filed under the episode whose source plays, once it has played.
-    m_session->setTitle([this] { return m_detail; }, [this] { return m_source.index; },
-                        [this] { return m_source.progress.played(); });
+    m_session->setTitle([this] { return m_detail; }, [this] { return m_switch->index(); },
+                        [this] { return m_switch->progress().played(); });
 
     if (Navigator *nav = navigator())
         nav->addBackInterceptor([this] { return handleBack(); }, this);
@@ -153,10 +112,9 @@ RuvikPlayState::RuvikPlayState(const QVariantMap &arguments, QObject *parent)
     const tvplay::TitleStart start = tvplay::titleStart(m_args);
     m_detail = start.detail;
     m_session->resetIndex(start.index);
-    m_source.index = start.index;
-    m_qualityName = playback::firstQualityName(playingEpisode());
+    const QString first = playback::firstQualityName(playback::episodeAt(m_detail, start.index));
     // The quality the other player was showing comes along with the title.
-    m_source.qualityName = start.handedQuality.isEmpty() ? m_qualityName : start.handedQuality;
+    m_switch->reset(start.index, first, start.handedQuality.isEmpty() ? first : start.handedQuality);
     // After the page is built, so that its dialogs have a page beneath them.
     QMetaObject::invokeMethod(guard(), [this, start] { initPlayer(start.address, start.startSeconds); },
                               Qt::QueuedConnection);
@@ -168,37 +126,13 @@ RuvikPlayState::~RuvikPlayState() { m_screenFocus->dispose(); }
 
 bool RuvikPlayState::isZh() const { return tvplay::isZh(); }
 
-QVariantMap RuvikPlayState::texts() const
-{
-    return {
-        {QStringLiteral("remind"), pick("ئەسكەرتىش", "提醒")},
-        {QStringLiteral("endMessage"), pick("فىلىم ئاخىرلاشتى", "电影结束了")},
-        {QStringLiteral("okButton"), pick("قايتىش", "好吧")},
-        {QStringLiteral("errorMessage"),
-         pick("فىلىم يۈكلەش مەغلۇب بولدى  ، قويغۇچ ئالماشتۇرۇپ سىناڭ", "视频播放失败 ， 请切换播放器测试")},
-        {QStringLiteral("brokenMessage"), QStringLiteral("فىلىم ئادرىسىدا مەسىلە بار ياكى فورماتى توغرا ئەمەس")},
-        {QStringLiteral("vipMessage"), pick("ھەقسىز سىناق كۈرۈش ۋاقتى توشتى، ئالى ئەزا بولۇپ داۋاملىق كۈرۈڭ",
-                                          "免费试看时间已到，请开通VIP继续观看")},
-        {QStringLiteral("vipButton"), pick("ئالى ئەزا", "开通VIP")},
-        {QStringLiteral("backButton"), pick("قايتىش", "返回")},
-        {QStringLiteral("stallHint"), pick("فىلىم قىتىۋالدىمۇ؟ قويغۇچ ئالماشتۇرۇپ سىناڭ", "播放卡顿？请尝试切换播放器")},
-        {QStringLiteral("speedHeader"), pick("قۇيۇش سۈرئىتى", "播放速度")},
-        {QStringLiteral("episodesHeader"), pick("قىسىملىرى", "集数")},
-        {QStringLiteral("playerHeader"), pick("قويغۇچ ئالماشتۇرۇش", "切换播放器")},
-        {QStringLiteral("qualityHeader"), pick("سۈزۈكلۈكى", "高清")},
-        {QStringLiteral("fitHeader"), pick("ئېكران نىسپىتى", "画面比例")},
-        {QStringLiteral("episodeWord"), QStringLiteral("قىسىم")},
-    };
-}
+QVariantMap RuvikPlayState::texts() const { return tvplay::mainPlayerTexts(); }
 
 int RuvikPlayState::episodeCount() const { return playback::episodeCount(m_detail); }
 
 QString RuvikPlayState::panelTitle() const
 {
-    QString title = text(m_detail, "title");
-    if (episodeCount() > 1)
-        title += QLatin1Char(' ') + QString::number(currentIndex() + 1) + QStringLiteral(" قىسىم");
-    return title;
+    return multiEpisode() ? tvplay::episodeHeading(m_detail, currentIndex()) : text(m_detail, "title");
 }
 
 QStringList RuvikPlayState::actions() const
@@ -213,7 +147,7 @@ QStringList RuvikPlayState::actions() const
 QString RuvikPlayState::fit() const { return tvplay::fitName(m_aspectIndex); }
 
 
-QVariantMap RuvikPlayState::playingEpisode() const { return playback::episodeAt(m_detail, m_source.index); }
+QVariantMap RuvikPlayState::playingEpisode() const { return playback::episodeAt(m_detail, m_switch->index()); }
 
 qint64 RuvikPlayState::positionSeconds() const { return engine() ? engine()->position() / 1000 : 0; }
 
@@ -239,7 +173,7 @@ void RuvikPlayState::initPlayer(const QString &address, qint64 start)
         showBadAddress(episode.isEmpty() ? QStringLiteral("no episode") : QStringLiteral("empty address"));
         return;
     }
-    startSource(address, start, m_source.index, m_source.qualityName, true);
+    startSource(address, start, m_switch->index(), m_switch->sourceQuality(), true);
 }
 
 void RuvikPlayState::listen(PlayerEngine *engine)
@@ -256,28 +190,26 @@ void RuvikPlayState::listen(PlayerEngine *engine)
         QMetaObject::invokeMethod(guard(), [this, generation] { onEngineChange(generation); }, Qt::QueuedConnection);
     });
     connect(engine, &PlayerEngine::videoSizeChanged, this, [this, changed] {
-        m_source.progress.picture();
+        m_switch->progress().picture();
         changed();
     });
 }
 
 bool RuvikPlayState::init(const QString &url, qint64 startSeconds)
 {
-    return startSource(url, startSeconds, m_source.index, m_source.qualityName);
+    return startSource(url, startSeconds, m_switch->index(), m_switch->sourceQuality());
 }
 
 bool RuvikPlayState::startSource(const QString &url, qint64 startSeconds, int index, const QString &quality, bool first)
 {
-    if (m_isStarting || (!first && !engine()) || !isOpen())
+    if (m_switch->isStarting() || (!first && !engine()) || !isOpen())
         return false;
-    setStarting(true);
+    m_switch->begin(index, quality, startSeconds * 1000);
     m_gate->reset();
     m_pendingStart = startSeconds;
-    m_source = Source{index, quality, startSeconds, false, {}};
-    m_source.progress.begin(startSeconds * 1000);
-    // A start position waits paused for its seek; without one the source plays by itself.
+    m_source = Source{startSeconds, false};
     QStringList options = engineOptions();
-    options << QStringLiteral("%1:start-on-prepared=%2").arg(kPlayer).arg(startSeconds < 1 ? 1 : 0);
+    options << tvplay::startOnPreparedOption(startSeconds);
     m_opening = true;
     const bool opening = m_session->openEpisodeSource(index, url, options, {});
     m_opening = false;
@@ -291,15 +223,11 @@ bool RuvikPlayState::startSource(const QString &url, qint64 startSeconds, int in
 
 void RuvikPlayState::onPrepared(quint64 generation)
 {
-    if (!m_isStarting || !m_session->generation().isCurrent(generation))
+    if (!m_switch->isStarting() || !m_session->generation().isCurrent(generation))
         return;
-    setStarting(false);
+    m_switch->setStarting(false);
     if (m_source.start > 0 && playable()) {
-        // A start in the last seconds would only show the end and move on: from the beginning.
-        const qint64 start = tvplay::usableStart(m_source.start, durationSeconds());
-        m_pendingStart = 0;
-        m_source.progress.begin(start * 1000);
-        if (start > 0)
+        if (const qint64 start = takeStart(m_source.start); start > 0)
             seekEngine(start * 1000);
         requestStart();
     }
@@ -311,21 +239,27 @@ void RuvikPlayState::sourceStarted(quint64 generation)
     if (m_session->isStarted() || !m_session->generation().isCurrent(generation))
         return;
     // The episode being opened becomes the current one (indexCommitted: the title changes).
-    m_session->markOpened();
-    setQualityName(m_source.qualityName);
+    m_switch->commit();
 }
 
 void RuvikPlayState::sourceFailed(quint64 generation)
 {
     if (!m_session->generation().isCurrent(generation))
         return;
-    setStarting(false);
-    if (!m_session->isStarted()) {
-        // Back to the episode that is still the current one.
-        m_session->abandonOpen();
-        m_source.index = m_session->committedIndex();
-        m_source.qualityName = m_qualityName;
-    }
+    // Back to the episode that is still the current one.
+    if (!m_session->isStarted())
+        m_switch->drop();
+    else
+        m_switch->setStarting(false);
+}
+
+qint64 RuvikPlayState::takeStart(qint64 seconds)
+{
+    // A start in the last seconds would only show the end and move on: from the beginning.
+    const qint64 start = tvplay::usableStart(seconds, durationSeconds());
+    m_pendingStart = 0;
+    m_switch->progress().begin(start * 1000);
+    return start;
 }
 
 void RuvikPlayState::seekEngine(qint64 ms)
@@ -345,12 +279,10 @@ void RuvikPlayState::onPositionUpdate()
         return;
     if (m_pendingStart != 0 && playable()) {
         // Taken before the seek: the engine reports the position it seeks to at once.
-        const qint64 start = tvplay::usableStart(std::exchange(m_pendingStart, 0), durationSeconds());
-        m_source.progress.begin(start * 1000);
-        seekEngine(start * 1000);
+        seekEngine(takeStart(m_pendingStart) * 1000);
         return;
     }
-    m_source.progress.position(player->position());
+    m_switch->progress().position(player->position());
     m_gate->check(player->position());
     const qint64 s = positionSeconds();
     if (s % m_session->policy().countdownEverySeconds == 0)
@@ -371,7 +303,7 @@ void RuvikPlayState::onEngineChange(quint64 generation)
             openDialog(QStringLiteral("error"), false);
         return;
     }
-    if (m_isStarting && (m_source.opened || state == Playback::Playing || state == Playback::Paused))
+    if (m_switch->isStarting() && (m_source.opened || state == Playback::Playing || state == Playback::Paused))
         onPrepared(generation);
     else if (playable())
         sourceStarted(generation);
@@ -381,9 +313,9 @@ void RuvikPlayState::onEngineChange(quint64 generation)
         m_gate->ask();
         return;
     }
-    if (state == Playback::Completed && !m_isStarting) {
+    if (state == Playback::Completed && !m_switch->isStarting()) {
         // A source that ends without having shown anything was refused, not watched.
-        if (!m_source.progress.played()) {
+        if (!m_switch->progress().played()) {
             sourceFailed(generation);
             if (!m_leaving)
                 showBadAddress(engine()->failureReason().isEmpty() ? QStringLiteral("the stream ended without playing")
@@ -393,33 +325,37 @@ void RuvikPlayState::onEngineChange(quint64 generation)
         nextEpisode();
     }
     // Playing again after the panel's time ran out while paused: its 6 s start over.
-    if (state == Playback::Playing && m_panelVisible && m_panelHideDeadline <= TimeService::monotonicMs())
+    if (state == Playback::Playing && m_panel->isVisible() && m_panel->isReached())
         onInteraction();
 }
 
 void RuvikPlayState::nextEpisode()
 {
     const int index = m_session->committedIndex();
-    if (index < episodeCount() - 1) {
-        const QVariantMap next = playback::episodeAt(m_detail, index + 1);
-        const QString url = Utils::toText(next.value(QStringLiteral("url")));
-        if (url.trimmed().isEmpty()) {
-            showBadAddress(QStringLiteral("empty address"));
-            return;
-        }
-        // The next episode keeps the quality name; its own list is not consulted.
-        if (startSource(url, tvplay::resumePosition(next.value(QStringLiteral("id")), m_detail), index + 1, m_qualityName))
-            LoadingService::toast(pick("كىيىنكى قىسىمغا يۆتكەلدى", "已转移到下一集"));
-        return;
+    if (index >= episodeCount() - 1)
+        openDialog(QStringLiteral("end"), false);
+    else if (startEpisode(index + 1).value_or(false))
+        LoadingService::toast(pick("كىيىنكى قىسىمغا يۆتكەلدى", "已转移到下一集"));
+}
+
+std::optional<bool> RuvikPlayState::startEpisode(int index)
+{
+    const QVariantMap episode = playback::episodeAt(m_detail, index);
+    const QString url = Utils::toText(episode.value(QStringLiteral("url")));
+    if (url.trimmed().isEmpty()) {
+        showBadAddress(QStringLiteral("empty address"));
+        return std::nullopt;
     }
-    openDialog(QStringLiteral("end"), false);
+    // The episode keeps the quality name; its own list is not consulted.
+    return startSource(url, tvplay::resumePosition(episode.value(QStringLiteral("id")), m_detail), index,
+                       m_switch->shownQuality());
 }
 
 // ---- keys, panel, gestures ------------------------------------------------------------------
 
 bool RuvikPlayState::handleKey(int qtKey, bool autoRepeat)
 {
-    if (m_panelVisible) {
+    if (m_panel->isVisible()) {
         // A key the panel's boxes leave (Menu, Down on the row) is still the viewer's activity.
         onInteraction();
         return false;
@@ -429,18 +365,14 @@ bool RuvikPlayState::handleKey(int qtKey, bool autoRepeat)
 
 void RuvikPlayState::showState()
 {
-    setPanelVisible(true);
-    if (m_panelHideDeadline < TimeService::monotonicMs())
+    m_panel->setVisible(true);
+    if (m_panel->isPast())
         onInteraction();
 }
 
 void RuvikPlayState::onInteraction()
 {
-    m_panelHideDeadline = TimeService::monotonicMs() + kPanelHideMs;
-    singleShot(kPanelHideMs, [this] {
-        if (m_panelHideDeadline <= TimeService::monotonicMs() && engineState() == Playback::Playing)
-            setPanelVisible(false);
-    });
+    m_panel->hold(kPanelHideMs, kPanelHideMs, [this] { return m_panel->isReached() && engineState() == Playback::Playing; });
 }
 
 bool RuvikPlayState::handleBack()
@@ -452,8 +384,8 @@ bool RuvikPlayState::handleBack()
 
 void RuvikPlayState::tap()
 {
-    if (m_panelVisible)
-        setPanelVisible(false);
+    if (m_panel->isVisible())
+        m_panel->setVisible(false);
     else
         showState();
 }
@@ -501,20 +433,9 @@ void RuvikPlayState::openVip(bool fromGate)
 
 DialogHandle *RuvikPlayState::openDialog(const QString &kind, bool modal, const QVariantMap &extra)
 {
-    Navigator *nav = navigator();
-    if (!nav || !isOpen())
-        return nullptr;
-    QVariantMap properties{{QStringLiteral("playerState"), QVariant::fromValue<QObject *>(this)},
-                           {QStringLiteral("kind"), kind}};
-    properties.insert(extra);
-    const bool setting = kind == QLatin1String("speed") || kind == QLatin1String("episodes")
-                         || kind == QLatin1String("player") || kind == QLatin1String("quality")
-                         || kind == QLatin1String("fit");
-    DialogHandle *handle = nav->showDialog(PageSpec{setting ? settingDialogUrl() : dialogUrl(), {}}, modal, properties);
-    if (handle) {
+    DialogHandle *handle = m_steps->openDialog(kind, modal, extra);
+    if (handle)
         connect(handle, &DialogHandle::closed, guard(), [this] { keysBack(); });
-        emit dialogOpened(kind);
-    }
     return handle;
 }
 
@@ -524,12 +445,12 @@ void RuvikPlayState::showBadAddress(const QString &description)
         return;
     m_badAddressDialog = openDialog(QStringLiteral("broken"), false, {{QStringLiteral("description"), description}});
     if (!m_badAddressDialog) {
-        setStarting(false);
+        m_switch->setStarting(false);
         return;
     }
     // Closing it in any way ends the start; its button leaves, Back or a tap beside it keeps
     // the screen, without a source.
-    connect(m_badAddressDialog, &DialogHandle::closed, guard(), [this] { setStarting(false); });
+    connect(m_badAddressDialog, &DialogHandle::closed, guard(), [this] { m_switch->setStarting(false); });
 }
 
 void RuvikPlayState::dialogChosen(const QString &kind, const QString &choice)
@@ -558,54 +479,29 @@ void RuvikPlayState::leave()
     m_leaving = true;
     // After the dialog that asked has gone.
     QMetaObject::invokeMethod(guard(), [this] {
-        Navigator *nav = navigator();
-        if (!nav)
-            return;
-        while (!isOnTop() && nav->depth() > 0 && nav->currentRoute() && nav->currentRoute()->isDialog)
-            nav->back();
-        if (isOnTop())
+        tvplay::closeDialogsOver(this);
+        if (Navigator *nav = navigator(); nav && isOnTop())
             nav->back();
     }, Qt::QueuedConnection);
 }
 
-DialogHandle *RuvikPlayState::openSetting(const QString &kind, bool pause)
+void RuvikPlayState::openSetting(const QString &kind)
 {
-    if (m_settingDialog && m_settingDialog->isOpen())
-        return nullptr;
-    if (pause && engineState() == Playback::Playing)
+    if (m_settings->isOpen())
+        return;
+    if (engineState() == Playback::Playing)
         m_session->pause();
-    DialogHandle *handle = openDialog(kind, false);
-    if (!handle)
-        return nullptr;
-    m_settingDialog = handle;
-    connect(handle, &DialogHandle::closed, guard(), [this, kind] { settingClosed(kind); });
-    return handle;
+    m_settings->open(kind);
 }
 
 void RuvikPlayState::keysBack()
 {
     // Once the closing dialog's layer has gone, so that the focus is not parked beneath it.
     QMetaObject::invokeMethod(guard(), [this] {
-        if (!isOpen() || m_leaving || !isOnTop() || m_panelVisible)
+        if (!isOpen() || m_leaving || !isOnTop() || m_panel->isVisible())
             return;
         m_screenFocus->requestFocus();
     }, Qt::QueuedConnection);
-}
-
-void RuvikPlayState::settingClosed(const QString &kind)
-{
-    if (!isOpen() || m_leaving)
-        return;
-    setPanelVisible(false);
-    if (kind == QLatin1String("fit")) {
-        singleShot(tvplay::kFitRestartMs, [this] {
-            if (playable())
-                requestStart();
-        });
-        return;
-    }
-    if (playable())
-        requestStart();
 }
 
 void RuvikPlayState::runAction(const QString &name)
@@ -622,26 +518,23 @@ void RuvikPlayState::runAction(const QString &name)
         setAspectRatio();
 }
 
-void RuvikPlayState::SetSeek() { openSetting(QStringLiteral("speed"), true); }
+void RuvikPlayState::SetSeek() { openSetting(QStringLiteral("speed")); }
 
 void RuvikPlayState::Setqisim()
 {
     if (multiEpisode())
-        openSetting(QStringLiteral("episodes"), true);
+        openSetting(QStringLiteral("episodes"));
 }
 
-void RuvikPlayState::setplayer() { openSetting(QStringLiteral("player"), true); }
+void RuvikPlayState::setplayer() { openSetting(QStringLiteral("player")); }
 
 void RuvikPlayState::sethd()
 {
-    if (Utils::recordList(playingEpisode().value(QStringLiteral("UrlHDRlist"))).isEmpty()) {
-        LoadingService::toast(pick("سۈزۈكلۈك تاللانمىسى يوق", "暂无清晰度选项"));
-        return;
-    }
-    openSetting(QStringLiteral("quality"), true);
+    if (tvplay::offersQualities(playingEpisode()))
+        openSetting(QStringLiteral("quality"));
 }
 
-void RuvikPlayState::setAspectRatio() { openSetting(QStringLiteral("fit"), true); }
+void RuvikPlayState::setAspectRatio() { openSetting(QStringLiteral("fit")); }
 
 QVariantList RuvikPlayState::speedEntries() const
 {
@@ -649,61 +542,18 @@ QVariantList RuvikPlayState::speedEntries() const
     return tvplay::speedRows(QStringLiteral("rate"), chosen ? m_playbackRate.toDouble() : 0.0);
 }
 
-QVariantList RuvikPlayState::playerEntries() const
-{
-    QString stored = Utils::local(QStringLiteral("bofag")).value_or(QStringLiteral("0"));
-    if (stored != QLatin1String("1") && stored != QLatin1String("2"))
-        stored = QStringLiteral("0");
-    QVariantList out;
-    for (const PlayerChoice &choice : kPlayers)
-        out.append(QVariantMap{{QStringLiteral("key"), QString::fromLatin1(choice.key)},
-                               {QStringLiteral("label"), pick(choice.ug, choice.zh)},
-                               {QStringLiteral("focused"), stored == QLatin1String(choice.key)}});
-    return out;
-}
+QVariantList RuvikPlayState::playerEntries() const { return tvplay::playerRows(); }
 
-QVariantList RuvikPlayState::qualityEntries() const
-{
-    const QVariantList list = Utils::recordList(playingEpisode().value(QStringLiteral("UrlHDRlist")));
-    QVariantList out;
-    bool anyFocused = false;
-    for (const QVariant &entry : list) {
-        const QVariantMap item = entry.toMap();
-        const bool focused = !m_qualityName.isEmpty() && text(item, "name") == m_qualityName;
-        anyFocused = anyFocused || focused;
-        out.append(QVariantMap{{QStringLiteral("label"), text(item, "HDRtitle")}, {QStringLiteral("focused"), focused}});
-    }
-    if (!anyFocused && m_qualityName.isEmpty() && !out.isEmpty()) {
-        QVariantMap first = out.first().toMap();
-        first.insert(QStringLiteral("focused"), true);
-        out[0] = first;
-    }
-    return out;
-}
+QVariantList RuvikPlayState::qualityEntries() const { return tvplay::qualityEntries(playingEpisode(), m_switch->shownQuality()); }
 
-QVariantList RuvikPlayState::fitEntries() const
-{
-    const QStringList labels = tvplay::fitLabels();
-    QVariantList out;
-    for (int i = 0; i < labels.size(); ++i)
-        out.append(QVariantMap{{QStringLiteral("label"), labels.at(i)}, {QStringLiteral("focused"), i == m_aspectIndex}});
-    return out;
-}
+QVariantList RuvikPlayState::fitEntries() const { return tvplay::fitRows(QStringLiteral("focused"), m_aspectIndex); }
 
 QStringList RuvikPlayState::episodeTabs() const
 {
     return tvplay::episodeTabLabels(episodeCount(), kEpisodePage);
 }
 
-QString RuvikPlayState::episodeHeader() const
-{
-    const QString total = m_detail.contains(QStringLiteral("toluk_qisim")) ? text(m_detail, "toluk_qisim") : QStringLiteral("0");
-    const QString pattern = pick("جەمئى قىسىمى %s قىسىم ، يىڭىلانغىنى %s قىسىم", "共有 %s 集 ، 更新到 %s 集");
-    QString line = pattern;
-    line.replace(line.indexOf(QLatin1String("%s")), 2, total);
-    line.replace(line.indexOf(QLatin1String("%s")), 2, QString::number(episodeCount()));
-    return line;
-}
+QString RuvikPlayState::episodeHeader() const { return tvplay::episodeHeader(m_detail); }
 
 void RuvikPlayState::chooseSpeed(qreal rate)
 {
@@ -711,8 +561,7 @@ void RuvikPlayState::chooseSpeed(qreal rate)
     emit playbackRateChanged();
     seek(rate);
     // As every other choice: the dialog goes, and its closing starts the engine again.
-    if (m_settingDialog)
-        m_settingDialog->close();
+    m_settings->close();
 }
 
 void RuvikPlayState::seek(qreal rate) { m_session->setRate(rate); }
@@ -721,18 +570,11 @@ void RuvikPlayState::chooseEpisode(int index)
 {
     if (index < 0 || index >= episodeCount())
         return;
-    const QVariantMap episode = playback::episodeAt(m_detail, index);
-    if (playback::offersTrial(m_detail) || !playback::isPaidEpisode(episode)
-        || playback::isMember(m_detail.value(QStringLiteral("user")))) {
-        const QString url = Utils::toText(episode.value(QStringLiteral("url")));
-        if (url.trimmed().isEmpty()) {
-            showBadAddress(QStringLiteral("empty address"));
-        } else if (!startSource(url, tvplay::resumePosition(episode.value(QStringLiteral("id")), m_detail), index, m_qualityName)) {
-            // A start still runs: this choice is dropped and the current episode stays.
+    if (playback::offersTrial(m_detail) || playback::mayPlayFreely(m_detail, index)) {
+        // A start still runs: this choice is dropped and the current episode stays.
+        if (!startEpisode(index).value_or(true))
             LoadingService::toast(pick("قىسىم ئالماشتۇرۇلمىدى", "切换失败"));
-        }
-        if (m_settingDialog)
-            m_settingDialog->close();
+        m_settings->close();
         return;
     }
     // A locked episode: the membership page (a guest's sign-in through its guard); the dialog
@@ -742,52 +584,46 @@ void RuvikPlayState::chooseEpisode(int index)
 
 void RuvikPlayState::choosePlayer(const QString &key)
 {
-    Utils::local(QStringLiteral("bofag"), QStringLiteral("get"), key);
+    tvplay::storePlayer(key);
     if (key != QLatin1String("2")) {
-        LoadingService::toast(pick("تەڭشەلدى", "设置成功"));
-        if (m_settingDialog)
-            m_settingDialog->close();
+        tvplay::toastSettingDone();
+        m_settings->close();
         return;
     }
-    LoadingService::toast(pick("قويغۇچ ئالماشتۇرۇلۇۋاتىدۇ...", "切换播放器中..."));
+    tvplay::toastSwitchingPlayer();
     m_leaving = true;
-    if (m_settingDialog)
-        m_settingDialog->close();
+    m_settings->close();
     const qint64 position = positionSeconds();
     if (engine())
         engine()->stop();
-    QVariantMap args = PlayArgs::make(m_detail, position);
-    args.insert(tvplay::kQualityArg, m_qualityName);
-    QMetaObject::invokeMethod(guard(), [this, args] {
+    QMetaObject::invokeMethod(guard(), [this, args = tvplay::handOverArgs(m_detail, position, m_switch->shownQuality())] {
         if (Navigator *nav = navigator())
-            nav->replace(QStringLiteral("/videoplay"), args);
+            nav->replace(tvplay::kSecondPlayerRoute, args);
     }, Qt::QueuedConnection);
 }
 
 void RuvikPlayState::chooseQuality(int row)
 {
-    const QVariantList list = Utils::recordList(playingEpisode().value(QStringLiteral("UrlHDRlist")));
+    const QVariantList list = tvplay::qualities(playingEpisode());
     if (row < 0 || row >= list.size())
         return;
     const QVariantMap entry = list.at(row).toMap();
     const QString url = text(entry, "url");
     if (url.trimmed().isEmpty()) {
         showBadAddress(QStringLiteral("empty address"));
-    } else if (startSource(url, positionSeconds(), m_source.index, text(entry, "name"))) {
-        LoadingService::toast(pick("تەڭشەلدى", "设置成功"));
+    } else if (startSource(url, positionSeconds(), m_switch->index(), text(entry, "name"))) {
+        tvplay::toastSettingDone();
     } else {
         LoadingService::toast(pick("سۈزۈكلۈك ئالماشتۇرۇلمىدى", "切换失败"));
     }
-    if (m_settingDialog)
-        m_settingDialog->close();
+    m_settings->close();
 }
 
 void RuvikPlayState::chooseFit(int index)
 {
     if (index < 0 || index >= 3)
         return;
-    if (m_settingDialog)
-        m_settingDialog->close();
+    m_settings->close();
     singleShot(tvplay::kFitApplyMs, [this, index] {
         m_aspectIndex = index;
         emit aspectChanged();
@@ -800,27 +636,8 @@ void RuvikPlayState::setDetail(const QVariantMap &detail)
 {
     m_detail = detail;
     const int count = std::max(1, episodeCount());
-    if (m_source.index >= count)
-        m_source.index = 0;
+    m_switch->keepWithin(count);
     m_session->keepWithin(count);
     emit detailChanged();
     emit titleChanged();
-}
-
-void RuvikPlayState::setPanelVisible(bool on)
-{
-    if (playback::assignChanged(m_panelVisible, on))
-        emit panelVisibleChanged();
-}
-
-void RuvikPlayState::setStarting(bool on)
-{
-    if (playback::assignChanged(m_isStarting, on))
-        emit startingChanged();
-}
-
-void RuvikPlayState::setQualityName(const QString &name)
-{
-    if (playback::assignChanged(m_qualityName, name))
-        emit qualityChanged();
 }

@@ -16,19 +16,20 @@
 #include "playback/EntitlementGate.h"
 #include "playback/PlayerSession.h"
 #include "playback/TvFreeTimeGate.h"
+#include "playback/TvPanelTimer.h"
 #include "playback/TvRemote.h"
-#include "pages/play/TvPlayRules.h"
+#include "playback/TvSourceSwitch.h"
 
 #include <QPointer>
 #include <QVariantList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
-#include <functional>
 #include <optional>
 
 class DialogHandle;
 class FocusHandle;
+class TvSettingDialog;
 
 class RuvikPlayState : public PageState {
     Q_OBJECT
@@ -97,8 +98,8 @@ public:
     int currentIndex() const { return m_session->committedIndex(); }
     int episodeCount() const;
     bool multiEpisode() const { return episodeCount() > 1; }
-    QString qualityName() const { return m_qualityName; }
-    bool panelVisible() const { return m_panelVisible; }
+    QString qualityName() const { return m_switch->shownQuality(); }
+    bool panelVisible() const { return m_panel->isVisible(); }
     bool seekPreviewVisible() const { return m_remote->previewVisible(); }
     int pendingSeekOffset() const { return m_remote->pendingOffset(); }
     qreal seekPreview() const { return m_remote->preview(); }
@@ -112,7 +113,7 @@ public:
     QVariant playbackRate() const { return m_playbackRate; }
     FocusHandle *screenFocus() const { return m_screenFocus; }
     TvRemote *remote() const { return m_remote; }
-    bool isStarting() const { return m_isStarting; }
+    bool isStarting() const { return m_switch->isStarting(); }
     bool isBlocked() const { return m_gate->isBlocked(); }
     bool isReloading() const;
     bool backPressedOnce() const { return m_remote->backPressedOnce(); }
@@ -180,14 +181,12 @@ signals:
     void dialogOpened(const QString &kind);
 
 private:
-    // The source the engine was last asked to open (whether it started is the session's).
+    // Where the source the engine was last asked to open starts, and whether the engine has
+    // opened it (its episode and quality are the switch's).
     struct Source {
-        int index = 0;
-        QString qualityName;
         qint64 start = 0;
         // The engine said the source is open (it takes seeks and starts).
         bool opened = false;
-        tvplay::SourceProgress progress;
     };
 
     PlayerEngine *engine() const { return m_session->engine(); }
@@ -200,8 +199,13 @@ private:
     void sourceFailed(quint64 generation);
     void onPositionUpdate();
     void onEngineChange(quint64 generation);
+    // Where the source starts once its duration is known; the pending start is taken.
+    qint64 takeStart(qint64 seconds);
     void seekEngine(qint64 ms);
     void nextEpisode();
+    // Episode index at its resume position: none when it has no address (the bad-address
+    // dialog says so), else whether the start was taken.
+    std::optional<bool> startEpisode(int index);
 
     // The gate.
     void openVip(bool fromGate);
@@ -209,8 +213,8 @@ private:
     void requestStart();
 
     DialogHandle *openDialog(const QString &kind, bool modal, const QVariantMap &extra = {});
-    DialogHandle *openSetting(const QString &kind, bool pause);
-    void settingClosed(const QString &kind);
+    // A setting dialog over the paused picture.
+    void openSetting(const QString &kind);
     // After a dialog of this screen has gone: the keys go back to the picture (or the panel).
     void keysBack();
     void showBadAddress(const QString &description);
@@ -218,9 +222,6 @@ private:
     void leave();
 
     void setDetail(const QVariantMap &detail);
-    void setPanelVisible(bool on);
-    void setStarting(bool on);
-    void setQualityName(const QString &name);
     QVariantMap playingEpisode() const;
     qint64 positionSeconds() const;
     qint64 durationSeconds() const;
@@ -234,16 +235,11 @@ private:
     // True while open() runs: a refusal there is answered by the start itself.
     bool m_opening = false;
     Source m_source;
-    QString m_qualityName;
-    bool m_isStarting = false;
     qint64 m_pendingStart = 0;
     bool m_leaving = false;
 
-    QPointer<DialogHandle> m_settingDialog;
     QPointer<DialogHandle> m_badAddressDialog;
 
-    bool m_panelVisible = false;
-    qint64 m_panelHideDeadline = 0;
     QVariant m_playbackRate = 0;
     int m_aspectIndex = 0;
 
@@ -251,4 +247,7 @@ private:
     FocusHandle *m_screenFocus;
     EntitlementGate *m_steps;
     TvFreeTimeGate *m_gate;
+    TvPanelTimer *m_panel;
+    TvSourceSwitch *m_switch;
+    TvSettingDialog *m_settings;
 };

@@ -1,26 +1,21 @@
 #include "pages/video_play/VideoPlayState.h"
 
-#include "Utils/Controller.h"
-#include "Utils/Lang.h"
 #include "Utils/LoadingService.h"
 #include "Utils/Local.h"
 #include "Utils/Records.h"
-#include "Utils/Request.h"
 #include "Utils/Routes.h"
 #include "platform/FocusHandle.h"
-#include "platform/FocusSystem.h"
 #include "platform/Navigator.h"
 #include "platform/TimeService.h"
 #include "playback/AssignChanged.h"
-#include "playback/EngineFactory.h"
+#include "playback/TvDialogRows.h"
+#include "playback/TvEpisodes.h"
+#include "playback/TvPlayerSwitch.h"
+#include "playback/TvPlayerTexts.h"
+#include "playback/TvSettingDialog.h"
 #include "playback/TvSettingRows.h"
 
 #include <QDebug>
-#include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
-
-#include <cmath>
 
 namespace {
 
@@ -28,19 +23,13 @@ QString text(const QVariantMap &record, const char *key) { return Utils::toText(
 
 using tvplay::pick;
 
-qint64 roundHalfAway(double value) { return std::llround(value); }
-
 }  // namespace
 
 VideoPlayState::VideoPlayState(const QVariantMap &arguments, QObject *parent)
     : PageState(parent),
       m_args(arguments),
-      m_session(new PlayerSession(this, playback::SessionPolicy::tvSecond(),
-                                  [](int index) {
-                                      if (Controller *controller = Utils::Commoncontroller())
-                                          controller->setQisimIndex(index);
-                                  })),
-      m_remote(new TvRemote(this, {[this] { return m_positionMs; }, [this] { return m_durationMs; },
+      m_session(new PlayerSession(this, playback::SessionPolicy::tvSecond(), tvplay::commitIndex)),
+      m_remote(new TvRemote(this, {[this] { return m_report.positionMs; }, [this] { return m_report.durationMs; },
                                    [this](qint64 ms) {
                                        m_session->seek(ms);
                                    }})),
@@ -48,16 +37,24 @@ VideoPlayState::VideoPlayState(const QVariantMap &arguments, QObject *parent)
       m_steps(new EntitlementGate(this, dialogUrl())),
       m_gate(new TvFreeTimeGate(this, m_steps,
                                 {[this] { return m_detail; }, [this] { return playingIndex(); }, [this] {
-                                     if (m_playing)
+                                     if (m_report.playing)
                                          pause();
                                  },
                                  [this] {
-                                     if (!m_playing)
+                                     if (!m_report.playing)
                                          play();
                                  },
                                  [this](const QVariantMap &detail) { setDetail(detail); },
-                                 [this] { return openDialog(QStringLiteral("vip"), true); }}))
+                                 [this] { return openDialog(QStringLiteral("vip"), true); }})),
+      m_bar(new TvPanelTimer(this, [] { return TimeService::now().toMSecsSinceEpoch(); })),
+      m_switch(new TvSourceSwitch(m_session, this))
 {
+    connect(m_switch, &TvSourceSwitch::shownQualityChanged, this, &VideoPlayState::qualityNameChanged);
+    connect(m_bar, &TvPanelTimer::visibleChanged, this, [this](bool on) {
+        emit barVisibleChanged();
+        if (!on && isOpen())
+            m_screenFocus->requestFocus();
+    });
     connect(m_steps, &EntitlementGate::dialogOpened, this, &VideoPlayState::dialogOpened);
     for (int i = 0; i < 7; ++i)
         m_barFocusNodes.append(new FocusHandle(this));
@@ -77,11 +74,12 @@ VideoPlayState::VideoPlayState(const QVariantMap &arguments, QObject *parent)
     const tvplay::TitleStart start = tvplay::titleStart(m_args);
     m_detail = start.detail;
     m_session->resetIndex(start.index);
-    m_qualityName = start.handedQuality.isEmpty() ? playback::firstQualityName(currentEpisode()) : start.handedQuality;
+    const QString quality = start.handedQuality.isEmpty() ? playback::firstQualityName(currentEpisode()) : start.handedQuality;
+    m_switch->reset(start.index, quality, quality);
     // The start of the first source is made once the page is on the stack, so that a
     // hand-over on an address refused at once replaces this page and not the one beneath.
     QMetaObject::invokeMethod(guard(), [this, start] {
-        init(start.address, start.startSeconds, std::nullopt, start.index, m_qualityName);
+        init(start.address, start.startSeconds, std::nullopt, start.index, m_switch->shownQuality());
     }, Qt::QueuedConnection);
 }
 
@@ -104,39 +102,14 @@ const QUrl &VideoPlayState::dialogUrl()
 
 bool VideoPlayState::isZh() const { return tvplay::isZh(); }
 
-QVariantMap VideoPlayState::texts() const
-{
-    return {
-        {QStringLiteral("speed"), QStringLiteral("تىزلىكى")},
-        {QStringLiteral("episodes"), QStringLiteral("قىسىملىرى")},
-        {QStringLiteral("quality"), Lang::tr(QStringLiteral("suzukliki"))},
-        {QStringLiteral("aspect"), pick("ئېكران نىسپىتى", "画面比例")},
-        {QStringLiteral("player"), pick("قويغۇچ تاللاش", "切换播放器")},
-        {QStringLiteral("speedTitle"), Lang::tr(QStringLiteral("koyguqsuriti"))},
-        {QStringLiteral("episodesTitle"), Lang::tr(QStringLiteral("qisimliri"))},
-        {QStringLiteral("playerTitle"), pick("قويغۇچ تاللاش", "选择播放器")},
-        {QStringLiteral("firstPlayer"), pick("بىرىنچى قويغۇچ", "第一播放器")},
-        {QStringLiteral("secondPlayer"), pick("ئىككىنچى قويغۇچ(ھازىرقى)", "第二播放器(当前)")},
-        {QStringLiteral("remind"), pick("ئەسكەرتىش", "提醒")},
-        {QStringLiteral("vipMessage"), pick("ھەقسىز سىناق كۈرۈش ۋاقتى توشتى، ئالى ئەزا بولۇپ داۋاملىق كۈرۈڭ",
-                                          "免费试看时间已到，请开通VIP继续观看")},
-        {QStringLiteral("vipButton"), pick("ئالى ئەزا", "开通VIP")},
-        {QStringLiteral("back"), pick("قايتىش", "返回")},
-        {QStringLiteral("brokenButton"), pick("قايتىش", "好吧")},
-        {QStringLiteral("countdown"), QStringLiteral("سىناق كۆرۈش ۋاقتىڭىز: ")},
-    };
-}
+QVariantMap VideoPlayState::texts() const { return tvplay::secondPlayerTexts(); }
 
 QString VideoPlayState::heading() const
 {
-    return text(m_detail, "title") + QLatin1Char(' ') + QString::number(currentIndex() + 1) + QStringLiteral(" قىسىم");
+    return tvplay::episodeHeading(m_detail, currentIndex());
 }
 
-int VideoPlayState::currentIndex() const
-{
-    Controller *controller = Utils::Commoncontroller();
-    return controller ? controller->qisimIndex() : m_session->committedIndex();
-}
+int VideoPlayState::currentIndex() const { return tvplay::storedIndex(m_session->committedIndex()); }
 
 int VideoPlayState::playingIndex() const
 {
@@ -147,54 +120,31 @@ int VideoPlayState::playingIndex() const
 
 QVariantMap VideoPlayState::currentEpisode() const { return playback::episodeAt(m_detail, playingIndex()); }
 
-QString VideoPlayState::formatTime(qint64 seconds)
-{
-    const qint64 total = std::max<qint64>(0, seconds);
-    return QStringLiteral("%1:%2:%3")
-        .arg(total / 3600)
-        .arg(total / 60 % 60, 2, 10, QLatin1Char('0'))
-        .arg(total % 60, 2, 10, QLatin1Char('0'));
-}
+QString VideoPlayState::formatTime(qint64 seconds) { return tvplay::clockText(seconds); }
 
 QSizeF VideoPlayState::pictureBox(qreal ratio, qreal screenWidth, qreal screenHeight)
 {
-    if (ratio <= 0 || screenWidth <= 0 || screenHeight <= 0)
-        return QSizeF(std::max<qreal>(0, screenWidth), std::max<qreal>(0, screenHeight));
-    if (screenWidth / screenHeight > ratio)
-        return QSizeF(screenHeight * ratio, screenHeight);
-    return QSizeF(screenWidth, screenWidth / ratio);
+    return tvplay::pictureBox(ratio, screenWidth, screenHeight);
 }
 
 qreal VideoPlayState::boxRatio(qreal screenWidth, qreal screenHeight) const
 {
-    switch (m_aspectIndex) {
-    case 1: return screenHeight > 0 ? screenWidth / screenHeight : 16.0 / 9.0;
-    case 2: return 16.0 / 9.0;
-    default: return m_videoAspectRatio;
-    }
+    return tvplay::modeRatio(m_aspectIndex, m_report.videoRatio, screenWidth, screenHeight);
 }
 
-qreal VideoPlayState::sliderValue() const
-{
-    const qint64 duration = m_durationMs / 1000;
-    return duration >= 1 ? std::clamp(double(m_positionMs) / double(m_durationMs), 0.0, 1.0) : 0.0;
-}
+qreal VideoPlayState::sliderValue() const { return tvplay::shareOf(m_report.positionMs, m_report.durationMs); }
 
 qreal VideoPlayState::seekPreviewShare() const
 {
-    if (seekPreview() >= 0)
-        return std::clamp(seekPreview(), 0.0, 1.0);
-    return m_durationMs >= 1000 ? std::clamp(double(m_positionMs) / double(m_durationMs), 0.0, 1.0) : 0.0;
+    return seekPreview() >= 0 ? std::clamp(seekPreview(), 0.0, 1.0) : tvplay::shareOf(m_report.positionMs, m_report.durationMs);
 }
 
 QString VideoPlayState::seekPreviewText() const
 {
     if (seekPreview() >= 0)
-        return formatTime(roundHalfAway(std::clamp(seekPreview(), 0.0, 1.0) * double(m_durationMs / 1000)));
-    return formatTime(m_positionMs / 1000);
+        return formatTime(tvplay::secondAt(seekPreview(), m_report.durationMs / 1000));
+    return formatTime(m_report.positionMs / 1000);
 }
-
-qint64 VideoPlayState::nowMs() const { return TimeService::now().toMSecsSinceEpoch(); }
 
 // ---- starting a stream ----------------------------------------------------------------------
 
@@ -203,7 +153,7 @@ void VideoPlayState::init(const QString &url, qint64 startSeconds, std::optional
 {
     if (!isOpen())
         return;
-    if (m_isStarting) {
+    if (m_switch->isStarting()) {
         // The player that is starting stays; what the user asked for is not taken.
         LoadingService::toast(pick("ئالدىنقى قىسىم ئېچىلىۋاتىدۇ، سەل ساقلاڭ", "正在加载，请稍候"));
         return;
@@ -213,20 +163,13 @@ void VideoPlayState::init(const QString &url, qint64 startSeconds, std::optional
         showBrokenDialog(pick("قىسىم يوق", "没有剧集"));
         return;
     }
-    m_isStarting = true;
-    m_isFirstStart = false;
     // A new source arms the gate again; one started past the free time trips it at once.
     m_gate->reset();
     m_errorHandled = false;
-    m_initialized = false;
-    m_playing = false;
-    m_positionMs = 0;
-    m_durationMs = 0;
-    m_error.clear();
-    m_pendingQuality = qualityName;
+    m_report.clear();
+    m_switch->begin(index, qualityName, startMs ? *startMs : startSeconds * 1000);
     emit statusChanged();
 
-    m_progress.begin(startMs ? *startMs : startSeconds * 1000);
     // The old player goes (it may already be gone); the new one is held until the start
     // position is set: the screen starts it once it has opened.
     const bool opening = m_session->openEpisodeSource(index, url, {}, [this, startSeconds, startMs](PlayerEngine *player) {
@@ -241,7 +184,7 @@ void VideoPlayState::init(const QString &url, qint64 startSeconds, std::optional
         connect(player, &PlayerEngine::opened, this,
                 [this, generation, startSeconds, startMs] { onInitialized(generation, startSeconds, startMs); });
         connect(player, &PlayerEngine::failed, this, [this, generation](const QString &error) {
-            if (m_initialized)
+            if (m_report.initialized)
                 onNotification(generation, error);
             else
                 onInitFailed(generation, error);
@@ -258,12 +201,12 @@ void VideoPlayState::onInitialized(quint64 generation, qint64 startSeconds, std:
     PlayerEngine *player = controller();
     if (!isOpen() || !m_session->generation().isCurrent(generation) || !player)
         return;
-    m_initialized = true;
+    m_report.initialized = true;
     if (startMs && *startMs > 0)
         player->seek(*startMs);
     else if (!startMs && startSeconds >= 1)
         player->seek(startSeconds * 1000);
-    markStarted();
+    m_switch->commit();
     emit statusChanged();
     // The gate may have tripped on the start position already; then it keeps the pause.
     if (m_gate->isBlocked() && !m_gate->entitled())
@@ -271,23 +214,14 @@ void VideoPlayState::onInitialized(quint64 generation, qint64 startSeconds, std:
     player->play();
 }
 
-void VideoPlayState::markStarted()
-{
-    m_isStarting = false;
-    m_session->markOpened();
-    if (const std::optional<QString> quality = std::exchange(m_pendingQuality, std::nullopt))
-        setQualityName(*quality);
-}
-
 void VideoPlayState::onInitFailed(quint64 generation, const QString &error)
 {
     if (!m_session->generation().isCurrent(generation))
         return;
-    m_isStarting = false;
-    dropSwitch();
+    m_switch->drop();
     if (!isOpen())
         return;
-    m_error = error.isEmpty() ? QStringLiteral("initialize failed") : error;
+    m_report.error = error.isEmpty() ? QStringLiteral("initialize failed") : error;
     releasePlayer();
     handOver(0);
 }
@@ -297,27 +231,19 @@ void VideoPlayState::onNotification(quint64 generation, const QString &error)
     PlayerEngine *player = controller();
     if (!isOpen() || !m_session->generation().isCurrent(generation) || !player)
         return;
-    m_playing = player->isPlaying();
-    m_positionMs = player->position();
-    m_durationMs = player->length();
-    const QSize size = player->videoSize();
-    if (size.width() > 0 && size.height() > 0)
-        m_videoAspectRatio = double(size.width()) / double(size.height());
-    if (!error.isEmpty())
-        m_error = error;
-    m_progress.position(m_positionMs);
+    m_report.read(*player, error);
+    m_switch->progress().position(m_report.positionMs);
     emit statusChanged();
     if (seekPreview() < 0 && seekPreviewVisible())
         emit seekPreviewChanged();
 
-    if (m_initialized)
-        m_gate->check(m_positionMs);
-    m_gate->updateCountdown(m_positionMs / 1000);
-    if (!m_error.isEmpty() && !m_errorHandled) {
+    if (m_report.initialized)
+        m_gate->check(m_report.positionMs);
+    m_gate->updateCountdown(m_report.positionMs / 1000);
+    if (!m_report.error.isEmpty() && !m_errorHandled) {
         m_errorHandled = true;
         releasePlayer();
-        m_isStarting = false;
-        dropSwitch();
+        m_switch->drop();
         handOver(0);
     }
 }
@@ -327,20 +253,13 @@ void VideoPlayState::onCompleted(quint64 generation)
     if (!isOpen() || !m_session->generation().isCurrent(generation) || !controller())
         return;
     // An end without anything shown is a refused stream, not a watched episode.
-    if (m_progress.played() || controller()->hasPlayed())
+    if (m_switch->progress().played() || controller()->hasPlayed())
         return;
-    m_isStarting = false;
-    dropSwitch();
+    m_switch->drop();
     showBrokenDialog(pick("فىلىم قويۇلماي ئاخىرلاشتى", "视频未能播放"));
 }
 
 void VideoPlayState::releasePlayer() { m_session->releaseEngine(); }
-
-void VideoPlayState::dropSwitch()
-{
-    m_pendingQuality.reset();
-    m_session->abandonOpen();
-}
 
 void VideoPlayState::handOver(qint64 previewPos)
 {
@@ -352,15 +271,12 @@ void VideoPlayState::handOver(qint64 previewPos)
     m_handedOver = true;
     releasePlayer();
     emit handedOver(previewPos);
-    QVariantMap args = PlayArgs::make(m_detail, previewPos);
-    args.insert(tvplay::kQualityArg, m_qualityName);
+    const QVariantMap args = tvplay::handOverArgs(m_detail, previewPos, m_switch->shownQuality());
     QMetaObject::invokeMethod(guard(), [this, args, previewPos] {
         Navigator *nav = navigator();
         if (!nav || !isOpen())
             return;
-        // Close what lies over this page first, so the replace acts on the page.
-        while (isOpen() && !isOnTop() && nav->depth() > 0 && nav->currentRoute() && nav->currentRoute()->isDialog)
-            nav->back();
+        tvplay::closeDialogsOver(this);
         if (!isOnTop()) {
             // A page lies over this one ("/vip"): the hand-over waits until it has gone.
             m_handedOver = false;
@@ -370,7 +286,7 @@ void VideoPlayState::handOver(qint64 previewPos)
         }
         qInfo().noquote() << QStringLiteral("videoplay: the title goes to /ruvikplayer with previewPos %1")
                                  .arg(args.value(PlayArgs::previewPos).toLongLong());
-        if (!nav->replace(QStringLiteral("/ruvikplayer"), args))
+        if (!nav->replace(tvplay::kMainPlayerRoute, args))
             m_handedOver = false;
     }, Qt::QueuedConnection);
 }
@@ -392,7 +308,7 @@ void VideoPlayState::requestPlay()
 
 bool VideoPlayState::handleKey(int qtKey, bool autoRepeat)
 {
-    if (m_barVisible)
+    if (m_bar->isVisible())
         return false;
     return m_remote->handleKey(qtKey, autoRepeat, kKeySeekStep, [this] { doubleTap(); }, [this] { showState(); });
 }
@@ -401,22 +317,22 @@ bool VideoPlayState::handleBack()
 {
     if (!isOnTop())
         return false;
-    return m_error.isEmpty() && m_remote->firstBack();
+    return m_report.error.isEmpty() && m_remote->firstBack();
 }
 
 void VideoPlayState::arrowSeek(int step) { m_remote->step(step); }
 
 void VideoPlayState::tap()
 {
-    if (m_barVisible)
-        setBarVisible(false);
+    if (m_bar->isVisible())
+        m_bar->setVisible(false);
     else
         showState();
 }
 
 void VideoPlayState::doubleTap()
 {
-    if (m_playing)
+    if (m_report.playing)
         pause();
     else
         requestPlay();
@@ -426,38 +342,28 @@ void VideoPlayState::doubleTap()
 
 void VideoPlayState::showState()
 {
-    setBarVisible(true);
-    const qint64 now = nowMs();
-    if (m_playing && m_barHideDeadline < now) {
-        m_barHideDeadline = now + kShowDeadlineMs;
-        singleShot(kShowHideMs, [this] {
-            if (m_playing && m_barHideDeadline < nowMs())
-                setBarVisible(false);
-        });
-    }
+    m_bar->setVisible(true);
+    if (m_report.playing && m_bar->isPast())
+        m_bar->hold(kShowDeadlineMs, kShowHideMs, [this] { return m_report.playing && m_bar->isPast(); });
     focusLater(PlayPausePlace);
 }
 
 void VideoPlayState::armBarCheck()
 {
-    m_barHideDeadline = nowMs() + kBarCheckDeadlineMs;
-    singleShot(kBarCheckMs, [this] {
-        if (m_playing && m_barHideDeadline < nowMs())
-            setBarVisible(false);
-    });
+    m_bar->hold(kBarCheckDeadlineMs, kBarCheckMs, [this] { return m_report.playing && m_bar->isPast(); });
 }
 
 void VideoPlayState::focusLater(int place)
 {
     QMetaObject::invokeMethod(guard(), [this, place] {
-        if (m_barVisible && m_barFocusNodes.size() > 1)
+        if (m_bar->isVisible() && m_barFocusNodes.size() > 1)
             m_barFocusNodes.at(place)->requestFocus();
     }, Qt::QueuedConnection);
 }
 
 void VideoPlayState::playPauseSelected()
 {
-    if (m_playing)
+    if (m_report.playing)
         pause();
     else
         requestPlay();
@@ -472,13 +378,13 @@ void VideoPlayState::upFromButtons()
 
 void VideoPlayState::sliderStep(int direction)
 {
-    const qint64 duration = m_durationMs / 1000;
+    const qint64 duration = m_report.durationMs / 1000;
     if (duration <= 0 || !controller()) {
         if (direction < 0)
             armBarCheck();
         return;
     }
-    const qint64 target = std::clamp<qint64>(m_positionMs / 1000 + (direction < 0 ? -kSliderStep : kSliderStep), 0, duration);
+    const qint64 target = std::clamp<qint64>(m_report.positionMs / 1000 + (direction < 0 ? -kSliderStep : kSliderStep), 0, duration);
     m_session->seek(target * 1000);
     armBarCheck();
 }
@@ -491,23 +397,17 @@ void VideoPlayState::downFromSlider()
 
 void VideoPlayState::sliderDragged(qreal fraction)
 {
-    const qint64 duration = m_durationMs / 1000;
+    const qint64 duration = m_report.durationMs / 1000;
     if (duration <= 0 || !controller())
         return;
-    m_session->seek(roundHalfAway(std::clamp(fraction, 0.0, 1.0) * double(duration)) * 1000);
+    m_session->seek(tvplay::secondAt(fraction, duration) * 1000);
 }
 
 // ---- dialogs --------------------------------------------------------------------------------
 
 DialogHandle *VideoPlayState::openDialog(const QString &kind, bool modal, const QString &description)
 {
-    Navigator *nav = navigator();
-    if (!nav || !isOpen())
-        return nullptr;
-    DialogHandle *handle = nav->showDialog(PageSpec{dialogUrl(), {}}, modal,
-                                           {{QStringLiteral("playerState"), QVariant::fromValue<QObject *>(this)},
-                                            {QStringLiteral("kind"), kind},
-                                            {QStringLiteral("description"), description}});
+    DialogHandle *handle = m_steps->openDialog(kind, modal, {{QStringLiteral("description"), description}});
     if (!handle)
         return nullptr;
     // A choice closes the dialog with {"choice": value}; Back or a tap beside it with nothing.
@@ -518,92 +418,48 @@ DialogHandle *VideoPlayState::openDialog(const QString &kind, bool modal, const 
         else
             dialogDismissed(kind);
     });
-    emit dialogOpened(kind);
     return handle;
 }
 
-void VideoPlayState::SetSeek()
+void VideoPlayState::openSetting(const QString &kind)
 {
     pause();
-    openDialog(QStringLiteral("speed"), false);
+    openDialog(kind, false);
 }
 
-void VideoPlayState::Setqisim()
-{
-    pause();
-    openDialog(QStringLiteral("episodes"), false);
-}
+void VideoPlayState::SetSeek() { openSetting(QStringLiteral("speed")); }
+
+void VideoPlayState::Setqisim() { openSetting(QStringLiteral("episodes")); }
 
 void VideoPlayState::sethd()
 {
-    if (Utils::recordList(currentEpisode().value(QStringLiteral("UrlHDRlist"))).isEmpty()) {
-        LoadingService::toast(pick("سۈزۈكلۈك تاللانمىسى يوق", "暂无清晰度选项"));
-        return;
-    }
-    pause();
-    openDialog(QStringLiteral("quality"), false);
+    if (tvplay::offersQualities(currentEpisode()))
+        openSetting(QStringLiteral("quality"));
 }
 
-void VideoPlayState::setAspectRatio()
-{
-    pause();
-    openDialog(QStringLiteral("aspect"), false);
-}
+void VideoPlayState::setAspectRatio() { openSetting(QStringLiteral("aspect")); }
 
-void VideoPlayState::setplayer()
-{
-    pause();
-    openDialog(QStringLiteral("player"), false);
-}
+void VideoPlayState::setplayer() { openSetting(QStringLiteral("player")); }
 
 QVariantList VideoPlayState::dialogRows(const QString &kind, int page) const
 {
-    QVariantList rows;
-    if (kind == QLatin1String("speed")) {
-        rows = tvplay::speedRows(QStringLiteral("value"), m_playbackRate);
-    } else if (kind == QLatin1String("quality")) {
-        const QVariantList list = Utils::recordList(currentEpisode().value(QStringLiteral("UrlHDRlist")));
-        int first = 0;
-        for (qsizetype i = 0; i < list.size(); ++i)
-            if (!m_qualityName.isEmpty() && text(list.at(i).toMap(), "name") == m_qualityName) {
-                first = int(i);
-                break;
-            }
-        for (qsizetype i = 0; i < list.size(); ++i) {
-            const QVariantMap entry = list.at(i).toMap();
-            rows.append(QVariantMap{{QStringLiteral("label"), text(entry, "HDRtitle")},
-                                    {QStringLiteral("name"), text(entry, "name")},
-                                    {QStringLiteral("first"), i == first}});
-        }
-    } else if (kind == QLatin1String("aspect")) {
-        const QStringList labels = tvplay::fitLabels();
-        for (int i = 0; i < labels.size(); ++i)
-            rows.append(QVariantMap{{QStringLiteral("label"), labels.at(i)}, {QStringLiteral("first"), i == m_aspectIndex}});
-    } else if (kind == QLatin1String("episodes")) {
-        const int n = playback::episodeCount(m_detail);
-        const int from = n <= kEpisodesPerPage ? 0 : page * kEpisodesPerPage;
-        const int to = n <= kEpisodesPerPage ? n : std::min(from + kEpisodesPerPage, n);
-        for (int i = from; i < to; ++i)
-            rows.append(QVariantMap{{QStringLiteral("index"), i},
-                                    {QStringLiteral("number"), i + 1},
-                                    {QStringLiteral("current"), i == currentIndex()}});
-    } else if (kind == QLatin1String("tabs")) {
-        const QStringList labels = tvplay::episodeTabLabels(playback::episodeCount(m_detail), kEpisodesPerPage);
-        for (int i = 0; i < labels.size(); ++i)
-            rows.append(QVariantMap{{QStringLiteral("page"), i}, {QStringLiteral("label"), labels.at(i)}});
-    }
-    return rows;
+    const int episodes = playback::episodeCount(m_detail);
+    if (kind == QLatin1String("speed"))
+        return tvplay::speedRows(QStringLiteral("value"), m_playbackRate);
+    if (kind == QLatin1String("quality"))
+        return tvplay::qualityChoices(currentEpisode(), m_switch->shownQuality());
+    if (kind == QLatin1String("aspect"))
+        return tvplay::fitRows(QStringLiteral("first"), m_aspectIndex);
+    if (kind == QLatin1String("episodes"))
+        return tvplay::episodeRows(episodes, page, kEpisodesPerPage, currentIndex());
+    if (kind == QLatin1String("tabs"))
+        return tvplay::episodeTabRows(episodes, kEpisodesPerPage);
+    return {};
 }
 
 int VideoPlayState::episodeStartPage() const { return std::max(0, currentIndex()) / kEpisodesPerPage; }
 
-QString VideoPlayState::episodeCountLine() const
-{
-    const QVariant total = m_detail.value(QStringLiteral("toluk_qisim"));
-    const QString totalText = total.isValid() && !total.isNull() ? Utils::toText(total) : QStringLiteral("0");
-    return Lang::tr(QStringLiteral("yigilangini"),
-                    QVariantList{totalText, QString::number(playback::episodeCount(m_detail))});
-}
+QString VideoPlayState::episodeCountLine() const { return tvplay::episodeCountLine(m_detail); }
 
 void VideoPlayState::dialogChosen(const QString &kind, const QVariant &choice)
 {
@@ -647,16 +503,15 @@ void VideoPlayState::dialogDismissed(const QString &kind)
 
 void VideoPlayState::closeDialogPlays(const QString &kind)
 {
-    setBarVisible(false);
-    if (kind == QLatin1String("aspect")) {
-        m_session->generation().later(guard(), tvplay::kFitRestartMs, [this] {
-            if (m_initialized)
-                requestPlay();
-        });
-        return;
-    }
-    if (m_initialized)
-        requestPlay();
+    TvSettingDialog::resume({[this] { m_bar->setVisible(false); },
+                             [this] {
+                                 if (m_report.initialized)
+                                     requestPlay();
+                             },
+                             [this](int delayMs, std::function<void()> step) {
+                                 m_session->generation().later(guard(), delayMs, std::move(step));
+                             }},
+                            kind == QLatin1String("aspect"));
 }
 
 void VideoPlayState::seek(double speed)
@@ -701,18 +556,18 @@ void VideoPlayState::chooseEpisode(int index)
 
 void VideoPlayState::chooseQuality(int row)
 {
-    const QVariantList list = Utils::recordList(currentEpisode().value(QStringLiteral("UrlHDRlist")));
+    const QVariantList list = tvplay::qualities(currentEpisode());
     if (row < 0 || row >= list.size())
         return;
     const QVariantMap entry = list.at(row).toMap();
-    const qint64 positionMs = m_positionMs;
+    const qint64 positionMs = m_report.positionMs;
     pause();
-    const bool wasStarting = m_isStarting;
+    const bool wasStarting = m_switch->isStarting();
     init(text(entry, "url"), 0, positionMs, playingIndex(), text(entry, "name"));
     if (!wasStarting)
-        LoadingService::toast(pick("تەڭشەلدى", "设置成功"));
+        tvplay::toastSettingDone();
     // Play when initialised (the old player is gone; the new one plays once ready); the bar goes.
-    setBarVisible(false);
+    m_bar->setVisible(false);
 }
 
 void VideoPlayState::chooseAspect(int index)
@@ -728,9 +583,9 @@ void VideoPlayState::chooseAspect(int index)
 
 void VideoPlayState::chooseFirstPlayer()
 {
-    Utils::local(QStringLiteral("bofag"), QStringLiteral("get"), QStringLiteral("1"));
-    LoadingService::toast(pick("قويغۇچ ئالماشتۇرۇلۇۋاتىدۇ...", "切换播放器中..."));
-    const qint64 position = m_positionMs / 1000;
+    tvplay::storePlayer(QStringLiteral("1"));
+    tvplay::toastSwitchingPlayer();
+    const qint64 position = m_report.positionMs / 1000;
     releasePlayer();
     handOver(position);
 }
@@ -739,20 +594,11 @@ void VideoPlayState::showBrokenDialog(const QString &description)
 {
     if (m_brokenDialog && m_brokenDialog->isOpen())
         return;
-    m_error = description;
+    m_report.error = description;
     m_brokenDialog = openDialog(QStringLiteral("broken"), false, description);
 }
 
-void VideoPlayState::leave()
-{
-    if (!isOpen())
-        return;
-    QMetaObject::invokeMethod(guard(), [this] {
-        if (isOnTop())
-            if (Navigator *nav = navigator())
-                nav->back();
-    }, Qt::QueuedConnection);
-}
+void VideoPlayState::leave() { m_steps->leave(); }
 
 // ---- the gate -------------------------------------------------------------------------------
 
@@ -765,7 +611,7 @@ void VideoPlayState::openVip()
             if (!playback::isMember(m_detail.value(QStringLiteral("user"))))
                 return;
             m_gate->reset();
-            if (!m_playing)
+            if (!m_report.playing)
                 play();
         });
     });
@@ -778,19 +624,4 @@ void VideoPlayState::setDetail(const QVariantMap &detail)
     m_detail = detail;
     emit detailChanged();
     emit headingChanged();
-}
-
-void VideoPlayState::setBarVisible(bool on)
-{
-    if (!playback::assignChanged(m_barVisible, on))
-        return;
-    emit barVisibleChanged();
-    if (!on && isOpen())
-        m_screenFocus->requestFocus();
-}
-
-void VideoPlayState::setQualityName(const QString &name)
-{
-    if (playback::assignChanged(m_qualityName, name))
-        emit qualityNameChanged();
 }

@@ -12,14 +12,16 @@
 // only once its new source has started; a switch refused (a start already running) says so.
 #pragma once
 
-#include "pages/play/TvPlayRules.h"
 #include "platform/PageState.h"
 #include "playback/EntitlementGate.h"
 #include "playback/PlaybackRules.h"
 #include "playback/PlayerEngine.h"
 #include "playback/PlayerSession.h"
 #include "playback/TvFreeTimeGate.h"
+#include "playback/TvMeasures.h"
+#include "playback/TvPanelTimer.h"
 #include "playback/TvRemote.h"
+#include "playback/TvSourceSwitch.h"
 
 #include <QPointer>
 #include <QSizeF>
@@ -27,7 +29,6 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
-#include <functional>
 #include <optional>
 
 class DialogHandle;
@@ -111,36 +112,36 @@ public:
     PlayerEngine *controller() const { return m_session->engine(); }
     PlayerSession *session() const { return m_session; }
     TvRemote *remote() const { return m_remote; }
-    bool isInitialized() const { return m_initialized; }
-    bool isPlaying() const { return m_playing; }
-    qint64 positionMs() const { return m_positionMs; }
-    qint64 durationMs() const { return m_durationMs; }
-    QString positionText() const { return formatTime(m_positionMs / 1000); }
-    QString durationText() const { return formatTime(m_durationMs / 1000); }
+    bool isInitialized() const { return m_report.initialized; }
+    bool isPlaying() const { return m_report.playing; }
+    qint64 positionMs() const { return m_report.positionMs; }
+    qint64 durationMs() const { return m_report.durationMs; }
+    QString positionText() const { return formatTime(m_report.positionMs / 1000); }
+    QString durationText() const { return formatTime(m_report.durationMs / 1000); }
     qreal sliderValue() const;
-    qreal videoAspectRatio() const { return m_videoAspectRatio; }
+    qreal videoAspectRatio() const { return m_report.videoRatio; }
     int aspectIndex() const { return m_aspectIndex; }
     int freeTimeLeft() const { return m_gate->freeTimeLeft(); }
     QString freeTimeText() const { return m_gate->freeTimeText(); }
     bool freeTimeUrgent() const { return m_gate->freeTimeUrgent(); }
     TvFreeTimeGate *freeTime() const { return m_gate; }
-    bool barVisible() const { return m_barVisible; }
+    bool barVisible() const { return m_bar->isVisible(); }
     QString heading() const;
     bool multiEpisode() const { return playback::episodeCount(m_detail) > 1; }
     int currentIndex() const;
-    QString qualityName() const { return m_qualityName; }
+    QString qualityName() const { return m_switch->shownQuality(); }
     bool seekPreviewVisible() const { return m_remote->previewVisible(); }
     qreal seekPreview() const { return m_remote->preview(); }
     qreal seekPreviewShare() const;
     QString seekPreviewText() const;
     qreal playbackRate() const { return m_playbackRate; }
     int pendingSeekOffset() const { return m_remote->pendingOffset(); }
-    bool isStarting() const { return m_isStarting; }
+    bool isStarting() const { return m_switch->isStarting(); }
     bool isBlocked() const { return m_gate->isBlocked(); }
     bool isReloading() const { return m_steps->isReloading(); }
     bool errorHandled() const { return m_errorHandled; }
     bool backPressedOnce() const { return m_remote->backPressedOnce(); }
-    qint64 barHideDeadline() const { return m_barHideDeadline; }
+    qint64 barHideDeadline() const { return m_bar->deadline(); }
     FocusHandle *screenFocus() const { return m_screenFocus; }
     Q_INVOKABLE FocusHandle *barFocus(int place) const { return m_barFocusNodes.value(place); }
 
@@ -218,52 +219,34 @@ private:
     void onInitFailed(quint64 generation, const QString &error);
     // What the engine reports now; error: the failure of a source that had opened.
     void onNotification(quint64 generation, const QString &error = {});
-    void markStarted();
     void onCompleted(quint64 generation);
     void releasePlayer();
-    // The start under way is given up: the episode and the quality stay where they were.
-    void dropSwitch();
     int playingIndex() const;
     void handOver(qint64 previewPos);
     void play();
     void pause();
     void armBarCheck();
-    void setBarVisible(bool on);
-    void setAspectIndex(int index);
     void setDetail(const QVariantMap &detail);
-    void setQualityName(const QString &name);
     void focusLater(int place);
+    // After a setting dialog: the bar goes and the picture plays again.
     void closeDialogPlays(const QString &kind);
+    // A setting dialog over the paused picture.
+    void openSetting(const QString &kind);
     DialogHandle *openDialog(const QString &kind, bool modal, const QString &description = {});
     void showBrokenDialog(const QString &description);
     void leave();
     void openVip();
     QVariantMap currentEpisode() const;
-    qint64 nowMs() const;
 
     QVariantMap m_args;
     QVariantMap m_detail;
     PlayerSession *m_session;
-    // The quality name the start under way commits.
-    std::optional<QString> m_pendingQuality;
-    // Whether the current source ever played (a source that ends without it was refused).
-    tvplay::SourceProgress m_progress;
-    QString m_qualityName;
-    bool m_isStarting = false;
-    bool m_isFirstStart = true;
     bool m_errorHandled = false;
     bool m_handedOver = false;
-    bool m_barVisible = false;
-    qint64 m_barHideDeadline = 0;
     qreal m_playbackRate = 0;
     int m_aspectIndex = 0;
     // The status of the current player as last notified.
-    bool m_initialized = false;
-    bool m_playing = false;
-    qint64 m_positionMs = 0;
-    qint64 m_durationMs = 0;
-    qreal m_videoAspectRatio = 16.0 / 9.0;
-    QString m_error;
+    tvplay::EngineReport m_report;
     QPointer<DialogHandle> m_brokenDialog;
 
     TvRemote *m_remote;
@@ -272,4 +255,7 @@ private:
     EntitlementGate *m_steps;
     TvFreeTimeGate *m_gate;
     QList<FocusHandle *> m_barFocusNodes;
+    TvPanelTimer *m_bar;
+    // The start under way, the quality it commits, and whether the source ever played.
+    TvSourceSwitch *m_switch;
 };

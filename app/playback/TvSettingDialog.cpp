@@ -1,0 +1,41 @@
+#include "playback/TvSettingDialog.h"
+
+#include "platform/Navigator.h"
+#include "platform/PageState.h"
+#include "playback/EntitlementGate.h"
+#include "playback/TvSettingRows.h"
+
+TvSettingDialog::TvSettingDialog(PageState *host, const QUrl &dialogUrl, Player player)
+    : QObject(host), m_opener(new EntitlementGate(host, dialogUrl)), m_player(std::move(player))
+{
+    connect(m_opener, &EntitlementGate::dialogOpened, this, &TvSettingDialog::opened);
+}
+
+DialogHandle *TvSettingDialog::open(const QString &kind)
+{
+    if (isOpen())
+        return nullptr;
+    DialogHandle *handle = m_opener->openDialog(kind, false);
+    if (!handle)
+        return nullptr;
+    m_open = handle;
+    connect(handle, &DialogHandle::closed, this, [this, kind] { emit closed(kind); });
+    return handle;
+}
+
+bool TvSettingDialog::isOpen() const { return m_open && m_open->isOpen(); }
+
+void TvSettingDialog::close()
+{
+    if (m_open)
+        m_open->close();
+}
+
+void TvSettingDialog::resume(const Player &player, bool fit)
+{
+    player.hidePanel();
+    if (fit)
+        player.later(tvplay::kFitRestartMs, player.playIfReady);
+    else
+        player.playIfReady();
+}
