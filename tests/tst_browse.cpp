@@ -29,6 +29,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QGuiApplication>
 #include <QTest>
 
 #include <cmath>
@@ -112,13 +113,7 @@ class BrowseTest : public QObject, private PageFixture {
     }
 
 private slots:
-    void initTestCase() {
-        // The pages are drawn as the program draws them where the display offers no direct
-        // rendering, as here: in software. An OpenGL context for the offscreen windows could not
-        // always be made on a busy machine, and Qt aborts the whole suite when it cannot.
-        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-        initSuite();
-    }
+    void initTestCase() { initSuite(); }
     void init() {
         initTest();
         ScreenScaler::instance()->setWindowSize(1920, 1080);
@@ -930,5 +925,17 @@ private slots:
     }
 };
 
-QTEST_MAIN(BrowseTest)
+int main(int argc, char *argv[])
+{
+    // The pages are drawn as the program draws them where the display offers no direct
+    // rendering, as here: in software. An OpenGL context for the offscreen windows could not
+    // always be made on a busy machine, and Qt aborts the whole suite when it cannot. Chosen
+    // before the application exists: Qt Quick settles its render loop once, and the fixture
+    // touches Qt Quick before the first case.
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    QGuiApplication app(argc, argv);
+    QTEST_SET_MAIN_SOURCE_PATH
+    BrowseTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_browse.moc"
