@@ -25,6 +25,7 @@
 #include "platform/NavigatorView.h"
 #include "platform/PictureImageProvider.h"
 #include "platform/ScreenScaler.h"
+#include "platform/TimeService.h"
 
 #include <QDir>
 #include <QJsonDocument>
@@ -207,6 +208,9 @@ private slots:
     void programsKeys_data() { addLanguageRows(); }
     void programsKeys() {
         QFETCH(QString, lang);
+        // The carousel's own 4 s advance stands still on the test clock, so the step seen after
+        // a key is the key's alone, however long a busy machine takes between the two.
+        ManualClock clock;
         prepare(lang, QString());
         Screen screen;
         const auto pagesFirst = qScopeGuard([&] { closePagesBefore(screen.window); });

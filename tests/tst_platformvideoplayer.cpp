@@ -49,6 +49,13 @@ struct Watch {
     int afterRelease = 0;
 };
 
+// A load that must succeed gets a deadline of its own as generous as any wait here: the
+// player's default is for a person in front of it, and a machine running every suite, or a
+// sanitizer build, takes longer to open a clip. The waits for such a load outlast that deadline,
+// so a load that is too slow fails with the player's own message.
+constexpr int kLoadMs = testwaits::kLeastDeadlineMs;
+constexpr int kLoadWaitMs = 2 * kLoadMs;
+
 }  // namespace
 
 class TestPlatformVideoPlayer : public QObject {
@@ -80,6 +87,7 @@ private slots:
     void initialiseThenPlay()
     {
         PlatformVideoPlayer player(address(QStringLiteral("/media/wide.mp4")), 1);
+        player.setInitializeTimeout(kLoadMs);
         Watch watch(&player);
         QVideoSink sink;
         int frames = 0;
@@ -92,7 +100,7 @@ private slots:
             calledOk = ok;
         });
         QVERIFY(player.isInitializing());
-        QTRY_VERIFY_WITH_TIMEOUT(called, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(called, kLoadWaitMs);
         QVERIFY2(calledOk, qPrintable(watch.error));
         QCOMPARE(watch.finished, 1);
         QVERIFY(player.status().initialized);
@@ -100,8 +108,8 @@ private slots:
         QVERIFY(player.status().error.isEmpty());
 
         player.play();
-        QTRY_VERIFY_WITH_TIMEOUT(player.status().playing, 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(frames > 10, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(player.status().playing, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(frames > 10, 30000);
         QVERIFY2(qAbs(player.status().duration - 8000) < 300, qPrintable(QString::number(player.status().duration)));
         // Notifications while playing: at least one every 500 ms, positions rising.
         const int from = watch.statuses.size();
@@ -116,7 +124,7 @@ private slots:
             QVERIFY2(times.at(i) - times.at(i - 1) < 800, qPrintable(QString::number(times.at(i) - times.at(i - 1))));
 
         player.pause();
-        QTRY_VERIFY_WITH_TIMEOUT(!player.status().playing, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!player.status().playing, 30000);
         // Paused: no more timer notifications.
         const int paused = watch.statuses.size();
         QTest::qWait(1200);
@@ -152,7 +160,7 @@ private slots:
         connect(&sink, &QVideoSink::videoFrameChanged, this, [&] { ++frames; });
         player.setVideoSink(&sink);
         player.initialize();
-        QTRY_VERIFY_WITH_TIMEOUT(watch.finished == 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(watch.finished == 1, 30000);
         QVERIFY(!watch.ok);
         QVERIFY(!watch.error.isEmpty());
         if (!errorHas.isEmpty())
@@ -174,26 +182,27 @@ private slots:
     void seek()
     {
         PlatformVideoPlayer player(address(QStringLiteral("/media/wide.mp4")), 3);
+        player.setInitializeTimeout(kLoadMs);
         Watch watch(&player);
         QVideoSink sink;
         player.setVideoSink(&sink);
         player.initialize();
-        QTRY_VERIFY_WITH_TIMEOUT(watch.finished == 1 && watch.ok, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(watch.finished == 1 && watch.ok, kLoadWaitMs);
         bool done = false;
         player.seekTo(5000, this, [&] { done = true; });
-        QTRY_VERIFY_WITH_TIMEOUT(done, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(done, 30000);
         QVERIFY2(qAbs(player.status().position - 5000) < 700, qPrintable(QString::number(player.status().position)));
         player.play();
-        QTRY_VERIFY_WITH_TIMEOUT(player.status().playing, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(player.status().playing, 30000);
         // The position the media starts at is the one asked for, not the beginning.
-        QTRY_VERIFY_WITH_TIMEOUT(player.status().position >= 4300, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(player.status().position >= 4300, 30000);
         done = false;
         player.seekTo(1000, this, [&] { done = true; });
-        QTRY_VERIFY_WITH_TIMEOUT(done, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(done, 30000);
         QVERIFY2(player.status().position < 2500, qPrintable(QString::number(player.status().position)));
         done = false;
         player.seekTo(60000, this, [&] { done = true; });
-        QTRY_VERIFY_WITH_TIMEOUT(done, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(done, 30000);
         // Beyond the end: clamped to the duration once the backend has told it.
         if (player.status().duration > 0)
             QVERIFY2(player.status().position <= player.status().duration,
@@ -204,15 +213,16 @@ private slots:
     void speed()
     {
         PlatformVideoPlayer player(address(QStringLiteral("/media/wide.mp4")), 4);
+        player.setInitializeTimeout(kLoadMs);
         Watch watch(&player);
         QVideoSink sink;
         player.setVideoSink(&sink);
         player.setRate(2.0);
         QCOMPARE(player.playbackRate(), 2.0);
         player.initialize();
-        QTRY_VERIFY_WITH_TIMEOUT(watch.finished == 1 && watch.ok, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(watch.finished == 1 && watch.ok, kLoadWaitMs);
         player.play();
-        QTRY_VERIFY_WITH_TIMEOUT(player.status().playing && player.status().position > 300, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(player.status().playing && player.status().position > 300, 30000);
         const qint64 start = player.status().position;
         QElapsedTimer clock;
         clock.start();
@@ -228,15 +238,16 @@ private slots:
     void aspectRatioFromFrames()
     {
         PlatformVideoPlayer player(address(QStringLiteral("/media/four-three.mp4")), 5);
+        player.setInitializeTimeout(kLoadMs);
         QCOMPARE(player.status().aspectRatio, 16.0 / 9.0);
         Watch watch(&player);
         player.initialize();
         player.play();   // plays once initialised
-        QTRY_VERIFY_WITH_TIMEOUT(qAbs(player.status().aspectRatio - 4.0 / 3.0) < 0.01, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(qAbs(player.status().aspectRatio - 4.0 / 3.0) < 0.01, kLoadWaitMs);
         QCOMPARE(player.videoSize(), QSize(320, 240));
         QVERIFY(watch.last().aspectRatio == player.status().aspectRatio);
         // The end: no longer playing, the engine says Completed.
-        QTRY_VERIFY_WITH_TIMEOUT(player.playback() == PlayerEngine::Playback::Completed, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(player.playback() == PlayerEngine::Playback::Completed, 30000);
         QVERIFY(!player.status().playing);
     }
 
@@ -252,6 +263,7 @@ private slots:
     {
         QFETCH(bool, duringLoad);
         auto player = std::make_unique<PlatformVideoPlayer>(address(QStringLiteral("/media/wide.mp4")), 6);
+        player->setInitializeTimeout(kLoadMs);
         Watch watch(player.get());
         QVideoSink sink;
         int frames = 0;
@@ -260,9 +272,9 @@ private slots:
         int callbacks = 0;
         player->initialize(this, [&](bool, const QString &) { ++callbacks; });
         if (!duringLoad) {
-            QTRY_COMPARE_WITH_TIMEOUT(callbacks, 1, 15000);
+            QTRY_COMPARE_WITH_TIMEOUT(callbacks, 1, kLoadWaitMs);
             player->play();
-            QTRY_VERIFY_WITH_TIMEOUT(frames > 3, 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(frames > 3, 30000);
         }
         const int callbacksBefore = callbacks;
         QElapsedTimer clock;
@@ -296,14 +308,15 @@ private slots:
     void engineInterface()
     {
         PlatformVideoPlayer player(QString(), 7);
+        player.setInitializeTimeout(kLoadMs);
         QSignalSpy playback(&player, &PlayerEngine::playbackChanged);
         QVERIFY(!player.open(QStringLiteral("rtsp://127.0.0.1/x")));
         QCOMPARE(playback.size(), 1);
         QCOMPARE(playback.at(0).at(0).value<PlayerEngine::Playback>(), PlayerEngine::Playback::Error);
         QVERIFY(player.open(address(QStringLiteral("/media/wide.mp4"))));
-        QTRY_VERIFY_WITH_TIMEOUT(player.isPlaying(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(player.isPlaying(), kLoadWaitMs);
         QVERIFY(player.status().error.isEmpty());
-        QTRY_VERIFY_WITH_TIMEOUT(player.position() > 0 && player.length() > 0, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(player.position() > 0 && player.length() > 0, 30000);
     }
 
 private:

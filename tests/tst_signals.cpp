@@ -128,10 +128,11 @@ private slots:
                 QSKIP("no system certificate bundle");
             const QByteArray roots = system.readAll();
             // Enough copies that the reading outlasts the start. The program waits for the reading
-            // as it ends, and under AddressSanitizer a copy reads some thirty times slower: a
-            // quarter of them still outlasts the start there and ends well within the minute.
+            // as it ends, and under AddressSanitizer a copy reads some thirty times slower: there
+            // the reading of two copies went on 7 s past a start of 1 s on a quiet machine, and 17
+            // to 23 s past a start of 5 to 8 s with six programs at once (ten copies, over 70 s).
 #ifdef __SANITIZE_ADDRESS__
-            const int copies = 10;
+            const int copies = 2;
 #else
             const int copies = 40;
 #endif

@@ -98,7 +98,9 @@ private:
     }
 
     // A navigator whose first page is the splash; with pages for "/home" and "/langguage" when
-    // asked. Returns the splash's state.
+    // asked. Returns the splash's state. Without those pages the splash never hands over, so a
+    // case that waits on the page (its reply, its pictures, its timers) can hold the state and
+    // its items however slowly the machine runs: at the sixth second they would be deleted.
     SplashState *openSplash(bool withNextPages) {
         m_navigator = std::make_unique<Navigator>(m_engine.get());
         if (withNextPages) {
@@ -153,7 +155,7 @@ private slots:
     }
     void mountainsAtShownSize() {
         QFETCH(QSize, window);
-        QVERIFY(openSplash(true));
+        QVERIFY(openSplash(false));
         QQuickItem *page = m_navigator->currentPage();
         page->setSize(window);
         for (const QString &name : {QStringLiteral("mountains"), QStringLiteral("ridge")}) {
@@ -216,7 +218,7 @@ private slots:
 
     // The page's own timers: the logo may start after 300 ms, the badge counts each second.
     void timersRun() {
-        SplashState *state = openSplash(true);
+        SplashState *state = openSplash(false);
         QVERIFY(state);
         QVERIFY(!state->logoStarted());
         QTRY_VERIFY(state->logoStarted());
@@ -243,7 +245,7 @@ private slots:
         QFETCH(int, count);
         QFETCH(int, firstId);
         m_server->script(QStringLiteral("tv/gethome"), testenv::reply(reply));
-        SplashState *state = openSplash(true);
+        SplashState *state = openSplash(false);
         QVERIFY(state);
         QVERIFY(testenv::settled(*m_server, QStringLiteral("tv/gethome")));
         const ReceivedRequest request = m_server->requestsFor(QStringLiteral("tv/gethome")).first();
@@ -276,7 +278,7 @@ private slots:
         };
         const QJsonObject reply{{"code", 200}, {"data", QJsonObject{{"jin_yigi", entries}}}};
         m_server->script(QStringLiteral("tv/gethome"), testenv::reply(QJsonDocument(reply).toJson(QJsonDocument::Compact)));
-        SplashState *state = openSplash(true);
+        SplashState *state = openSplash(false);
         QVERIFY(state);
         QTRY_COMPARE(state->posters().size(), 4);
 
