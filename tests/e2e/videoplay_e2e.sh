@@ -77,14 +77,14 @@ run_road() {
   # Up: the bar, the focus on play/pause; Right four times: the player choice (the first
   # series has one episode, so the bar has no episodes button, and a Right past its last
   # button goes on to the progress slider); OK: its dialog.
-  # The bar hides 6 s after the last key: on a slow machine it can go before the keys reach the
-  # choice, so the walk starts again from Up (a hidden bar shows again with play/pause focused).
+  # The bar hides 6 s after Up whatever keys move along it: the keys go together, queued behind
+  # Up, rather than after a photograph of the bar, which on a busy machine took longer than that
+  # (the arrows then sought in the picture and OK paused it). Should the bar still go before
+  # the keys reach the choice, the walk starts again from Up (a hidden bar shows again with
+  # play/pause focused).
   local attempt opened=
   for attempt in 1 2 3; do
-    xdotool key --window "$id" Up
-    shoot_until "$id" "$OUT/$name-bar.png" "$E2E_DEADLINE" bar_shown >/dev/null \
-      || { fail "$name: Up did not show the bar"; break; }
-    xdotool key --window "$id" --delay 300 Right Right Right Right Return
+    xdotool key --window "$id" --delay 300 Up Right Right Right Right Return
     if shoot_until "$id" "$OUT/$name-choice.png" 30 choice_shown >/dev/null; then
       opened=1
       break
