@@ -7,6 +7,8 @@
 
 #include "ApiServer.h"
 #include "BenchCommon.h"
+#include "DemoLive.h"
+#include "ServerHelpers.h"
 #include "TestEnv.h"
 
 #include "Utils/Local.h"
@@ -22,10 +24,14 @@
 #include "platform/ScreenScaler.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 
+#include <cstdio>
 #include <memory>
 
 namespace bench {
@@ -65,6 +71,28 @@ struct BenchFrame {
         home.close();
         nav.pushPage(PageSpec{QUrl::fromLocalFile(blank), {}});
         return true;
+    }
+
+    // The demo server's live HLS streams (made by ffmpeg while the object lives) and a
+    // "tv/kanal" reply listing the named ones, whose addresses go to urls; null, once the
+    // benchmark's name and the reason are printed, when the streams do not start.
+    std::unique_ptr<apiserver::live::LiveStreams> startLiveChannels(const char *bench, const QStringList &names,
+                                                                    QStringList &urls) {
+        auto live = std::make_unique<apiserver::live::LiveStreams>(dir.filePath(QStringLiteral("live")));
+        if (!live->start() || !live->waitReady(30000)) {
+            std::printf("%s: the live streams did not start\n", bench);
+            return nullptr;
+        }
+        QJsonArray channels;
+        for (const QString &name : names) {
+            urls << QStringLiteral("https://%1/live/%2/index.m3u8").arg(server->hostAndPort(), name);
+            channels.append(QJsonObject{{QStringLiteral("title"), name}, {QStringLiteral("urls"), urls.last()}});
+        }
+        server->script(QStringLiteral("tv/kanal"),
+                       testenv::reply(QJsonDocument(QJsonObject{{QStringLiteral("code"), 200},
+                                                                {QStringLiteral("kanal"), channels}})
+                                          .toJson(QJsonDocument::Compact)));
+        return live;
     }
 
     // The navigator's pages in a window of the given size, shown.

@@ -7,10 +7,8 @@
 #include "BenchCommon.h"
 #include "BenchFrame.h"
 
-#include "DemoLive.h"
 #include "MediaClips.h"
 #include "PluginRegistry.h"
-#include "ServerHelpers.h"
 #include "VlcBindingLibrary.h"
 #include "pages/windows_kanal/WindowsKanalState.h"
 #include "playback/VideoView.h"
@@ -38,14 +36,10 @@ int main(int argc, char *argv[])
         return 1;
     PluginRegistrar registrar(QStringLiteral("VlcBindingLibrary"), nullptr, nullptr);
     VlcBindingLibraryRegisterWithRegistrar(&registrar);
-    apiserver::live::LiveStreams live(frame.dir.filePath(QStringLiteral("live")));
-    if (!live.start() || !live.waitReady(30000)) {
-        std::printf("bench_livemotion: the live streams did not start\n");
+    QStringList urls;
+    const auto live = frame.startLiveChannels("bench_livemotion", {QStringLiteral("live1")}, urls);
+    if (!live)
         return 1;
-    }
-    const QString url = QStringLiteral("https://") + frame.server->hostAndPort() + QStringLiteral("/live/live1/index.m3u8");
-    frame.server->script(QStringLiteral("tv/kanal"),
-                         testenv::reply(QStringLiteral(R"({"code":200,"kanal":[{"title":"A","urls":"%1"}]})").arg(url).toUtf8()));
 
     QQuickWindow window;
     frame.showIn(window, QSize(1280, 720));

@@ -10,10 +10,8 @@
 #include "BenchFrame.h"
 #include "BenchPeers.h"
 
-#include "DemoLive.h"
 #include "MediaClips.h"
 #include "PluginRegistry.h"
-#include "ServerHelpers.h"
 #include "VlcBindingLibrary.h"
 #include "pages/windows_kanal/WindowsKanalState.h"
 #include "playback/EngineFactory.h"
@@ -45,17 +43,10 @@ int main(int argc, char *argv[])
         return 1;
     PluginRegistrar registrar(QStringLiteral("VlcBindingLibrary"), nullptr, nullptr);
     VlcBindingLibraryRegisterWithRegistrar(&registrar);
-    apiserver::live::LiveStreams live(frame.dir.filePath(QStringLiteral("live")));
-    if (!live.start() || !live.waitReady(30000)) {
-        std::printf("bench_windowskanal: the live streams did not start\n");
+    QStringList urls;
+    const auto live = frame.startLiveChannels("bench_windowskanal", {QStringLiteral("live1"), QStringLiteral("live2")}, urls);
+    if (!live)
         return 1;
-    }
-    const QString origin = QStringLiteral("https://") + frame.server->hostAndPort();
-    const QString url1 = origin + QStringLiteral("/live/live1/index.m3u8");
-    const QString url2 = origin + QStringLiteral("/live/live2/index.m3u8");
-    frame.server->script(QStringLiteral("tv/kanal"),
-                         testenv::reply(QStringLiteral(R"({"code":200,"kanal":[{"title":"A","urls":"%1"},{"title":"B","urls":"%2"}]})")
-                                            .arg(url1, url2).toUtf8()));
 
     QQuickWindow window;
     frame.showIn(window, QSize(1280, 720));
@@ -109,7 +100,7 @@ int main(int argc, char *argv[])
                                             | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup);
     QFile::setPermissions(trust.filePath(QStringLiteral("ca.pem")), QFile::ReadOwner | QFile::ReadOther | QFile::ReadGroup);
     bench::RunningCvlc peer(trust.path());
-    const qint64 cvlcMedian = bench::peerSwitchMedian(peer, {url1, url2}, 7);
+    const qint64 cvlcMedian = bench::peerSwitchMedian(peer, urls, 7);
     peer.end();
     const qint64 oursMedian = bench::median(ours).value_or(-1);
     std::printf("channel change -> first frame (median of %zu): %lld ms\n", ours.size(), (long long)oursMedian);

@@ -26,15 +26,21 @@ bool EntitlementGate::isRealUser()
     return Utils::signedInUser(Utils::local(QStringLiteral("Userinfo"))).has_value();
 }
 
-DialogHandle *EntitlementGate::openDialog(const QString &kind, bool modal, const QVariantMap &extra)
+DialogHandle *EntitlementGate::openPlayerDialog(PageState *host, const QUrl &dialogUrl, const QString &kind, bool modal,
+                                                const QVariantMap &extra)
 {
-    Navigator *nav = m_host->navigator();
-    if (!nav || !m_host->isOpen())
+    Navigator *nav = host->navigator();
+    if (!nav || !host->isOpen())
         return nullptr;
-    QVariantMap properties{{QStringLiteral("playerState"), QVariant::fromValue<QObject *>(m_host)},
+    QVariantMap properties{{QStringLiteral("playerState"), QVariant::fromValue<QObject *>(host)},
                            {QStringLiteral("kind"), kind}};
     properties.insert(extra);
-    DialogHandle *handle = nav->showDialog(PageSpec{m_dialogUrl, {}}, modal, properties);
+    return nav->showDialog(PageSpec{dialogUrl, {}}, modal, properties);
+}
+
+DialogHandle *EntitlementGate::openDialog(const QString &kind, bool modal, const QVariantMap &extra)
+{
+    DialogHandle *handle = openPlayerDialog(m_host, m_dialogUrl, kind, modal, extra);
     if (handle)
         emit dialogOpened(kind);
     return handle;

@@ -35,6 +35,9 @@ public:
 
     // The player dialog of the kind over the host; null when the host is gone.
     DialogHandle *openDialog(const QString &kind, bool modal, const QVariantMap &extra = {});
+    // The same for any player dialog file: {"playerState": host, "kind": kind} and extra.
+    static DialogHandle *openPlayerDialog(PageState *host, const QUrl &dialogUrl, const QString &kind, bool modal,
+                                          const QVariantMap &extra = {});
     // The membership dialog ("vip"), once at a time.
     void showVipDialog(bool modal = true);
     bool isVipDialogOpen() const;

@@ -6,18 +6,18 @@
 #include "playback/TvSettingRows.h"
 
 TvSettingDialog::TvSettingDialog(PageState *host, const QUrl &dialogUrl, Player player)
-    : QObject(host), m_opener(new EntitlementGate(host, dialogUrl)), m_player(std::move(player))
+    : QObject(host), m_host(host), m_dialogUrl(dialogUrl), m_player(std::move(player))
 {
-    connect(m_opener, &EntitlementGate::dialogOpened, this, &TvSettingDialog::opened);
 }
 
 DialogHandle *TvSettingDialog::open(const QString &kind)
 {
     if (isOpen())
         return nullptr;
-    DialogHandle *handle = m_opener->openDialog(kind, false);
+    DialogHandle *handle = EntitlementGate::openPlayerDialog(m_host, m_dialogUrl, kind, false);
     if (!handle)
         return nullptr;
+    emit opened(kind);
     m_open = handle;
     connect(handle, &DialogHandle::closed, this, [this, kind] { emit closed(kind); });
     return handle;

@@ -6,13 +6,12 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QUrl>
 
 #include <functional>
 
 class DialogHandle;
-class EntitlementGate;
 class PageState;
-class QUrl;
 
 class TvSettingDialog : public QObject {
     Q_OBJECT
@@ -43,8 +42,8 @@ signals:
     void closed(const QString &kind);
 
 private:
-    // Opens the dialogs as the gate opens the player's own.
-    EntitlementGate *m_opener;
+    PageState *m_host;
+    QUrl m_dialogUrl;
     Player m_player;
     QPointer<DialogHandle> m_open;
 };
