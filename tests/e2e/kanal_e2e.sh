@@ -40,6 +40,14 @@ moved_much() {
 # The page's top band (its top bar in the windowed page) changed from, or is as in, a
 # photograph of the windowed page.
 top_band_changed() { [ "$(changed_in "$1" "$2" 10% 100 8 0 0)" -gt 5000 ]; }
+# The foot of the channel column (under its last row) is as in a photograph taken before full
+# screen.
+column_kept() {
+  local changed
+  changed=$(changed_in "$1" "$2" 10% 20 25 76 70)
+  echo "pixels of the channel column's foot changed by full screen: $changed"
+  [ "${changed:-99999}" -lt 1500 ]
+}
 top_band_kept() { [ "$(changed_in "$1" "$2" 10% 100 8 0 0)" -lt 1500 ]; }
 
 run_road() {
@@ -102,6 +110,11 @@ run_road() {
   xdotool key --window "$id" Left Escape
   shoot_until "$id" "$OUT/$name-windowed.png" "$E2E_DEADLINE" top_band_kept "$OUT/$name-after-wrap.png" >/dev/null \
     || fail "$name: Back did not return to the windowed page"
+  # The channel column comes back as it was, once it has slid in: the page's ground under its
+  # last row, not black.
+  echo -n "  $name: "
+  shoot_until "$id" "$OUT/$name-column.png" "$E2E_DEADLINE" column_kept "$OUT/$name-after-wrap.png" \
+    || fail "$name: the channel column came back from full screen drawn differently"
   # The full-screen picture is black at the edges of the page no more: its corners differ from
   # the windowed page's top bar; a person checks the pictures, the script checks no QML problem.
   close_app "$id" "$name"

@@ -78,14 +78,15 @@ FocusScope {
         Behavior on width { NumberAnimation { duration: 250; easing.type: Easing.OutCubic } }
         Behavior on height { NumberAnimation { duration: 250; easing.type: Easing.OutCubic } }
 
-        // The channel column, in a layer of its own so that frames do not repaint it.
+        // The channel column. No layer of its own: the software renderer leaves it black behind
+        // the rows once it comes back from full screen, and only the picture's rectangle is
+        // repainted for each frame anyway.
         Item {
             id: channelColumn
             objectName: "channelColumn"
             width: page.full ? 0 : page.width / 4
             height: parent.height
             clip: true
-            layer.enabled: !page.full
             Behavior on width { NumberAnimation { duration: 250; easing.type: Easing.OutCubic } }
 
             Loader {
