@@ -5,7 +5,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <utility>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -24,6 +29,24 @@ bool isSoftwareChroma(const char *chroma)
             return true;
     // 10-bit and other planar YUV layouts start with "I0" or "I4"; they are memory formats too.
     return chroma[0] == 'I' && (chroma[1] == '0' || chroma[1] == '4');
+}
+
+// Every picture is a fresh buffer of a few MB, written on libVLC's video thread and freed on
+// the UI or render thread. glibc raises its mmap threshold to the size of the first such buffer
+// freed, and from then on takes them from the heap of whichever video thread asked; each
+// channel or episode change starts new threads, and over tens of changes their heaps keep
+// more and more pages that malloc_trim cannot give back (a third to a half more resident
+// after 50 live channel changes than after 5). Held at a fixed threshold, large buffers are
+// mapped and unmapped on their own and the resident size stays flat. The setting is the whole
+// process's: other allocations this large (decoded cover pictures) are mapped apart as well.
+constexpr int kMapAboveBytes = 256 * 1024;
+
+void mapLargeBuffersApart()
+{
+#if defined(__GLIBC__)
+    static std::once_flag once;
+    std::call_once(once, [] { mallopt(M_MMAP_THRESHOLD, kMapAboveBytes); });
+#endif
 }
 
 }  // namespace
@@ -71,6 +94,7 @@ VlcFrameSink::VlcFrameSink(QObject *uiContext, VlcBindingInterface::FrameFormat 
                            std::function<void(int, int)> onSize)
     : m_uiContext(uiContext), m_wanted(format), m_onSize(std::move(onSize))
 {
+    mapLargeBuffersApart();
 }
 
 unsigned VlcFrameSink::format(char *chroma, unsigned *width, unsigned *height, unsigned *pitches,
