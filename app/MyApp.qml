@@ -25,7 +25,8 @@ Rectangle {
     }
 
     // No toast is on the first frame: the overlay is made after it, beside the frames that
-    // follow. A toast raised meanwhile shows once it is there (LoadingService keeps it).
+    // follow. A toast raised meanwhile shows once it is there (LoadingService keeps it). The
+    // frame only ever lives in the host's view; it has no window yet while it is being made.
     property bool framed: false
     Connections {
         target: frame.Window.window
@@ -38,7 +39,7 @@ Rectangle {
     Loader {
         anchors.fill: parent
         z: 1
-        active: (frame.framed || frame.Window.window === null) && String(frame.toastOverlaySource) !== ""
+        active: frame.framed && String(frame.toastOverlaySource) !== ""
         asynchronous: true
         source: frame.toastOverlaySource
     }

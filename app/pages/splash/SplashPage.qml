@@ -26,9 +26,9 @@ Item {
     // True once the window has shown its first frame. What that frame does not show (the
     // pictures, which come in later anyway, and the veil over them) is only asked for then, so
     // that decoding and drawing them does not compete with the first frame. Without a window
-    // there is no frame to wait for.
+    // there is no frame to wait for (the state tells, once the page is placed).
     property bool framed: false
-    readonly property bool afterFirstFrame: framed || page.Window.window === null
+    readonly property bool afterFirstFrame: framed || (page.pageState !== null && page.pageState.windowless)
     Connections {
         target: page.Window.window
         enabled: !page.framed

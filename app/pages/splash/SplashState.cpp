@@ -8,6 +8,8 @@
 #include <QDebug>
 #include <QJSValue>
 #include <QQmlEngine>
+#include <QQuickItem>
+#include <QTimer>
 #include <QtMath>
 #include <algorithm>
 #include <cstdlib>
@@ -38,6 +40,13 @@ SplashState::SplashState(Navigator *navigator, QObject *parent)
     });
     connect(m_countdownTimer, &ServiceTimer::timeout, this, &SplashState::tick);
     m_countdownTimer->start(kTickMs);
+    QTimer::singleShot(0, this, [this] {
+        const QQuickItem *item = PageState::page();
+        if (item && item->window())
+            return;
+        m_windowless = true;
+        emit windowlessChanged();
+    });
 }
 
 SplashState::~SplashState() = default;

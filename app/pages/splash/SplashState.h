@@ -29,6 +29,9 @@ class SplashState : public PageState {
     Q_PROPERTY(bool fanStarted READ fanStarted NOTIFY fanStartedChanged)
     // False once the page handed over to the next one.
     Q_PROPERTY(bool shown READ isShown NOTIFY shownChanged)
+    // True when the page, once placed, is in no window: no first frame is coming to wait for.
+    // The page is made before it is placed, so this is decided one turn of the event loop later.
+    Q_PROPERTY(bool windowless READ isWindowless NOTIFY windowlessChanged)
 public:
     static constexpr int kCountdownStart = 6;
     static constexpr int kTickMs = 1000;
@@ -49,6 +52,7 @@ public:
     bool logoStarted() const { return m_logoStarted; }
     bool fanStarted() const { return m_fanStarted; }
     bool isShown() const { return isOpen() && !m_leaving; }
+    bool isWindowless() const { return m_windowless; }
 
     // The route of the page that follows: "/langguage" while no language is stored, else "/home".
     static QString nextRoute();
@@ -80,6 +84,7 @@ signals:
     void logoStartedChanged();
     void fanStartedChanged();
     void shownChanged();
+    void windowlessChanged();
 
 private:
     void loadNewMovies();
@@ -92,6 +97,7 @@ private:
     QVariantList m_posters;
     bool m_logoStarted = false;
     bool m_fanStarted = false;
+    bool m_windowless = false;
     // Set while the hand-over replaces the page.
     bool m_leaving = false;
 };
