@@ -1,6 +1,6 @@
 #include "playback/VlcPlayer.h"
 
-#include "playback/MediaAddress.h"
+#include "platform/SecureAddress.h"
 
 #include "PluginRegistry.h"
 #include "VlcBindingInterface.h"
@@ -63,6 +63,11 @@ VlcPlayer::VlcPlayer(int engineId, QObject *parent, VlcBindingInterface *binding
         switch (event.kind) {
         case VlcBindingInterface::Event::Position: self->onPosition(event.timeMs, event.lengthMs); break;
         case VlcBindingInterface::Event::Playback:
+            // A source refused by the access module fails at once; libVLC then winds its input
+            // down and says stopped, which must not hide that source's failure.
+            if (event.playback == VlcBindingInterface::Playback::Stopped
+                && self->playback() == PlayerEngine::Playback::Error && !self->failureReason().isEmpty())
+                break;
             self->reportPlayback(toPlayback(event.playback));
             // libVLC knows the tracks once it plays.
             if (event.playback == VlcBindingInterface::Playback::Playing)
@@ -87,31 +92,21 @@ bool VlcPlayer::open(const QString &url, const QStringList &options)
     if (isReleased())
         return false;
     beginSource();
-    cancelResolving();
     m_seekTarget = -1;
     VlcBindingInterface *vlc = binding();
-    if (!vlc || !isPlayableAddress(url)) {
+    const QString secure = vlc && isPlayableAddress(url) ? SecureAddress::upgrade(url) : QString();
+    if (secure.isEmpty()) {
         const QString reason = vlc ? QStringLiteral("not an http or https address") : QStringLiteral("libVLC is not available");
         // Reported like any failed open, after the caller has had the chance to listen.
         QMetaObject::invokeMethod(this, [this, reason] { reportFailure(reason); }, Qt::QueuedConnection);
         return false;
     }
-    // libVLC re-opens whatever a redirect names, a local file included: it is given only the
-    // https address the redirects settle on.
-    m_resolving = MediaAddressResolver::resolve(url, this, [this, options](const QUrl &final, const QString &refusal) {
-        m_resolving = nullptr;
-        auto *vlc = binding();
-        if (final.isEmpty() || !vlc) {
-            m_waiting.clear();
-            reportFailure(refusal.isEmpty() ? QStringLiteral("libVLC is not available") : refusal);
-            return;
-        }
-        vlc->open(m_handle, final.toString(QUrl::FullyEncoded), options);
-        reportBuffering(true);
-        const auto waiting = std::exchange(m_waiting, {});
-        for (const auto &call : waiting)
-            call(vlc);
-    });
+    // Handed to libVLC at once: the binding's access module fetches only https and follows a
+    // redirect only to https, at every hop, so settling the redirects with a request of our
+    // own first would only cost a second connection and a turn of the UI thread before the
+    // first byte (a page still being built holds that turn for a long while).
+    vlc->open(m_handle, secure, options);
+    reportBuffering(true);
     return true;
 }
 
@@ -129,20 +124,9 @@ void VlcPlayer::onPosition(qint64 timeMs, qint64 lengthMs)
     }
 }
 
-void VlcPlayer::cancelResolving()
+void VlcPlayer::whenOpen(const std::function<void(VlcBindingInterface *)> &call)
 {
-    delete m_resolving.data();
-    m_waiting.clear();
-}
-
-void VlcPlayer::whenOpen(std::function<void(VlcBindingInterface *)> call)
-{
-    auto *vlc = binding();
-    if (!vlc)
-        return;
-    if (m_resolving)
-        m_waiting.append(std::move(call));
-    else
+    if (auto *vlc = binding())
         call(vlc);
 }
 
@@ -158,13 +142,7 @@ void VlcPlayer::pause()
 
 void VlcPlayer::stop()
 {
-    if (m_resolving) {
-        // Nothing was handed to libVLC yet: the open is dropped.
-        cancelResolving();
-        return;
-    }
-    if (auto *vlc = binding())
-        vlc->stop(m_handle);
+    whenOpen([this](VlcBindingInterface *vlc) { vlc->stop(m_handle); });
 }
 
 void VlcPlayer::seek(qint64 ms)
@@ -263,7 +241,6 @@ double VlcPlayer::currentVolume() const
 
 void VlcPlayer::releaseEngine()
 {
-    cancelResolving();
     m_sink = nullptr;
     m_frameReceiver = nullptr;
     if (auto *vlc = qobject_cast<VlcBindingInterface *>(m_bindingObject.data()); vlc && m_handle)

@@ -9,7 +9,6 @@
 #include <functional>
 
 class VlcBindingInterface;
-class MediaAddressResolver;
 
 class VlcPlayer : public PlayerEngine {
     Q_OBJECT
@@ -59,17 +58,13 @@ private:
     template <class BindingTracks>
     static QList<Track> engineTracks(const BindingTracks &bindingTracks);
     VlcBindingInterface *binding() const;
-    // While the address is being settled, what the caller asks of the media waits here and is
-    // applied in order once libVLC has the media (a seek right after open() included).
-    void whenOpen(std::function<void(VlcBindingInterface *)> call);
-    void cancelResolving();
+    // Calls into the binding while the engine has a player there.
+    void whenOpen(const std::function<void(VlcBindingInterface *)> &call);
     void onPosition(qint64 timeMs, qint64 lengthMs);
 
     QPointer<QObject> m_bindingObject;
     quint64 m_handle = 0;
     QPointer<QVideoSink> m_sink;
     QPointer<QObject> m_frameReceiver;
-    QPointer<MediaAddressResolver> m_resolving;
-    QList<std::function<void(VlcBindingInterface *)>> m_waiting;
     qint64 m_seekTarget = -1;
 };
