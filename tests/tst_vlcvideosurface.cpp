@@ -256,9 +256,13 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(reached > 10, 30000);
             const QSize started = surface->frameSize();
             surface->setSize(QSizeF(200, 150));
-            // Well past the moment a seekable source's decoder is made again at the new size.
+            // Well past the moment a seekable source's decoder is made again at the new size. Three
+            // seconds of pictures; the deadline is for a sanitizer build on a machine busy with
+            // other builds, where 60 s were once not enough for them.
             const int before = reached;
-            QTRY_VERIFY_WITH_TIMEOUT(reached > before + 75, 60000);
+            QTRY_VERIFY2_WITH_TIMEOUT(reached > before + 75,
+                                      qPrintable(QStringLiteral("%1 pictures after the resize").arg(reached - before)),
+                                      150000);
             QCOMPARE(surface->frameSize(), started);
             player.release();
         }
