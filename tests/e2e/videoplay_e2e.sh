@@ -83,13 +83,18 @@ run_road() {
   # the keys reach the choice, the walk starts again from Up (a hidden bar shows again with
   # play/pause focused).
   local attempt opened=
-  for attempt in 1 2 3; do
+  for attempt in 1 2 3 4; do
     xdotool key --window "$id" --delay 300 Up Right Right Right Right Return
     if shoot_until "$id" "$OUT/$name-choice.png" 30 choice_shown >/dev/null; then
       opened=1
       break
     fi
     echo "$name: the player choice did not open on try $attempt"
+    # A key lost while the bar was coming (seen in a sanitizer build) leaves the walk one button
+    # short, on the screen ratio, whose dialog then opens over the bar: Back closes it first.
+    if bar_shown "$OUT/$name-choice.png" >/dev/null; then
+      xdotool key --window "$id" Escape
+    fi
     shoot_until "$id" "$OUT/$name-bar-gone.png" "$E2E_DEADLINE" bar_gone >/dev/null || break
   done
   [ -n "$opened" ] || fail "$name: the player choice did not open"
