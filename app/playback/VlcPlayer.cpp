@@ -124,7 +124,7 @@ void VlcPlayer::onPosition(qint64 timeMs, qint64 lengthMs)
     }
 }
 
-void VlcPlayer::whenOpen(const std::function<void(VlcBindingInterface *)> &call)
+void VlcPlayer::withBinding(const std::function<void(VlcBindingInterface *)> &call)
 {
     if (auto *vlc = binding())
         call(vlc);
@@ -132,17 +132,17 @@ void VlcPlayer::whenOpen(const std::function<void(VlcBindingInterface *)> &call)
 
 void VlcPlayer::play()
 {
-    whenOpen([this](VlcBindingInterface *vlc) { vlc->play(m_handle); });
+    withBinding([this](VlcBindingInterface *vlc) { vlc->play(m_handle); });
 }
 
 void VlcPlayer::pause()
 {
-    whenOpen([this](VlcBindingInterface *vlc) { vlc->pause(m_handle); });
+    withBinding([this](VlcBindingInterface *vlc) { vlc->pause(m_handle); });
 }
 
 void VlcPlayer::stop()
 {
-    whenOpen([this](VlcBindingInterface *vlc) { vlc->stop(m_handle); });
+    withBinding([this](VlcBindingInterface *vlc) { vlc->stop(m_handle); });
 }
 
 void VlcPlayer::seek(qint64 ms)
@@ -153,17 +153,17 @@ void VlcPlayer::seek(qint64 ms)
     if (length() > 0)
         m_seekTarget = std::min(m_seekTarget, length());
     markSeeking(false);
-    whenOpen([this, ms](VlcBindingInterface *vlc) { vlc->seek(m_handle, std::max<qint64>(0, ms)); });
+    withBinding([this, ms](VlcBindingInterface *vlc) { vlc->seek(m_handle, std::max<qint64>(0, ms)); });
 }
 
 void VlcPlayer::setRate(double rate)
 {
-    whenOpen([this, rate](VlcBindingInterface *vlc) { vlc->setRate(m_handle, rate); });
+    withBinding([this, rate](VlcBindingInterface *vlc) { vlc->setRate(m_handle, rate); });
 }
 
 void VlcPlayer::setVolume(double volume)
 {
-    whenOpen([this, volume](VlcBindingInterface *vlc) { vlc->setVolume(m_handle, std::clamp(volume, 0.0, 1.0)); });
+    withBinding([this, volume](VlcBindingInterface *vlc) { vlc->setVolume(m_handle, std::clamp(volume, 0.0, 1.0)); });
 }
 
 template <class BindingTracks>
@@ -189,12 +189,12 @@ QList<PlayerEngine::Track> VlcPlayer::subtitleTracks() const
 
 void VlcPlayer::setAudioTrack(int id)
 {
-    whenOpen([this, id](VlcBindingInterface *vlc) { vlc->setAudioTrack(m_handle, id); });
+    withBinding([this, id](VlcBindingInterface *vlc) { vlc->setAudioTrack(m_handle, id); });
 }
 
 void VlcPlayer::setSubtitleTrack(int id)
 {
-    whenOpen([this, id](VlcBindingInterface *vlc) { vlc->setSubtitleTrack(m_handle, id); });
+    withBinding([this, id](VlcBindingInterface *vlc) { vlc->setSubtitleTrack(m_handle, id); });
 }
 
 void VlcPlayer::setVideoSink(QVideoSink *sink)

@@ -59,7 +59,7 @@ private:
     static QList<Track> engineTracks(const BindingTracks &bindingTracks);
     VlcBindingInterface *binding() const;
     // Calls into the binding while the engine has a player there.
-    void whenOpen(const std::function<void(VlcBindingInterface *)> &call);
+    void withBinding(const std::function<void(VlcBindingInterface *)> &call);
     void onPosition(qint64 timeMs, qint64 lengthMs);
 
     QPointer<QObject> m_bindingObject;
