@@ -1010,6 +1010,20 @@ private slots:
         window.grabWindow().save(shots + QStringLiteral("/%1-speed.png").arg(lang));
         QTest::keyClick(&window, Qt::Key_Escape);
         QTRY_COMPARE(m_nav->depth(), 2);
+        // Up and Right in one burst, as a slow frame queues a quick remote's keys: the Right
+        // moves along the bar from play/pause, and nothing moves the focus back after it.
+        if (state->barVisible())
+            state->tap();
+        QTRY_VERIFY(!state->barVisible());
+        for (const int key : {Qt::Key_Up, Qt::Key_Right}) {
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+            QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+            QCoreApplication::sendEvent(&window, &press);
+            QCoreApplication::sendEvent(&window, &release);
+        }
+        QTRY_COMPARE(testenv::focusedName(window), QStringLiteral("speedButton"));
+        QCoreApplication::processEvents();
+        QCOMPARE(testenv::focusedName(window), QStringLiteral("speedButton"));
         state->showState();
         state->setplayer();
         QTRY_VERIFY(findItem(m_nav->currentPage(), "videoPlayDialog_player"));

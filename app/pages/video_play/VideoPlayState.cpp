@@ -355,6 +355,11 @@ void VideoPlayState::armBarCheck()
 
 void VideoPlayState::focusLater(int place)
 {
+    // The bar's loader builds its buttons as it turns visible, so the focus can move at once:
+    // keys that came in the same burst as Up (a slow frame queues them together) then move along
+    // the bar from play/pause. Only a bar not built yet gets the focus once it is.
+    if (m_bar->isVisible() && place < m_barFocusNodes.size() && m_barFocusNodes.at(place)->requestFocus())
+        return;
     QMetaObject::invokeMethod(guard(), [this, place] {
         if (m_bar->isVisible() && m_barFocusNodes.size() > 1)
             m_barFocusNodes.at(place)->requestFocus();
