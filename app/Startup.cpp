@@ -28,6 +28,7 @@
 #include <QJsonValue>
 #include <QQmlEngine>
 #include <QQuickView>
+#include <QTimer>
 #include <memory>
 
 namespace StatusBarUtil {
@@ -63,6 +64,26 @@ std::optional<QVariant> storedUserId() {
     return user->value(QStringLiteral("id"));
 }
 
+// Lets the requests out once the window has shown its first frame; at the latest after
+// kLatestMs, for a window that is never exposed (on another desktop, minimised) and so
+// presents nothing.
+void releaseNetworkAfterFirstFrame(QQuickWindow *window) {
+    constexpr int kLatestMs = 2000;
+    MyHttpOverrides::hold();
+    auto once = std::make_shared<QMetaObject::Connection>();
+    *once = QObject::connect(
+        window, &QQuickWindow::frameSwapped, window,
+        [once] {
+            QObject::disconnect(*once);
+            MyHttpOverrides::release();
+        },
+        Qt::QueuedConnection);
+    QTimer::singleShot(kLatestMs, window, [once] {
+        QObject::disconnect(*once);
+        MyHttpOverrides::release();
+    });
+}
+
 void applyThemeFontNow() {
     Translator *translator = Translator::instance();
     FontMap::applyThemeFont(translator->locale());
@@ -78,6 +99,8 @@ Controller *prepare(const Options &options) {
     PreferenceStore *store = options.store ? options.store : PreferenceStore::open(options.owner);
     Utils::setPrefs(store);
 
+    if (options.firstFrameOf)
+        releaseNetworkAfterFirstFrame(options.firstFrameOf);
     // Every HTTP client made from here on trusts the same certificates.
     MyHttpOverrides::install();
 

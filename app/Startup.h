@@ -16,6 +16,7 @@ class PluginRegistry;
 class PreferenceStore;
 class QQmlEngine;
 class QQuickView;
+class QQuickWindow;
 
 // The television platforms' immersive mode (system bars hidden until swiped in). A desktop
 // window has no system bars, so on the desktop form factor there is nothing to hide.
@@ -33,10 +34,15 @@ struct Options {
     PluginRegistry *plugins = nullptr;
     // Parent of the controller and of an opened store; both must live as long as the application.
     QObject *owner = nullptr;
+    // The window about to show the first frame. The TLS set-up, and with it every request,
+    // waits until that frame is shown, so that it does not compete with drawing it; null (tests)
+    // sends at once.
+    QQuickWindow *firstFrameOf = nullptr;
 };
 
 // Opens the store, installs the HTTP client factory, shapes the desktop window and starts
-// libVLC, registers the global controller (its onInit runs here), sends "tv/settings", makes
+// libVLC, registers the global controller (its onInit runs here), sends "tv/settings" (see
+// firstFrameOf), makes
 // sure a player choice is stored, and sends "tv/userUpdate" for a stored user. The replies are
 // handled whenever they arrive, by the handlers below. Returns the registered controller.
 Controller *prepare(const Options &options = {});

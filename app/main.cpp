@@ -17,6 +17,7 @@ int appMain(const HostContext &host, const QStringList &arguments)
     options.plugins = host.plugins;
     // Children of the engine end before the plug-ins they use.
     options.owner = host.engine;
+    options.firstFrameOf = host.view;
     Controller *controller = Startup::prepare(options);
 
     if (!Startup::startFrame(host.engine, host.view, controller))

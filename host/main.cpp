@@ -12,8 +12,6 @@
 
 #include <QGuiApplication>
 #include <QSocketNotifier>
-#include <QSslSocket>
-#include <QThreadPool>
 #include <QWindow>
 
 #include <cerrno>
@@ -83,10 +81,6 @@ int main(int argc, char *argv[])
     const host::RendererDecision renderer = host::applyRendererChoice();
     std::fprintf(stderr, "sarvek_tv: renderer %s (%s)\n", host::rendererName(renderer.renderer),
                  qPrintable(renderer.reason));
-
-    // The application's first request needs the TLS library before its first frame; loading it
-    // meanwhile, beside the window and the engine, takes that off the way to the first frame.
-    QThreadPool::globalInstance()->start([] { QSslSocket::supportsSsl(); });
 
     EngineProject project = EngineProject::fromDataFolder(QStringLiteral("data"));
     project.entryArguments = std::move(entryArguments);

@@ -187,6 +187,7 @@ private slots:
     void untrustedCertificateIsRefused();
     void requestsWaitForTrustStore_data();
     void requestsWaitForTrustStore();
+    void heldTrustStoreServesACallerThatWaits();
     void redirectChains_data();
     void redirectChains();
     void crossOriginRedirectDropsAuthorization();
@@ -627,6 +628,26 @@ void TestRequest::requestsWaitForTrustStore() {
         }
     }
     QCOMPARE(m_server->requests().size(), trusted ? paths.size() : 0);
+}
+
+// Start-up holds the trust store's build until the first frame. A caller that blocks for the
+// configuration meanwhile (the picture thread, or the UI thread that would release the hold)
+// gets it rather than waiting for ever, and the waiting requests go out with it.
+void TestRequest::heldTrustStoreServesACallerThatWaits() {
+    m_server->script(QStringLiteral("q/held"), reply(200, R"({"code":200})"));
+    MyHttpOverrides::hold();
+    auto released = qScopeGuard([] { MyHttpOverrides::release(); });
+    MyHttpOverrides::install();
+    QObject screen;
+    QVariant answer;
+    Utils::Krequest(&screen, QStringLiteral("q/held"), [&](const QVariant &r) { answer = r; });
+    QVERIFY(!MyHttpOverrides::isReady());
+
+    const QSslConfiguration config = MyHttpOverrides::sslConfiguration();
+    QCOMPARE(config.peerVerifyMode(), QSslSocket::VerifyPeer);
+    QVERIFY(MyHttpOverrides::isReady());
+    QTRY_VERIFY_WITH_TIMEOUT(answer.isValid(), 20000);
+    QVERIFY(Utils::isOk(answer));
 }
 
 void TestRequest::redirectChains_data() {

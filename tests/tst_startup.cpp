@@ -14,6 +14,7 @@
 #include "Utils/Translator.h"
 #include "pages/splash/SplashState.h"
 #include "platform/FontMap.h"
+#include "platform/HttpClientFactory.h"
 #include "platform/Navigator.h"
 #include "platform/PreferenceStore.h"
 #include "platform/ScreenScaler.h"
@@ -313,6 +314,41 @@ private slots:
         QCOMPARE(parse(*Utils::local(QStringLiteral("Userinfo"))).value(QStringLiteral("nickName")).toString(),
                  QStringLiteral("b"));
         delete Startup::navigator();
+    }
+
+    // The trust store's build, and with it every request, waits for the window's first frame;
+    // a window that never shows one holds them only for a while.
+    void networkWaitsForTheFirstFrame_data() {
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("window shown") << true;
+        QTest::newRow("window never shown") << false;
+    }
+    void networkWaitsForTheFirstFrame() {
+        QFETCH(bool, shown);
+        install();
+        MyHttpOverrides::reset();   // as at a real start: no trust store yet
+        QQmlEngine engine;
+        QQuickView view(&engine, nullptr);
+        view.resize(640, 360);
+        Startup::Options options;
+        options.store = m_store;
+        options.owner = m_owner.get();
+        options.firstFrameOf = &view;
+        m_controller = Startup::prepare(options);
+        QVERIFY(Startup::startFrame(&engine, &view, m_controller));
+
+        // Nothing goes out before the frame (a slower machine only makes this check weaker).
+        QTest::qWait(300);
+        QVERIFY(!MyHttpOverrides::isReady());
+        QVERIFY(m_server->requestsFor(QStringLiteral("tv/settings")).isEmpty());
+
+        if (shown)
+            view.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_server->requestsFor(QStringLiteral("tv/settings")).isEmpty(), 30000);
+        QTRY_VERIFY(!(*m_controller)[QStringLiteral("SettingInfo")].isNull());
+        QVERIFY(testenv::settled(*m_server, QStringLiteral("tv/gethome")));
+        delete Startup::navigator();
+        QTest::qWait(100);
     }
 
     // What the user refresh's reply leaves behind.

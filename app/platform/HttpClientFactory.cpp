@@ -27,6 +27,10 @@ QMutex g_mutex;
 QWaitCondition g_built;
 std::optional<QSslConfiguration> g_config;
 bool g_building = false;
+// While held (the time before the first frame), no build starts on its own: the TLS library's
+// load and the roots' read would run beside the drawing of that frame. A caller that cannot
+// wait (sslConfiguration) lifts the hold.
+bool g_held = false;
 // Counts reset()s, so that a build started before one is not used after it.
 quint64 g_generation = 0;
 // The builds' threads, joined once done (and at exit); never dropped while one may still need
@@ -128,8 +132,10 @@ void joinWorkers() {
 }
 
 // With the lock held.
-void startBuildLocked() {
-    if (g_config || g_building)
+void startBuildLocked(bool evenWhenHeld = false) {
+    if (evenWhenHeld)
+        g_held = false;
+    if (g_config || g_building || g_held)
         return;
     g_building = true;
     static const bool joinedAtQuit = (qAddPostRoutine(joinWorkers), true);
@@ -150,6 +156,19 @@ void MyHttpOverrides::install() {
     // Loading the TLS library and reading the roots takes a good part of the time to the first
     // frame; it runs beside the UI thread, and requests made meanwhile wait for it (whenReady).
     QMutexLocker lock(&g_mutex);
+    startBuildLocked();
+}
+
+void MyHttpOverrides::hold() {
+    QMutexLocker lock(&g_mutex);
+    g_held = true;
+}
+
+void MyHttpOverrides::release() {
+    QMutexLocker lock(&g_mutex);
+    if (!g_held)
+        return;
+    g_held = false;
     startBuildLocked();
 }
 
@@ -178,7 +197,9 @@ QSslConfiguration MyHttpOverrides::sslConfiguration() {
     QMutexLocker lock(&g_mutex);
     // A reset() meanwhile drops the build waited for; the loop starts the next one.
     while (!g_config) {
-        startBuildLocked();
+        // Waiting on a held build would wait for ever when the caller is the thread that
+        // releases it.
+        startBuildLocked(true);
         g_built.wait(&g_mutex);
     }
     return *g_config;
@@ -206,6 +227,7 @@ void MyHttpOverrides::reset() {
     ++g_generation;
     g_config.reset();
     g_building = false;
+    g_held = false;
     // Whoever waits is answered by a build that reads the settings as they are now.
     if (!g_waiters.isEmpty())
         startBuildLocked();

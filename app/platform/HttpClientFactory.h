@@ -17,6 +17,12 @@ public:
     // Installs the factory (start-up step 3); starts building the TLS configuration beside the
     // calling thread (the extra CA certificates are read once).
     static void install();
+    // Between hold() and release() the build does not start, and requests wait for it as they
+    // would for a running build (start-up holds it until the first frame is shown, whose CPU
+    // time it would otherwise share). install() while held starts nothing; sslConfiguration()
+    // lifts the hold, since its caller blocks.
+    static void hold();
+    static void release();
     // A new client; it follows no redirects on its own (callers decide what a redirect may carry).
     static QNetworkAccessManager *createHttpClient(QObject *parent = nullptr);
     // A request for url that is the server's alone to answer: the TLS configuration below, no
