@@ -220,9 +220,16 @@ bool Win32Window::handleMessage(QEvent *event)
         noteGeometryChange(event);
         break;
     case QEvent::FocusIn:
-        // Keys go to the view; a top-level X window cannot pass them on by itself.
-        if (m_view)
-            m_view->requestActivate();
+        // Keys go to the view; a top-level X window cannot pass them on by itself. Activating
+        // it waits for the X server, which on the first activation is still taking in the first
+        // frame's picture: queued, that wait comes after what the frame itself set off (the
+        // window's reveal among it) instead of before.
+        if (m_view) {
+            QMetaObject::invokeMethod(m_view, [view = m_view] {
+                if (view)
+                    view->requestActivate();
+            }, Qt::QueuedConnection);
+        }
         break;
     default:
         break;

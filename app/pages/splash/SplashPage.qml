@@ -28,12 +28,13 @@ Item {
     // that decoding and drawing them does not compete with the first frame. Without a window
     // there is no frame to wait for (the state tells, once the page is placed).
     property bool framed: false
+    function markFramed() { page.framed = true }
     readonly property bool afterFirstFrame: framed || (page.pageState !== null && page.pageState.windowless)
     Connections {
         target: page.Window.window
         enabled: !page.framed
         function onFrameSwapped() {
-            page.framed = true
+            Qt.callLater(page.markFramed)
         }
     }
 
