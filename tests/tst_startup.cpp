@@ -22,6 +22,7 @@
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QJsonDocument>
+#include <QPointer>
 #include <QQmlEngine>
 #include <QQmlProperty>
 #include <QQuickItem>
@@ -329,6 +330,7 @@ private slots:
         MyHttpOverrides::reset();   // as at a real start: no trust store yet
         QQmlEngine engine;
         QQuickView view(&engine, nullptr);
+        view.setResizeMode(QQuickView::SizeRootObjectToView);
         view.resize(640, 360);
         Startup::Options options;
         options.store = m_store;
@@ -337,13 +339,22 @@ private slots:
         m_controller = Startup::prepare(options);
         QVERIFY(Startup::startFrame(&engine, &view, m_controller));
 
-        // Nothing goes out before the frame (a slower machine only makes this check weaker).
+        // Nothing goes out before the frame, and the splash asks for no picture (a slower
+        // machine only makes this check weaker).
         QTest::qWait(300);
         QVERIFY(!MyHttpOverrides::isReady());
         QVERIFY(m_server->requestsFor(QStringLiteral("tv/settings")).isEmpty());
+        // The splash hands over at its sixth second; a late frame must not leave this pointing
+        // at a deleted picture.
+        QPointer<QQuickItem> mountains = Startup::navigator()->currentPage()->findChild<QQuickItem *>(QStringLiteral("mountains"));
+        QVERIFY(mountains);
+        QVERIFY(mountains->property("source").toUrl().isEmpty());
 
-        if (shown)
+        if (shown) {
             view.show();
+            QTRY_VERIFY_WITH_TIMEOUT(!mountains || !mountains->property("source").toUrl().isEmpty(), 30000);
+            QVERIFY2(mountains, "the splash handed over before it asked for its pictures");
+        }
         QTRY_VERIFY_WITH_TIMEOUT(!m_server->requestsFor(QStringLiteral("tv/settings")).isEmpty(), 30000);
         QTRY_VERIFY(!(*m_controller)[QStringLiteral("SettingInfo")].isNull());
         QVERIFY(testenv::settled(*m_server, QStringLiteral("tv/gethome")));

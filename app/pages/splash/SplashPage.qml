@@ -23,20 +23,9 @@ Item {
         return "qrc:/assets/images/" + name + (page.width <= 1280 ? "-1280.png" : ".png")
     }
 
-    // True once the window has shown its first frame. What that frame does not show (the
-    // pictures, which come in later anyway, and the veil over them) is only asked for then, so
-    // that decoding and drawing them does not compete with the first frame. Without a window
-    // there is no frame to wait for (the state tells, once the page is placed).
-    property bool framed: false
-    function markFramed() { page.framed = true }
-    readonly property bool afterFirstFrame: framed || (page.pageState !== null && page.pageState.windowless)
-    Connections {
-        target: page.Window.window
-        enabled: !page.framed
-        function onFrameSwapped() {
-            Qt.callLater(page.markFramed)
-        }
-    }
+    // The state says when the first frame is shown (SplashState); without a state (the module's
+    // own checks) there is nothing to wait for.
+    readonly property bool afterFirstFrame: page.pageState === null || page.pageState.afterFirstFrame
 
     // Animated values; SplashState says when they may run.
     property real bgZoom: 1.0

@@ -9,10 +9,12 @@
 #include <QJSValue>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QTimer>
 #include <QtMath>
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -42,10 +44,21 @@ SplashState::SplashState(Navigator *navigator, QObject *parent)
     m_countdownTimer->start(kTickMs);
     QTimer::singleShot(0, this, [this] {
         const QQuickItem *item = PageState::page();
-        if (item && item->window())
+        QQuickWindow *window = item ? item->window() : nullptr;
+        if (!window) {
+            m_afterFirstFrame = true;
+            emit afterFirstFrameChanged();
             return;
-        m_windowless = true;
-        emit windowlessChanged();
+        }
+        // Queued: behind what the frame's other receivers posted, the window's reveal among them.
+        auto once = std::make_shared<QMetaObject::Connection>();
+        *once = connect(window, &QQuickWindow::frameSwapped, this, [this, once] {
+            QObject::disconnect(*once);
+            if (m_afterFirstFrame)
+                return;
+            m_afterFirstFrame = true;
+            emit afterFirstFrameChanged();
+        }, Qt::QueuedConnection);
     });
 }
 

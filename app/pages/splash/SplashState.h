@@ -29,9 +29,12 @@ class SplashState : public PageState {
     Q_PROPERTY(bool fanStarted READ fanStarted NOTIFY fanStartedChanged)
     // False once the page handed over to the next one.
     Q_PROPERTY(bool shown READ isShown NOTIFY shownChanged)
-    // True when the page, once placed, is in no window: no first frame is coming to wait for.
-    // The page is made before it is placed, so this is decided one turn of the event loop later.
-    Q_PROPERTY(bool windowless READ isWindowless NOTIFY windowlessChanged)
+    // True once the window has shown its first frame, and for a page that, once placed, is in no
+    // window (no frame is coming to wait for). What that frame does not show (the pictures, and
+    // the veil over them) waits for it, so that decoding and drawing them does not compete with
+    // it. It turns true after the window's own handlers of that frame (the host reveals the
+    // window then). The page is made before it is placed, so this is decided once it is.
+    Q_PROPERTY(bool afterFirstFrame READ isAfterFirstFrame NOTIFY afterFirstFrameChanged)
 public:
     static constexpr int kCountdownStart = 6;
     static constexpr int kTickMs = 1000;
@@ -52,7 +55,7 @@ public:
     bool logoStarted() const { return m_logoStarted; }
     bool fanStarted() const { return m_fanStarted; }
     bool isShown() const { return isOpen() && !m_leaving; }
-    bool isWindowless() const { return m_windowless; }
+    bool isAfterFirstFrame() const { return m_afterFirstFrame; }
 
     // The route of the page that follows: "/langguage" while no language is stored, else "/home".
     static QString nextRoute();
@@ -84,7 +87,7 @@ signals:
     void logoStartedChanged();
     void fanStartedChanged();
     void shownChanged();
-    void windowlessChanged();
+    void afterFirstFrameChanged();
 
 private:
     void loadNewMovies();
@@ -97,7 +100,7 @@ private:
     QVariantList m_posters;
     bool m_logoStarted = false;
     bool m_fanStarted = false;
-    bool m_windowless = false;
+    bool m_afterFirstFrame = false;
     // Set while the hand-over replaces the page.
     bool m_leaving = false;
 };
