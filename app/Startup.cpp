@@ -29,6 +29,7 @@
 #include <QQmlEngine>
 #include <QQuickView>
 #include <QTimer>
+#include <functional>
 #include <memory>
 
 namespace StatusBarUtil {
@@ -64,24 +65,27 @@ std::optional<QVariant> storedUserId() {
     return user->value(QStringLiteral("id"));
 }
 
-// Lets the requests out once the window has shown its first frame; at the latest after
-// kLatestMs, for a window that is never exposed (on another desktop, minimised) and so
+// Runs `then` once, in the event loop after the window has shown its first frame; at the latest
+// after kLatestMs, for a window that is never exposed (on another desktop, minimised) and so
 // presents nothing.
-void releaseNetworkAfterFirstFrame(QQuickWindow *window) {
+void afterFirstFrame(QQuickWindow *window, std::function<void()> then) {
     constexpr int kLatestMs = 2000;
-    MyHttpOverrides::hold();
     auto once = std::make_shared<QMetaObject::Connection>();
-    *once = QObject::connect(
-        window, &QQuickWindow::frameSwapped, window,
-        [once] {
-            QObject::disconnect(*once);
-            MyHttpOverrides::release();
-        },
-        Qt::QueuedConnection);
-    QTimer::singleShot(kLatestMs, window, [once] {
+    auto run = [once, then = std::move(then)] {
+        if (!*once)
+            return;
         QObject::disconnect(*once);
-        MyHttpOverrides::release();
-    });
+        *once = {};
+        then();
+    };
+    *once = QObject::connect(window, &QQuickWindow::frameSwapped, window, run, Qt::QueuedConnection);
+    QTimer::singleShot(kLatestMs, window, run);
+}
+
+// Lets the requests out once the window has shown its first frame.
+void releaseNetworkAfterFirstFrame(QQuickWindow *window) {
+    MyHttpOverrides::hold();
+    afterFirstFrame(window, [] { MyHttpOverrides::release(); });
 }
 
 void applyThemeFontNow() {
@@ -200,8 +204,9 @@ void applyLocale() {
 bool startFrame(QQmlEngine *engine, QQuickView *view, Controller *controller) {
     if (!engine || !view)
         return false;
-    // The icon families every screen draws its symbols with.
-    IconFonts::load();
+    // The icon families every screen but the splash draws its symbols with: registered after
+    // the first frame, which they would only delay.
+    afterFirstFrame(view, [] { IconFonts::load(); });
     // Network pictures, sharp and blurred, through the picture cache.
     if (!engine->imageProvider(QString::fromLatin1(PictureImageProvider::kId)))
         engine->addImageProvider(QString::fromLatin1(PictureImageProvider::kId), new PictureImageProvider);

@@ -4,7 +4,6 @@
 // "pragma ComponentBehavior: Bound", which Qt 6.4's Loader refuses to instantiate.
 // qmllint disable unqualified
 import QtQuick
-import QtQuick.Shapes as Shapes
 import Sarvek 1.0
 
 Item {
@@ -146,35 +145,8 @@ Item {
     Loader {
         anchors.fill: parent
         active: page.afterFirstFrame
-        sourceComponent: Component {
-            Shapes.Shape {
-                id: radialVeil
-                width: page.width
-                height: page.height
-                readonly property real radius: 1.5 * Math.min(width, height)
-                readonly property real cx: width / 2
-                readonly property real cy: height / 2 + 0.15 * height / 2
-                Shapes.ShapePath {
-                    strokeWidth: -1
-                    fillGradient: Shapes.RadialGradient {
-                        centerX: radialVeil.cx
-                        centerY: radialVeil.cy
-                        centerRadius: radialVeil.radius
-                        focalX: radialVeil.cx
-                        focalY: radialVeil.cy
-                        focalRadius: 0
-                        GradientStop { position: 0.0; color: Qt.rgba(0, 0, 0, 0.15) }
-                        GradientStop { position: 1.0; color: Qt.rgba(0, 0, 0, 0.30) }
-                    }
-                    startX: 0
-                    startY: 0
-                    PathLine { x: radialVeil.width; y: 0 }
-                    PathLine { x: radialVeil.width; y: radialVeil.height }
-                    PathLine { x: 0; y: radialVeil.height }
-                    PathLine { x: 0; y: 0 }
-                }
-            }
-        }
+        asynchronous: true
+        source: "SplashVeil.qml"
     }
 
     // 5. The lower part darkens towards the ground colour.
