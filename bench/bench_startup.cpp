@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <optional>
 #include <vector>
 
@@ -126,20 +127,15 @@ private:
 };
 
 
-// CPU time of every thread of process pid so far, in ms, from the scheduler's nanosecond counts
-// (the clock ticks of /proc/<pid>/stat are 10 ms).
+// CPU time of process pid so far, in ms: every thread it has run, those that have ended too (a
+// sum over /proc/<pid>/task would miss a thread that finished before the first frame), at the
+// scheduler's nanosecond resolution.
 std::optional<double> cpuMsOf(qint64 pid) {
-    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
-    double total = 0;
-    bool any = false;
-    for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile stat(tasks + QLatin1Char('/') + task + QStringLiteral("/schedstat"));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        total += stat.readAll().split(' ').value(0).toDouble() / 1e6;
-        any = true;
-    }
-    return any ? std::optional<double>(total) : std::nullopt;
+    clockid_t clock;
+    timespec spent{};
+    if (clock_getcpuclockid(static_cast<pid_t>(pid), &clock) != 0 || clock_gettime(clock, &spent) != 0)
+        return std::nullopt;
+    return spent.tv_sec * 1e3 + spent.tv_nsec / 1e6;
 }
 
 bool askedForPosters(const apiserver::ApiServer &server) {
