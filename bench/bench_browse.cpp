@@ -6,8 +6,10 @@
 //      television keyboard's first key) to the first frame that shows its results
 //      ("Index/sereachInfo", page 1).
 // Beside each, the longest the UI thread went without serving a 1 ms timer between the scroll or
-// key press and that frame. Goal: drawn within 50 ms of the reply (curl's round trip stands
-// for the moment the reply is in), no stall over 50 ms; the ratio to curl is printed too.
+// key press and that frame. Goal: drawn within 50 ms of the reply, no stall over 50 ms. The reply
+// is taken to be in when the server has had the request for as long as curl's round trip takes
+// (the server notes when each request arrives); the time from the key to the frame, less curl's
+// round trip, is printed too, with the ratio to curl.
 //
 // The pages are the ones the route table builds, in a 1920x1080 window on the display (xvfb
 // when there is none), under the render loop Qt chooses there. curl sends the same POST with the
@@ -53,6 +55,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -79,7 +82,21 @@ struct Run {
     qint64 drawnMs = -1;      // the first frame synchronised after that was on screen
     qint64 longestStallMs = 0;
     int added = 0;            // titles the reply brought
+    qint64 startedAtMs = 0;   // the clock's start, on the server's monotonic clock
+    qint64 requestSeenMs = -1;   // the server had the request
 };
+
+qint64 monotonicMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Notes when the server had the run's request: the last one for path.
+void noteRequest(Run &run, const apiserver::ApiServer &server, const QString &path) {
+    const QList<apiserver::ReceivedRequest> requests = server.requestsFor(path);
+    if (!requests.isEmpty() && requests.last().receivedAtMs >= run.startedAtMs)
+        run.requestSeenMs = requests.last().receivedAtMs - run.startedAtMs;
+}
 
 // Starts the clock, calls act, and waits for results to grow (or, from empty, to fill) and for the
 // first frame synchronised after that to be swapped. A 1 ms timer measures the UI thread's
@@ -122,6 +139,7 @@ Run measure(QQuickWindow &window, RecordListModel *results, const std::function<
     tick.start(1);
     gap.start();
     clock.start();
+    run.startedAtMs = monotonicMs();
     act();
     waitUntil([&] { return drawn.load() >= 0; }, 15000);
     run.longestStallMs = std::max(run.longestStallMs, gap.elapsed());
@@ -216,9 +234,23 @@ Outcome report(const char *what, const std::vector<Run> &runs, const std::vector
     const double ratio = *drawnMedian / *curlMedian;
     const double afterReply = *drawnMedian - *curlMedian;
     std::printf("  curl, the same request: median %.1f ms; drawn / curl: %.2f\n", *curlMedian, ratio);
-    std::printf("  drawn after the reply (drawn - curl): %.1f ms (goal: at most %.0f ms)\n", afterReply,
-                kGoalAfterReplyMs);
-    const bool met = afterReply <= kGoalAfterReplyMs && stall <= kGoalStallMs;
+    std::printf("  drawn after the key, less curl's round trip: %.1f ms\n", afterReply);
+    std::vector<qint64> requestSeen, seenToDrawn;
+    for (const Run &run : runs) {
+        if (run.drawnMs >= 0 && run.requestSeenMs >= 0) {
+            requestSeen.push_back(run.requestSeenMs);
+            seenToDrawn.push_back(run.drawnMs - run.requestSeenMs);
+        }
+    }
+    if (seenToDrawn.empty()) {
+        std::printf("  the server's arrival times are missing\n");
+        return {};
+    }
+    const double afterServerReply = *bench::median(seenToDrawn) - *curlMedian;
+    std::printf("  request at the server: median %lld ms after the key; drawn after the reply (from the "
+                "request at the server, less curl's round trip): %.1f ms (goal: at most %.0f ms)\n",
+                static_cast<long long>(*bench::median(requestSeen)), afterServerReply, kGoalAfterReplyMs);
+    const bool met = afterServerReply <= kGoalAfterReplyMs && stall <= kGoalStallMs;
     std::printf("  goal %s\n", met ? "met" : "not met");
     return {met, true};
 }
@@ -285,6 +317,7 @@ int main(int argc, char **argv) {
         }
         settle(400);   // page 1 and its posters on screen
         categoryRuns.push_back(measure(window, category->results(), scrollToEnd));
+        noteRequest(categoryRuns.back(), *frame.server, QStringLiteral("tv/KinoCate"));
         settle(200);
     }
     {
@@ -334,6 +367,7 @@ int main(int argc, char **argv) {
     for (int i = 0; i < runs; ++i) {
         clear();
         searchRuns.push_back(measure(window, search->results(), press));
+        noteRequest(searchRuns.back(), *frame.server, QStringLiteral("Index/sereachInfo"));
         if (search->text() != searchText)
             std::printf("run %d: the field reads \"%s\", not \"%s\"\n", i, qPrintable(search->text()), qPrintable(searchText));
         settle(200);
