@@ -934,6 +934,10 @@ int main(int argc, char *argv[])
     // touches Qt Quick before the first case.
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QGuiApplication app(argc, argv);
+    // The back end is settled with the first window, made here on this thread before any page.
+    // The picture reader's thread settles it too when a page's first picture arrives, and a
+    // first window made while that thread was half way through got Qt's OpenGL render loop.
+    { QQuickWindow settled; }
     QTEST_SET_MAIN_SOURCE_PATH
     BrowseTest test;
     return QTest::qExec(&test, argc, argv);
