@@ -70,15 +70,15 @@ std::optional<QVariant> storedUserId() {
 // presents nothing.
 void afterFirstFrame(QQuickWindow *window, std::function<void()> then) {
     constexpr int kLatestMs = 2000;
-    auto once = std::make_shared<QMetaObject::Connection>();
-    auto run = [once, then = std::move(then)] {
-        if (!*once)
+    auto done = std::make_shared<bool>(false);
+    auto run = [done, then = std::move(then)] {
+        if (*done)
             return;
-        QObject::disconnect(*once);
-        *once = {};
+        *done = true;
         then();
     };
-    *once = QObject::connect(window, &QQuickWindow::frameSwapped, window, run, Qt::QueuedConnection);
+    QObject::connect(window, &QQuickWindow::frameSwapped, window, run,
+                     Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
     QTimer::singleShot(kLatestMs, window, run);
 }
 
@@ -239,18 +239,8 @@ bool startFrame(QQmlEngine *engine, QQuickView *view, Controller *controller) {
 
     if (controller) {
         // The controller's ready step follows the first frame the view presents, once.
-        // Several frames may be queued before the first one is seen here.
-        auto connection = std::make_shared<QMetaObject::Connection>();
-        *connection = QObject::connect(
-            view, &QQuickWindow::frameSwapped, controller,
-            [connection, controller] {
-                if (!*connection)
-                    return;
-                QObject::disconnect(*connection);
-                *connection = {};
-                controller->onReady();
-            },
-            Qt::QueuedConnection);
+        QObject::connect(view, &QQuickWindow::frameSwapped, controller, [controller] { controller->onReady(); },
+                         Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
     }
     return true;
 }

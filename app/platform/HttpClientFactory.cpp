@@ -132,9 +132,7 @@ void joinWorkers() {
 }
 
 // With the lock held.
-void startBuildLocked(bool evenWhenHeld = false) {
-    if (evenWhenHeld)
-        g_held = false;
+void startBuildLocked() {
     if (g_config || g_building || g_held)
         return;
     g_building = true;
@@ -199,7 +197,8 @@ QSslConfiguration MyHttpOverrides::sslConfiguration() {
     while (!g_config) {
         // Waiting on a held build would wait for ever when the caller is the thread that
         // releases it.
-        startBuildLocked(true);
+        g_held = false;
+        startBuildLocked();
         g_built.wait(&g_mutex);
     }
     return *g_config;

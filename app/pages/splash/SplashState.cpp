@@ -14,7 +14,6 @@
 #include <QtMath>
 #include <algorithm>
 #include <cstdlib>
-#include <memory>
 
 namespace {
 
@@ -51,14 +50,10 @@ SplashState::SplashState(Navigator *navigator, QObject *parent)
             return;
         }
         // Queued: behind what the frame's other receivers posted, the window's reveal among them.
-        auto once = std::make_shared<QMetaObject::Connection>();
-        *once = connect(window, &QQuickWindow::frameSwapped, this, [this, once] {
-            QObject::disconnect(*once);
-            if (m_afterFirstFrame)
-                return;
+        connect(window, &QQuickWindow::frameSwapped, this, [this] {
             m_afterFirstFrame = true;
             emit afterFirstFrameChanged();
-        }, Qt::QueuedConnection);
+        }, Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
     });
 }
 
