@@ -50,6 +50,16 @@ inline double cpuSeconds(qint64 pid) {
     return double(fields.at(11).toLongLong() + fields.at(12).toLongLong()) / double(sysconf(_SC_CLK_TCK));
 }
 
+// One turn of the event loop for a benchmark that drives the program from main() rather than
+// from QCoreApplication::exec(). A bare processEvents() at that level never delivers what
+// main() itself handed to deleteLater (a model reset's old delegates, for one), so the JS heap
+// would grow run after run and its collector would stall the later runs, as no user's program
+// does. QTest's own waits deliver them the same way.
+inline void turnEventLoop(int maxMs) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, maxMs);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 template <class T>
 std::optional<T> median(std::vector<T> values) {
     if (values.empty())

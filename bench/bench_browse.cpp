@@ -70,7 +70,7 @@ void waitUntil(const std::function<bool()> &done, qint64 timeoutMs) {
     QElapsedTimer clock;
     clock.start();
     while (!done() && clock.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        bench::turnEventLoop(5);
 }
 
 void settle(qint64 ms) {

@@ -201,7 +201,7 @@ int main(int argc, char **argv) {
     QElapsedTimer settle;
     settle.start();
     while (settle.elapsed() < 500)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        bench::turnEventLoop(50);
 
     std::printf("title %s, %s page (%s), %d runs\n", qPrintable(id.toString()), television ? "television" : "desktop",
                 realPage ? "the module's" : "a stand-in: the module has none yet", runs);

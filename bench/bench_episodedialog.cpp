@@ -79,7 +79,7 @@ bool waitFor(Done done, int timeoutMs) {
     while (!done()) {
         if (clock.elapsed() > timeoutMs)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        bench::turnEventLoop(10);
     }
     return true;
 }
@@ -140,7 +140,7 @@ Opening openDialogOnce(Navigator &nav, QQuickWindow &window, DetailState &state)
     QElapsedTimer settle;
     settle.start();
     while (settle.elapsed() < 400)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        bench::turnEventLoop(20);
     return opening;
 }
 

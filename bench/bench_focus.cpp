@@ -107,7 +107,7 @@ public:
         QElapsedTimer t;
         t.start();
         while (m_frames.size() == before && t.elapsed() < timeoutMs)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            bench::turnEventLoop(5);
         return m_frames.size() > before;
     }
     void settle(int ms)
@@ -115,7 +115,7 @@ public:
         QElapsedTimer t;
         t.start();
         while (t.elapsed() < ms)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            bench::turnEventLoop(5);
     }
 
 protected:

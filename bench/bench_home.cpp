@@ -60,7 +60,7 @@ void waitUntil(const std::function<bool()> &done, qint64 timeoutMs) {
     QElapsedTimer clock;
     clock.start();
     while (!done() && clock.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        bench::turnEventLoop(10);
 }
 
 struct Sample {

@@ -643,6 +643,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(first->property("drawn").toBool(), 20000);
         QCOMPARE(first->opacity(), 1.0);
         QCOMPARE(second->opacity(), 0.0);
+        const QObject *firstPicture = first->property("item").value<QObject *>();
+        QVERIFY(firstPicture);
 
         clock.advance(HomeState::kCarouselPeriodMs);
         QCOMPARE(home->swiperIndex(), 1);
@@ -652,6 +654,8 @@ private slots:
         QVERIFY(second->z() > first->z());
         QVERIFY(!second->property("drawn").toBool());
         QCOMPARE(first->opacity(), 1.0);
+        // With its picture as it was: a picture made anew would be decoded again at each step.
+        QCOMPARE(first->property("item").value<QObject *>(), firstPicture);
         QTRY_VERIFY_WITH_TIMEOUT(second->property("drawn").toBool(), 20000);
         // Then the last one goes, with its picture.
         QCOMPARE(first->opacity(), 0.0);

@@ -611,25 +611,30 @@ private slots:
     }
 
     // A picture whose box grows and shrinks back again and again (a focused tile, the current
-    // thumbnail of a carousel) is decoded once; a box that grows a good deal, or a rounded
-    // picture whose box takes another shape, is decoded again.
+    // thumbnail of a carousel) is decoded once; a box that grows a good deal is decoded again.
+    // A rounded picture whose box takes another shape is decoded once more, and from then on
+    // cut again from what it keeps: drawn as a picture loaded afresh at that size would be.
     void aGrowingBoxIsDecodedOnce_data() {
         QTest::addColumn<qreal>("radius");
         QTest::addColumn<QSizeF>("small");
         QTest::addColumn<QSizeF>("large");
-        QTest::addColumn<bool>("decodedAgain");
-        QTest::newRow("plain, focus growth") << 0.0 << QSizeF(200, 120) << QSizeF(240, 144) << false;
-        QTest::newRow("rounded, thumbnail growth") << 8.0 << QSizeF(87, 113) << QSizeF(98, 128) << false;
-        QTest::newRow("plain, twice the size") << 0.0 << QSizeF(100, 60) << QSizeF(200, 120) << true;
-        QTest::newRow("rounded, another shape") << 8.0 << QSizeF(100, 100) << QSizeF(120, 100) << true;
+        QTest::addColumn<int>("decodes");   // -1: more than one
+        QTest::addColumn<bool>("cutAgain");
+        QTest::newRow("plain, focus growth") << 0.0 << QSizeF(200, 120) << QSizeF(240, 144) << 1 << false;
+        QTest::newRow("rounded, thumbnail growth") << 8.0 << QSizeF(87, 113) << QSizeF(98, 128) << 1 << false;
+        QTest::newRow("plain, twice the size") << 0.0 << QSizeF(100, 60) << QSizeF(200, 120) << -1 << false;
+        QTest::newRow("rounded, another shape") << 8.0 << QSizeF(100, 100) << QSizeF(120, 100) << 2 << true;
+        QTest::newRow("rounded, thumbnail turning current") << 8.0 << QSizeF(130, 70) << QSizeF(155, 100) << 2 << true;
     }
     void aGrowingBoxIsDecodedOnce() {
         QFETCH(qreal, radius);
         QFETCH(QSizeF, small);
         QFETCH(QSizeF, large);
-        QFETCH(bool, decodedAgain);
+        QFETCH(int, decodes);
+        QFETCH(bool, cutAgain);
         m_server->script(QStringLiteral("/pics/grow.png"), picture(png(600, 800)));
         QQuickWindow window;
+        window.setColor(Qt::white);
         window.resize(400, 400);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -647,11 +652,26 @@ private slots:
             picture.setSize(small);
             QCoreApplication::processEvents();
         }
+        picture.setSize(large);
+        QCoreApplication::processEvents();
         QTRY_COMPARE_WITH_TIMEOUT(picture.status(), CachedPicture::Status::Ready, 20000);
-        if (decodedAgain)
+        if (cutAgain) {
+            // Beside it, the same picture loaded afresh at that size.
+            CachedPicture fresh(window.contentItem());
+            fresh.setPosition(QPointF(200, 0));
+            fresh.setSize(large);
+            fresh.setFit(CachedPicture::Fit::Cover);
+            fresh.setRadius(radius);
+            fresh.setAddress(address(QStringLiteral("/pics/grow.png")));
+            QTRY_COMPARE_WITH_TIMEOUT(fresh.status(), CachedPicture::Status::Ready, 20000);
+            const QRect area = QRectF(QPointF(0, 0), large).toAlignedRect();
+            QTRY_VERIFY_WITH_TIMEOUT(window.grabWindow().copy(area) == window.grabWindow().copy(area.translated(200, 0)),
+                                     10000);
+        }
+        if (decodes < 0)
             QVERIFY(picture.decodeCount() > 1);
         else
-            QCOMPARE(picture.decodeCount(), 1);
+            QCOMPARE(picture.decodeCount(), decodes);
     }
 };
 

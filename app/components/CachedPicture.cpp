@@ -141,17 +141,40 @@ void CachedPicture::geometryChange(const QRectF &newGeometry, const QRectF &oldG
     // current thumbnail, each frame of a size animation) only scales the texture: decoding
     // again on every such move would cost far more than the slight softness of the scaled
     // picture. A shaped picture is cut to its box's shape, so it is cut again when that shape
-    // changes visibly.
+    // changes visibly; once its box has changed shape it keeps the picture it was cut from, so
+    // that a box going back and forth between two shapes (the carousel's current thumbnail, at
+    // each step) is cut again without decoding.
     const QSize box = decodeBox();
-    const bool grown = box.width() * 4 > m_requestedBox.width() * 5 || box.height() * 4 > m_requestedBox.height() * 5;
-    const bool shrunk = box.width() * 4 < m_requestedBox.width() * 3 || box.height() * 4 < m_requestedBox.height() * 3;
-    bool reshaped = false;
-    if (m_shapedImage && !m_requestedBox.isEmpty() && !box.isEmpty()) {
+    const auto grownFrom = [&box](const QSize &from) {
+        return box.width() * 4 > from.width() * 5 || box.height() * 4 > from.height() * 5;
+    };
+    const auto shrunkFrom = [&box](const QSize &from) {
+        return box.width() * 4 < from.width() * 3 || box.height() * 4 < from.height() * 3;
+    };
+    const bool grown = m_requestedBox.isEmpty() || grownFrom(m_requestedBox);
+    if (m_shapedImage && !m_cutBox.isEmpty() && !box.isEmpty()) {
         const qreal aspect = qreal(box.width()) / box.height();
-        const qreal cutAspect = qreal(m_requestedBox.width()) / m_requestedBox.height();
-        reshaped = std::abs(aspect / cutAspect - 1) > 0.04;
+        const qreal cutAspect = qreal(m_cutBox.width()) / m_cutBox.height();
+        const bool reshaped = std::abs(aspect / cutAspect - 1) > 0.04;
+        m_reshapes = m_reshapes || reshaped;
+        if (!grown && !reshaped && !shrunkFrom(m_cutBox))
+            return;
+        if (!grown) {
+            // A picture on its way is cut for the box it finds when it comes.
+            if (m_reloadQueued || m_decoding)
+                return;
+            if (!m_cutFrom.isNull()) {
+                m_image = shaped(m_cutFrom);
+                m_cutBox = box;
+                m_newImage = true;
+                update();
+                return;
+            }
+        }
+        scheduleReload(true);
+        return;
     }
-    if (m_requestedBox.isEmpty() || grown || shrunk || reshaped)
+    if (grown || shrunkFrom(m_requestedBox))
         scheduleReload(true);
 }
 
@@ -176,6 +199,7 @@ void CachedPicture::scheduleReload(bool keepShown)
         ++m_generation;
         m_wanted->store(m_generation);
         m_image = QImage();
+        m_cutFrom = QImage();
         m_newImage = false;
         m_clear = true;
         m_pictureSize = QSize();
@@ -191,10 +215,12 @@ void CachedPicture::scheduleReload(bool keepShown)
 void CachedPicture::reload()
 {
     m_reloadQueued = false;
+    m_decoding = false;
     const quint64 generation = ++m_generation;
     m_wanted->store(generation);
     if (!m_keepShown) {
         m_image = QImage();
+        m_cutFrom = QImage();
         m_newImage = false;
         m_clear = true;
         m_pictureSize = QSize();
@@ -221,6 +247,7 @@ void CachedPicture::reload()
         return;
     const QSize box = decodeBox();
     m_requestedBox = box;
+    m_decoding = true;
     ++m_decodes;
     const std::shared_ptr<std::atomic<quint64>> wanted = m_wanted;
     const auto stillWanted = [wanted, generation] { return wanted->load() == generation; };
@@ -251,8 +278,10 @@ void CachedPicture::deliver(quint64 generation, const QImage &image, const QStri
 {
     if (generation != m_generation)
         return;   // the address or the size changed meanwhile
+    m_decoding = false;
     if (image.isNull() || !error.isEmpty()) {
         m_image = QImage();
+        m_cutFrom = QImage();
         m_clear = true;
         m_pictureSize = QSize();
         update();
@@ -262,6 +291,8 @@ void CachedPicture::deliver(quint64 generation, const QImage &image, const QStri
     m_pictureSize = image.size();
     m_shapedImage = m_radius > 0;
     m_image = m_shapedImage ? shaped(image) : image;
+    m_cutBox = m_shapedImage ? decodeBox() : QSize();
+    m_cutFrom = m_shapedImage && m_reshapes ? image : QImage();
     m_newImage = true;
     m_clear = false;
     update();

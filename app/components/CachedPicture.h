@@ -100,6 +100,12 @@ private:
     bool m_keepShown = false;
     bool m_waitingToBeShown = false;  // a load waits for the item to become visible
     QSize m_requestedBox;
+    // A shaped picture: the box it was cut for, and, once its box has changed shape, the
+    // decoded picture it was cut from.
+    QSize m_cutBox;
+    QImage m_cutFrom;
+    bool m_reshapes = false;
+    bool m_decoding = false;   // a decode asked for and not yet delivered
     quint64 m_generation = 0;
     int m_decodes = 0;
     // The generation still wanted, read by the decoding threads.

@@ -118,12 +118,17 @@ BasePage {
                             property bool frontDrawn: false
                             anchors.fill: parent
                             onShownKeyChanged: {
-                                front = 1 - front
-                                const layer = slideRepeater.itemAt(front)
+                                const next = 1 - front
+                                const layer = slideRepeater.itemAt(next)
                                 if (layer) {
                                     layer.drawn = false
                                     layer.address = picture
                                 }
+                                // The hold on the last layer starts before it stops being the
+                                // front one: a moment without it would unload its picture and
+                                // load it again, a decode at every step.
+                                frontDrawn = false
+                                front = next
                             }
 
                             Repeater {
