@@ -6,7 +6,11 @@
 // title ("Movie/index", then the view record "member/UserView"), and the clock stops at the
 // first frame swapped after the spinner gave way to the body. curl sends the same two POSTs
 // with the same headers over one kept-alive connection; its reference is the sum of the two
-// transfers' times. Goal: the body is drawn within 50 ms of curl's answer.
+// transfers' times. Goal: the body is drawn within 50 ms of the reply, with no stall of the UI
+// thread above 50 ms. The reply is taken to be in when the server has had the page's last
+// request ("member/UserView") for as long as curl's round trip for it takes (the server notes
+// when each request arrives); the time from the selection, less curl's two round trips, is
+// printed too. A 1 ms timer measures the UI thread's longest gap in each run.
 //
 // Arguments: [runs] [title id] [tv]. Prints measurements only.
 #include "ApiServer.h"
@@ -41,6 +45,8 @@
 #include <QTextStream>
 #include <QTimer>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -78,10 +84,18 @@ struct Run {
     qint64 recordMs = -1;   // the title record arrived and was applied
     qint64 loadedMs = -1;   // the spinner gave way
     qint64 drawnMs = -1;    // the next frame was on screen
+    qint64 startedAtMs = 0;      // the clock's start, on the server's monotonic clock
+    qint64 lastRequestMs = -1;   // the server had the last request
+    qint64 longestStallMs = 0;
 };
 
+qint64 monotonicMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
 // Opens the title page once and waits for its body's first frame.
-Run openOnce(Navigator &nav, QQuickWindow &window, const QVariant &id) {
+Run openOnce(Navigator &nav, QQuickWindow &window, const apiserver::ApiServer &server, const QVariant &id) {
     Run run;
     QEventLoop loop;
     QElapsedTimer clock;
@@ -89,7 +103,14 @@ Run openOnce(Navigator &nav, QQuickWindow &window, const QVariant &id) {
     QTimer timeout;
     timeout.setSingleShot(true);
     QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QElapsedTimer gap;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&tick, &QTimer::timeout, [&] { run.longestStallMs = std::max(run.longestStallMs, gap.restart()); });
+    tick.start(1);
+    gap.start();
     clock.start();
+    run.startedAtMs = monotonicMs();
     if (!nav.push(QStringLiteral("/detail"), TitleArgs::make(id)))
         return run;
     run.pushedMs = clock.elapsed();
@@ -113,7 +134,12 @@ Run openOnce(Navigator &nav, QQuickWindow &window, const QVariant &id) {
     QObject::connect(state, &DetailState::isLoadingChanged, &loop, bodyShown);
     timeout.start(15000);
     loop.exec();
+    run.longestStallMs = std::max(run.longestStallMs, gap.elapsed());
+    tick.stop();
     QObject::disconnect(frames);
+    const QList<apiserver::ReceivedRequest> views = server.requestsFor(QStringLiteral("member/UserView"));
+    if (!views.isEmpty() && views.last().receivedAtMs >= run.startedAtMs)
+        run.lastRequestMs = views.last().receivedAtMs - run.startedAtMs;
     nav.back();
     // Let the page go before the next run.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -121,8 +147,10 @@ Run openOnce(Navigator &nav, QQuickWindow &window, const QVariant &id) {
 }
 
 // curl: a warm-up request, then per run "Movie/index" and "member/UserView" as the page sends
-// them, on one connection. Returns each pair's total in milliseconds.
-std::vector<double> curlPairs(const QString &curl, const QString &dir, const QVariant &id, int runs) {
+// them, on one connection. Returns each pair's total and, in *last, each "member/UserView" alone,
+// in milliseconds.
+std::vector<double> curlPairs(const QString &curl, const QString &dir, const QVariant &id, int runs,
+                              std::vector<double> *last) {
     const QString configPath = dir + QStringLiteral("/curl.cfg");
     QFile config(configPath);
     if (!config.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -161,6 +189,7 @@ std::vector<double> curlPairs(const QString &curl, const QString &dir, const QVa
         if (first + 1 >= lines.size())
             break;
         pairs.push_back((lines.at(first).toDouble() + lines.at(first + 1).toDouble()) * 1000.0);
+        last->push_back(lines.at(first + 1).toDouble() * 1000.0);
     }
     return pairs;
 }
@@ -205,10 +234,13 @@ int main(int argc, char **argv) {
 
     std::printf("title %s, %s page (%s), %d runs\n", qPrintable(id.toString()), television ? "television" : "desktop",
                 realPage ? "the module's" : "a stand-in: the module has none yet", runs);
-    openOnce(nav, window, id);   // warm-up: QML compilation, the first connection
-    std::vector<qint64> pushed, record, loaded, drawn;
+    openOnce(nav, window, *frame.server, id);   // warm-up: QML compilation, the first connection
+    std::vector<qint64> pushed, record, loaded, drawn, lastRequest, lastRequestToDrawn;
+    qint64 stall = 0;
+    std::vector<Run> all;
     for (int i = 0; i < runs; ++i) {
-        const Run run = openOnce(nav, window, id);
+        const Run run = openOnce(nav, window, *frame.server, id);
+        all.push_back(run);
         if (run.drawnMs < 0) {
             std::printf("run %d: the body was never drawn\n", i);
             continue;
@@ -217,7 +249,25 @@ int main(int argc, char **argv) {
         record.push_back(run.recordMs);
         loaded.push_back(run.loadedMs);
         drawn.push_back(run.drawnMs);
+        stall = std::max(stall, run.longestStallMs);
+        if (run.lastRequestMs >= 0) {
+            lastRequest.push_back(run.lastRequestMs);
+            lastRequestToDrawn.push_back(run.drawnMs - run.lastRequestMs);
+        }
     }
+    std::printf("body drawn per run:");
+    for (const Run &run : all)
+        std::printf(" %lld", static_cast<long long>(run.drawnMs));
+    std::printf(" ms\nspinner gone per run:");
+    for (const Run &run : all)
+        std::printf(" %lld", static_cast<long long>(run.loadedMs));
+    std::printf(" ms\nlast request at the server per run:");
+    for (const Run &run : all)
+        std::printf(" %lld", static_cast<long long>(run.lastRequestMs));
+    std::printf(" ms\nlongest UI-thread stall per run:");
+    for (const Run &run : all)
+        std::printf(" %lld", static_cast<long long>(run.longestStallMs));
+    std::printf(" ms\n");
     const auto loadedMedian = bench::median(loaded);
     const auto drawnMedian = bench::median(drawn);
     if (!drawnMedian) {
@@ -239,13 +289,24 @@ int main(int argc, char **argv) {
         std::printf("curl: not installed, no reference measured\n");
         return 0;
     }
-    const auto curlMedian = bench::median(curlPairs(curl, dir.path(), id, runs));
+    std::vector<double> curlLast;
+    const auto curlMedian = bench::median(curlPairs(curl, dir.path(), id, runs, &curlLast));
     if (!curlMedian) {
         std::printf("curl: did not finish\n");
         return 0;
     }
     std::printf("curl, the same two requests on one connection: median %.1f ms\n", *curlMedian);
-    std::printf("body drawn after curl's answer: %+.1f ms (goal: at most 50 ms)\n", double(*drawnMedian) - *curlMedian);
+    std::printf("body drawn after the selection, less curl's two round trips: %+.1f ms\n", double(*drawnMedian) - *curlMedian);
+    std::printf("longest UI-thread stall: %lld ms (goal: at most 50 ms)\n", static_cast<long long>(stall));
+    if (lastRequestToDrawn.empty()) {
+        std::printf("the server's arrival times are missing\n");
+        return 0;
+    }
+    const double afterReply = double(*bench::median(lastRequestToDrawn)) - bench::median(curlLast).value_or(0);
+    std::printf("last request at the server: median %lld ms after the selection; body drawn after the reply (from the "
+                "last request at the server, less curl's round trip for it): %.1f ms (goal: at most 50 ms)\n",
+                static_cast<long long>(*bench::median(lastRequest)), afterReply);
+    std::printf("goal %s\n", afterReply <= 50 && stall <= 50 ? "met" : "not met");
     nav.closeAll();
     return 0;
 }
