@@ -5,6 +5,8 @@
 #include "RendererChoice.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -15,6 +17,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -59,6 +62,39 @@ inline void turnEventLoop(int maxMs) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, maxMs);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
+
+// Milliseconds on the monotonic clock, the one the local API server stamps requests with.
+inline qint64 monotonicMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// The UI thread's longest gap between two turns of a 1 ms timer, from start() to longest().
+class StallMeter {
+public:
+    StallMeter() {
+        m_tick.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_tick, &QTimer::timeout, [this] { m_longest = std::max(m_longest, m_gap.restart()); });
+    }
+    void start() {
+        m_longest = 0;
+        m_tick.start(1);
+        m_gap.start();
+    }
+    // Stops the meter; the gap still open counts too.
+    qint64 longest() {
+        if (m_tick.isActive()) {
+            m_longest = std::max(m_longest, m_gap.elapsed());
+            m_tick.stop();
+        }
+        return m_longest;
+    }
+
+private:
+    QElapsedTimer m_gap;
+    QTimer m_tick;
+    qint64 m_longest = 0;
+};
 
 template <class T>
 std::optional<T> median(std::vector<T> values) {

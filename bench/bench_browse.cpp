@@ -86,11 +86,6 @@ struct Run {
     qint64 requestSeenMs = -1;   // the server had the request
 };
 
-qint64 monotonicMs() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
 // Notes when the server had the run's request: the last one for path.
 void noteRequest(Run &run, const apiserver::ApiServer &server, const QString &path) {
     const QList<apiserver::ReceivedRequest> requests = server.requestsFor(path);
@@ -132,18 +127,13 @@ Run measure(QQuickWindow &window, RecordListModel *results, const std::function<
             window.update();
         }
     });
-    QElapsedTimer gap;
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&tick, &QTimer::timeout, [&] { run.longestStallMs = std::max(run.longestStallMs, gap.restart()); });
-    tick.start(1);
-    gap.start();
+    bench::StallMeter stalls;
+    stalls.start();
     clock.start();
-    run.startedAtMs = monotonicMs();
+    run.startedAtMs = bench::monotonicMs();
     act();
     waitUntil([&] { return drawn.load() >= 0; }, 15000);
-    run.longestStallMs = std::max(run.longestStallMs, gap.elapsed());
-    tick.stop();
+    run.longestStallMs = stalls.longest();
     QObject::disconnect(syncing);
     QObject::disconnect(swapping);
     QObject::disconnect(growing);

@@ -89,11 +89,6 @@ struct Run {
     qint64 longestStallMs = 0;
 };
 
-qint64 monotonicMs() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
 // Opens the title page once and waits for its body's first frame.
 Run openOnce(Navigator &nav, QQuickWindow &window, const apiserver::ApiServer &server, const QVariant &id) {
     Run run;
@@ -103,14 +98,10 @@ Run openOnce(Navigator &nav, QQuickWindow &window, const apiserver::ApiServer &s
     QTimer timeout;
     timeout.setSingleShot(true);
     QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
-    QElapsedTimer gap;
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&tick, &QTimer::timeout, [&] { run.longestStallMs = std::max(run.longestStallMs, gap.restart()); });
-    tick.start(1);
-    gap.start();
+    bench::StallMeter stalls;
+    stalls.start();
     clock.start();
-    run.startedAtMs = monotonicMs();
+    run.startedAtMs = bench::monotonicMs();
     if (!nav.push(QStringLiteral("/detail"), TitleArgs::make(id)))
         return run;
     run.pushedMs = clock.elapsed();
@@ -134,8 +125,7 @@ Run openOnce(Navigator &nav, QQuickWindow &window, const apiserver::ApiServer &s
     QObject::connect(state, &DetailState::isLoadingChanged, &loop, bodyShown);
     timeout.start(15000);
     loop.exec();
-    run.longestStallMs = std::max(run.longestStallMs, gap.elapsed());
-    tick.stop();
+    run.longestStallMs = stalls.longest();
     QObject::disconnect(frames);
     const QList<apiserver::ReceivedRequest> views = server.requestsFor(QStringLiteral("member/UserView"));
     if (!views.isEmpty() && views.last().receivedAtMs >= run.startedAtMs)
@@ -255,19 +245,16 @@ int main(int argc, char **argv) {
             lastRequestToDrawn.push_back(run.drawnMs - run.lastRequestMs);
         }
     }
-    std::printf("body drawn per run:");
-    for (const Run &run : all)
-        std::printf(" %lld", static_cast<long long>(run.drawnMs));
-    std::printf(" ms\nspinner gone per run:");
-    for (const Run &run : all)
-        std::printf(" %lld", static_cast<long long>(run.loadedMs));
-    std::printf(" ms\nlast request at the server per run:");
-    for (const Run &run : all)
-        std::printf(" %lld", static_cast<long long>(run.lastRequestMs));
-    std::printf(" ms\nlongest UI-thread stall per run:");
-    for (const Run &run : all)
-        std::printf(" %lld", static_cast<long long>(run.longestStallMs));
-    std::printf(" ms\n");
+    const auto perRun = [&all](const char *what, qint64 Run::*field) {
+        std::printf("%s per run:", what);
+        for (const Run &run : all)
+            std::printf(" %lld", static_cast<long long>(run.*field));
+        std::printf(" ms\n");
+    };
+    perRun("body drawn", &Run::drawnMs);
+    perRun("spinner gone", &Run::loadedMs);
+    perRun("last request at the server", &Run::lastRequestMs);
+    perRun("longest UI-thread stall", &Run::longestStallMs);
     const auto loadedMedian = bench::median(loaded);
     const auto drawnMedian = bench::median(drawn);
     if (!drawnMedian) {
