@@ -36,6 +36,15 @@
 
 namespace bench {
 
+// When the server had the last request for path, in ms after startedAtMs (both on the monotonic
+// clock); -1 when none came after it.
+inline qint64 requestSeenMs(const apiserver::ApiServer &server, const QString &path, qint64 startedAtMs) {
+    const QList<apiserver::ReceivedRequest> requests = server.requestsFor(path);
+    if (requests.isEmpty() || requests.last().receivedAtMs < startedAtMs)
+        return -1;
+    return requests.last().receivedAtMs - startedAtMs;
+}
+
 struct BenchFrame {
     // The renderer the program would choose, before any window.
     host::RendererDecision renderer = applyProgramRenderer();

@@ -55,7 +55,6 @@
 #include <QTimer>
 
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -85,13 +84,6 @@ struct Run {
     qint64 startedAtMs = 0;   // the clock's start, on the server's monotonic clock
     qint64 requestSeenMs = -1;   // the server had the request
 };
-
-// Notes when the server had the run's request: the last one for path.
-void noteRequest(Run &run, const apiserver::ApiServer &server, const QString &path) {
-    const QList<apiserver::ReceivedRequest> requests = server.requestsFor(path);
-    if (!requests.isEmpty() && requests.last().receivedAtMs >= run.startedAtMs)
-        run.requestSeenMs = requests.last().receivedAtMs - run.startedAtMs;
-}
 
 // Starts the clock, calls act, and waits for results to grow (or, from empty, to fill) and for the
 // first frame synchronised after that to be swapped. A 1 ms timer measures the UI thread's
@@ -307,7 +299,8 @@ int main(int argc, char **argv) {
         }
         settle(400);   // page 1 and its posters on screen
         categoryRuns.push_back(measure(window, category->results(), scrollToEnd));
-        noteRequest(categoryRuns.back(), *frame.server, QStringLiteral("tv/KinoCate"));
+        categoryRuns.back().requestSeenMs =
+            bench::requestSeenMs(*frame.server, QStringLiteral("tv/KinoCate"), categoryRuns.back().startedAtMs);
         settle(200);
     }
     {
@@ -357,7 +350,8 @@ int main(int argc, char **argv) {
     for (int i = 0; i < runs; ++i) {
         clear();
         searchRuns.push_back(measure(window, search->results(), press));
-        noteRequest(searchRuns.back(), *frame.server, QStringLiteral("Index/sereachInfo"));
+        searchRuns.back().requestSeenMs =
+            bench::requestSeenMs(*frame.server, QStringLiteral("Index/sereachInfo"), searchRuns.back().startedAtMs);
         if (search->text() != searchText)
             std::printf("run %d: the field reads \"%s\", not \"%s\"\n", i, qPrintable(search->text()), qPrintable(searchText));
         settle(200);

@@ -46,7 +46,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -127,9 +126,7 @@ Run openOnce(Navigator &nav, QQuickWindow &window, const apiserver::ApiServer &s
     loop.exec();
     run.longestStallMs = stalls.longest();
     QObject::disconnect(frames);
-    const QList<apiserver::ReceivedRequest> views = server.requestsFor(QStringLiteral("member/UserView"));
-    if (!views.isEmpty() && views.last().receivedAtMs >= run.startedAtMs)
-        run.lastRequestMs = views.last().receivedAtMs - run.startedAtMs;
+    run.lastRequestMs = bench::requestSeenMs(server, QStringLiteral("member/UserView"), run.startedAtMs);
     nav.back();
     // Let the page go before the next run.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

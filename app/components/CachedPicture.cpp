@@ -189,6 +189,16 @@ void CachedPicture::itemChange(ItemChange change, const ItemChangeData &value)
     }
 }
 
+void CachedPicture::dropPicture()
+{
+    m_image = QImage();
+    m_cutFrom = QImage();
+    m_newImage = false;
+    m_clear = true;
+    m_pictureSize = QSize();
+    update();
+}
+
 void CachedPicture::scheduleReload(bool keepShown)
 {
     if (!isComponentComplete())
@@ -198,12 +208,7 @@ void CachedPicture::scheduleReload(bool keepShown)
         // What was drawn no longer belongs to this item's address.
         ++m_generation;
         m_wanted->store(m_generation);
-        m_image = QImage();
-        m_cutFrom = QImage();
-        m_newImage = false;
-        m_clear = true;
-        m_pictureSize = QSize();
-        update();
+        dropPicture();
     }
     if (m_reloadQueued)
         return;
@@ -219,12 +224,7 @@ void CachedPicture::reload()
     const quint64 generation = ++m_generation;
     m_wanted->store(generation);
     if (!m_keepShown) {
-        m_image = QImage();
-        m_cutFrom = QImage();
-        m_newImage = false;
-        m_clear = true;
-        m_pictureSize = QSize();
-        update();
+        dropPicture();
     }
     const QString address = m_address.trimmed();
     const PictureCache::Fit fit =
@@ -280,11 +280,7 @@ void CachedPicture::deliver(quint64 generation, const QImage &image, const QStri
         return;   // the address or the size changed meanwhile
     m_decoding = false;
     if (image.isNull() || !error.isEmpty()) {
-        m_image = QImage();
-        m_cutFrom = QImage();
-        m_clear = true;
-        m_pictureSize = QSize();
-        update();
+        dropPicture();
         setStatus(Status::Error);
         return;
     }

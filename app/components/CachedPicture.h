@@ -74,6 +74,8 @@ protected:
 
 private:
     // keepShown: the picture stays drawn until the new decode replaces it (a new size only).
+    // Nothing is drawn from the next frame, and nothing kept to draw.
+    void dropPicture();
     void scheduleReload(bool keepShown);
     void reload();
     void setStatus(Status status);
