@@ -738,12 +738,12 @@ void TestApiServer::demoTitleRecords_data() {
     QTest::newRow("film without related titles") << 1204 << 1 << QList<int>{1} << 1 << 3 << "mp4" << -1 << false
                                                  << true;
     QTest::newRow("two episodes") << 1605 << 2 << QList<int>{0, 0} << 0 << 2 << "m3u8" << 2 << true << false;
-    QTest::newRow("ten episodes") << 1606 << 10 << QList<int>{0, 0, 0} << 0 << 3 << "mp4" << -1 << true << false;
-    QTest::newRow("eleven episodes") << 1602 << 11 << QList<int>{0, 0, 0} << 0 << 2 << "mp4" << -1 << true << false;
+    QTest::newRow("ten episodes") << 1606 << 10 << QList<int>{0, 0, 0} << 0 << 3 << "mp4" << 10 << true << false;
+    QTest::newRow("eleven episodes") << 1602 << 11 << QList<int>{0, 0, 0} << 0 << 2 << "mp4" << 11 << true << false;
     QTest::newRow("free series still coming") << 1301 << 24 << QList<int>{0, 0, 0} << 0 << 3 << "m3u8" << 32
                                               << true << true;
     QTest::newRow("paid series with a free minute") << 1302 << 32 << QList<int>{0, 0, 1, 1} << 1 << 2 << "mp4"
-                                                    << -1 << false << true;
+                                                    << 40 << false << true;
     QTest::newRow("paid series without free time") << 1307 << 36 << QList<int>{0, 0, 1} << 0 << 3 << "m3u8"
                                                    << 36 << true << true;
 }

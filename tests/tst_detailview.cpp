@@ -9,6 +9,7 @@
 
 #include "Utils/BgImageManager.h"
 #include "Utils/Controller.h"
+#include "Utils/EventBus.h"
 #include "Utils/Local.h"
 #include "Utils/Translator.h"
 #include "components/CustomFocusWidget.h"
@@ -29,6 +30,7 @@
 #include <QQuickWindow>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSet>
 #include <QTest>
 
 #include <memory>
@@ -560,6 +562,98 @@ private slots:
         // The request made the marked episode current again, not the tile passed over.
         QCOMPARE(Utils::Commoncontroller()->qisimIndex(), 1);
         QCOMPARE(fillOf(item(QStringLiteral("episode1"))), kOrange);
+    }
+
+    // The demo's series of 32 episodes so far names its total of 40: the count line reads the
+    // real numbers in both languages, not the "0" of a record without a total.
+    void demoSeriesNamesItsTotal_data() { addLanguageAndFormRows(); }
+
+    void demoSeriesNamesItsTotal() {
+        QFETCH(QString, lang);
+        QFETCH(bool, television);
+        showWindow(television, lang);
+        DetailState *state = openTitle(1302);
+        QVERIFY(state);
+        QCOMPARE(state->episodeCount(), 32);
+        QCOMPARE(textOf(QStringLiteral("episodeCountLine")),
+                 lang == QLatin1String("zh") ? QStringLiteral("共有 40 集 \u060C 更新到 32 集")
+                                             : QStringLiteral("جەمئى قىسىمى 40 قىسىم ، يىڭىلانغىنى 32 قىسىم"));
+    }
+
+    // A paid episode chosen by a guest opens the membership page; once paid ("okvip") the
+    // title loads again and the chosen episode stays the marked one.
+    void chosenEpisodeStaysMarkedAfterPayment_data() {
+        QTest::addColumn<bool>("television");
+        QTest::newRow("desktop") << false;
+        QTest::newRow("television") << true;
+    }
+
+    void chosenEpisodeStaysMarkedAfterPayment() {
+        QFETCH(bool, television);
+        m_server->script(QStringLiteral("Movie/index"), testenv::reply(seriesReply(origin(), 10)));
+        // Signed in without membership, so the route guard lets "/vip" open.
+        const QVariantMap user{{"id", 5}, {"nickName", QStringLiteral("Aziz")}};
+        m_controller->assign(QStringLiteral("userInfo"), user);
+        Utils::local(QStringLiteral("Userinfo"), QStringLiteral("get"),
+                     QString::fromUtf8(QJsonDocument::fromVariant(user).toJson(QJsonDocument::Compact)));
+        showWindow(television);
+        DetailState *state = openTitle(77);
+        QVERIFY(state);
+        QTRY_COMPARE(focusedTile(*m_window), QStringLiteral("playButton"));
+        key(Qt::Key_Down);
+        key(Qt::Key_Left);
+        key(Qt::Key_Left);
+        QTRY_COMPARE(focusedTile(*m_window), QStringLiteral("episode2"));
+        // "/vip" stands unbuilt here: the request is refused by the access rule and opens nothing.
+        QVERIFY(DetailState::needsMembership(state->detail(), 2));
+        activate();
+        QTRY_COMPARE(Utils::Commoncontroller()->qisimIndex(), 2);
+
+        m_server->clearRequests();
+        EventBus::emitEvent(QStringLiteral("okvip"));
+        QTRY_COMPARE(m_server->requestsFor(QStringLiteral("Movie/index")).size(), 1);
+        QTRY_VERIFY(!state->isLoading());
+        QTRY_VERIFY(item(QStringLiteral("episode2")));
+        QCOMPARE(Utils::Commoncontroller()->qisimIndex(), 2);
+        QCOMPARE(fillOf(item(QStringLiteral("episode2"))), kOrange);
+        QVERIFY(fillOf(item(QStringLiteral("episode0"))) != kOrange);
+    }
+
+    // The episode dialog hides the page under it: where the dialog draws nothing of its own
+    // (under the two rows of a title of eleven episodes) it is one flat colour, whatever text
+    // and pictures of the page lie beneath.
+    void episodeDialogHidesThePage_data() {
+        QTest::addColumn<bool>("television");
+        QTest::newRow("desktop") << false;
+        QTest::newRow("television") << true;
+    }
+
+    void episodeDialogHidesThePage() {
+        QFETCH(bool, television);
+        m_server->script(QStringLiteral("Movie/index"), testenv::reply(seriesReply(origin(), 11)));
+        showWindow(television);
+        DetailState *state = openTitle(77);
+        QVERIFY(state);
+        QTRY_COMPARE(focusedTile(*m_window), QStringLiteral("playButton"));
+        QVERIFY(state->showEpisodeDialog());
+        QTRY_COMPARE(focusedTile(*m_window), QStringLiteral("dialogEpisode0"));
+        QQuickItem *dialog = m_nav->currentPage();
+        QQuickItem *grid = findItem(dialog, QStringLiteral("dialogGrid"));
+        QVERIFY(grid);
+        const QPointF corner = grid->mapToScene(QPointF(0, 2 * grid->property("cellHeight").toReal() + 4));
+        const QPointF end = dialog->mapToScene(QPointF(dialog->width(), dialog->height()));
+        const QRect empty = QRectF(corner, QPointF(corner.x() + dialog->property("episodeWidth").toReal(), end.y() - 40))
+                                .toAlignedRect();
+        QVERIFY2(empty.height() > 40 && empty.width() > 200, qPrintable(QStringLiteral("%1x%2").arg(empty.width()).arg(empty.height())));
+        const auto colours = [&] {
+            const QImage shot = m_window->grabWindow().copy(empty);
+            QSet<QRgb> seen;
+            for (int y = 0; y < shot.height(); y += 2)
+                for (int x = 0; x < shot.width(); x += 2)
+                    seen.insert(shot.pixel(x, y));
+            return seen.size();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(colours(), 1, 10000);
     }
 
     // Texts of two scripts joined on the page keep each its own direction: in a right-to-left

@@ -14,12 +14,14 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickImageResponse>
 #include <QQuickItem>
 #include <QQuickTextureFactory>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <memory>
@@ -506,6 +508,36 @@ private slots:
         for (const QString &name : after)
             QVERIFY2(fileMode(PictureCache::folderPath() + QLatin1Char('/') + name) == 0600, qPrintable(name));
         QCOMPARE(fileMode(PictureCache::folderPath()), 0700);
+    }
+
+    // The folders the cache makes are the owner's alone whatever the umask says, the program's
+    // cache folder above the pictures too; an older run's folders open to others are closed.
+    void theCacheFoldersArePrivate() {
+        cache()->close();
+        const mode_t oldMask = ::umask(022);
+        const auto restoreMask = qScopeGuard([oldMask] { ::umask(oldMask); });
+        const QString base = testenv::isolateXdg() + QStringLiteral("/fresh/cache");
+        qputenv("XDG_CACHE_HOME", base.toUtf8());
+        cache()->open();
+        m_server->script(QStringLiteral("/pics/f.png"), picture(png(20, 20)));
+        QVERIFY(load(address(QStringLiteral("/pics/f.png"))).error.isEmpty());
+        const QString own = base + QStringLiteral("/sarvek-tv");
+        QCOMPARE(PictureCache::folderPath(), own + QStringLiteral("/pictures"));
+        QCOMPARE(fileMode(PictureCache::folderPath()), 0700);
+        QCOMPARE(fileMode(own), 0700);
+        QCOMPARE(fileMode(base), 0700);
+        QCOMPARE(fileMode(QFileInfo(base).path()), 0700);
+
+        cache()->close();
+        QVERIFY(::chmod(QFile::encodeName(own).constData(), 0755) == 0);
+        QVERIFY(::chmod(QFile::encodeName(PictureCache::folderPath()).constData(), 0775) == 0);
+        QVERIFY(::chmod(QFile::encodeName(base).constData(), 0755) == 0);
+        cache()->open();
+        QVERIFY(load(address(QStringLiteral("/pics/f.png"))).error.isEmpty());
+        QCOMPARE(fileMode(PictureCache::folderPath()), 0700);
+        QCOMPARE(fileMode(own), 0700);
+        // The cache home itself is the user's, not the program's: left as it is.
+        QCOMPARE(fileMode(base), 0755);
     }
 
     void aFolderThatCannotBeMadeStillShowsPictures() {

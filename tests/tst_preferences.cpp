@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -322,6 +323,36 @@ private slots:
         m_store->set(QStringLiteral("Tokens"), QStringLiteral("8"));
         QVERIFY(m_store->flush());
         QCOMPARE(fileMode(prefsPath()), 0600);
+    }
+
+    // The folders made for the store are the owner's alone whatever the umask says; the
+    // store's folder left open to others by an older run is closed when the store opens.
+    void foldersAreReadableByOwnerOnly() {
+        const mode_t oldMask = ::umask(022);
+        const auto restoreMask = qScopeGuard([oldMask] { ::umask(oldMask); });
+        m_store.reset();
+        Utils::setPrefs(nullptr);
+        const QString base = m_dir->path() + QStringLiteral("/fresh/share");
+        qputenv("XDG_DATA_HOME", base.toUtf8());
+        m_store.reset(PreferenceStore::open());
+        m_store->set(QStringLiteral("Tokens"), QStringLiteral("7"));
+        QVERIFY(m_store->flush());
+        const QString own = base + QStringLiteral("/sarvek-tv");
+        QCOMPARE(m_store->filePath(), own + QStringLiteral("/preferences.json"));
+        QCOMPARE(fileMode(own), 0700);
+        QCOMPARE(fileMode(base), 0700);
+        QCOMPARE(fileMode(QFileInfo(base).path()), 0700);
+
+        m_store.reset();
+        QVERIFY(::chmod(QFile::encodeName(own).constData(), 0755) == 0);
+        QVERIFY(::chmod(QFile::encodeName(base).constData(), 0755) == 0);
+        m_store.reset(PreferenceStore::open());
+        QCOMPARE(fileMode(own), 0700);
+        // The data home itself is the user's, not the program's: left as it is.
+        QCOMPARE(fileMode(base), 0755);
+        m_store->set(QStringLiteral("Tokens"), QStringLiteral("8"));
+        QVERIFY(m_store->flush());
+        QCOMPARE(fileMode(own), 0700);
     }
 
     void local_data() {

@@ -1,6 +1,7 @@
 #include "PictureCache.h"
 
 #include "HttpClientFactory.h"
+#include "LocalFiles.h"
 #include "MemoryTrim.h"
 #include "SecureAddress.h"
 #include "ThreadRelay.h"
@@ -78,7 +79,6 @@ bool isOurFileName(const QString &name) {
 // The cache's folder, its index and its pictures are the owner's alone: the index names every
 // picture the user has seen, the avatar's address with the user's id among them.
 constexpr QFileDevice::Permissions kPrivateFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-constexpr QFileDevice::Permissions kPrivateFolder = kPrivateFile | QFileDevice::ExeOwner;
 
 // Where a picture is fetched from: never in plain http. An http address is fetched over https
 // on the same host and path (and fails as a broken address when that does not answer).
@@ -244,9 +244,9 @@ public:
         // have changed since the last open).
         m_tls.reset();
         m_folder = folder;
-        if (!QDir().mkpath(folder))
+        // The folder above the pictures is the program's own cache folder.
+        if (!LocalFiles::makePrivateFolder(folder, QFileInfo(folder).path()))
             return;
-        QFile::setPermissions(folder, kPrivateFolder);
         int rc = openIndex();
         if (rc != SQLITE_OK && isDamage(rc)) {
             closeIndex();

@@ -1,5 +1,7 @@
 #include "platform/PreferenceStore.h"
 
+#include "platform/LocalFiles.h"
+
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
@@ -44,7 +46,8 @@ bool writeFile(const QString &path, const QMap<QString, QString> &values) {
         object.insert(it.key(), it.value());
     const QByteArray data = QJsonDocument(object).toJson(QJsonDocument::Compact);
 
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    // The folder is the store's own: the owner's alone, like the file.
+    LocalFiles::makePrivateFolder(QFileInfo(path).absolutePath());
     // The new content goes to a temporary file beside the old one, which is synced and then
     // renamed over it: readers and a later start see the old or the new file, whole.
     QSaveFile file(path);
@@ -129,6 +132,8 @@ void PreferenceStore::load() {
     QFile file(m_filePath);
     if (!file.exists())
         return;
+    // An older run may have left the store's folder open to others.
+    LocalFiles::makePrivateFolder(QFileInfo(m_filePath).absolutePath());
     if (!file.open(QIODevice::ReadOnly)) {
         qWarning().noquote() << "Preferences could not be read from" << m_filePath << ":" << file.errorString()
                              << "- starting with none";

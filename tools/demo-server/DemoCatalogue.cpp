@@ -90,9 +90,10 @@ int qualityCount(const data::Title &t) {
 bool streamsHls(const data::Title &t) {
     return t.episodes > 1 && t.id % 2 == 1;
 }
-// odd multi-episode titles name their full episode count, eight more while still coming out;
+// multi-episode titles name their full episode count, as the real server does (the title page
+// reads it as the total), eight more while still coming out;
 int fullEpisodeCount(const data::Title &t) {
-    if (t.episodes <= 1 || t.id % 2 == 0)
+    if (t.episodes <= 1)
         return 0;
     return t.updatedToday ? t.episodes + 8 : t.episodes;
 }

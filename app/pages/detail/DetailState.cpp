@@ -227,10 +227,14 @@ void DetailState::loadDetailData() {
         // new body (the spinner waits for both); the server sees the same order of requests.
         DetailState::sendViewRecord(self, serial, detail);
         // A new title starts at its first episode: the current episode of the title seen
-        // before is no episode of this one.
+        // before is no episode of this one. The same title loaded again (after a payment) keeps
+        // the episode the user chose, which stays marked and is the one the play button plays.
+        const bool sameTitle = self->m_hasDetail
+            && Utils::toText(self->m_detail.value(kId)) == Utils::toText(detail.value(kId));
         if (Controller *c = controller()) {
             c->set(kQisim, 0);
-            c->setQisimIndex(0);
+            if (!sameTitle)
+                c->setQisimIndex(0);
         }
         self->setDetail(detail);
         self->setFavorite(Utils::toInt(detail.value(QStringLiteral("videolike"))) != 2);

@@ -56,12 +56,13 @@ Item {
         onWheel: (wheel) => wheel.accepted = true
     }
 
-    // Stands in for the blur of what lies beneath, which the software renderer cannot draw:
-    // the page under the panel is flattened to near black instead of showing through.
+    // Stands in for the blur of what lies beneath, which the software renderer cannot draw: an
+    // opaque ground, so that no text of the page under the panel shows through the episodes.
     Rectangle {
+        objectName: "dialogGround"
         anchors.fill: parent
         radius: 20 * Theme.ur
-        color: Qt.rgba(0, 0, 0, 0.7)
+        color: "#141414"
     }
     Rectangle {
         objectName: "panel"
