@@ -388,7 +388,7 @@ private slots:
         if (toastPrefix == Utils::kInstallStarted)
             QCOMPARE(shown, Utils::kInstallStarted);
         else
-            QCOMPARE(shown, toastPrefix + path);
+            QCOMPARE(shown, Utils::pathLine(toastPrefix, path));
         QCOMPARE(LoadingService::instance()->isError(), error);
         QCOMPARE(childProcesses(), childrenBefore);
         QCOMPARE(QFile::exists(path), fileThere);
@@ -405,9 +405,10 @@ private slots:
         QTest::addColumn<bool>("later");     // the user leaves the dialog before the end
         QTest::addColumn<bool>("succeeds");
         QTest::addColumn<QString>("toastPrefix");
-        QTest::newRow("stays open, success") << false << true << Utils::kApkPathPrefix;
+        // The path line begins with the label after its direction mark.
+        QTest::newRow("stays open, success") << false << true << Utils::pathLine(Utils::kApkPathPrefix, {});
         QTest::newRow("stays open, failure") << false << false << kFailedPrefix;
-        QTest::newRow("later, success") << true << true << Utils::kApkPathPrefix;
+        QTest::newRow("later, success") << true << true << Utils::pathLine(Utils::kApkPathPrefix, {});
         QTest::newRow("later, failure") << true << false << kFailedPrefix;
     }
     void ownRouteOnly() {
@@ -448,7 +449,7 @@ private slots:
             QCOMPARE(m_nav->currentPage(), later ? top : below);
         if (keptOpen) {
             QVERIFY(watched);
-            QCOMPARE(Utils::kApkPathPrefix + watched->savedPath(), LoadingService::instance()->message());
+            QCOMPARE(Utils::pathLine(Utils::kApkPathPrefix, watched->savedPath()), LoadingService::instance()->message());
             watched->update();   // the file is there: nothing starts again
             QTest::qWait(200);
             QCOMPARE(m_server->requestsFor(QStringLiteral("/pkg/own.apk")).size(), 1);

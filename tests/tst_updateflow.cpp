@@ -24,9 +24,28 @@
 #include <QQuickView>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QGlyphRun>
 #include <QTest>
+#include <QTextLayout>
 
 using namespace apiserver;
+
+// Where a piece of a line stands (the middle of its glyphs) when the line is laid out in its own
+// direction, as a Text item lays it out.
+qreal pieceAt(const QString &text, const QFont &font, int from, int length) {
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setTextDirection(Qt::LayoutDirectionAuto);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(100000);
+    layout.endLayout();
+    QRectF drawn;
+    for (const QGlyphRun &run : layout.glyphRuns(from, length))
+        drawn |= run.boundingRect();
+    return drawn.center().x();
+}
 
 class TestUpdateFlow : public QObject {
     Q_OBJECT
@@ -101,10 +120,14 @@ private slots:
         QVERIFY(bar && bar->isVisible());
         shoot(view, QStringLiteral("flow-%1-2-progress").arg(lang));
 
-        const QString expected = Utils::kApkPathPrefix + tmp.path() + QStringLiteral("/TOVRIM_update-");
+        // The label, then the path as one isolated piece.
+        const QString lead = Utils::pathLine(Utils::kApkPathPrefix, {}) + QChar(0x2068);
+        const QString expected = lead + tmp.path() + QStringLiteral("/TOVRIM_update-");
         QTRY_VERIFY_WITH_TIMEOUT(LoadingService::instance()->isVisible()
                                      && LoadingService::instance()->message().startsWith(expected), 60000);
-        const QString path = LoadingService::instance()->message().mid(Utils::kApkPathPrefix.size());
+        const QString message = LoadingService::instance()->message();
+        QVERIFY(message.endsWith(QChar(0x2069)));
+        const QString path = message.mid(lead.size()).chopped(1);
         // The place stays readable after the toast: a plain line inside the dialog's box, which
         // stays open until the user goes Back.
         QCOMPARE(navigator->depth(), below + 1);
@@ -112,7 +135,23 @@ private slots:
         QQuickItem *line = testenv::findItem(navigator->currentPage(), QStringLiteral("versionModalPath"));
         QVERIFY(line);
         QTRY_VERIFY(line->isVisible());
-        QCOMPARE(line->property("text").toString(), Utils::kApkPathPrefix + path);
+        QCOMPARE(line->property("text").toString(), Utils::pathLine(Utils::kApkPathPrefix, path));
+        // Read right to left as written: the label, its colon, then the path, whose own
+        // slashes and dashes keep their places (left to right) in both languages.
+        const QString text = line->property("text").toString();
+        const QFont font = line->property("font").value<QFont>();
+        const qreal label = pieceAt(text, font, int(text.indexOf(QStringLiteral("يولى"))), 4);
+        const qreal colon = pieceAt(text, font, int(text.indexOf(QLatin1Char(':'))), 1);
+        const int start = int(text.indexOf(QChar(0x2068))) + 1;
+        const qreal slash = pieceAt(text, font, start, 1);
+        const qreal tmpName = pieceAt(text, font, start + 1, 3);
+        const int dash = int(text.lastIndexOf(QLatin1Char('-')));
+        const qreal beforeDash = pieceAt(text, font, dash - 6, 6);   // "update"
+        const qreal afterDash = pieceAt(text, font, dash + 1, 6);
+        QVERIFY2(label > colon && colon > slash && colon > tmpName,
+                 qPrintable(QStringLiteral("label %1, colon %2, path %3").arg(label).arg(colon).arg(slash)));
+        QVERIFY2(slash < tmpName && beforeDash < pieceAt(text, font, dash, 1) && pieceAt(text, font, dash, 1) < afterDash,
+                 qPrintable(QStringLiteral("path pieces out of order")));
         QCOMPARE(line->property("textFormat").toInt(), 0);   // Text.PlainText
         QQuickItem *box = testenv::findItem(navigator->currentPage(), QStringLiteral("versionModalBox"));
         QVERIFY(box);

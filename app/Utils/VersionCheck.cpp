@@ -3,6 +3,7 @@
 #include "Utils/Config.h"
 #include "Utils/DownloadService.h"
 #include "Utils/EventBus.h"
+#include "Utils/Helpers.h"
 #include "Utils/LoadingService.h"
 #include "Utils/Local.h"
 #include "Utils/Records.h"
@@ -41,6 +42,11 @@ struct UpdateOffer {
 };
 
 }  // namespace
+
+QString pathLine(const QString &label, const QString &path) {
+    // A right-to-left mark first: the line's direction is the label's, not that of "APK".
+    return QChar(0x200F) + label + isolated(path);
+}
 
 void showSimpleVersionModal() {
     const std::optional<QString> stored = local(QStringLiteral("Setting"));
@@ -111,7 +117,7 @@ void _installApk(const QString &path, QPointer<DialogHandle> dialog) {
                             try {
                                 if (!LocalFiles::exists(path)) {
                                     closeDialog();
-                                    LoadingService::toastError(kApkMissingPrefix + path);
+                                    LoadingService::toastError(pathLine(kApkMissingPrefix, path));
                                     return;
                                 }
                                 if (FileOpener::open(path) == FileOpener::Outcome::Opened) {
@@ -119,7 +125,7 @@ void _installApk(const QString &path, QPointer<DialogHandle> dialog) {
                                     return;
                                 }
                                 qInfo().noquote() << kApkPathPrefix + path;
-                                LoadingService::toast(kApkPathPrefix + path);
+                                LoadingService::toast(pathLine(kApkPathPrefix, path));
                                 VersionModalState *state = nullptr;
                                 if (dialog && dialog->isOpen() && dialog->item())
                                     state = qobject_cast<VersionModalState *>(

@@ -26,6 +26,11 @@ extern const QString kApkPathPrefix;
 extern const QString kApkMissingPrefix;
 extern const QString kInstallFailed;
 
+// One of the Uyghur labels above followed by a path, as a line to show: it reads right to left
+// whatever its first letters (the labels begin with "APK"), and the path stands as one
+// left-to-right piece after the label's colon, its slashes and dashes where they are written.
+QString pathLine(const QString &label, const QString &path);
+
 void showSimpleVersionModal();
 
 // Shows the update dialog over the current navigator; nothing (null) without one. The handle

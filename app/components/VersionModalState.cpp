@@ -86,7 +86,7 @@ void VersionModalState::later() {
 }
 
 QString VersionModalState::savedPathLine() const {
-    return Utils::kApkPathPrefix + m_savedPath;
+    return Utils::pathLine(Utils::kApkPathPrefix, m_savedPath);
 }
 
 void VersionModalState::showSavedPath(const QString &path) {
