@@ -22,10 +22,8 @@
 #include "platform/ScreenScaler.h"
 
 #include <QElapsedTimer>
-#include <QGlyphRun>
 #include <QJsonDocument>
 #include <QQuickItem>
-#include <QTextLayout>
 #include <QTimer>
 #include <QQuickWindow>
 #include <QRegularExpression>
@@ -132,22 +130,10 @@ int namedItems(QQuickItem *root, const QString &prefix) {
 
 // Where each piece of text stands (the middle of its glyphs) in a right-to-left line.
 QList<qreal> piecePositions(const QString &text, const QStringList &pieces) {
-    QTextLayout layout(text, QFont(QStringLiteral("UKIJEkran")));
-    QTextOption option;
-    option.setTextDirection(Qt::RightToLeft);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    line.setLineWidth(4000);
-    layout.endLayout();
     QList<qreal> xs;
-    for (const QString &piece : pieces) {
-        // The middle of the glyphs drawn for the piece.
-        QRectF drawn;
-        for (const QGlyphRun &run : layout.glyphRuns(int(text.indexOf(piece)), int(piece.size())))
-            drawn |= run.boundingRect();
-        xs << drawn.center().x();
-    }
+    for (const QString &piece : pieces)
+        xs << testenv::glyphsCentre(text, QFont(QStringLiteral("UKIJEkran")), int(text.indexOf(piece)),
+                                    int(piece.size()), Qt::RightToLeft);
     return xs;
 }
 

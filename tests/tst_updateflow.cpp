@@ -24,27 +24,13 @@
 #include <QQuickView>
 #include <QScopeGuard>
 #include <QTemporaryDir>
-#include <QGlyphRun>
 #include <QTest>
-#include <QTextLayout>
 
 using namespace apiserver;
 
-// Where a piece of a line stands (the middle of its glyphs) when the line is laid out in its own
-// direction, as a Text item lays it out.
+// Where a piece of a line stands when the line is laid out in its own direction.
 qreal pieceAt(const QString &text, const QFont &font, int from, int length) {
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setTextDirection(Qt::LayoutDirectionAuto);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    line.setLineWidth(100000);
-    layout.endLayout();
-    QRectF drawn;
-    for (const QGlyphRun &run : layout.glyphRuns(from, length))
-        drawn |= run.boundingRect();
-    return drawn.center().x();
+    return testenv::glyphsCentre(text, font, from, length);
 }
 
 class TestUpdateFlow : public QObject {
