@@ -33,18 +33,46 @@ qreal pieceAt(const QString &text, const QFont &font, int from, int length) {
     return testenv::glyphsCentre(text, font, from, length);
 }
 
-class TestUpdateFlow : public QObject {
-    Q_OBJECT
+// The whole application frame in a 1280 x 720 window over the home screen, in a language.
+struct App {
+    QObject owner;
+    QTemporaryDir prefsDir;
+    QQmlEngine engine;
+    QQuickView view{&engine, nullptr};
 
-    std::unique_ptr<ApiServer> m_server;
-
-    static void shoot(QQuickView &view, const QString &name) {
+    void start(const QString &lang) {
+        PreferenceStore *store = PreferenceStore::open(prefsDir.filePath(QStringLiteral("preferences.json")), &owner);
+        store->set(QStringLiteral("lang"), lang);
+        Utils::resetUserinfoSnapshot();
+        Startup::Options options;
+        options.store = store;
+        options.owner = &owner;
+        Controller *controller = Startup::prepare(options);
+        QTRY_VERIFY(Utils::local(QStringLiteral("Setting")).has_value());
+        view.setResizeMode(QQuickView::SizeRootObjectToView);
+        view.resize(1280, 720);
+        QVERIFY(Startup::startFrame(&engine, &view, controller));
+        view.show();
+        view.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        Navigator *navigator = Startup::navigator();
+        QVERIFY(navigator);
+        // Over the home screen: the splash replaces the top route when its countdown ends.
+        QTRY_VERIFY_WITH_TIMEOUT(!qobject_cast<SplashState *>(navigator->stateAt(navigator->depth() - 1)), 20000);
+    }
+    void shoot(const QString &name) {
         const QString dir = qEnvironmentVariable("SARVEK_SHOT_DIR");
         if (dir.isEmpty())
             return;
         QDir().mkpath(dir);
         view.grabWindow().save(QDir(dir).filePath(name + QStringLiteral(".png")));
     }
+};
+
+class TestUpdateFlow : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ApiServer> m_server;
 
 private slots:
     void initTestCase() {
@@ -65,29 +93,12 @@ private slots:
         QTemporaryDir tmp;
         qputenv("TMPDIR", tmp.path().toUtf8());
         auto restore = qScopeGuard([] { qunsetenv("TMPDIR"); });
-        QObject owner;
-        QTemporaryDir prefsDir;
-        PreferenceStore *store = PreferenceStore::open(prefsDir.filePath(QStringLiteral("preferences.json")), &owner);
-        store->set(QStringLiteral("lang"), lang);
-        Utils::resetUserinfoSnapshot();
-        Startup::Options options;
-        options.store = store;
-        options.owner = &owner;
-        Controller *controller = Startup::prepare(options);
-        QTRY_VERIFY(Utils::local(QStringLiteral("Setting")).has_value());
-
-        QQmlEngine engine;
-        QQuickView view(&engine, nullptr);
-        view.setResizeMode(QQuickView::SizeRootObjectToView);
-        view.resize(1280, 720);
-        QVERIFY(Startup::startFrame(&engine, &view, controller));
-        view.show();
-        view.requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(&view));
+        App app;
+        app.start(lang);
+        if (QTest::currentTestFailed())
+            return;
+        QQuickView &view = app.view;
         Navigator *navigator = Startup::navigator();
-        QVERIFY(navigator);
-        // Over the home screen: the splash replaces the top route when its countdown ends.
-        QTRY_VERIFY_WITH_TIMEOUT(!qobject_cast<SplashState *>(navigator->stateAt(navigator->depth() - 1)), 20000);
         const int below = navigator->depth();
 
         Utils::showSimpleVersionModal();
@@ -98,13 +109,13 @@ private slots:
         QCOMPARE(state->lines().size(), 3);
         QTRY_COMPARE(testenv::focusedName(view), QStringLiteral("versionModalUpdate"));
         QTest::qWait(400);
-        shoot(view, QStringLiteral("flow-%1-1-dialog").arg(lang));
+        app.shoot(QStringLiteral("flow-%1-1-dialog").arg(lang));
 
         QTest::keyClick(&view, Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(state->showsBar() && state->percent() >= 30, 60000);
         QQuickItem *bar = testenv::findItem(navigator->currentPage(), QStringLiteral("versionModalBar"));
         QVERIFY(bar && bar->isVisible());
-        shoot(view, QStringLiteral("flow-%1-2-progress").arg(lang));
+        app.shoot(QStringLiteral("flow-%1-2-progress").arg(lang));
 
         // The label, then the path as one isolated piece.
         const QString lead = Utils::pathLine(Utils::kApkPathPrefix, {}) + QChar(0x2068);
@@ -151,13 +162,53 @@ private slots:
         QCOMPARE(file.readAll(), update::package());
         QCOMPARE(file.permissions() & (QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther), QFile::Permissions());
         QTest::qWait(300);
-        shoot(view, QStringLiteral("flow-%1-3-toast").arg(lang));
+        app.shoot(QStringLiteral("flow-%1-3-toast").arg(lang));
         LoadingService::instance()->hide();
         QTest::qWait(300);
-        shoot(view, QStringLiteral("flow-%1-4-path").arg(lang));
+        app.shoot(QStringLiteral("flow-%1-4-path").arg(lang));
         QTest::keyClick(&view, Qt::Key_Escape);
         QTRY_COMPARE(navigator->depth(), below);
 
+        LoadingService::instance()->hide();
+        delete Startup::navigator();
+        QTest::qWait(100);
+    }
+
+    // A toast over the sign-in page stands clear of the panel's border (inside it, below its
+    // controls), in both languages and on both form factors.
+    void toastClearOfTheSignInPanel_data() {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<bool>("television");
+        QTest::newRow("ug, desktop") << "ug" << false;
+        QTest::newRow("zh, desktop") << "zh" << false;
+        QTest::newRow("ug, television") << "ug" << true;
+        QTest::newRow("zh, television") << "zh" << true;
+    }
+    void toastClearOfTheSignInPanel() {
+        QFETCH(QString, lang);
+        QFETCH(bool, television);
+        if (television)
+            qputenv("SARVEK_FORM_FACTOR", "tv");
+        auto restore = qScopeGuard([] { qunsetenv("SARVEK_FORM_FACTOR"); });
+        App app;
+        app.start(lang);
+        if (QTest::currentTestFailed())
+            return;
+        Navigator *navigator = Startup::navigator();
+        QVERIFY(navigator->push(QStringLiteral("/login")));
+        QQuickItem *panel = nullptr;
+        QTRY_VERIFY((panel = testenv::findItem(navigator->currentPage(), QStringLiteral("loginPanel"))));
+        // As the phone sign-in says a number is wrong.
+        LoadingService::toast(QStringLiteral("تېلېفون نومۇرىنى توغرا كىرگۈزۈڭ"));
+        QQuickItem *box = testenv::findItem(app.view.contentItem(), QStringLiteral("toastBox"));
+        QVERIFY(box);
+        QTRY_COMPARE(box->opacity(), 1.0);
+        const QRectF toast = box->mapRectToScene(QRectF(0, 0, box->width(), box->height()));
+        const QRectF frame = panel->mapRectToScene(QRectF(0, 0, panel->width(), panel->height()));
+        app.shoot(QStringLiteral("toast-%1-%2").arg(lang, television ? QStringLiteral("tv") : QStringLiteral("desktop")));
+        const QString where = QStringLiteral("toast %1..%2, panel bottom %3")
+                                  .arg(toast.top()).arg(toast.bottom()).arg(frame.bottom());
+        QVERIFY2(toast.bottom() < frame.bottom() - 2 || toast.top() > frame.bottom() + 2, qPrintable(where));
         LoadingService::instance()->hide();
         delete Startup::navigator();
         QTest::qWait(100);

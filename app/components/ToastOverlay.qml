@@ -45,7 +45,9 @@ Item {
         objectName: "toastBox"
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
-        anchors.bottomMargin: Math.round(0.07 * parent.height)
+        // A tenth of the height up: inside the pages' centred panels (75 % of the height, the
+        // sign-in page's), below their controls, rather than across their lower border.
+        anchors.bottomMargin: Math.round(0.1 * parent.height)
         // The error variant puts a round mark before the text, in reading order.
         readonly property real markSize: LoadingService.error ? Math.round(LoadingService.indicatorSize * Theme.usp) : 0
         readonly property real markGap: LoadingService.error ? 16 : 0
