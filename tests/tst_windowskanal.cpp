@@ -337,6 +337,55 @@ private slots:
         QTRY_COMPARE(m_nav->depth(), 1);
     }
 
+    // The windowed layout has one Back: the page's own; the top bar shows its built-in row,
+    // without a Back of its own. A second back request within 4 s of the first leaves; later,
+    // it asks again.
+    void backTwice_data()
+    {
+        QTest::addColumn<int>("gapMs");
+        QTest::addColumn<bool>("leaves");
+        QTest::newRow("0.5 s") << 500 << true;
+        QTest::newRow("1.7 s") << 1700 << true;
+        QTest::newRow("3.9 s") << 3900 << true;
+        QTest::newRow("4.1 s") << 4100 << false;
+    }
+    void backTwice()
+    {
+        QFETCH(int, gapMs);
+        QFETCH(bool, leaves);
+        useChannels({"live"});
+        QQuickWindow window;
+        const auto pagesFirst = qScopeGuard([&] { closePagesBefore(window); });
+        QVERIFY(showPages(window, QSize(1280, 720)));
+        QVERIFY(m_nav->pushPage(PageSpec{m_pageUrl, {}}));
+        QVERIFY(m_nav->push(QStringLiteral("/kanal")));
+        auto *state = qobject_cast<WindowsKanalState *>(m_nav->stateAt(1));
+        QVERIFY(state);
+        QTRY_COMPARE_WITH_TIMEOUT(state->channels().size(), 1, 5000);
+        QQuickItem *page = m_nav->currentPage();
+        QQuickItem *back = nullptr;
+        QTRY_VERIFY((back = findItem(page, QStringLiteral("backButton"))) && back->isVisible());
+        QTRY_VERIFY(findItem(page, QStringLiteral("clock")));
+        QQuickItem *barBack = findItem(page, QStringLiteral("back"));
+        QVERIFY2(!barBack || !barBack->isVisible(), "the top bar shows a second Back");
+
+        QTest::keyClick(&window, Qt::Key_Escape);
+        QCOMPARE(m_nav->depth(), 2);
+        QCOMPARE(LoadingService::instance()->message(), live::backAgainToast());
+        for (int done = 0; done < gapMs; done += 100) {
+            m_clock->advance(std::min(100, gapMs - done));
+            QCoreApplication::processEvents();
+        }
+        QTest::keyClick(&window, Qt::Key_Escape);
+        if (leaves) {
+            QTRY_COMPARE(m_nav->depth(), 1);
+        } else {
+            QCOMPARE(m_nav->depth(), 2);
+            QVERIFY(state->backPressedOnce());
+            m_nav->closeAll();
+        }
+    }
+
     // A double click goes full screen, a single click there opens the overlay after the double
     // click interval; a single click in the windowed layout goes full screen.
     void pointer()
