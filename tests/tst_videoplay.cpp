@@ -442,6 +442,35 @@ private slots:
             QVERIFY(!m_players.at(i) || m_players.at(i)->calls.last() == QStringLiteral("release"));
     }
 
+    // An episode chosen here is the one the heading names, whatever else later writes the
+    // program's current episode (the title page beneath), and the one the main player is handed
+    // with the second it is at; a film's heading has no episode number.
+    void episodeTravels()
+    {
+        Utils::local("bofag", "get", QStringLiteral("2"));
+        m_controller->setQisimIndex(0);
+        VideoPlayState *state = open(title(3));
+        start(10'000);
+        state->chooseEpisode(2);
+        player()->finish(true);
+        player()->status.playing = true;
+        player()->notify(40'000, 3600'000);
+        QCOMPARE(state->heading(), QStringLiteral("Film 3 قىسىم"));
+        m_controller->setQisimIndex(0);
+        QCOMPARE(state->heading(), QStringLiteral("Film 3 قىسىم"));
+        state->setplayer();
+        state->dialogChosen("player", 1);
+        QTRY_COMPARE(m_nav->currentRouteName(), QStringLiteral("/ruvikplayer"));
+        const QVariantMap args = m_nav->currentRoute()->arguments;
+        QCOMPARE(args.value("episodeIndex").toInt(), 2);
+        QCOMPARE(args.value("previewPos").toInt(), 40);
+
+        m_nav->closeAll();
+        VideoPlayState *film = open(title(1));
+        start(0);
+        QCOMPARE(film->heading(), QStringLiteral("Film"));
+    }
+
     // A locked episode (paid, no free time, no membership days) opens "/vip" over the dialog and
     // changes nothing; an empty episode list gives the bad-address dialog and no player.
     void lockedAndEmpty()

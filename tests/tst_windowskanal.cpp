@@ -94,25 +94,25 @@ private slots:
         QTest::newRow("three never start: each tried once, then all broken")
             << QStringList{"never", "never", "never"} << QStringList{"check", "check", "check"}
             << QStringList{"C0", "C1", "all"} << 2 << 0;
-        QTest::newRow("404 skipped to a live channel, whose start resets the count")
-            << QStringList{"404", "live"} << QStringList{"retry", "started"} << QStringList{"C0"} << 1 << 0;
+        QTest::newRow("404 skipped to a live channel, whose start keeps the count")
+            << QStringList{"404", "live"} << QStringList{"retry", "started"} << QStringList{"C0"} << 1 << 1;
         QTest::newRow("no address and a refused connection skipped")
             << QStringList{"nourls", "refused", "live"} << QStringList{"retry", "retry", "started"}
-            << QStringList{"C0", "C1"} << 2 << 0;
+            << QStringList{"C0", "C1"} << 2 << 2;
         QTest::newRow("live with length 0 plays past its start check")
             << QStringList{"live", "never"} << QStringList{"started", "check", "advance:10000"} << QStringList{} << 0 << 0;
         QTest::newRow("a stream that ends after starting is skipped")
-            << QStringList{"ending", "live2"} << QStringList{"started", "retry", "started"} << QStringList{"C0"} << 1 << 0;
+            << QStringList{"ending", "live2"} << QStringList{"started", "retry", "started"} << QStringList{"C0"} << 1 << 1;
         QTest::newRow("a selection resets the count")
             << QStringList{"never", "never", "never", "live"} << QStringList{"check", "select:2", "check", "started"}
-            << QStringList{"C0", "C2"} << 3 << 0;
+            << QStringList{"C0", "C2"} << 3 << 1;
         QTest::newRow("the check of a superseded attempt counts nothing")
             << QStringList{"never", "never", "live"}
             << QStringList{"advance:5000", "select:1", "advance:5000", "advance:5000", "started"}
-            << QStringList{"C1"} << 2 << 0;
+            << QStringList{"C1"} << 2 << 1;
         QTest::newRow("a selection cancels a pending retry; the skip wraps to channel 0")
             << QStringList{"404", "live", "never"} << QStringList{"pending", "select:2", "advance:1000", "check", "retry", "started"}
-            << QStringList{"C2", "C0"} << 1 << 0;
+            << QStringList{"C2", "C0"} << 1 << 2;
         QTest::newRow("an earlier failure's retry does not land on the chosen channel")
             << QStringList{"refused", "never", "live"} << QStringList{"pending", "select:2", "advance:1000", "started", "check"}
             << QStringList{} << 2 << 0;

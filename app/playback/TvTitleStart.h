@@ -19,6 +19,9 @@ namespace tvplay {
 // The route argument that carries the quality shown by the player handing a title over, so
 // that the other player keeps it ("previewPos" and "detail" alone fell back to the first).
 inline const QString kQualityArg = QStringLiteral("qualityName");
+// The route argument that carries the episode playing in the player handing a title over: the
+// other player starts that episode, whatever the rest of the program last stored as current.
+inline const QString kEpisodeArg = QStringLiteral("episodeIndex");
 
 struct Quality {
     QString name;
@@ -67,7 +70,8 @@ struct TitleStart {
     qint64 startSeconds = 0;
 };
 
-// From a player route's arguments ("detail", "previewPos", the handed quality).
+// From a player route's arguments ("detail", "previewPos", the handed episode and quality);
+// without a handed episode, the one stored as current (the title page's choice).
 TitleStart titleStart(const QVariantMap &arguments);
 
 }  // namespace tvplay

@@ -596,7 +596,7 @@ void RuvikPlayState::choosePlayer(const QString &key)
     const qint64 position = positionSeconds();
     if (engine())
         engine()->stop();
-    QMetaObject::invokeMethod(guard(), [this, args = tvplay::handOverArgs(m_detail, position, m_switch->shownQuality())] {
+    QMetaObject::invokeMethod(guard(), [this, args = tvplay::handOverArgs(m_detail, m_session->playingIndex(), position, m_switch->shownQuality())] {
         if (Navigator *nav = navigator())
             nav->replace(tvplay::kSecondPlayerRoute, args);
     }, Qt::QueuedConnection);

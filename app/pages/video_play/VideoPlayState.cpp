@@ -106,10 +106,15 @@ QVariantMap VideoPlayState::texts() const { return tvplay::secondPlayerTexts(); 
 
 QString VideoPlayState::heading() const
 {
+    // A film has no episodes to number, as on the main player's panel.
+    if (playback::episodeCount(m_detail) <= 1)
+        return Utils::toText(m_detail.value(QStringLiteral("title")));
     return tvplay::episodeHeading(m_detail, currentIndex());
 }
 
-int VideoPlayState::currentIndex() const { return tvplay::storedIndex(m_session->committedIndex()); }
+// The episode this player has started, which its heading names: the program-wide current
+// episode is written by others too (the title page beneath, the other player).
+int VideoPlayState::currentIndex() const { return m_session->committedIndex(); }
 
 int VideoPlayState::playingIndex() const
 {
@@ -271,7 +276,7 @@ void VideoPlayState::handOver(qint64 previewPos)
     m_handedOver = true;
     releasePlayer();
     emit handedOver(previewPos);
-    const QVariantMap args = tvplay::handOverArgs(m_detail, previewPos, m_switch->shownQuality());
+    const QVariantMap args = tvplay::handOverArgs(m_detail, playingIndex(), previewPos, m_switch->shownQuality());
     QMetaObject::invokeMethod(guard(), [this, args, previewPos] {
         Navigator *nav = navigator();
         if (!nav || !isOpen())
