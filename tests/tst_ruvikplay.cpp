@@ -515,6 +515,7 @@ private slots:
         QVERIFY(bodies.last().contains("device=web"));
         QTRY_COMPARE(engine()->state(), resumes ? IjkPlayerState::Started : IjkPlayerState::Paused);
         QCOMPARE(dialogs.count(), resumes ? 0 : 1);
+        QCOMPARE(player->isBlocked(), !resumes);
         QCOMPARE(json(*Utils::local("Userinfo")).value("end_time").toInt(), endTime);
     }
 

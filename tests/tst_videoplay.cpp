@@ -562,7 +562,8 @@ private slots:
 
     // The mends: a tripped, not entitled episode answers every play request with the gate's
     // dialog; a new source re-arms the gate; back from "/vip" playback resumes only for a
-    // member, and the reply's user is stored only with an id above 0.
+    // member, anyone else gets the dialog again (as on the main player), and the reply's user
+    // is stored only with an id above 0.
     void gateMends_data()
     {
         QTest::addColumn<int>("reloadEndTime");
@@ -633,7 +634,7 @@ private slots:
         const QVariantMap stored = QJsonDocument::fromJson(Utils::local("Userinfo").value_or("").toUtf8()).toVariant().toMap();
         QCOMPARE(stored.value("end_time").toInt(), reloadUserId > 0 ? reloadEndTime : 0);
         QCOMPARE(stored.value("id").toInt(), 1001);
-        QCOMPARE(int(opened.size()), dialogsBefore);
+        QCOMPARE(int(opened.size()), dialogsBefore + (resumes ? 0 : 1));
     }
 
     // Arrow keys: ±15 s gathered for 300 ms into one seek, clamped; nothing while the duration

@@ -546,8 +546,8 @@ private slots:
         QCOMPARE(engine()->volume, 0.4);
     }
 
-    // A locked episode of a title without free time opens "/vip" instead (nothing opens yet:
-    // the title reloads), and does not change the episode.
+    // A locked episode of a title without free time opens "/vip" instead, does not change the
+    // episode, and reloads nothing when the page closes (the same cell decides again).
     void lockedEpisodeCell()
     {
         QVariantMap detail = title(3, 0, 0, 0);
@@ -560,7 +560,7 @@ private slots:
         start(1000);
         player->chooseEpisode(2);
         QCOMPARE(m_engines.size(), 1);
-        QVERIFY(player->isReloading());
+        QVERIFY(!player->isReloading());
         player->chooseEpisode(1);
         QCOMPARE(m_engines.size(), 2);
     }

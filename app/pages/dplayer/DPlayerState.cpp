@@ -284,14 +284,19 @@ void DPlayerState::showGateDialog()
 
 void DPlayerState::onReloaded(const QVariantMap &detail)
 {
-    m_detail = detail;
-    emit detailChanged();
-    emit qualityChanged();
+    takeRecord(detail);
     if (endTime() > 0) {
         m_session->clearGate();
         m_session->play();
     }
     m_session->judge();
+}
+
+void DPlayerState::takeRecord(const QVariantMap &detail)
+{
+    m_detail = detail;
+    emit detailChanged();
+    emit qualityChanged();
 }
 
 // ---- keys, pointer, Back ----------------------------------------------------------------------
@@ -521,8 +526,13 @@ void DPlayerState::vipChosen(const QString &choice)
     if (!isOpen())
         return;
     if (choice == QLatin1String("vip")) {
-        m_prompt.openVipThenReload(m_detail.value(QStringLiteral("id")),
-                                   [this](const QVariantMap &detail) { onReloaded(detail); });
+        m_steps->openVipThenReload(m_detail.value(QStringLiteral("id")), kAfterMembership,
+                                   {[this](const QVariantMap &detail) { takeRecord(detail); }, {},
+                                    [this](bool) {
+                                        m_session->clearGate();
+                                        m_session->play();
+                                        m_session->judge();
+                                    }});
         return;
     }
     leave();

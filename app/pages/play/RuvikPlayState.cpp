@@ -413,20 +413,20 @@ bool RuvikPlayState::isReloading() const { return m_steps->isReloading(); }
 
 void RuvikPlayState::openVip(bool fromGate)
 {
-    m_steps->openVipPage([this, fromGate] {
-        if (!fromGate)
-            return;
-        m_steps->reloadTitle(m_detail.value(QStringLiteral("id")), [this](const QVariantMap &detail) {
-            setDetail(detail);
-            // Back from the membership page: playback resumes for a member only.
-            if (playback::isMember(detail.value(QStringLiteral("user")))) {
-                if (engineState() == Playback::Paused)
-                    m_session->play();
-            } else if (!m_gate->entitled()) {
-                m_gate->showVipDialog();
-            }
-        });
-    });
+    // A locked episode of the episode dialog opens the page alone: nothing follows it.
+    if (!fromGate) {
+        m_steps->openVipPage([] {});
+        return;
+    }
+    m_steps->openVipThenReload(m_detail.value(QStringLiteral("id")), kAfterMembership,
+                               {[this](const QVariantMap &detail) { setDetail(detail); },
+                                [this](const QVariantMap &) { return m_gate->entitled(); },
+                                [this](bool clearGate) {
+                                    if (clearGate)
+                                        m_gate->reset();
+                                    if (engineState() == Playback::Paused)
+                                        m_session->play();
+                                }});
 }
 
 // ---- dialogs --------------------------------------------------------------------------------

@@ -614,17 +614,15 @@ void VideoPlayState::leave() { m_steps->leave(); }
 
 void VideoPlayState::openVip()
 {
-    m_steps->openVipPage([this] {
-        m_steps->reloadTitle(m_detail.value(QStringLiteral("id")), [this](const QVariantMap &detail) {
-            setDetail(detail);
-            // Back from the membership page: playback resumes only for a member now.
-            if (!playback::isMember(m_detail.value(QStringLiteral("user"))))
-                return;
-            m_gate->reset();
-            if (!m_report.playing)
-                play();
-        });
-    });
+    m_steps->openVipThenReload(m_detail.value(QStringLiteral("id")), kAfterMembership,
+                               {[this](const QVariantMap &detail) { setDetail(detail); },
+                                [this](const QVariantMap &) { return m_gate->entitled(); },
+                                [this](bool clearGate) {
+                                    if (clearGate)
+                                        m_gate->reset();
+                                    if (!m_report.playing)
+                                        play();
+                                }});
 }
 
 // ---- small setters --------------------------------------------------------------------------

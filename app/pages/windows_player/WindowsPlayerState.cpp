@@ -225,12 +225,6 @@ void WindowsPlayerState::reloaded(const QVariantMap &detail)
         afterLoginCheck();
 }
 
-void WindowsPlayerState::reloadDetail()
-{
-    entitlement()->reloadTitle(m_detail.value(QStringLiteral("id")),
-                               [this](const QVariantMap &detail) { reloaded(detail); });
-}
-
 void WindowsPlayerState::setDetail(const QVariantMap &detail)
 {
     m_detail = detail;
@@ -244,7 +238,18 @@ void WindowsPlayerState::setDetail(const QVariantMap &detail)
 void WindowsPlayerState::openVip()
 {
     // Back from "/vip" (or from the sign-in page its guard opened instead): reload the title.
-    entitlement()->openVipPage([this] { reloadDetail(); });
+    entitlement()->openVipThenReload(m_detail.value(QStringLiteral("id")), kAfterMembership,
+                                     {[this](const QVariantMap &detail) { setDetail(detail); },
+                                      [this](const QVariantMap &detail) {
+                                          return !session()->gateBlocked()
+                                                 || playback::mayPlayFreely(detail, playingIndex());
+                                      },
+                                      [this](bool clearGate) {
+                                          if (clearGate)
+                                              session()->clearGate();
+                                          if (!isPlaying())
+                                              session()->play();
+                                      }});
 }
 
 // ---- dialogs --------------------------------------------------------------------------------
@@ -538,7 +543,9 @@ void WindowsPlayerState::chooseEpisode(int index)
         switchEpisode(index);
         return;
     }
-    openVip();
+    // The popup stays open under the membership page; nothing is reloaded when it closes, so
+    // the same cell decides again from the same record.
+    entitlement()->openVipPage([] {});
 }
 
 void WindowsPlayerState::chooseQuality(int row)

@@ -10,6 +10,7 @@
 // WindowsPlayerTexts'.
 #pragma once
 
+#include "playback/EntitlementGate.h"
 #include "components/RecordListModel.h"
 #include "pages/windows_player/WindowsPlayerBars.h"
 #include "playback/DesktopPlayerState.h"
@@ -105,6 +106,10 @@ class WindowsPlayerState : public DesktopPlayerState {
     Q_PROPERTY(FocusHandle *qualityFocus READ qualityFocus CONSTANT)
 
 public:
+    // Back from the membership page the check after sign-in runs on the fresh record: an entitled
+    // viewer goes on, anyone else gets the membership dialog again.
+    static constexpr AfterMembership kAfterMembership = AfterMembership::CheckAgain;
+
     // Timings of the rules.
     static constexpr int kEndLeaveDelayMs = 70;
     static constexpr int kBackWindowMs = 4000;
@@ -273,7 +278,6 @@ private:
     void onVideoCompleted();
     void onFreeTimeUp();
     void afterLoginCheck();
-    void reloadDetail();
     void reloaded(const QVariantMap &detail);
     void openVip();
     void showCompletedDialog();
