@@ -207,6 +207,32 @@ private slots:
         QTest::newRow("guest") << QString() << 0;
         QTest::newRow("damaged user") << "{id:" << 0;
     }
+    // With the title record: a member by its "user" or by the user stored now reads his
+    // position too (the television players); a non-member by both still starts at 0.
+    void resumeReadingWithRecord_data()
+    {
+        QTest::addColumn<QString>("userinfo");   // stored after start-up
+        QTest::addColumn<QVariantMap>("recordUser");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("record member") << QString() << QVariantMap{{"id", 7}, {"end_time", 3}} << 120;
+        QTest::newRow("stored member since") << R"({"id":7,"end_time":3})" << QVariantMap{} << 120;
+        QTest::newRow("neither") << R"({"id":7,"end_time":0})" << QVariantMap{{"id", 7}, {"end_time", 0}} << 0;
+        QTest::newRow("guest") << QString() << QVariantMap{} << 0;
+    }
+    void resumeReadingWithRecord()
+    {
+        QFETCH(QString, userinfo);
+        QFETCH(QVariantMap, recordUser);
+        QFETCH(int, expected);
+        Utils::resetUserinfoSnapshot();
+        QVERIFY(saveResume(55, 120, 3600));
+        QCOMPARE(resumePosition(55), 0);
+        if (!userinfo.isNull())
+            Utils::local(QStringLiteral("Userinfo"), QStringLiteral("get"), userinfo);
+        const QVariantMap detail{{"id", 1}, {"user", recordUser}};
+        QCOMPARE(resumePosition(55, detail), expected);
+        QCOMPARE(resumePosition(56, detail), 0);
+    }
     void resumeReading()
     {
         QFETCH(QString, userinfo);

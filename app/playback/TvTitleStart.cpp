@@ -20,7 +20,7 @@ TitleStart titleStart(const QVariantMap &arguments)
     start.handedQuality = handed.url.isEmpty() ? QString() : handed.name;
     start.address = handed.url.isEmpty() ? playback::episodeAddress(episode) : handed.url;
     const qint64 preview = Utils::toInt(arguments.value(PlayArgs::previewPos));
-    start.startSeconds = preview > 0 ? preview : resumePosition(episode.value(QStringLiteral("id")), start.detail);
+    start.startSeconds = preview > 0 ? preview : playback::resumePosition(episode.value(QStringLiteral("id")), start.detail);
     return start;
 }
 

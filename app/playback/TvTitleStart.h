@@ -42,24 +42,6 @@ inline Quality qualityNamed(const QVariantMap &episode, const QString &name)
     return {};
 }
 
-// The stored resume position of an episode for a member. Membership is the one the title
-// record carries or that of the user stored now: a member who signed in after the program
-// started has positions of his own, written by the players while he watched.
-inline qint64 resumePosition(const QVariant &episodeId, const QVariantMap &detail)
-{
-    const qint64 id = Utils::toInt(episodeId);
-    const auto record = Utils::local(QStringLiteral("mv") + QString::number(id));
-    if (!record)
-        return 0;
-    const qint64 pos = Utils::toInt(QJsonDocument::fromJson(record->toUtf8()).toVariant().toMap().value(QStringLiteral("pos")));
-    if (pos <= 0 || pos > std::numeric_limits<int>::max())
-        return 0;
-    const auto stored = Utils::local(QStringLiteral("Userinfo"));
-    const QVariant storedUser = stored ? QJsonDocument::fromJson(stored->toUtf8()).toVariant() : QVariant();
-    const bool member = playback::isMember(detail.value(QStringLiteral("user"))) || playback::isMember(storedUser);
-    return member ? pos : 0;
-}
-
 struct TitleStart {
     QVariantMap detail;
     int index = 0;

@@ -74,7 +74,7 @@ DPlayerState::DPlayerState(const QVariantMap &arguments, QObject *parent)
     const QVariantMap episode = currentEpisode();
     m_qualityName = playback::firstQualityName(episode);
     const qint64 preview = Utils::toInt(m_args.value(PlayArgs::previewPos));
-    const qint64 start = preview > 0 ? preview : Utils::getSeekTime(Utils::toInt(episode.value(QStringLiteral("id"))));
+    const qint64 start = preview > 0 ? preview : playback::resumePosition(episode.value(QStringLiteral("id")));
     const QString url = playback::episodeAddress(episode);
     // An index outside the list, an empty list or an episode without an address: no player.
     if (episode.isEmpty() || url.trimmed().isEmpty()) {

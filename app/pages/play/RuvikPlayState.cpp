@@ -255,8 +255,10 @@ void RuvikPlayState::sourceFailed(quint64 generation)
 
 qint64 RuvikPlayState::takeStart(qint64 seconds)
 {
-    // A start in the last seconds would only show the end and move on: from the beginning.
-    const qint64 start = tvplay::usableStart(seconds, durationSeconds());
+    // A start in the last 30 s would only show the end and move on: from the beginning. The
+    // standard margin, not the long-title one of saving: a chosen position minutes before the
+    // end is a real choice.
+    const qint64 start = playback::ResumePolicy::standard().usableStart(seconds, durationSeconds());
     m_pendingStart = 0;
     m_switch->progress().begin(start * 1000);
     return start;
@@ -347,7 +349,7 @@ std::optional<bool> RuvikPlayState::startEpisode(int index)
         return std::nullopt;
     }
     // The episode keeps the quality name; its own list is not consulted.
-    return startSource(url, tvplay::resumePosition(episode.value(QStringLiteral("id")), m_detail), index,
+    return startSource(url, playback::resumePosition(episode.value(QStringLiteral("id")), m_detail), index,
                        m_switch->shownQuality());
 }
 

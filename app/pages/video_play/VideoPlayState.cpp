@@ -558,7 +558,7 @@ void VideoPlayState::chooseEpisode(int index)
     if (episodeSelected(index)) {
         const QVariantMap episode = playback::episodeAt(m_detail, index);
         // The episode's own address; the quality name stays as it was.
-        init(text(episode, "url"), Utils::getSeekTime(Utils::toInt(episode.value(QStringLiteral("id")))), std::nullopt,
+        init(text(episode, "url"), playback::resumePosition(episode.value(QStringLiteral("id"))), std::nullopt,
              index, std::nullopt);
         closeDialogPlays(QStringLiteral("episodes"));
     }
