@@ -23,9 +23,29 @@
 #include <optional>
 #include <vector>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace bench {
+
+// What this process (or its waited-for children) has used so far: CPU time, of it the system's
+// part, and minor page faults (pages the kernel had to zero-fill or map on first touch).
+struct Usage {
+    double cpu = 0;
+    double system = 0;
+    long minorFaults = 0;
+
+    static Usage of(int who = RUSAGE_SELF) {
+        rusage usage{};
+        getrusage(who, &usage);
+        const double user = double(usage.ru_utime.tv_sec) + double(usage.ru_utime.tv_usec) / 1e6;
+        const double system = double(usage.ru_stime.tv_sec) + double(usage.ru_stime.tv_usec) / 1e6;
+        return {user + system, system, usage.ru_minflt};
+    }
+    Usage operator-(const Usage &before) const {
+        return {cpu - before.cpu, system - before.system, minorFaults - before.minorFaults};
+    }
+};
 
 // Resident memory of a process in KiB from /proc (-1 when it cannot be read).
 inline qint64 residentKb(qint64 pid = getpid()) {

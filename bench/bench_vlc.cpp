@@ -9,6 +9,7 @@
 // Both players read the clip over HTTPS from the local test server inside this process, so the
 // server's CPU time is counted on both sides.
 #include "ApiServer.h"
+#include "BenchCommon.h"
 #include "MediaClips.h"
 #include "ServerHelpers.h"
 #include "TestEnv.h"
@@ -50,6 +51,7 @@ double cpuSeconds(int who)
 
 struct OurRun {
     double cpu = 0;
+    bench::Usage usage;
     qint64 firstFrameMs = -1;
     int frames = 0;
     bool completed = false;
@@ -65,6 +67,7 @@ OurRun playOurs(const QString &url, int seconds, bool untilFirstFrame = false)
     QVideoSink sink;
     QElapsedTimer clock;
     const double cpuBefore = cpuSeconds(RUSAGE_SELF);
+    const bench::Usage usageBefore = bench::Usage::of();
     clock.start();
     {
         VlcPlayer player(1);
@@ -85,6 +88,7 @@ OurRun playOurs(const QString &url, int seconds, bool untilFirstFrame = false)
     }
     PluginRegistry::instance().clear();   // waits for the release
     run.cpu = cpuSeconds(RUSAGE_SELF) - cpuBefore;
+    run.usage = bench::Usage::of() - usageBefore;
     return run;
 }
 
@@ -196,6 +200,8 @@ int main(int argc, char *argv[])
     std::printf("CPU, cvlc --vout dummy + server:            %.2f s (cvlc %.2f, server %.2f)\n", cvlcCpu + serverCpu,
                 cvlcCpu, serverCpu);
     std::printf("CPU ratio: %.2f (goal <= 1.5)\n", ours.cpu / std::max(0.001, cvlcCpu + serverCpu));
+    std::printf("player: system time %.2f s, %ld minor page faults (%.1f a frame), %d frames\n", ours.usage.system,
+                ours.usage.minorFaults, double(ours.usage.minorFaults) / std::max(1, ours.frames), ours.frames);
     std::printf("open -> first frame: player %lld ms / %lld ms (second run), cvlc %lld ms\n", ours.firstFrameMs,
                 oursAgain.firstFrameMs, cvlcFirst);
     if (cvlcFirst > 0)

@@ -68,6 +68,7 @@ void registerBinding()
 
 struct PageRun {
     double cpu = 0;
+    bench::Usage usage;
     qint64 firstFrameMs = -1;
     qint64 pageBuiltMs = -1;   // the page and its engine made (the push returned)
     int handed = 0;
@@ -106,6 +107,7 @@ PageRun playPage(const QString &url, int seconds)
                                                                                 {QStringLiteral("url"), url}}}}};
     QElapsedTimer clock;
     const double cpuBefore = cpuSeconds(RUSAGE_SELF);
+    const bench::Usage usageBefore = bench::Usage::of();
     clock.start();
     nav.push(QStringLiteral("/windowsplayer"), QVariantMap{{QStringLiteral("detail"), detail}});
     run.pageBuiltMs = clock.elapsed();
@@ -137,6 +139,7 @@ PageRun playPage(const QString &url, int seconds)
     QObject::connect(state, &WindowsPlayerState::dialogOpened, state, [&] { run.completed = true; });
     (void)QTest::qWaitFor([&] { return run.completed; }, (seconds + 30) * 1000);
     run.cpu = cpuSeconds(RUSAGE_SELF) - cpuBefore;
+    run.usage = bench::Usage::of() - usageBefore;
     run.drawn = drawn;
     run.frameSize = surface->frameSize();
     nav.closeAll();
@@ -146,6 +149,7 @@ PageRun playPage(const QString &url, int seconds)
 
 struct SinkRun {
     double cpu = 0;
+    bench::Usage usage;
     int frames = 0;
 };
 
@@ -156,6 +160,7 @@ SinkRun playIntoSink(const QString &url, int seconds)
     QVideoSink sink;
     bool done = false;
     const double cpuBefore = cpuSeconds(RUSAGE_SELF);
+    const bench::Usage usageBefore = bench::Usage::of();
     {
         VlcPlayer player(1);
         QObject::connect(&sink, &QVideoSink::videoFrameChanged, &sink, [&] { ++run.frames; });
@@ -169,6 +174,7 @@ SinkRun playIntoSink(const QString &url, int seconds)
     }
     PluginRegistry::instance().clear();
     run.cpu = cpuSeconds(RUSAGE_SELF) - cpuBefore;
+    run.usage = bench::Usage::of() - usageBefore;
     return run;
 }
 
@@ -276,6 +282,10 @@ int main(int argc, char *argv[])
                 page.cpu / std::max(0.001, sink.cpu), page.frameSize.width(), page.frameSize.height());
     std::printf("CPU, cvlc --vout dummy + server:            %.2f s (cvlc %.2f, server %.2f)\n", reference, cvlc.cpu,
                 cvlc.serverCpu);
+    std::printf("system time and minor page faults: engine into a sink %.2f s, %ld faults (%.1f a frame); page %.2f s, "
+                "%ld faults (%.1f a frame)\n",
+                sink.usage.system, sink.usage.minorFaults, double(sink.usage.minorFaults) / std::max(1, sink.frames),
+                page.usage.system, page.usage.minorFaults, double(page.usage.minorFaults) / std::max(1, page.handed));
     std::printf("open -> first frame in the page's sink: %lld ms; a running cvlc (rc interface) opening the clip, to "
                 "its first picture: median %lld ms of 3 (cvlc started from nothing: %lld ms)",
                 page.firstFrameMs, peerOpen, cvlc.firstPictureMs);

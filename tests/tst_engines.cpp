@@ -229,10 +229,10 @@ private slots:
         engine->release();
     }
 
-    // A playlist that names its segments, or its key, by http:// addresses, or whose https
-    // segments answer with a redirect to http:// or to a local file: no plain-http request and
-    // no open of the local file (the engine fails as with any broken address); a playlist whose
-    // addresses are all https and answer plays.
+    // A playlist that names its segments, or its key, by http:// addresses, or its segments by
+    // file:// addresses, or whose https segments answer with a redirect to http:// or to a local
+    // file: no plain-http request and no open of the local file (the engine fails as with any
+    // broken address); a playlist whose addresses are all https and answer plays.
     void hlsAddresses_data()
     {
         QTest::addColumn<Backend>("backend");
@@ -245,6 +245,7 @@ private slots:
             QTest::addRow("%s, http key", name) << backend << QStringLiteral("key");
             QTest::addRow("%s, segments redirected to http", name) << backend << QStringLiteral("redirect");
             QTest::addRow("%s, segments redirected to a file", name) << backend << QStringLiteral("file");
+            QTest::addRow("%s, file segments", name) << backend << QStringLiteral("local");
         }
     }
     void hlsAddresses()
@@ -266,12 +267,14 @@ private slots:
                 ScriptedReply redirect;
                 redirect.redirectTo = plainAddress(qPrintable(path)).toUtf8();
                 m_server->script(path, redirect);
-            } else if (plain == QLatin1String("file")) {
+            } else if (plain == QLatin1String("file") || plain == QLatin1String("local")) {
                 const QString copy = planted.filePath(segment);
                 QVERIFY(QFile::copy(local, copy));
-                ScriptedReply redirect;
-                redirect.redirectTo = QUrl::fromLocalFile(copy).toEncoded();
-                m_server->script(path, redirect);
+                if (plain == QLatin1String("file")) {
+                    ScriptedReply redirect;
+                    redirect.redirectTo = QUrl::fromLocalFile(copy).toEncoded();
+                    m_server->script(path, redirect);
+                }
             } else {
                 m_server->serveFile(path, local, "video/mp2t");
             }
@@ -283,7 +286,9 @@ private slots:
                                 "application/octet-stream");
             playlist.replace("\"KEY\"", '"' + plainAddress(qPrintable(folder + QLatin1String("key.bin"))).toUtf8() + '"');
         } else {
-            const QString base = plain == QLatin1String("segments") ? plainAddress(qPrintable(folder)) : secureAddress(qPrintable(folder));
+            const QString base = plain == QLatin1String("segments") ? plainAddress(qPrintable(folder))
+                                 : plain == QLatin1String("local")  ? QUrl::fromLocalFile(planted.path() + QLatin1Char('/')).toString()
+                                                                    : secureAddress(qPrintable(folder));
             for (const QString &segment : hls.segments)
                 playlist.replace('\n' + segment.toUtf8() + '\n', '\n' + (base + segment).toUtf8() + '\n');
         }
@@ -297,13 +302,21 @@ private slots:
         QVideoSink sink;
         engine->setVideoSink(&sink);
         QVERIFY(engine->open(secureAddress(qPrintable(index))));
-        QTRY_VERIFY_WITH_TIMEOUT(!failed.isEmpty() || engine->hasPlayed() || m_port->plainConnections() > 0, 60000);
+        if (plain == QLatin1String("local")) {
+            // An engine may refuse such segments without ending the source (libVLC waits on):
+            // what counts is that no local file is read and nothing plays.
+            QTest::qWaitFor([&] { return !failed.isEmpty() || engine->hasPlayed(); }, 20000);
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(!failed.isEmpty() || engine->hasPlayed() || m_port->plainConnections() > 0, 60000);
+        }
         QVERIFY(!m_server->requestsFor(index).isEmpty());
         if (plain.isEmpty())
             QVERIFY2(failed.isEmpty(), qPrintable(engine->failureReason()));
         QCOMPARE(m_port->plainRequests(), QList<QByteArray>());
         QCOMPARE(m_port->plainConnections(), 0);
         QCOMPARE(watch.touched(), QStringList());
+        if (plain == QLatin1String("local"))
+            QVERIFY(!engine->hasPlayed());
         engine->release();
     }
 

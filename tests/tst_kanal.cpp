@@ -1,7 +1,7 @@
 // The television live-channel page on real libmpv against live HLS streams that ffmpeg makes
 // while the suite runs (SARVEK_FORM_FACTOR=tv opens it for "/kanal"): the engine's live
 // options in order; the skip rule on the manual clock (one broken channel, three with the wrap,
-// a channel that played resets the count, a user's choice during a pending start wins and the
+// a channel that played does not reset the count, a user's choice during a pending start wins and the
 // earlier failure is not counted); the date line at 23:30 UTC; the key and Back tables on the
 // real page; the pictures stay in <build>/e2e-kanal-tv/.
 #include "LivePageFixture.h"
@@ -32,6 +32,14 @@ class TestKanal : public QObject, public LivePageFixture {
     Q_OBJECT
 
     KanalState *openKanal() { return LivePageFixture::openKanal<KanalState>(); }
+    // The page through its route over a base page, in a shown window.
+    KanalState *showKanal(QQuickWindow &window)
+    {
+        if (!showPages(window, QSize(1280, 720)) || !m_nav->pushPage(PageSpec{m_pageUrl, {}})
+            || !m_nav->push(QStringLiteral("/kanal")))
+            return nullptr;
+        return qobject_cast<KanalState *>(m_nav->stateAt(1));
+    }
     bool playing(KanalState *state) const
     {
         return state->player() && state->player()->playback() == PlayerEngine::Playback::Playing && state->hasStarted();
@@ -94,19 +102,24 @@ private slots:
 
         QTest::newRow("one broken channel: the all-channels toast at once")
             << QStringList{"404"} << QStringList{"retry", "wait:1500", "advance:1000"} << QStringList{"all"} << 0 << 0;
-        QTest::newRow("three: fails, plays then ends, fails, wraps to the first, which fails")
-            << QStringList{"404", "ending", "refused"} << QStringList{"retry", "started", "retry", "retry", "retry"}
-            << QStringList{"C0", "C1", "C2", "all"} << 0 << 0;
-        QTest::newRow("a channel that played resets the count")
-            << QStringList{"404", "live", "404"} << QStringList{"retry", "started"} << QStringList{"C0"} << 1 << 0;
+        QTest::newRow("three: fails, plays then ends, fails: all broken on the third")
+            << QStringList{"404", "ending", "refused"} << QStringList{"retry", "started", "retry", "retry"}
+            << QStringList{"C0", "C1", "all"} << 2 << 0;
+        QTest::newRow("the last fails under the limit: the first is tried next")
+            << QStringList{"live", "404"} << QStringList{"started", "select:1", "retry", "started"}
+            << QStringList{"C1"} << 0 << 1;
+        QTest::newRow("a channel that played does not reset the count")
+            << QStringList{"404", "live", "404"} << QStringList{"retry", "started"} << QStringList{"C0"} << 1 << 1;
         QTest::newRow("a choice while a skip is pending wins; the failure is not counted")
             << QStringList{"404", "live"} << QStringList{"pending", "select:1", "advance:1000", "started"}
             << QStringList{} << 1 << 0;
         QTest::newRow("a choice during a start that never comes wins")
             << QStringList{"never", "live"} << QStringList{"select:1", "started", "wait:9500", "advance:1000"}
             << QStringList{} << 1 << 0;
+        QTest::newRow("a channel whose segments are refused is skipped")
+            << QStringList{"localsegments", "live"} << QStringList{"retry", "started"} << QStringList{"C0"} << 1 << 1;
         QTest::newRow("a channel without an address is skipped")
-            << QStringList{"nourls", "live2"} << QStringList{"retry", "started"} << QStringList{"C0"} << 1 << 0;
+            << QStringList{"nourls", "live2"} << QStringList{"retry", "started"} << QStringList{"C0"} << 1 << 1;
     }
     void skipRule()
     {
@@ -205,6 +218,39 @@ private slots:
             QVERIFY(state->hintVisible() || from != QLatin1String("windowed"));
     }
 
+    // Back from a page opened over it, the channel starts again at its live edge rather than
+    // playing on from where it was silenced; a channel whose server never answers shows the
+    // loading state, not the last channel's standing picture, until it is skipped.
+    void returnAndLoading()
+    {
+        m_clock.reset();
+        useChannels({"live", "never", "live2"});
+        QQuickWindow window;
+        const auto pagesFirst = qScopeGuard([&] { closePagesBefore(window); });
+        KanalState *state = showKanal(window);
+        QVERIFY(state);
+        QQuickItem *page = m_nav->currentPage();
+        QTRY_VERIFY_WITH_TIMEOUT(playing(state), 20000);
+        QSignalSpy opened(state->player(), &PlayerEngine::opened);
+        QVERIFY(m_nav->pushPage(PageSpec{m_pageUrl, {}}));
+        QTRY_COMPARE_WITH_TIMEOUT(state->player()->playback(), PlayerEngine::Playback::Paused, 20000);
+        m_nav->back();
+        QTRY_VERIFY_WITH_TIMEOUT(opened.size() == 1 && playing(state), 30000);
+        QCOMPARE(state->currentIndex(), 0);
+        QCOMPARE(state->failCount(), 0);
+
+        QQuickItem *view = findItem(page, QStringLiteral("videoView"));
+        QQuickItem *spinner = findItem(page, QStringLiteral("channelSpinner"));
+        QVERIFY(view && spinner);
+        QTRY_VERIFY_WITH_TIMEOUT(view->property("hasFrame").toBool(), 20000);
+        state->selectChannel(1);
+        QVERIFY(spinner->isVisible());
+        QVERIFY(!view->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(state->currentIndex() == 2 && playing(state), 30000);
+        QTRY_VERIFY(view->isVisible());
+        QVERIFY(!spinner->isVisible());
+    }
+
     // The page as a person sees it, photographed: windowed with the user card, full screen with
     // the key hint, the overlay.
     void screen()
@@ -218,10 +264,7 @@ private slots:
         m_controller->assign(QStringLiteral("userInfo"), QVariantMap{{"id", 1002}, {"nickName", "Demo"}, {"end_time", 12}});
         QQuickWindow window;
         const auto pagesFirst = qScopeGuard([&] { closePagesBefore(window); });
-        QVERIFY(showPages(window, QSize(1280, 720)));
-        QVERIFY(m_nav->pushPage(PageSpec{m_pageUrl, {}}));
-        QVERIFY(m_nav->push(QStringLiteral("/kanal")));
-        auto *state = qobject_cast<KanalState *>(m_nav->stateAt(1));
+        KanalState *state = showKanal(window);
         QVERIFY(state);
         QQuickItem *page = m_nav->currentPage();
         QTRY_VERIFY_WITH_TIMEOUT(playing(state), 20000);

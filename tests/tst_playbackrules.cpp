@@ -6,7 +6,14 @@
 
 #include "Utils/Local.h"
 #include "platform/PreferenceStore.h"
+#include "pages/dplayer/DPlayerState.h"
+#include "pages/play/RuvikPlayState.h"
+#include "pages/short_player/ShortPlayerState.h"
+#include "pages/video_play/VideoPlayState.h"
+#include "pages/windows_player/WindowsPlayerState.h"
+#include "pages/windows_short_player/WindowsShortPlayerState.h"
 #include "platform/TimeService.h"
+#include "playback/EntitlementGate.h"
 #include "playback/EngineGeneration.h"
 #include "playback/EpisodeSwitch.h"
 #include "playback/PlaybackRules.h"
@@ -200,6 +207,32 @@ private slots:
         QTest::newRow("guest") << QString() << 0;
         QTest::newRow("damaged user") << "{id:" << 0;
     }
+    // With the title record: a member by its "user" or by the user stored now reads his
+    // position too (the television players); a non-member by both still starts at 0.
+    void resumeReadingWithRecord_data()
+    {
+        QTest::addColumn<QString>("userinfo");   // stored after start-up
+        QTest::addColumn<QVariantMap>("recordUser");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("record member") << QString() << QVariantMap{{"id", 7}, {"end_time", 3}} << 120;
+        QTest::newRow("stored member since") << R"({"id":7,"end_time":3})" << QVariantMap{} << 120;
+        QTest::newRow("neither") << R"({"id":7,"end_time":0})" << QVariantMap{{"id", 7}, {"end_time", 0}} << 0;
+        QTest::newRow("guest") << QString() << QVariantMap{} << 0;
+    }
+    void resumeReadingWithRecord()
+    {
+        QFETCH(QString, userinfo);
+        QFETCH(QVariantMap, recordUser);
+        QFETCH(int, expected);
+        Utils::resetUserinfoSnapshot();
+        QVERIFY(saveResume(55, 120, 3600));
+        QCOMPARE(resumePosition(55), 0);
+        if (!userinfo.isNull())
+            Utils::local(QStringLiteral("Userinfo"), QStringLiteral("get"), userinfo);
+        const QVariantMap detail{{"id", 1}, {"user", recordUser}};
+        QCOMPARE(resumePosition(55, detail), expected);
+        QCOMPARE(resumePosition(56, detail), 0);
+    }
     void resumeReading()
     {
         QFETCH(QString, userinfo);
@@ -295,6 +328,55 @@ private slots:
         }
         QCOMPARE(seeked, ran);
         delete screen;
+    }
+
+    // What follows the membership page, per player: the long-form players check again (an
+    // entitled viewer goes on, anyone else gets the dialog again); the short-drama players and
+    // the alternative player go on for a member only and otherwise stay stopped.
+    void afterMembership_data()
+    {
+        QTest::addColumn<int>("rule");
+        QTest::addColumn<bool>("entitled");
+        QTest::addColumn<bool>("resume");
+        QTest::addColumn<bool>("clearGate");
+        QTest::addColumn<bool>("dialogAgain");
+        const struct {
+            const char *player;
+            AfterMembership rule;
+        } players[] = {
+            {"ruvikplayer", RuvikPlayState::kAfterMembership},
+            {"videoplay", VideoPlayState::kAfterMembership},
+            {"shortplayer", ShortPlayerState::kAfterMembership},
+            {"dplayer", DPlayerState::kAfterMembership},
+            {"windowsplayer", WindowsPlayerState::kAfterMembership},
+            {"windowsshortplayer", WindowsShortPlayerState::kAfterMembership},
+        };
+        const QHash<QByteArray, AfterMembership> expected{
+            {"ruvikplayer", AfterMembership::CheckAgain},
+            {"videoplay", AfterMembership::CheckAgain},
+            {"shortplayer", AfterMembership::ResumeMember},
+            {"dplayer", AfterMembership::ResumeMember},
+            {"windowsplayer", AfterMembership::CheckAgain},
+            {"windowsshortplayer", AfterMembership::ResumeMember},
+        };
+        for (const auto &p : players) {
+            QCOMPARE(int(p.rule), int(expected.value(p.player)));
+            const bool again = p.rule == AfterMembership::CheckAgain;
+            QTest::addRow("%s, entitled", p.player) << int(p.rule) << true << true << true << false;
+            QTest::addRow("%s, not entitled", p.player) << int(p.rule) << false << false << false << again;
+        }
+    }
+    void afterMembership()
+    {
+        QFETCH(int, rule);
+        QFETCH(bool, entitled);
+        QFETCH(bool, resume);
+        QFETCH(bool, clearGate);
+        QFETCH(bool, dialogAgain);
+        const MembershipOutcome outcome = EntitlementGate::afterMembership(AfterMembership(rule), entitled);
+        QCOMPARE(outcome.resume, resume);
+        QCOMPARE(outcome.clearGate, clearGate);
+        QCOMPARE(outcome.dialogAgain, dialogAgain);
     }
 
     // The quality switch's two steps (1500 ms, then 500 ms) and then next episode inside 2 s:

@@ -201,6 +201,17 @@ class TestRuvikPlay : public QObject, public PageFixture {
         engine()->at(100'000);
         return player;
     }
+    // A title of one free episode (id 900 + id): a 100 s clip the local HTTPS server serves at
+    // path. Empty when the clip could not be made.
+    QVariantMap clipTitle(const QString &path, int id)
+    {
+        const QString clip = testenv::patternClip(QSize(320, 180), 100);
+        if (clip.isEmpty())
+            return {};
+        m_server->serveFile(path, clip, "video/mp4");
+        const QString url = QStringLiteral("https://") + m_server->hostAndPort() + path;
+        return {{"id", id}, {"title", "Clip"}, {"qisim", QVariantList{QVariantMap{{"id", 900 + id}, {"url", url}, {"coin", 0}}}}};
+    }
     void useFakeEngines()
     {
         EngineFactory::setOverride([this](EngineFactory::Backend, int, QObject *parent) -> PlayerEngine * {
@@ -504,6 +515,7 @@ private slots:
         QVERIFY(bodies.last().contains("device=web"));
         QTRY_COMPARE(engine()->state(), resumes ? IjkPlayerState::Started : IjkPlayerState::Paused);
         QCOMPARE(dialogs.count(), resumes ? 0 : 1);
+        QCOMPARE(player->isBlocked(), !resumes);
         QCOMPARE(json(*Utils::local("Userinfo")).value("end_time").toInt(), endTime);
     }
 
@@ -742,6 +754,28 @@ private slots:
         QVERIFY(engine() == nullptr || engine()->calls.contains("release"));
     }
 
+    // The episode comes with the hand-over: the second player's episode and second start here,
+    // whatever the program last stored as the current episode; the hand-over back names the
+    // episode playing.
+    void handedEpisode()
+    {
+        buildRoutes({"/videoplay"});
+        m_controller->setQisimIndex(0);
+        const QVariantMap args{{"detail", title(3)}, {"previewPos", 40}, {"episodeIndex", 2}, {"qualityName", "720P"}};
+        QVERIFY(m_nav->pushPage(PageSpec{m_pageUrl, [args](const QVariantMap &) -> QObject * { return new RuvikPlayState(args); }}));
+        auto *handed = qobject_cast<RuvikPlayState *>(m_nav->stateAt(m_nav->depth() - 1));
+        QCoreApplication::processEvents();
+        QVERIFY(handed && engine());
+        QCOMPARE(engine()->source, QStringLiteral("https://media.test/e3/720P.mp4"));
+        prepare();
+        engine()->at(41'000);
+        QCOMPARE(m_controller->qisimIndex(), 2);
+        handed->setplayer();
+        handed->choosePlayer("2");
+        QTRY_COMPARE(m_nav->currentRouteName(), QStringLiteral("/videoplay"));
+        QCOMPARE(m_nav->currentRoute()->arguments.value("episodeIndex").toInt(), 2);
+    }
+
     // Speed: nothing marked first; after 1.5 the next opening marks it.
     void speedDialog()
     {
@@ -845,6 +879,49 @@ private slots:
         shoot("error");
     }
 
+    // On real libmpv, keys to the real page: OK pauses and shows the panel on play/pause; OK
+    // there resumes, and the panel then hides on its own time as after any other key.
+    void resumeFromThePanelHides_data()
+    {
+        QTest::addColumn<int>("pausedMs");
+        QTest::newRow("resumed at once") << 600;
+        QTest::newRow("resumed after the panel's time") << RuvikPlayState::kPanelHideMs + 1000;
+    }
+    void resumeFromThePanelHides()
+    {
+        QFETCH(int, pausedMs);
+        if (!testenv::haveFfmpeg())
+            QSKIP("ffmpeg is needed to make the clip");
+        const QVariantMap detail = clipTitle(QStringLiteral("/media/resume.mp4"), 2);
+        QVERIFY(!detail.isEmpty());
+        EngineFactory::clearOverride();
+        const auto restore = qScopeGuard([this] { useFakeEngines(); });
+        QQuickWindow window;
+        const auto pagesFirst = qScopeGuard([&] { closePagesBefore(window); });
+        m_nav->definePage(QStringLiteral("/ruvikplayer"), m_nav->pageFor(QStringLiteral("/ruvikplayer")));
+        QVERIFY(showPages(window, QSize(1280, 720)));
+        QVERIFY(m_nav->push(QStringLiteral("/ruvikplayer"), {{"detail", detail}}));
+        auto *player = qobject_cast<RuvikPlayState *>(m_nav->stateAt(m_nav->depth() - 1));
+        QVERIFY(player);
+        QTRY_VERIFY_WITH_TIMEOUT(player->session()->engine(), 20000);
+        PlayerEngine *mpv = player->session()->engine();
+        QTRY_VERIFY_WITH_TIMEOUT(mpv->playback() == PlayerEngine::Playback::Playing && mpv->position() > 500, 60000);
+        auto focusedName = [&] {
+            QQuickItem *item = window.activeFocusItem();
+            return item ? item->objectName() : QString();
+        };
+        QTest::keyClick(&window, Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(mpv->playback(), PlayerEngine::Playback::Paused, 20000);
+        QVERIFY(player->panelVisible());
+        QTRY_COMPARE(focusedName(), QStringLiteral("panelButton_playPause"));
+        advance(pausedMs);
+        QVERIFY(player->panelVisible());
+        QTest::keyClick(&window, Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(mpv->playback(), PlayerEngine::Playback::Playing, 20000);
+        advance(RuvikPlayState::kPanelHideMs + 500);
+        QTRY_VERIFY(!player->panelVisible());
+    }
+
     // One real run on libmpv against the table: a 100 s clip from the local HTTPS server started
     // at 55 s (prepared paused, sought, started) stores {"pos": 60} once it passes 60 s and
     // nothing before; the engine plays on until the screen closes and releases it.
@@ -853,14 +930,10 @@ private slots:
         if (!testenv::haveFfmpeg())
             QSKIP("ffmpeg is needed to make the clip");
         m_clock.reset();
-        const QString clip = testenv::patternClip(QSize(320, 180), 100);
-        QVERIFY(!clip.isEmpty());
-        m_server->serveFile(QStringLiteral("/media/ruvik.mp4"), clip, "video/mp4");
+        const QVariantMap detail = clipTitle(QStringLiteral("/media/ruvik.mp4"), 1);
+        QVERIFY(!detail.isEmpty());
         EngineFactory::clearOverride();
         const auto restore = qScopeGuard([this] { useFakeEngines(); });
-        const QString url = QStringLiteral("https://") + m_server->hostAndPort() + QStringLiteral("/media/ruvik.mp4");
-        const QVariantMap detail{{"id", 1}, {"title", "Clip"},
-                                 {"qisim", QVariantList{QVariantMap{{"id", 901}, {"url", url}, {"coin", 0}}}}};
         RuvikPlayState *player = open(detail, 55);
         QVERIFY(player);
         auto *mpv = qobject_cast<IjkMediaPlayer *>(player->session()->engine());

@@ -442,6 +442,35 @@ private slots:
             QVERIFY(!m_players.at(i) || m_players.at(i)->calls.last() == QStringLiteral("release"));
     }
 
+    // An episode chosen here is the one the heading names, whatever else later writes the
+    // program's current episode (the title page beneath), and the one the main player is handed
+    // with the second it is at; a film's heading has no episode number.
+    void episodeTravels()
+    {
+        Utils::local("bofag", "get", QStringLiteral("2"));
+        m_controller->setQisimIndex(0);
+        VideoPlayState *state = open(title(3));
+        start(10'000);
+        state->chooseEpisode(2);
+        player()->finish(true);
+        player()->status.playing = true;
+        player()->notify(40'000, 3600'000);
+        QCOMPARE(state->heading(), QStringLiteral("Film 3 قىسىم"));
+        m_controller->setQisimIndex(0);
+        QCOMPARE(state->heading(), QStringLiteral("Film 3 قىسىم"));
+        state->setplayer();
+        state->dialogChosen("player", 1);
+        QTRY_COMPARE(m_nav->currentRouteName(), QStringLiteral("/ruvikplayer"));
+        const QVariantMap args = m_nav->currentRoute()->arguments;
+        QCOMPARE(args.value("episodeIndex").toInt(), 2);
+        QCOMPARE(args.value("previewPos").toInt(), 40);
+
+        m_nav->closeAll();
+        VideoPlayState *film = open(title(1));
+        start(0);
+        QCOMPARE(film->heading(), QStringLiteral("Film"));
+    }
+
     // A locked episode (paid, no free time, no membership days) opens "/vip" over the dialog and
     // changes nothing; an empty episode list gives the bad-address dialog and no player.
     void lockedAndEmpty()
@@ -533,7 +562,8 @@ private slots:
 
     // The mends: a tripped, not entitled episode answers every play request with the gate's
     // dialog; a new source re-arms the gate; back from "/vip" playback resumes only for a
-    // member, and the reply's user is stored only with an id above 0.
+    // member, anyone else gets the dialog again (as on the main player), and the reply's user
+    // is stored only with an id above 0.
     void gateMends_data()
     {
         QTest::addColumn<int>("reloadEndTime");
@@ -604,7 +634,7 @@ private slots:
         const QVariantMap stored = QJsonDocument::fromJson(Utils::local("Userinfo").value_or("").toUtf8()).toVariant().toMap();
         QCOMPARE(stored.value("end_time").toInt(), reloadUserId > 0 ? reloadEndTime : 0);
         QCOMPARE(stored.value("id").toInt(), 1001);
-        QCOMPARE(int(opened.size()), dialogsBefore);
+        QCOMPARE(int(opened.size()), dialogsBefore + (resumes ? 0 : 1));
     }
 
     // Arrow keys: ±15 s gathered for 300 ms into one seek, clamped; nothing while the duration

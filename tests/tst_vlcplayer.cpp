@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QSignalSpy>
 #include <QScopeGuard>
+#include <QSet>
 #include <QTest>
 #include <QVideoFrame>
 #include <QVideoSink>
@@ -226,6 +227,68 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!events.positions.isEmpty() && events.lastTime() < 2500, 5000);
         QVERIFY2(qAbs(events.positions.first().first - 1000) < 600, qPrintable(QString::number(events.positions.first().first)));
         QVERIFY(!events.playback.contains(Playback::Error));
+    }
+
+    // A low-resolution HLS title (320x180, 10 fps, 2 s segments), opened as the long-form
+    // player opens it: the view's size told first, the stored position sought a moment after
+    // the open. The picture moves on after the start (frames of changing content keep coming
+    // while the clock runs), and one open fetches the playlist once and no segment twice.
+    void lowResolutionHlsMoves_data()
+    {
+        QTest::addColumn<bool>("software");
+        QTest::addColumn<int>("startSeconds");
+        QTest::newRow("planar, from the start") << false << 0;
+        QTest::newRow("planar, from a stored position") << false << 120;
+        QTest::newRow("RGB, from a stored position") << true << 120;
+    }
+    void lowResolutionHlsMoves()
+    {
+        QFETCH(bool, software);
+        QFETCH(int, startSeconds);
+        const testenv::HlsTitle hls = testenv::hlsPatternTitle(QSize(320, 180), 10, 150, 2);
+        QVERIFY(!hls.folder.isEmpty());
+        const QString folder = QStringLiteral("/media/hls-small-%1-%2/").arg(software).arg(startSeconds);
+        for (const QString &segment : hls.segments)
+            m_server->serveFile(folder + segment, hls.folder + QLatin1Char('/') + segment, "video/mp2t");
+        m_server->serveFile(folder + QStringLiteral("index.m3u8"), hls.folder + QStringLiteral("/index.m3u8"),
+                            "application/vnd.apple.mpegurl");
+        VlcPlayer::setSoftwareRendering(software);
+        VlcPlayer player(20);
+        Recorder events(&player);
+        QVideoSink sink;
+        // Each frame's picture, reduced to a few sampled pixels, and the clock when it came.
+        QList<QPair<qint64, QByteArray>> frames;
+        connect(&sink, &QVideoSink::videoFrameChanged, this, [&](const QVideoFrame &f) {
+            const QImage image = f.toImage();
+            QByteArray sample;
+            for (int y = 0; y < image.height(); y += 6)
+                for (int x = 0; x < image.width(); x += 6)
+                    sample.append(char(qGray(image.pixel(x, y)) / 16));
+            frames.append({player.position(), sample});
+        });
+        player.setVideoSink(&sink);
+        player.setViewSize(QSize(1280, 720));
+        QVERIFY(player.open(address(folder + QStringLiteral("index.m3u8"))));
+        if (startSeconds > 0) {
+            QTest::qWait(800);
+            player.seek(startSeconds * 1000);
+            QTRY_VERIFY_WITH_TIMEOUT(events.lastTime() >= startSeconds * 1000, 30000);
+        }
+        frames.clear();
+        const qint64 from = events.lastTime();
+        // Five seconds of the clip by the engine's clock, however long the machine takes.
+        QTRY_VERIFY_WITH_TIMEOUT(events.lastTime() >= from + 5000, 60000);
+        QSet<QByteArray> pictures;
+        for (const auto &frame : std::as_const(frames))
+            pictures.insert(frame.second);
+        QVERIFY2(pictures.size() >= 20, qPrintable(QStringLiteral("%1 different pictures of %2 frames while the clock ran from %3 to %4 ms")
+                                                       .arg(pictures.size()).arg(frames.size()).arg(from).arg(events.lastTime())));
+        QVERIFY(!events.playback.contains(Playback::Error));
+        // One open, one playlist, and no segment fetched twice.
+        QCOMPARE(m_server->requestsFor(folder + QStringLiteral("index.m3u8")).size(), 1);
+        for (const QString &segment : hls.segments)
+            QVERIFY2(m_server->requestsFor(folder + segment).size() <= 1, qPrintable(segment));
+        player.release();
     }
 
     // Addresses that cannot play end in an Error event, never in a hang or a crash.

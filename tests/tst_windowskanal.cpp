@@ -94,25 +94,25 @@ private slots:
         QTest::newRow("three never start: each tried once, then all broken")
             << QStringList{"never", "never", "never"} << QStringList{"check", "check", "check"}
             << QStringList{"C0", "C1", "all"} << 2 << 0;
-        QTest::newRow("404 skipped to a live channel, whose start resets the count")
-            << QStringList{"404", "live"} << QStringList{"retry", "started"} << QStringList{"C0"} << 1 << 0;
+        QTest::newRow("404 skipped to a live channel, whose start keeps the count")
+            << QStringList{"404", "live"} << QStringList{"retry", "started"} << QStringList{"C0"} << 1 << 1;
         QTest::newRow("no address and a refused connection skipped")
             << QStringList{"nourls", "refused", "live"} << QStringList{"retry", "retry", "started"}
-            << QStringList{"C0", "C1"} << 2 << 0;
+            << QStringList{"C0", "C1"} << 2 << 2;
         QTest::newRow("live with length 0 plays past its start check")
             << QStringList{"live", "never"} << QStringList{"started", "check", "advance:10000"} << QStringList{} << 0 << 0;
         QTest::newRow("a stream that ends after starting is skipped")
-            << QStringList{"ending", "live2"} << QStringList{"started", "retry", "started"} << QStringList{"C0"} << 1 << 0;
+            << QStringList{"ending", "live2"} << QStringList{"started", "retry", "started"} << QStringList{"C0"} << 1 << 1;
         QTest::newRow("a selection resets the count")
             << QStringList{"never", "never", "never", "live"} << QStringList{"check", "select:2", "check", "started"}
-            << QStringList{"C0", "C2"} << 3 << 0;
+            << QStringList{"C0", "C2"} << 3 << 1;
         QTest::newRow("the check of a superseded attempt counts nothing")
             << QStringList{"never", "never", "live"}
             << QStringList{"advance:5000", "select:1", "advance:5000", "advance:5000", "started"}
-            << QStringList{"C1"} << 2 << 0;
+            << QStringList{"C1"} << 2 << 1;
         QTest::newRow("a selection cancels a pending retry; the skip wraps to channel 0")
             << QStringList{"404", "live", "never"} << QStringList{"pending", "select:2", "advance:1000", "check", "retry", "started"}
-            << QStringList{"C2", "C0"} << 1 << 0;
+            << QStringList{"C2", "C0"} << 1 << 2;
         QTest::newRow("an earlier failure's retry does not land on the chosen channel")
             << QStringList{"refused", "never", "live"} << QStringList{"pending", "select:2", "advance:1000", "started", "check"}
             << QStringList{} << 2 << 0;
@@ -335,6 +335,55 @@ private slots:
         QCOMPARE(LoadingService::instance()->message(), live::backAgainToast());
         QTest::keyClick(&window, Qt::Key_Escape);
         QTRY_COMPARE(m_nav->depth(), 1);
+    }
+
+    // The windowed layout has one Back: the page's own; the top bar shows its built-in row,
+    // without a Back of its own. A second back request within 4 s of the first leaves; later,
+    // it asks again.
+    void backTwice_data()
+    {
+        QTest::addColumn<int>("gapMs");
+        QTest::addColumn<bool>("leaves");
+        QTest::newRow("0.5 s") << 500 << true;
+        QTest::newRow("1.7 s") << 1700 << true;
+        QTest::newRow("3.9 s") << 3900 << true;
+        QTest::newRow("4.1 s") << 4100 << false;
+    }
+    void backTwice()
+    {
+        QFETCH(int, gapMs);
+        QFETCH(bool, leaves);
+        useChannels({"live"});
+        QQuickWindow window;
+        const auto pagesFirst = qScopeGuard([&] { closePagesBefore(window); });
+        QVERIFY(showPages(window, QSize(1280, 720)));
+        QVERIFY(m_nav->pushPage(PageSpec{m_pageUrl, {}}));
+        QVERIFY(m_nav->push(QStringLiteral("/kanal")));
+        auto *state = qobject_cast<WindowsKanalState *>(m_nav->stateAt(1));
+        QVERIFY(state);
+        QTRY_COMPARE_WITH_TIMEOUT(state->channels().size(), 1, 5000);
+        QQuickItem *page = m_nav->currentPage();
+        QQuickItem *back = nullptr;
+        QTRY_VERIFY((back = findItem(page, QStringLiteral("backButton"))) && back->isVisible());
+        QTRY_VERIFY(findItem(page, QStringLiteral("clock")));
+        QQuickItem *barBack = findItem(page, QStringLiteral("back"));
+        QVERIFY2(!barBack || !barBack->isVisible(), "the top bar shows a second Back");
+
+        QTest::keyClick(&window, Qt::Key_Escape);
+        QCOMPARE(m_nav->depth(), 2);
+        QCOMPARE(LoadingService::instance()->message(), live::backAgainToast());
+        for (int done = 0; done < gapMs; done += 100) {
+            m_clock->advance(std::min(100, gapMs - done));
+            QCoreApplication::processEvents();
+        }
+        QTest::keyClick(&window, Qt::Key_Escape);
+        if (leaves) {
+            QTRY_COMPARE(m_nav->depth(), 1);
+        } else {
+            QCOMPARE(m_nav->depth(), 2);
+            QVERIFY(state->backPressedOnce());
+            m_nav->closeAll();
+        }
     }
 
     // A double click goes full screen, a single click there opens the overlay after the double

@@ -20,6 +20,7 @@
 #include "platform/NavigatorView.h"
 #include "platform/ScreenScaler.h"
 #include "pages/windows_player/WindowsPlayerState.h"
+#include "platform/FocusHandle.h"
 #include "platform/TimeService.h"
 #include "playback/EngineFactory.h"
 #include "playback/VlcPlayer.h"
@@ -545,8 +546,8 @@ private slots:
         QCOMPARE(engine()->volume, 0.4);
     }
 
-    // A locked episode of a title without free time opens "/vip" instead (nothing opens yet:
-    // the title reloads), and does not change the episode.
+    // A locked episode of a title without free time opens "/vip" instead, does not change the
+    // episode, and reloads nothing when the page closes (the same cell decides again).
     void lockedEpisodeCell()
     {
         QVariantMap detail = title(3, 0, 0, 0);
@@ -559,7 +560,7 @@ private slots:
         start(1000);
         player->chooseEpisode(2);
         QCOMPARE(m_engines.size(), 1);
-        QVERIFY(player->isReloading());
+        QVERIFY(!player->isReloading());
         player->chooseEpisode(1);
         QCOMPARE(m_engines.size(), 2);
     }
@@ -849,6 +850,243 @@ private slots:
         advance(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 100);
         QVERIFY(player->showVolumePopup());
         QVERIFY(player->showControls());
+    }
+
+    // The real page in a window, the player started at 100 s on fake engines; the keys on the
+    // picture. Null when the page did not come up.
+    WindowsPlayerState *showPlayer(QQuickWindow &window, const QVariantMap &detail)
+    {
+        if (!showPages(window, QSize(1280, 720)) || !m_nav->pushPage(PageSpec{m_pageUrl, {}})
+            || !m_nav->push(QStringLiteral("/windowsplayer"), QVariantMap{{"detail", detail}}))
+            return nullptr;
+        auto *player = qobject_cast<WindowsPlayerState *>(m_nav->stateAt(1));
+        if (!player)
+            return nullptr;
+        start(100'000);
+        advance(1000);
+        if (!QTest::qWaitFor([&] { return testenv::focusedName(window) == QLatin1String("screenKeys"); }, 10000))
+            return nullptr;
+        return player;
+    }
+    static QPoint centreOf(QQuickItem *item)
+    {
+        return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    }
+
+    // The quality list and the speed list by keys: the arrows reach the controls right of the
+    // seek slider; OK on the quality button puts the keys on the quality in use, Up and Down move
+    // between the rows, OK chooses at the same second and gives the keys back to the button;
+    // the first Back closes a list (keys back where they were) before any "press again". The
+    // right button's speed list takes the same keys.
+    void choiceListsByKeys_data() { addLanguageRows(); }
+    void choiceListsByKeys()
+    {
+        QFETCH(QString, lang);
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("\\.qml")));
+        useLanguage(lang);
+        QQuickWindow window;
+        const auto pagesFirst = qScopeGuard([&] { closePagesBefore(window); });
+        WindowsPlayerState *player = showPlayer(window, title(3));
+        QVERIFY(player);
+        QQuickItem *page = m_nav->currentPage();
+        const auto press = [&window](Qt::Key key, const QString &focused) {
+            QTest::keyClick(&window, key);
+            QTRY_COMPARE(testenv::focusedName(window), focused);
+        };
+        press(Qt::Key_Up, QStringLiteral("playPauseButton"));
+        press(Qt::Key_Right, QStringLiteral("nextButton"));
+        press(Qt::Key_Right, QStringLiteral("seekSlider"));
+        // Down leaves the slider for the controls right of it.
+        press(Qt::Key_Down, QStringLiteral("volumeButton"));
+        press(Qt::Key_Right, QStringLiteral("fullScreenButton"));
+        press(Qt::Key_Right, QStringLiteral("aspectButton"));
+        press(Qt::Key_Right, QStringLiteral("qualityButton"));
+        QTest::keyClick(&window, Qt::Key_Return);
+        QVERIFY(player->showHdPopup());
+        QTRY_COMPARE(testenv::focusedName(window), QStringLiteral("hdRow0"));
+        QVERIFY(findItem(page, QStringLiteral("hdRow0"))->property("focused").toBool());
+        press(Qt::Key_Down, QStringLiteral("hdRow1"));
+        press(Qt::Key_Down, QStringLiteral("hdRow2"));
+        press(Qt::Key_Down, QStringLiteral("hdRow2"));
+        press(Qt::Key_Up, QStringLiteral("hdRow1"));
+        QVERIFY(player->showHdPopup());
+        press(Qt::Key_Return, QStringLiteral("qualityButton"));
+        QCOMPARE(player->hdButtonText(), QStringLiteral("1080P"));
+        QCOMPARE(engine()->url, QStringLiteral("https://media.test/e1/1080P.mp4"));
+        QCOMPARE(engine()->options, QStringList{":start-time=100"});
+        QVERIFY(!player->showHdPopup());
+        // The new stream has started again by the quality switch's own steps.
+        advance(2000);
+        QVERIFY(player->isStarted());
+        // Opened again: the keys on the quality now in use; Back closes it, keys on the button.
+        QTest::keyClick(&window, Qt::Key_Return);
+        QTRY_COMPARE(testenv::focusedName(window), QStringLiteral("hdRow1"));
+        press(Qt::Key_Escape, QStringLiteral("qualityButton"));
+        QVERIFY(!player->showHdPopup());
+        QVERIFY(!player->backPressedOnce());
+        QCOMPARE(m_nav->depth(), 2);
+
+        // The speed list at the pointer: the keys on the rate in use.
+        QTest::mouseClick(&window, Qt::RightButton, Qt::NoModifier, QPoint(600, 300));
+        QTRY_VERIFY(player->property("speedListOpen").toBool());
+        QTRY_COMPARE(testenv::focusedName(window), QStringLiteral("speed_1"));
+        press(Qt::Key_Down, QStringLiteral("speed_1.5"));
+        press(Qt::Key_Down, QStringLiteral("speed_2"));
+        press(Qt::Key_Up, QStringLiteral("speed_1.5"));
+        QTest::keyClick(&window, Qt::Key_Return);
+        QTRY_COMPARE(player->speed(), 1.5);
+        QVERIFY(!player->property("speedListOpen").toBool());
+        QTRY_COMPARE(testenv::focusedName(window), QStringLiteral("qualityButton"));
+        QTest::mouseClick(&window, Qt::RightButton, Qt::NoModifier, QPoint(600, 300));
+        QTRY_COMPARE(testenv::focusedName(window), QStringLiteral("speed_1.5"));
+        press(Qt::Key_Escape, QStringLiteral("qualityButton"));
+        QVERIFY(!player->property("speedListOpen").toBool());
+        QVERIFY(!player->backPressedOnce());
+        QCOMPARE(player->speed(), 1.5);
+
+        // With nothing open, Back asks for a second one.
+        QTest::keyClick(&window, Qt::Key_Escape);
+        QVERIFY(player->backPressedOnce());
+        QCOMPARE(m_nav->depth(), 2);
+    }
+
+    // Tab and Shift+Tab keep the bars as the arrows do; Space plays and pauses from wherever the
+    // focus stands; at the slider's end Right goes on to the volume control.
+    void barKeys()
+    {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("\\.qml")));
+        QQuickWindow window;
+        const auto pagesFirst = qScopeGuard([&] { closePagesBefore(window); });
+        WindowsPlayerState *player = showPlayer(window, title(3));
+        QVERIFY(player);
+        QTest::keyClick(&window, Qt::Key_Up);
+        QTRY_COMPARE(testenv::focusedName(window), QStringLiteral("playPauseButton"));
+        for (int i = 0; i < 4; ++i) {
+            advance(4000);
+            QTest::keyClick(&window, Qt::Key_Tab, i % 2 ? Qt::ShiftModifier : Qt::NoModifier);
+            QVERIFY2(player->showControls(), qPrintable(QStringLiteral("hidden after Tab %1").arg(i + 1)));
+        }
+        QTest::keyClick(&window, Qt::Key_Tab);
+        QTest::keyClick(&window, Qt::Key_Tab);
+        advance(4000);
+        QVERIFY(player->showControls());
+
+        // Space: paused from a bar control, and played again from it.
+        player->volumeFocus()->requestFocus();
+        QTRY_COMPARE(testenv::focusedName(window), QStringLiteral("volumeButton"));
+        QTest::keyClick(&window, Qt::Key_Space);
+        QCOMPARE(engine()->calls.count("pause"), 1);
+        engine()->emitPlayback(PlayerEngine::Playback::Paused);
+        QTest::keyClick(&window, Qt::Key_Space);
+        QCOMPARE(engine()->calls.count("play"), 1);
+        engine()->emitPlayback(PlayerEngine::Playback::Playing);
+        QCOMPARE(testenv::focusedName(window), QStringLiteral("volumeButton"));
+        // From the picture, the bars hidden: pause and show; again: play.
+        advance(6100);
+        QVERIFY(!player->showControls());
+        QTRY_COMPARE(testenv::focusedName(window), QStringLiteral("screenKeys"));
+        QTest::keyClick(&window, Qt::Key_Space);
+        QCOMPARE(engine()->calls.count("pause"), 2);
+        QVERIFY(player->showControls());
+        engine()->emitPlayback(PlayerEngine::Playback::Paused);
+        QTRY_COMPARE(testenv::focusedName(window), QStringLiteral("playPauseButton"));
+        QTest::keyClick(&window, Qt::Key_Space);
+        QCOMPARE(engine()->calls.count("play"), 2);
+
+        // The slider at the end of the picture: Right goes on to the volume control.
+        engine()->emitPosition(3600'000, 3600'000);
+        QQuickItem *slider = findItem(m_nav->currentPage(), QStringLiteral("seekSlider"));
+        slider->forceActiveFocus();
+        QTRY_COMPARE(testenv::focusedName(window), QStringLiteral("seekSlider"));
+        QTest::keyClick(&window, Qt::Key_Right);
+        QTRY_COMPARE(testenv::focusedName(window), QStringLiteral("volumeButton"));
+    }
+
+    // With the mouse: the pointer's entry opens a popup and a click on its button keeps it (the
+    // next click closes it); a click on a quality row or an episode cell only chooses: the
+    // picture's click beneath neither hides the bars nor pauses. Back closes the information
+    // panel first, the keys on its button; its description wraps inside it.
+    void popupClicks()
+    {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("\\.qml")));
+        QQuickWindow window;
+        const auto pagesFirst = qScopeGuard([&] { closePagesBefore(window); });
+        WindowsPlayerState *player = showPlayer(window, title(3));
+        QVERIFY(player);
+        QQuickItem *page = m_nav->currentPage();
+        const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+        player->showControlBar();
+        QTest::qWait(400);
+
+        QQuickItem *quality = findItem(page, QStringLiteral("qualityButton"));
+        QTest::mouseMove(&window, centreOf(quality));
+        QTRY_VERIFY(player->showHdPopup());
+        QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, centreOf(quality));
+        advance(interval + 100);
+        QVERIFY(player->showHdPopup());
+        QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, centreOf(quality));
+        QVERIFY(!player->showHdPopup());
+        advance(interval + 100);
+        QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, centreOf(quality));
+        QVERIFY(player->showHdPopup());
+        QQuickItem *row = nullptr;
+        QTRY_VERIFY((row = findItem(page, QStringLiteral("hdRow2"))) && row->isVisible());
+        QTest::mouseMove(&window, centreOf(row));
+        QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, centreOf(row));
+        QCOMPARE(player->hdButtonText(), QStringLiteral("360P"));
+        advance(interval + 100);
+        QVERIFY(player->showControls());
+        QVERIFY(!engine()->calls.contains("pause"));
+        QVERIFY(!player->isFullScreen());
+
+        QQuickItem *episodes = findItem(page, QStringLiteral("episodeButton"));
+        QTest::mouseMove(&window, centreOf(episodes));
+        QTRY_VERIFY(player->showEpisodePopup());
+        QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, centreOf(episodes));
+        QVERIFY(player->showEpisodePopup());
+        QQuickItem *cell = nullptr;
+        QTRY_VERIFY((cell = findItem(page, QStringLiteral("episodeCell2"))) && cell->isVisible());
+        QTest::qWait(400);
+        QTest::mouseMove(&window, centreOf(cell));
+        QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, centreOf(cell));
+        QCOMPARE(m_engines.size(), 2);
+        advance(interval + 100);
+        QVERIFY(player->showControls());
+        QVERIFY(!player->isFullScreen());
+
+    }
+
+    // One episode: Back closes the information panel first, the keys on its button; its
+    // description wraps inside it.
+    void infoPanel()
+    {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("\\.qml")));
+        QVariantMap single = title(1);
+        single["notes"] = QString(QStringLiteral("ئۇزۇن چۈشەندۈرۈش ")).repeated(120);
+        QQuickWindow other;
+        const auto otherFirst = qScopeGuard([&] { closePagesBefore(other); });
+        WindowsPlayerState *player = showPlayer(other, single);
+        QVERIFY(player);
+        QQuickItem *page = m_nav->currentPage();
+        QTest::keyClick(&other, Qt::Key_Up);
+        QTRY_COMPARE(testenv::focusedName(other), QStringLiteral("playPauseButton"));
+        QTest::keyClick(&other, Qt::Key_Left);
+        QTRY_COMPARE(testenv::focusedName(other), QStringLiteral("infoButton"));
+        QTest::keyClick(&other, Qt::Key_Return);
+        QVERIFY(player->showMovieInfoPopup());
+        QTest::qWait(400);
+        QQuickItem *panel = findItem(page, QStringLiteral("infoPopup"));
+        QQuickItem *notes = findItem(page, QStringLiteral("infoNotes"));
+        QVERIFY(panel && notes);
+        const QRectF inPanel = notes->mapRectToItem(panel, QRectF(0, 0, notes->width(), notes->height()));
+        QVERIFY2(inPanel.left() >= 0 && inPanel.right() <= panel->width() + 0.5,
+                 qPrintable(QStringLiteral("%1..%2 in %3").arg(inPanel.left()).arg(inPanel.right()).arg(panel->width())));
+        QVERIFY(notes->property("lineCount").toInt() > 3);
+        QTest::keyClick(&other, Qt::Key_Escape);
+        QVERIFY(!player->showMovieInfoPopup());
+        QVERIFY(!player->backPressedOnce());
+        QTRY_COMPARE(testenv::focusedName(other), QStringLiteral("infoButton"));
+        QCOMPARE(m_nav->depth(), 2);
     }
 
     // An episode of 10 000 qualities, as the server sends it: the player opens, the quality

@@ -16,6 +16,7 @@
 #include "Utils/Local.h"
 #include "Utils/Request.h"
 #include "pages/windows_short_player/WindowsShortPlayerState.h"
+#include "platform/FocusHandle.h"
 #include "platform/TimeService.h"
 #include "playback/EngineFactory.h"
 #include "playback/VlcPlayer.h"
@@ -709,6 +710,47 @@ private slots:
     // episode's cell is current and the paid ones locked, the counter reads "1 / 5"; Down brings
     // the second episode, which is paid: the sign-in dialog stands over the screen. The pictures
     // stay in <build>/e2e-shortplayer-page/ (SARVEK_PLAYER_SHOTS names another folder).
+    // The playback buttons on the real page: previous at the left, play/pause in the middle and
+    // next at the right in both languages, as their icons point; Left and Right move the focus
+    // the way the buttons stand.
+    void playbackButtons_data() { addLanguageRows(); }
+    void playbackButtons()
+    {
+        QFETCH(QString, lang);
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("\\.qml")));
+        useLanguage(lang);
+        m_controller->setQisimIndex(1);
+        QQuickWindow window;
+        const auto pagesFirst = qScopeGuard([&] { closePagesBefore(window); });
+        QVERIFY(showPages(window, QSize(1280, 720)));
+        QVERIFY(m_nav->pushPage(PageSpec{m_pageUrl, {}}));
+        QVERIFY(m_nav->push(QStringLiteral("/windowsshortplayer"), QVariantMap{{"detail", title(6)}}));
+        auto *player = qobject_cast<WindowsShortPlayerState *>(m_nav->stateAt(1));
+        QVERIFY(player);
+        QTRY_VERIFY(engine());
+        start(5000);
+        QQuickItem *page = m_nav->currentPage();
+        player->playPauseFocus()->requestFocus();
+        QTRY_COMPARE(testenv::focusedName(window), QStringLiteral("playPauseButton"));
+        QTRY_VERIFY(player->showControls());
+        QList<qreal> xs;
+        for (const QString &name : {QStringLiteral("prevButton"), QStringLiteral("playPauseButton"), QStringLiteral("nextButton")}) {
+            QQuickItem *button = findItem(page, name);
+            QVERIFY2(button && button->isVisible(), qPrintable(name));
+            xs << button->mapToScene(QPointF(button->width() / 2, 0)).x();
+        }
+        QVERIFY2(xs[0] < xs[1] && xs[1] < xs[2], qPrintable(QStringLiteral("%1 %2 %3").arg(xs[0]).arg(xs[1]).arg(xs[2])));
+        QTest::keyClick(&window, Qt::Key_Left);
+        QTRY_COMPARE(testenv::focusedName(window), QStringLiteral("prevButton"));
+        QTest::keyClick(&window, Qt::Key_Right);
+        QTRY_COMPARE(testenv::focusedName(window), QStringLiteral("playPauseButton"));
+        QTest::keyClick(&window, Qt::Key_Right);
+        QTRY_COMPARE(testenv::focusedName(window), QStringLiteral("nextButton"));
+        QTest::keyClick(&window, Qt::Key_Left);
+        QTRY_COMPARE(testenv::focusedName(window), QStringLiteral("playPauseButton"));
+        QCOMPARE(player->currentIndex(), 1);
+    }
+
     void screen_data() { addLanguageRows(); }
     void screen()
     {

@@ -4,6 +4,7 @@
 #include "Utils/Local.h"
 #include "Utils/Records.h"
 #include "Utils/Request.h"
+#include "playback/PlaybackRules.h"
 #include "platform/Navigator.h"
 #include "platform/PageState.h"
 
@@ -120,6 +121,34 @@ void EntitlementGate::openVipPage(std::function<void()> onClosed)
     }
     // Nothing opened: as if the page had closed at once.
     onClosed();
+}
+
+MembershipOutcome EntitlementGate::afterMembership(AfterMembership rule, bool entitled)
+{
+    switch (rule) {
+    case AfterMembership::ResumeMember:
+        return {entitled, entitled, false};
+    case AfterMembership::CheckAgain:
+        return {entitled, entitled, !entitled};
+    }
+    return {};
+}
+
+void EntitlementGate::openVipThenReload(const QVariant &id, AfterMembership rule, MembershipSteps steps)
+{
+    openVipPage([this, id, rule, steps] {
+        reloadTitle(id, [this, rule, steps](const QVariantMap &record) {
+            if (steps.takeRecord)
+                steps.takeRecord(record);
+            const bool entitled = steps.entitled ? steps.entitled(record)
+                                                 : playback::isMember(record.value(QStringLiteral("user")));
+            const MembershipOutcome outcome = afterMembership(rule, entitled);
+            if (outcome.resume && steps.resume)
+                steps.resume(outcome.clearGate);
+            if (outcome.dialogAgain)
+                showVipDialog();
+        });
+    });
 }
 
 void EntitlementGate::leave()

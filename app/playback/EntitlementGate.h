@@ -19,6 +19,25 @@
 class DialogHandle;
 class PageState;
 
+// What a player does once the membership page has closed and the title is reloaded. The steps
+// are the same for every player; which of these follows is the player's own rule.
+enum class AfterMembership {
+    // Go on (gate cleared) only when the fresh record names a member; anyone else stays
+    // stopped and no dialog reopens by itself.
+    ResumeMember,
+    // The player's own check after sign-in: an entitled viewer goes on (gate cleared), anyone
+    // else gets the membership dialog again.
+    CheckAgain,
+};
+
+// The outcome of that rule for a viewer the player's check finds entitled or not.
+struct MembershipOutcome {
+    bool resume = false;
+    bool clearGate = false;
+    bool dialogAgain = false;
+    bool operator==(const MembershipOutcome &) const = default;
+};
+
 class EntitlementGate : public QObject {
     Q_OBJECT
 public:
@@ -54,6 +73,17 @@ public:
     // "/vip" over the host; onClosed once it closes (at once when nothing opened), only while
     // the host is open.
     void openVipPage(std::function<void()> onClosed);
+    // What follows the membership page for a player of the rule, on values.
+    static MembershipOutcome afterMembership(AfterMembership rule, bool entitled);
+    // What a player hands the membership step: how it takes the reloaded record, whether that
+    // record entitles the viewer (a member by its "user" when not given), and how it goes on.
+    struct MembershipSteps {
+        std::function<void(const QVariantMap &record)> takeRecord;
+        std::function<bool(const QVariantMap &record)> entitled;
+        std::function<void(bool clearGate)> resume;
+    };
+    // "/vip", then (while the host is open) the title reload, then the rule's outcome.
+    void openVipThenReload(const QVariant &id, AfterMembership rule, MembershipSteps steps);
     // Back to the previous screen, after the dialog that asked has gone.
     void leave();
 

@@ -1,6 +1,8 @@
 #include "playback/GstLibrary.h"
 
+#include <QByteArray>
 #include <QDebug>
+#include <QList>
 
 #include <dlfcn.h>
 
@@ -49,14 +51,15 @@ const GstLibrary *load()
     return complete ? &library : nullptr;
 }
 
-// The source that takes every http:// address. GStreamer picks the source for an address by
-// its scheme and rank, and tries the next one when a source declines the address; so this
-// one takes it and fails when asked to start, which its user reports as a broken address.
-struct PlainHttpRefuser {
+// The source that takes every address but an https one. GStreamer picks the source for an
+// address by its scheme and rank, and tries the next one when a source declines the address;
+// so this one takes it and fails when asked to start, which its user reports as a broken
+// address.
+struct AddressRefuser {
     GstElement element;
     gchar *uri;
 };
-struct PlainHttpRefuserClass {
+struct AddressRefuserClass {
     GstElementClass parent;
 };
 
@@ -67,9 +70,9 @@ GstStateChangeReturn refuserChangeState(GstElement *element, GstStateChange tran
 {
     if (transition == GST_STATE_CHANGE_READY_TO_PAUSED) {
         const GstLibrary *gst = GstLibrary::instance();
-        const gchar *uri = reinterpret_cast<PlainHttpRefuser *>(element)->uri;
+        const gchar *uri = reinterpret_cast<AddressRefuser *>(element)->uri;
         gst->gst_element_message_full(element, GST_MESSAGE_ERROR, gst->gst_resource_error_quark(),
-                                      GST_RESOURCE_ERROR_OPEN_READ, gst->g_strdup("plain-http address refused"),
+                                      GST_RESOURCE_ERROR_OPEN_READ, gst->g_strdup("only https addresses are read"),
                                       gst->g_strdup(uri ? uri : ""), __FILE__, __func__, __LINE__);
         return GST_STATE_CHANGE_FAILURE;
     }
@@ -78,7 +81,7 @@ GstStateChangeReturn refuserChangeState(GstElement *element, GstStateChange tran
 
 void refuserFinalize(GObject *object)
 {
-    GstLibrary::instance()->g_free(reinterpret_cast<PlainHttpRefuser *>(object)->uri);
+    GstLibrary::instance()->g_free(reinterpret_cast<AddressRefuser *>(object)->uri);
     reinterpret_cast<GObjectClass *>(refuserParent)->finalize(object);
 }
 
@@ -89,8 +92,8 @@ void refuserClassInit(gpointer klass, gpointer)
     reinterpret_cast<GObjectClass *>(klass)->finalize = refuserFinalize;
     auto *elementClass = static_cast<GstElementClass *>(klass);
     elementClass->change_state = refuserChangeState;
-    gst->gst_element_class_set_static_metadata(elementClass, "Plain-http refuser", "Source/Network",
-                                               "Takes every http:// address and fails", "Sarvek TV");
+    gst->gst_element_class_set_static_metadata(elementClass, "Address refuser", "Source/Network",
+                                               "Takes every address but an https one and fails", "Sarvek TV");
     gst->gst_element_class_add_static_pad_template(elementClass, &refuserSource);
 }
 
@@ -102,21 +105,47 @@ void refuserInit(GTypeInstance *instance, gpointer)
 
 GstURIType refuserUriType(GType) { return GST_URI_SRC; }
 
-const gchar *const *refuserProtocols(GType)
+// Every scheme but https: those the installed sources take, and the common ones besides, in
+// case a source for them is registered later. Made once, before the type is registered.
+QList<QByteArray> refusedSchemes;
+QList<const gchar *> refusedSchemeList;
+
+void collectRefusedSchemes(const GstLibrary &gst)
 {
-    static const gchar *const protocols[] = {"http", nullptr};
-    return protocols;
+    QList<QByteArray> schemes{"http", "file", "data", "ftp", "sftp", "smb", "rtsp", "rtsps", "rtsp-sdp", "rtmp",
+                              "rtmps", "rtp", "srt", "udp", "tcp", "mms", "mmsh", "dvb", "dvd", "cdda", "vcd",
+                              "appsrc", "fd", "pipe"};
+    GList *factories = gst.gst_element_factory_list_get_elements(GST_ELEMENT_FACTORY_TYPE_SRC, GST_RANK_NONE);
+    for (GList *it = factories; it; it = it->next) {
+        auto *factory = static_cast<GstElementFactory *>(it->data);
+        if (gst.gst_element_factory_get_uri_type(factory) != GST_URI_SRC)
+            continue;
+        const gchar *const *protocols = gst.gst_element_factory_get_uri_protocols(factory);
+        for (; protocols && *protocols; ++protocols) {
+            const QByteArray scheme = QByteArray(*protocols).toLower();
+            if (!schemes.contains(scheme))
+                schemes.append(scheme);
+        }
+    }
+    gst.gst_plugin_feature_list_free(factories);
+    schemes.removeAll(QByteArrayLiteral("https"));
+    refusedSchemes = schemes;
+    for (const QByteArray &scheme : std::as_const(refusedSchemes))
+        refusedSchemeList.append(scheme.constData());
+    refusedSchemeList.append(nullptr);
 }
+
+const gchar *const *refuserProtocols(GType) { return refusedSchemeList.constData(); }
 
 gchar *refuserGetUri(GstURIHandler *handler)
 {
-    return GstLibrary::instance()->g_strdup(reinterpret_cast<PlainHttpRefuser *>(handler)->uri);
+    return GstLibrary::instance()->g_strdup(reinterpret_cast<AddressRefuser *>(handler)->uri);
 }
 
 gboolean refuserSetUri(GstURIHandler *handler, const gchar *uri, GError **)
 {
     const GstLibrary *gst = GstLibrary::instance();
-    auto *self = reinterpret_cast<PlainHttpRefuser *>(handler);
+    auto *self = reinterpret_cast<AddressRefuser *>(handler);
     gst->g_free(self->uri);
     self->uri = gst->g_strdup(uri);
     return TRUE;
@@ -133,19 +162,20 @@ void refuserUriInit(gpointer iface, gpointer)
 
 }  // namespace
 
-void GstLibrary::refusePlainHttp() const
+void GstLibrary::refuseAllButHttps() const
 {
     static const bool registered = [this] {
-        const GType type = g_type_register_static_simple(gst_element_get_type(), "SarvekPlainHttpRefuser",
-                                                         sizeof(PlainHttpRefuserClass), refuserClassInit,
-                                                         sizeof(PlainHttpRefuser), refuserInit, GTypeFlags(0));
+        collectRefusedSchemes(*this);
+        const GType type = g_type_register_static_simple(gst_element_get_type(), "SarvekAddressRefuser",
+                                                         sizeof(AddressRefuserClass), refuserClassInit,
+                                                         sizeof(AddressRefuser), refuserInit, GTypeFlags(0));
         const GInterfaceInfo uri{refuserUriInit, nullptr, nullptr};
         g_type_add_interface_static(type, gst_uri_handler_get_type(), &uri);
-        // Above every http source GStreamer has (souphttpsrc is primary).
-        return gst_element_register(nullptr, "sarvekplainhttprefuser", GST_RANK_PRIMARY + 100, type) != FALSE;
+        // Above every source GStreamer has (souphttpsrc and filesrc are primary).
+        return gst_element_register(nullptr, "sarvekaddressrefuser", GST_RANK_PRIMARY + 100, type) != FALSE;
     }();
     if (!registered)
-        qWarning().noquote() << "GStreamer could not be kept from plain http";
+        qWarning().noquote() << "GStreamer could not be kept to https addresses";
 }
 
 const GstLibrary *GstLibrary::instance()

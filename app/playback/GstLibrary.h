@@ -14,7 +14,9 @@
     X(gst_is_initialized) X(gst_init) X(gst_bin_get_type) X(gst_element_get_type)                  \
     X(gst_uri_handler_get_type) X(gst_element_register) X(gst_element_class_set_static_metadata)  \
     X(gst_element_class_add_static_pad_template) X(gst_pad_new_from_static_template)               \
-    X(gst_element_add_pad) X(gst_element_message_full) X(gst_resource_error_quark)
+    X(gst_element_add_pad) X(gst_element_message_full) X(gst_resource_error_quark)                  \
+    X(gst_element_factory_list_get_elements) X(gst_element_factory_get_uri_type)                  \
+    X(gst_element_factory_get_uri_protocols) X(gst_plugin_feature_list_free)
 #define SARVEK_GOBJECT_FUNCTIONS(X)                                                                \
     X(g_object_class_find_property) X(g_object_set) X(g_object_unref) X(g_value_get_object)        \
     X(g_type_class_ref) X(g_signal_lookup) X(g_signal_add_emission_hook) X(g_error_free)           \
@@ -32,9 +34,10 @@ struct GstLibrary {
     // Loaded on the first call; null when a library or a function is missing. Never unloaded.
     static const GstLibrary *instance();
 
-    // From now on GStreamer makes no plain-http request in this process: every http:// address
-    // (an HLS playlist's segments and keys, which its demuxers fetch on their own) goes to a
-    // source that fails as a broken address does. https sources are not touched. Needs
-    // GStreamer initialised; once per process.
-    void refusePlainHttp() const;
+    // From now on GStreamer reads no address but an https one in this process: every other
+    // scheme any installed source takes (http, file, data, ftp, rtsp ...), as an HLS playlist's
+    // segments and keys name them and its demuxers fetch them on their own, goes to a source
+    // that fails as a broken address does. https sources are not touched. Needs GStreamer
+    // initialised; once per process.
+    void refuseAllButHttps() const;
 };

@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -1123,6 +1124,16 @@ void IjkMediaPlayer::handleEvent(const mpv_event &event)
             m_lastLogError = QString::fromUtf8(msg->text).trimmed();
         if (m_logLevel < LogSilent)
             qCWarning(lcIjk).noquote() << msg->prefix << QString::fromUtf8(msg->text).trimmed();
+        // A playlist that names a segment or key by an address FFmpeg may not open (anything
+        // but https) is broken: on a live stream mpv would read the playlist again and again
+        // for ever and never end the source.
+        if (msg->log_level <= MPV_LOG_LEVEL_ERROR && (m_awaitingLoad || m_fileLoaded)
+            && msg->text && std::strstr(msg->text, "not on whitelist") && !isReleased()) {
+            const QString line = QString::fromUtf8(msg->text).trimmed();
+            m_awaitingLoad = false;
+            unload();
+            fail(tr("the stream names an address that is not https") + QStringLiteral(": ") + line);
+        }
         break;
     }
     case MPV_EVENT_COMMAND_REPLY: {

@@ -94,7 +94,6 @@ bool SkipRule::started(quint64 generation)
     if (!isCurrent(generation) || m_started)
         return false;
     m_started = true;
-    m_failCount = 0;
     return true;
 }
 

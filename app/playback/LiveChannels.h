@@ -67,7 +67,9 @@ public:
     quint64 begin(int index);
     // The user chose index: the count starts again. False (nothing changes) outside the list.
     bool select(int index);
-    // The attempt started: the count goes back to 0. False for a superseded attempt.
+    // The attempt started. The count stays: every automatic skip since the user last chose a
+    // channel (or since the last all-broken stop) counts, so channels that each play a while
+    // and then break still end in the all-broken stop. False for a superseded attempt.
     bool started(quint64 generation);
     // The attempt failed (never started in time, failed to open, broke or ended).
     Outcome fail(quint64 generation);

@@ -86,7 +86,7 @@ void installElementHook(const GstLibrary *gst)
         return;
     if (!gst->gst_is_initialized())
         gst->gst_init(nullptr, nullptr);
-    gst->refusePlainHttp();
+    gst->refuseAllButHttps();
     const GType binType = gst->gst_bin_get_type();
     gst->g_type_class_ref(binType);
     const guint signal = gst->g_signal_lookup("element-added", binType);

@@ -6,6 +6,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <limits>
+
 namespace playback {
 
 namespace {
@@ -111,7 +113,22 @@ bool saveResume(const QVariant &episodeId, qint64 seconds, qint64 durationSecond
     return true;
 }
 
-int resumePosition(const QVariant &episodeId) { return Utils::getSeekTime(Utils::toInt(episodeId)); }
+int resumePosition(const QVariant &episodeId, const QVariantMap &detail)
+{
+    const qint64 id = Utils::toInt(episodeId);
+    const int forStartUpMember = Utils::getSeekTime(id);
+    if (forStartUpMember > 0 || detail.isEmpty())
+        return forStartUpMember;
+    const auto record = Utils::local(resumeKey(episodeId));
+    if (!record)
+        return 0;
+    const qint64 pos = Utils::toInt(QJsonDocument::fromJson(record->toUtf8()).toVariant().toMap().value(QStringLiteral("pos")));
+    if (pos <= 0 || pos > std::numeric_limits<int>::max())
+        return 0;
+    const auto stored = Utils::local(QStringLiteral("Userinfo"));
+    const QVariant storedUser = stored ? QJsonDocument::fromJson(stored->toUtf8()).toVariant() : QVariant();
+    return isMember(detail.value(QStringLiteral("user"))) || isMember(storedUser) ? int(pos) : 0;
+}
 
 int freeTimeLeft(bool paid, bool member, int minutes, qint64 seconds)
 {

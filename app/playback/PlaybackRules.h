@@ -61,7 +61,8 @@ struct ResumePolicy {
         return longTitleSeconds > 0 && durationSeconds > longTitleSeconds ? longTitleMargin : margin;
     }
     bool shouldSave(qint64 seconds, qint64 durationSeconds) const;
-    // A stored position is used only inside the margins: elsewhere the media starts from 0.
+    // A start position is used only clear of the tail margin: a start there would show only
+    // the end and move on at once, so the media starts from 0. An unknown length keeps it.
     qint64 usableStart(qint64 seconds, qint64 durationSeconds) const;
 };
 
@@ -72,8 +73,10 @@ bool shouldSaveResume(qint64 seconds, qint64 durationSeconds);
 // Writes encodeResume(s) under the episode's key when the policy allows; true when written.
 bool saveResume(const QVariant &episodeId, qint64 seconds, qint64 durationSeconds,
                 const ResumePolicy &policy = ResumePolicy::standard());
-// Where a player starts the episode: the stored position for a member, else 0.
-int resumePosition(const QVariant &episodeId);
+// Where a player starts the episode: the stored position for a member, else 0. Membership is
+// that of the user stored at start-up; with the title record, also that of its "user" or of the
+// user stored now, so a viewer who became a member since start-up has positions of his own.
+int resumePosition(const QVariant &episodeId, const QVariantMap &detail = {});
 
 // --- Free time -------------------------------------------------------------------------------
 

@@ -51,14 +51,18 @@ void QualityList::rebuild()
     const bool paid = playback::isPaidEpisode(m_episode);
     QVariantList rows;
     rows.reserve(list.size());
+    m_currentRow = -1;
     for (qsizetype i = 0; i < list.size(); ++i) {
         const QVariantMap entry = list.at(i).toMap();
         const QString name = text(entry, "name");
+        const bool current = name == m_currentName || (i == 0 && m_currentName.isEmpty());
+        if (current && m_currentRow < 0)
+            m_currentRow = int(i);
         rows.append(QVariantMap{
             {QStringLiteral("name"), name},
             {QStringLiteral("subtitle"), text(entry, "HDRtitle")},
             {QStringLiteral("vip"), paid && i > 0},
-            {QStringLiteral("current"), name == m_currentName || (i == 0 && m_currentName.isEmpty())},
+            {QStringLiteral("current"), current},
         });
     }
     m_model->setRecords(rows);

@@ -20,6 +20,8 @@ public:
     const QVariantList &rows() const;
     // The quality in use; empty: the first.
     QString currentName() const { return m_currentName; }
+    // The first row marked current; -1 when none is.
+    int currentRow() const { return m_currentRow; }
 
     // The episode whose qualities are listed; the quality in use stays by name.
     void setEpisode(const QVariantMap &episode);
@@ -38,5 +40,6 @@ private:
 
     QVariantMap m_episode;
     QString m_currentName;
+    int m_currentRow = -1;
     RecordListModel *m_model;
 };

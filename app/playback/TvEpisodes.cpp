@@ -21,12 +21,6 @@ void commitIndex(int index)
         controller->setQisimIndex(index);
 }
 
-int storedIndex(int fallback)
-{
-    Controller *controller = Utils::Commoncontroller();
-    return controller ? controller->qisimIndex() : fallback;
-}
-
 QString episodeHeading(const QVariantMap &detail, int index)
 {
     return Utils::toText(detail.value(QStringLiteral("title"))) + QLatin1Char(' ') + QString::number(index + 1)

@@ -9,8 +9,6 @@ namespace tvplay {
 
 // A started episode becomes the current one where the rest of the program reads it.
 void commitIndex(int index);
-// The current episode as the rest of the program reads it; fallback when nothing keeps one.
-int storedIndex(int fallback);
 // "title n قىسىم" for the episode at index.
 QString episodeHeading(const QVariantMap &detail, int index);
 // The main player's episode dialog header: "toluk_qisim" ("0" when the record has none) and

@@ -7,9 +7,10 @@
 
 namespace tvplay {
 
-QVariantMap handOverArgs(const QVariantMap &detail, qint64 startSeconds, const QString &qualityName)
+QVariantMap handOverArgs(const QVariantMap &detail, int episodeIndex, qint64 startSeconds, const QString &qualityName)
 {
     QVariantMap args = PlayArgs::make(detail, startSeconds);
+    args.insert(kEpisodeArg, episodeIndex);
     args.insert(kQualityArg, qualityName);
     return args;
 }

@@ -15,8 +15,9 @@ namespace tvplay {
 inline const QString kMainPlayerRoute = QStringLiteral("/ruvikplayer");
 inline const QString kSecondPlayerRoute = QStringLiteral("/videoplay");
 
-// The other player's arguments: the title, where it starts (whole seconds) and the quality.
-QVariantMap handOverArgs(const QVariantMap &detail, qint64 startSeconds, const QString &qualityName);
+// The other player's arguments: the title, the episode playing, where it starts (whole
+// seconds) and the quality.
+QVariantMap handOverArgs(const QVariantMap &detail, int episodeIndex, qint64 startSeconds, const QString &qualityName);
 // Closes the dialogs that lie over host's page while it is open.
 void closeDialogsOver(PageState *host);
 

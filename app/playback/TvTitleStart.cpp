@@ -11,7 +11,8 @@ TitleStart titleStart(const QVariantMap &arguments)
     start.detail = arguments.value(PlayArgs::detail).toMap();
     Controller *controller = Utils::Commoncontroller();
     const int stored = controller ? controller->qisimIndex() : 0;
-    start.index = playback::clampEpisodeIndex(start.detail, stored);
+    const QVariant handedEpisode = arguments.value(kEpisodeArg);
+    start.index = playback::clampEpisodeIndex(start.detail, handedEpisode.isValid() ? int(Utils::toInt(handedEpisode)) : stored);
     if (controller && start.index != stored)
         controller->setQisimIndex(start.index);
     const QVariantMap episode = playback::episodeAt(start.detail, start.index);
@@ -19,7 +20,7 @@ TitleStart titleStart(const QVariantMap &arguments)
     start.handedQuality = handed.url.isEmpty() ? QString() : handed.name;
     start.address = handed.url.isEmpty() ? playback::episodeAddress(episode) : handed.url;
     const qint64 preview = Utils::toInt(arguments.value(PlayArgs::previewPos));
-    start.startSeconds = preview > 0 ? preview : resumePosition(episode.value(QStringLiteral("id")), start.detail);
+    start.startSeconds = preview > 0 ? preview : playback::resumePosition(episode.value(QStringLiteral("id")), start.detail);
     return start;
 }
 

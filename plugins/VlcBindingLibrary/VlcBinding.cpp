@@ -41,6 +41,7 @@ struct VlcBinding::Player : std::enable_shared_from_this<VlcBinding::Player> {
     std::atomic<qint64> timeMs{0};
     std::atomic<qint64> lengthMs{0};
     bool live = false;                       // worker: the media playing is a live source
+    bool adaptive = false;                   // worker: the media is an HLS (or DASH) playlist
     int viewGeneration = 0;                  // UI thread
 };
 
@@ -109,8 +110,10 @@ void remakeVideoOutput(VlcBinding::Player &p)
     // only every minute or so: it keeps the size it started with, and the view scales it.
     // libVLC calls a live HLS window seekable too, and the seek back within it left the picture
     // standing still for good while the segments went on being fetched: the page says which
-    // sources are live.
-    if (p.live || !vlc().libvlc_media_player_is_seekable(p.mp))
+    // sources are live. In any HLS stream, live or not, the video track taken off and put back
+    // gets no picture again (the sound, the clock and the segment fetches go on): its pictures
+    // keep their size, and the view scales them.
+    if (p.live || p.adaptive || !vlc().libvlc_media_player_is_seekable(p.mp))
         return;
     const libvlc_time_t time = vlc().libvlc_media_player_get_time(p.mp);
     vlc().libvlc_video_set_track(p.mp, -1);
@@ -427,10 +430,13 @@ bool VlcBinding::open(Handle handle, const QString &address, const QStringList &
             mediaOptions << option.toUtf8();
     }
     mediaOptions << QByteArray(":") + VlcSecureAccess::kStreamOption + '=' + QByteArray::number(player->stream);
-    post(player, [location, mediaOptions, live](Player &p) {
+    const QString path = url.path().toLower();
+    const bool adaptive = path.endsWith(QLatin1String(".m3u8")) || path.endsWith(QLatin1String(".mpd"));
+    post(player, [location, mediaOptions, live, adaptive](Player &p) {
         if (!p.mp)
             return;
         p.live = live;
+        p.adaptive = adaptive;
         libvlc_media_t *media = vlc().libvlc_media_new_location(p.binding->instance(), location.constData());
         if (!media) {
             p.binding->postEvent(p.handle, playbackEvent(Playback::Error));

@@ -8,13 +8,9 @@
 #include <mutex>
 #include <utility>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 namespace {
 
-// Index + 1 of a pool frame travels as libVLC's picture pointer; 0 is the scratch buffer.
+// Index + 1 of a locked picture travels as libVLC's picture pointer; 0 is the scratch buffer.
 void *pictureId(int index) { return reinterpret_cast<void *>(static_cast<quintptr>(index + 1)); }
 int poolIndex(void *picture) { return static_cast<int>(reinterpret_cast<quintptr>(picture)) - 1; }
 
@@ -31,41 +27,38 @@ bool isSoftwareChroma(const char *chroma)
     return chroma[0] == 'I' && (chroma[1] == '0' || chroma[1] == '4');
 }
 
-// Every picture is a fresh buffer of a few MB, written on libVLC's video thread and freed on
-// the UI or render thread. glibc raises its mmap threshold to the size of the first such buffer
-// freed, and from then on takes them from the heap of whichever video thread asked; each
-// channel or episode change starts new threads, and over tens of changes their heaps keep
-// more and more pages that malloc_trim cannot give back (a third to a half more resident
-// after 50 live channel changes than after 5). Held at a fixed threshold, large buffers are
-// mapped and unmapped on their own and the resident size stays flat. The setting is the whole
-// process's: other allocations this large (decoded cover pictures) are mapped apart as well.
-constexpr int kMapAboveBytes = 256 * 1024;
-
-void mapLargeBuffersApart()
-{
-#if defined(__GLIBC__)
-    static std::once_flag once;
-    std::call_once(once, [] { mallopt(M_MMAP_THRESHOLD, kMapAboveBytes); });
-#endif
-}
-
 }  // namespace
 
 bool VlcFrameSink::setVisibleSizeHint(const QSize &size)
 {
     if (size.isEmpty())
         return false;
-    bool late = false;
+    bool again = false;
+    QSize told;
     {
         std::lock_guard lock(m_mutex);
         m_visibleHint = size;
-        // Pictures already flowing with the decoder's padding (the hint came too late for them).
-        late = m_format.isValid() && !m_reportedSize.isEmpty() && m_reportedSize != size
-               && padded(size, m_reportedSize);
+        if (m_format.isValid() && m_cropped) {
+            // Pictures flowing with the decoder's padding are shown without it from the next one
+            // on: the video output goes on as it is. It is made again only if the view now calls
+            // for smaller pictures.
+            const QSize visible = padded(size, m_bufferSize) ? evenSize(size) : m_bufferSize;
+            if (visible != m_reportedSize)
+                told = m_reportedSize = visible;
+            again = shownSize(visible, m_viewSize) != visible;
+        } else {
+            // Pictures already flowing scaled from the padded size (the hint came too late).
+            again = m_format.isValid() && !m_reportedSize.isEmpty() && m_reportedSize != size
+                    && padded(size, m_reportedSize);
+        }
     }
     m_hintArrived.notify_all();
-    return late;
+    if (!told.isEmpty() && m_onSize)
+        m_onSize(told.width(), told.height());
+    return again;
 }
+
+QSize VlcFrameSink::evenSize(const QSize &size) { return QSize(size.width() & ~1, size.height() & ~1); }
 
 bool VlcFrameSink::padded(const QSize &hint, const QSize &buffer)
 {
@@ -86,15 +79,14 @@ bool VlcFrameSink::setViewSize(const QSize &size)
     std::lock_guard lock(m_mutex);
     m_viewSize = size.isValid() ? size : QSize();
     // Pictures already flowing at another size are asked again at the new one.
-    return m_format.isValid() && !m_reportedSize.isEmpty()
-           && shownSize(m_reportedSize, m_viewSize) != m_format.frameSize();
+    const QSize flowing = m_cropped ? m_reportedSize : m_format.frameSize();
+    return m_format.isValid() && !m_reportedSize.isEmpty() && shownSize(m_reportedSize, m_viewSize) != flowing;
 }
 
 VlcFrameSink::VlcFrameSink(QObject *uiContext, VlcBindingInterface::FrameFormat format,
                            std::function<void(int, int)> onSize)
     : m_uiContext(uiContext), m_wanted(format), m_onSize(std::move(onSize))
 {
-    mapLargeBuffersApart();
 }
 
 unsigned VlcFrameSink::format(char *chroma, unsigned *width, unsigned *height, unsigned *pitches,
@@ -102,30 +94,37 @@ unsigned VlcFrameSink::format(char *chroma, unsigned *width, unsigned *height, u
 {
     if (!*width || !*height)
         return 0;
-    // The decoder first offers its hardware surfaces; their size is the visible one. Refusing
-    // them sends it on to its software output.
-    if (!isSoftwareChroma(chroma)) {
-        std::lock_guard lock(m_mutex);
-        if (m_visibleHint.isEmpty())
-            m_visibleHint = QSize(int(*width), int(*height));
+    // The decoder first offers its hardware surfaces (at its padded size); refusing them sends it
+    // on to its software output.
+    if (!isSoftwareChroma(chroma))
         return 0;
-    }
+    const QSize buffer{int(*width), int(*height)};
     QSize visible;
+    bool cropped = false;
     {
         std::unique_lock lock(m_mutex);
-        // Without a hint yet, the track's size is on its way from the player's worker (it comes
-        // within milliseconds on an idle machine; a busy one may take longer, and a frame
-        // format taken without it keeps the decoder's padding for the whole source).
-        m_hintArrived.wait_for(lock, std::chrono::milliseconds(1000), [this] { return !m_visibleHint.isEmpty(); });
+        // libVLC offers the decoder's buffer, whose size may hold padding (1088 or 1090 rows for
+        // 1080p, 192 or 194 for 180) beyond the picture's visible size, which the track's size
+        // tells: it is on its way from the player's worker. Pictures asked at a size of ours are
+        // scaled by libVLC from the visible part, so a smaller view waits for it (it comes within
+        // milliseconds on an idle machine; a busy one may take longer, and a size taken without
+        // it is asked again once it comes). Pictures at the buffer's own size are a plain copy
+        // of the whole buffer: they are taken at once and shown without the padding, whenever
+        // the visible size comes, with no new video output (made again, some streams' video
+        // stands still for good while the sound goes on).
+        const bool smallerView = !m_viewSize.isEmpty()
+                                 && (m_viewSize.width() < buffer.width() || m_viewSize.height() < buffer.height());
+        if (smallerView)
+            m_hintArrived.wait_for(lock, std::chrono::milliseconds(1000), [this] { return !m_visibleHint.isEmpty(); });
         const QSize hint = m_visibleHint;
-        if (!hint.isEmpty() && padded(hint, QSize(int(*width), int(*height)))) {
-            *width = unsigned(hint.width()) & ~1u;
-            *height = unsigned(hint.height()) & ~1u;
-        }
-        visible = QSize(int(*width), int(*height));
+        const bool hintFits = !hint.isEmpty() && padded(hint, buffer);
+        visible = hintFits ? evenSize(hint) : buffer;
         const QSize shown = shownSize(visible, m_viewSize);
-        *width = unsigned(shown.width());
-        *height = unsigned(shown.height());
+        cropped = !hintFits && shown == visible;
+        if (!cropped) {
+            *width = unsigned(shown.width());
+            *height = unsigned(shown.height());
+        }
     }
     QVideoFrameFormat::PixelFormat pixelFormat;
     if (m_wanted == VlcBindingInterface::FrameFormat::Rgb32) {
@@ -140,80 +139,96 @@ unsigned VlcFrameSink::format(char *chroma, unsigned *width, unsigned *height, u
         pixelFormat = QVideoFrameFormat::Format_YUV420P;
     }
     const QSize size{int(*width), int(*height)};
-    QVideoFrameFormat frameFormat(size, pixelFormat);
-
-    std::vector<QVideoFrame> pool;
-    pool.reserve(kPoolSize);
-    for (int i = 0; i < kPoolSize; ++i)
-        pool.emplace_back(frameFormat);
-    // libVLC copies each picture into our planes with the pitches and line counts of the frames
-    // Qt allocated, so no layout is converted on either side.
-    QVideoFrame &probe = pool.front();
-    if (!probe.isValid() || !probe.map(QVideoFrame::WriteOnly))
+    const VlcPicturePool::Layout layout = VlcPicturePool::layoutFor(QVideoFrameFormat(size, pixelFormat));
+    if (!layout.planes)
         return 0;
-    qsizetype scratchSize = 0;
-    std::array<qsizetype, 3> offsets{};
+    // libVLC copies each picture into our planes with these pitches and line counts, so no
+    // layout is converted on either side.
     for (int plane = 0; plane < 3; ++plane) {
-        pitches[plane] = 0;
-        lines[plane] = 0;
+        pitches[plane] = layout.pitches[size_t(plane)];
+        lines[plane] = layout.lines[size_t(plane)];
     }
-    for (int plane = 0; plane < probe.planeCount() && plane < 3; ++plane) {
-        const int stride = probe.bytesPerLine(plane);
-        pitches[plane] = unsigned(stride);
-        lines[plane] = stride > 0 ? unsigned(probe.mappedBytes(plane) / stride) : 0;
-        offsets[plane] = scratchSize;
-        scratchSize += probe.mappedBytes(plane);
-    }
-    probe.unmap();
 
     bool sizeChanged = false;
+    std::shared_ptr<VlcPicturePool> retired;
     {
         std::lock_guard lock(m_mutex);
-        m_format = frameFormat;
-        m_pool = std::move(pool);
-        m_next = 0;
-        m_scratch = QByteArray(scratchSize, Qt::Uninitialized);
-        m_scratchOffsets = offsets;
+        m_format = layout.format;
+        m_bufferSize = buffer;
+        m_cropped = cropped;
+        // A video output made again at the same size and format keeps the pictures it had.
+        if (!m_pool || !(m_pool->layout() == layout)) {
+            retired = std::exchange(m_pool, VlcPicturePool::make(layout, kPoolLimit));
+            m_scratch = QByteArray();
+        }
         sizeChanged = visible != m_reportedSize;
         m_reportedSize = visible;
     }
+    if (retired)
+        retired->retire();
     if (sizeChanged && m_onSize)
         m_onSize(visible.width(), visible.height());
-    return kPoolSize;
+    return kLibVlcPictures;
 }
 
 void VlcFrameSink::cleanup()
 {
+    // libVLC has unlocked every picture by now. The pool stays for the next video output of the
+    // same size and format (libVLC makes one for each new video track): its pictures are freed
+    // when another format takes its place, or with the player.
     std::lock_guard lock(m_mutex);
-    m_pool.clear();
-    m_scratch.clear();
+    m_scratch = QByteArray();
+}
+
+VlcFrameSink::~VlcFrameSink()
+{
+    for (Locked &locked : m_locked)
+        if (locked.pool)
+            locked.pool->giveBack(std::exchange(locked.memory, nullptr));
 }
 
 void *VlcFrameSink::lock(void **planes)
 {
     std::lock_guard lock(m_mutex);
-    // A frame handed to the sink is never written again: its holders (the surface, Qt's video
-    // node on the render thread, which in Qt 6.4 maps it for the upload and never unmaps it)
-    // may read it at any time until they drop it, and it is freed with the last of them. Its
-    // slot takes a fresh frame.
-    const int count = int(m_pool.size());
-    if (count > 0) {
-        const int index = m_next;
-        QVideoFrame &frame = m_pool[size_t(index)];
-        if (!frame.isValid() || !frame.map(QVideoFrame::WriteOnly)) {
-            frame = QVideoFrame(m_format);
-            if (!frame.map(QVideoFrame::WriteOnly))
-                frame = QVideoFrame();
+    // libVLC unlocks a picture once it has drawn it and shows it afterwards, or never when it is
+    // dropped; with kLibVlcPictures pictures of its own, any drawn one older than the newest
+    // kLibVlcPictures - 1 outstanding was dropped: its memory goes back to the pool.
+    for (;;) {
+        int outstanding = 0;
+        Locked *oldest = nullptr;
+        for (Locked &l : m_locked) {
+            if (!l.pool)
+                continue;
+            ++outstanding;
+            if (l.drawn && (!oldest || l.sequence < oldest->sequence))
+                oldest = &l;
         }
-        if (frame.isMapped()) {
-            for (int plane = 0; plane < frame.planeCount() && plane < 3; ++plane)
-                planes[plane] = frame.bits(plane);
-            m_next = (index + 1) % count;
-            return pictureId(index);
-        }
+        if (outstanding < kLibVlcPictures || !oldest)
+            break;
+        oldest->pool->giveBack(std::exchange(oldest->memory, nullptr));
+        oldest->pool.reset();
+        ++m_dropped;
     }
+    unsigned char *memory = m_pool ? m_pool->take() : nullptr;
+    if (memory) {
+        const VlcPicturePool::Layout &layout = m_pool->layout();
+        for (int plane = 0; plane < 3; ++plane)
+            planes[plane] = plane < layout.planes ? memory + layout.offsets[size_t(plane)] : nullptr;
+        auto free = std::find_if(m_locked.begin(), m_locked.end(), [](const Locked &l) { return !l.pool; });
+        if (free == m_locked.end())
+            free = m_locked.insert(m_locked.end(), Locked{});
+        *free = Locked{m_pool, memory, ++m_sequence, false};
+        return pictureId(int(free - m_locked.begin()));
+    }
+    // Every picture is still held (drawn, or waiting to be): this one is decoded into memory
+    // nobody reads, and lost.
+    if (!m_pool)
+        return nullptr;
+    const VlcPicturePool::Layout &layout = m_pool->layout();
+    if (m_scratch.size() < qsizetype(layout.bytes))
+        m_scratch = QByteArray(qsizetype(layout.bytes), Qt::Uninitialized);
     for (int plane = 0; plane < 3; ++plane)
-        planes[plane] = m_scratch.data() + m_scratchOffsets[size_t(plane)];
+        planes[plane] = plane < layout.planes ? m_scratch.data() + layout.offsets[size_t(plane)] : nullptr;
     return nullptr;
 }
 
@@ -221,32 +236,41 @@ void VlcFrameSink::unlock(void *picture)
 {
     const int index = poolIndex(picture);
     std::lock_guard lock(m_mutex);
-    if (index >= 0 && index < int(m_pool.size()))
-        m_pool[size_t(index)].unmap();
+    // Drawn: it waits to be shown (display() takes it), or to be found dropped (lock()).
+    if (index >= 0 && index < int(m_locked.size()) && m_locked[size_t(index)].pool)
+        m_locked[size_t(index)].drawn = true;
 }
 
 void VlcFrameSink::display(void *picture)
 {
     const int index = poolIndex(picture);
     bool queue = false;
+    QVideoFrame unseen;
     {
         std::lock_guard lock(m_mutex);
-        if (index < 0 || index >= int(m_pool.size())) {
+        if (index < 0 || index >= int(m_locked.size()) || !m_locked[size_t(index)].memory) {
+            ++m_dropped;
+            return;
+        }
+        Locked &locked = m_locked[size_t(index)];
+        // Shown without the decoder's padding once the visible size is known.
+        const QSize shown = m_cropped && !m_reportedSize.isEmpty() ? m_reportedSize : QSize();
+        QVideoFrame frame = locked.pool->frame(std::exchange(locked.memory, nullptr), shown);
+        locked.pool.reset();
+        if (!frame.isValid()) {
             ++m_dropped;
             return;
         }
         // Only the newest picture matters: one hand-over at a time is queued and takes
-        // whatever is newest when it runs.
-        // The frame leaves the pool for the sink; a pending one it replaces was never seen and
-        // takes the slot back.
-        QVideoFrame unseen = std::exchange(m_pending, std::exchange(m_pool[size_t(index)], QVideoFrame()));
-        if (unseen.isValid()) {
+        // whatever is newest when it runs. A pending frame it replaces was never seen; its
+        // memory goes back to the pool once let go (below, outside the lock).
+        unseen = std::exchange(m_pending, std::move(frame));
+        if (unseen.isValid())
             ++m_dropped;
-            m_pool[size_t(index)] = std::move(unseen);
-        }
         queue = !m_deliveryQueued;
         m_deliveryQueued = true;
     }
+    unseen = QVideoFrame();
     if (queue) {
         QMetaObject::invokeMethod(
             m_uiContext, [self = shared_from_this()] { self->deliver(); }, Qt::QueuedConnection);
@@ -293,4 +317,10 @@ quint64 VlcFrameSink::framesDropped() const
 {
     std::lock_guard lock(m_mutex);
     return m_dropped;
+}
+
+int VlcFrameSink::picturesMade() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_pool ? m_pool->made() : 0;
 }

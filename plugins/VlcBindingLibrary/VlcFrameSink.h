@@ -1,10 +1,13 @@
-// Where one player's decoded pictures land. libVLC's video threads write into a small pool of
-// QVideoFrames; the newest finished frame is handed to a QVideoSink on the UI thread. Owned
-// through shared_ptr by the player and by every hand-over still queued, so a late callback or
-// a late hand-over never touches freed memory.
+// Where one player's decoded pictures land. libVLC's video threads write into a pool of picture
+// memory kept for the player's picture size and format and used again frame after frame; the
+// newest finished picture is handed as a QVideoFrame to a QVideoSink (or a handler) on the UI
+// thread, and its memory goes back to the pool when the last copy of the frame is dropped.
+// Owned through shared_ptr by the player and by every hand-over still queued, so a late
+// callback or a late hand-over never touches freed memory.
 #pragma once
 
 #include "VlcBindingInterface.h"
+#include "VlcPicturePool.h"
 
 #include <QPointer>
 #include <QSize>
@@ -26,6 +29,7 @@ public:
     // binding); onSize runs on a video thread with each new picture size.
     VlcFrameSink(QObject *uiContext, VlcBindingInterface::FrameFormat format,
                  std::function<void(int width, int height)> onSize);
+    ~VlcFrameSink();
 
     // libVLC's video threads.
     unsigned format(char *chroma, unsigned *width, unsigned *height, unsigned *pitches, unsigned *lines);
@@ -35,10 +39,10 @@ public:
     void display(void *picture);
 
     // The picture's visible size as the demuxer or the stream knows it (any thread). libVLC 3
-    // hands the format callback the decoder's padded buffer size (1090 rows for 1080p) and would
-    // scale the picture to it; asking for the visible size makes it a plain copy instead. True
-    // when the hint came after the pictures were asked with the padding (the video output has
-    // to be made again).
+    // hands the format callback the decoder's padded buffer size (1090 rows for 1080p). True
+    // when the pictures now flowing were asked at a size taken without it and have to be asked
+    // again (the video output has to be made again); pictures taken at the buffer's own size are
+    // shown without the padding from now on instead.
     bool setVisibleSizeHint(const QSize &size);
     // The size the picture is shown at (empty: the video's own): frames are asked of libVLC no
     // larger, so its scaler does the work once instead of the scene graph every frame. The
@@ -55,6 +59,8 @@ public:
     // Pictures handed to a sink and pictures lost for want of a free buffer (any thread).
     quint64 framesDelivered() const;
     quint64 framesDropped() const;
+    // Picture memories made for the current format so far (any thread; tests and benchmarks).
+    int picturesMade() const;
 
 private:
     void deliver();
@@ -62,8 +68,21 @@ private:
     static QSize shownSize(const QSize &visible, const QSize &view);
     // Whether a buffer of this size is the visible size plus the decoder's padding.
     static bool padded(const QSize &hint, const QSize &buffer);
+    static QSize evenSize(const QSize &size);
 
-    static constexpr int kPoolSize = 4;
+    // Pictures libVLC may hold at once (drawing into them, or waiting to show them).
+    static constexpr int kLibVlcPictures = 4;
+    // Pictures of one pool at most: libVLC's, and those shown or still held by the item, the
+    // sink and Qt's video node on the render thread (which keeps a few frames in flight).
+    static constexpr int kPoolLimit = kLibVlcPictures + 8;
+
+    // A picture libVLC has locked: the pool's memory, until it is shown or found dropped.
+    struct Locked {
+        std::shared_ptr<VlcPicturePool> pool;   // null: a free slot
+        unsigned char *memory = nullptr;
+        quint64 sequence = 0;
+        bool drawn = false;   // unlocked: libVLC has drawn it
+    };
 
     QObject *m_uiContext;
     const VlcBindingInterface::FrameFormat m_wanted;
@@ -71,10 +90,12 @@ private:
 
     mutable std::mutex m_mutex;
     QVideoFrameFormat m_format;
-    std::vector<QVideoFrame> m_pool;
-    int m_next = 0;
-    QByteArray m_scratch;   // a picture nobody will see, when every pool frame is in use
-    std::array<qsizetype, 3> m_scratchOffsets{};
+    QSize m_bufferSize;     // the decoder's buffer as libVLC offered it
+    bool m_cropped = false; // pictures at the buffer's size, shown at the visible size
+    std::shared_ptr<VlcPicturePool> m_pool;
+    std::vector<Locked> m_locked;   // by picture id - 1
+    quint64 m_sequence = 0;
+    QByteArray m_scratch;   // a picture nobody will see, when every pool picture is in use
     QVideoFrame m_pending;
     bool m_deliveryQueued = false;
     QSize m_reportedSize;

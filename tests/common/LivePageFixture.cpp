@@ -9,6 +9,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QCoreApplication>
+#include <QDir>
+#include <QUrl>
 #include <QDebug>
 #include <QObject>
 
@@ -24,6 +26,7 @@ QString LivePageFixture::channelAddress(const QString &kind) const
         {QStringLiteral("ending"), QStringLiteral("/live/ending/index.m3u8")},
         {QStringLiteral("404"), QStringLiteral("/live/missing/index.m3u8")},
         {QStringLiteral("never"), QStringLiteral("/live/silent/index.m3u8")},
+        {QStringLiteral("localsegments"), QStringLiteral("/live/localsegments/index.m3u8")},
     };
     for (const auto &[name, path] : paths)
         if (kind == name)
@@ -41,6 +44,16 @@ void LivePageFixture::useChannels(const QStringList &kinds)
         if (kinds.at(i) != QLatin1String("nourls"))
             channel.insert(QStringLiteral("urls"), channelAddress(kinds.at(i)));
         channels.append(channel);
+    }
+    if (kinds.contains(QStringLiteral("localsegments")) && m_live) {
+        // The first live stream's segments as they lie on disk, in a playlist without an end.
+        const QString dir = m_live->folder() + QStringLiteral("/live1/");
+        QByteArray playlist = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:1\n#EXT-X-MEDIA-SEQUENCE:0\n";
+        for (const QString &name : QDir(dir).entryList({QStringLiteral("*.ts")}, QDir::Files, QDir::Name))
+            playlist += "#EXTINF:1.000000,\n" + QUrl::fromLocalFile(dir + name).toEncoded() + '\n';
+        apiserver::ScriptedReply list = testenv::reply(playlist);
+        list.contentType = "application/vnd.apple.mpegurl";
+        m_server->script(QStringLiteral("/live/localsegments/index.m3u8"), list);
     }
     const QByteArray body = QJsonDocument(QJsonObject{{QStringLiteral("code"), 200}, {QStringLiteral("kanal"), channels}})
                                 .toJson(QJsonDocument::Compact);

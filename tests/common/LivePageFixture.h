@@ -27,7 +27,8 @@ protected:
 
     QString origin() const;
     // The address of a channel of kind on the test server: "live", "live2", "ending" (plays, then
-    // ends), "404", "never" (never answers), "refused" (nothing listens); empty otherwise.
+    // ends), "404", "never" (never answers), "refused" (nothing listens), "localsegments" (a live
+    // playlist over good https naming its segments by file:// addresses); empty otherwise.
     QString channelAddress(const QString &kind) const;
     // "tv/kanal" answers one channel per kind, channel i titled "C<i>"; "nourls" has no address.
     void useChannels(const QStringList &kinds);

@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 namespace testenv {
 
@@ -15,5 +16,14 @@ QString patternClip(const QSize &size, int seconds);
 // An MP4 of one colour with a sine tone; empty on failure.
 QString colourClip(const QSize &size, const QColor &colour, int seconds);
 QByteArray readAll(const QString &path);
+
+// A VOD HLS title of the test pattern (its frame number drawn on every picture) with a sine
+// tone, encoded straight into segments: a key frame opens each segment.
+struct HlsTitle {
+    QString folder;        // index.m3u8 and seg0.ts, seg1.ts ... ; empty on failure
+    QStringList segments;  // file names, in play order
+};
+// Made once per process for each set of arguments and reused.
+HlsTitle hlsPatternTitle(const QSize &size, int fps, int seconds, int segmentSeconds);
 
 }  // namespace testenv

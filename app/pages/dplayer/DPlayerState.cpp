@@ -74,7 +74,7 @@ DPlayerState::DPlayerState(const QVariantMap &arguments, QObject *parent)
     const QVariantMap episode = currentEpisode();
     m_qualityName = playback::firstQualityName(episode);
     const qint64 preview = Utils::toInt(m_args.value(PlayArgs::previewPos));
-    const qint64 start = preview > 0 ? preview : Utils::getSeekTime(Utils::toInt(episode.value(QStringLiteral("id"))));
+    const qint64 start = preview > 0 ? preview : playback::resumePosition(episode.value(QStringLiteral("id")));
     const QString url = playback::episodeAddress(episode);
     // An index outside the list, an empty list or an episode without an address: no player.
     if (episode.isEmpty() || url.trimmed().isEmpty()) {
@@ -284,14 +284,19 @@ void DPlayerState::showGateDialog()
 
 void DPlayerState::onReloaded(const QVariantMap &detail)
 {
-    m_detail = detail;
-    emit detailChanged();
-    emit qualityChanged();
+    takeRecord(detail);
     if (endTime() > 0) {
         m_session->clearGate();
         m_session->play();
     }
     m_session->judge();
+}
+
+void DPlayerState::takeRecord(const QVariantMap &detail)
+{
+    m_detail = detail;
+    emit detailChanged();
+    emit qualityChanged();
 }
 
 // ---- keys, pointer, Back ----------------------------------------------------------------------
@@ -521,8 +526,13 @@ void DPlayerState::vipChosen(const QString &choice)
     if (!isOpen())
         return;
     if (choice == QLatin1String("vip")) {
-        m_prompt.openVipThenReload(m_detail.value(QStringLiteral("id")),
-                                   [this](const QVariantMap &detail) { onReloaded(detail); });
+        m_steps->openVipThenReload(m_detail.value(QStringLiteral("id")), kAfterMembership,
+                                   {[this](const QVariantMap &detail) { takeRecord(detail); }, {},
+                                    [this](bool) {
+                                        m_session->clearGate();
+                                        m_session->play();
+                                        m_session->judge();
+                                    }});
         return;
     }
     leave();

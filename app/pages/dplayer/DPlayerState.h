@@ -70,6 +70,10 @@ class DPlayerState : public PageState {
     Q_PROPERTY(FocusHandle *qualityFocus READ qualityFocus CONSTANT)
 
 public:
+    // Back from the membership page only a member goes on (gate cleared); anyone else stays
+    // paused with no dialog.
+    static constexpr AfterMembership kAfterMembership = AfterMembership::ResumeMember;
+
     static constexpr int kSeekStep = 30;
     static constexpr int kPanelHideMs = 6000;
     static constexpr int kBackWindowMs = 3000;
@@ -176,6 +180,7 @@ private:
     void failLoad();
     void showGateDialog();
     void onReloaded(const QVariantMap &detail);
+    void takeRecord(const QVariantMap &detail);
     void openDialog(const QString &kind);
     void onDialogClosed();
     void releasePlayer();

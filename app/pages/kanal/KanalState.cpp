@@ -61,10 +61,13 @@ KanalState::KanalState(const QVariantMap &, QObject *parent)
             m_player->pause();
         }
     });
+    // Back on top it starts again at the live edge: played on from where it was silenced, a
+    // live channel would run as far behind as the other page was open.
     connect(this, &PageState::shown, this, [this] {
-        if (m_pausedByCover && m_player && !isPaused() && m_player->playback() == PlayerEngine::Playback::Paused)
-            m_player->play();
+        const bool restart = m_pausedByCover && m_player && !isPaused() && m_player->playback() == PlayerEngine::Playback::Paused;
         m_pausedByCover = false;
+        if (restart)
+            restartChannel();
     });
     connect(this, &PageState::closed, this, [this] { disposePlayer(); });
     loadKanalList();
@@ -100,6 +103,15 @@ void KanalState::startChannel(int index)
     if (!accepted)
         armRetry(generation, kRetryMs);
     m_isStarting = false;
+}
+
+void KanalState::restartChannel()
+{
+    if (!isOpen())
+        return;
+    cancelRetry();
+    m_isStarting = false;
+    startChannel(currentIndex());
 }
 
 void KanalState::onPlayback(PlayerEngine::Playback playback)

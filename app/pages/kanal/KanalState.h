@@ -52,6 +52,8 @@ protected:
 
 private:
     void onPlayback(PlayerEngine::Playback playback);
+    // The current channel anew, from its live edge; the failure count stays.
+    void restartChannel();
     void setHintVisible(bool on);
     void disposePlayer();
 

@@ -59,7 +59,6 @@ FocusScope {
             implicitHeight: 90 * page.uh
             leftPadding: 200 * page.uw
             rightPadding: 50 * page.uw
-            content: Commonbarcontent {}
         }
     }
 

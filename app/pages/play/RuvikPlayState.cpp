@@ -255,8 +255,10 @@ void RuvikPlayState::sourceFailed(quint64 generation)
 
 qint64 RuvikPlayState::takeStart(qint64 seconds)
 {
-    // A start in the last seconds would only show the end and move on: from the beginning.
-    const qint64 start = tvplay::usableStart(seconds, durationSeconds());
+    // A start in the last 30 s would only show the end and move on: from the beginning. The
+    // standard margin, not the long-title one of saving: a chosen position minutes before the
+    // end is a real choice.
+    const qint64 start = playback::ResumePolicy::standard().usableStart(seconds, durationSeconds());
     m_pendingStart = 0;
     m_switch->progress().begin(start * 1000);
     return start;
@@ -347,7 +349,7 @@ std::optional<bool> RuvikPlayState::startEpisode(int index)
         return std::nullopt;
     }
     // The episode keeps the quality name; its own list is not consulted.
-    return startSource(url, tvplay::resumePosition(episode.value(QStringLiteral("id")), m_detail), index,
+    return startSource(url, playback::resumePosition(episode.value(QStringLiteral("id")), m_detail), index,
                        m_switch->shownQuality());
 }
 
@@ -413,20 +415,20 @@ bool RuvikPlayState::isReloading() const { return m_steps->isReloading(); }
 
 void RuvikPlayState::openVip(bool fromGate)
 {
-    m_steps->openVipPage([this, fromGate] {
-        if (!fromGate)
-            return;
-        m_steps->reloadTitle(m_detail.value(QStringLiteral("id")), [this](const QVariantMap &detail) {
-            setDetail(detail);
-            // Back from the membership page: playback resumes for a member only.
-            if (playback::isMember(detail.value(QStringLiteral("user")))) {
-                if (engineState() == Playback::Paused)
-                    m_session->play();
-            } else if (!m_gate->entitled()) {
-                m_gate->showVipDialog();
-            }
-        });
-    });
+    // A locked episode of the episode dialog opens the page alone: nothing follows it.
+    if (!fromGate) {
+        m_steps->openVipPage([] {});
+        return;
+    }
+    m_steps->openVipThenReload(m_detail.value(QStringLiteral("id")), kAfterMembership,
+                               {[this](const QVariantMap &detail) { setDetail(detail); },
+                                [this](const QVariantMap &) { return m_gate->entitled(); },
+                                [this](bool clearGate) {
+                                    if (clearGate)
+                                        m_gate->reset();
+                                    if (engineState() == Playback::Paused)
+                                        m_session->play();
+                                }});
 }
 
 // ---- dialogs --------------------------------------------------------------------------------
@@ -596,7 +598,7 @@ void RuvikPlayState::choosePlayer(const QString &key)
     const qint64 position = positionSeconds();
     if (engine())
         engine()->stop();
-    QMetaObject::invokeMethod(guard(), [this, args = tvplay::handOverArgs(m_detail, position, m_switch->shownQuality())] {
+    QMetaObject::invokeMethod(guard(), [this, args = tvplay::handOverArgs(m_detail, m_session->playingIndex(), position, m_switch->shownQuality())] {
         if (Navigator *nav = navigator())
             nav->replace(tvplay::kSecondPlayerRoute, args);
     }, Qt::QueuedConnection);

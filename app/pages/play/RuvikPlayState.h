@@ -72,6 +72,10 @@ class RuvikPlayState : public PageState {
     Q_PROPERTY(QString fit READ fit NOTIFY aspectChanged)
 
 public:
+    // Back from the membership page an entitled viewer plays on; anyone else gets the dialog
+    // again (a tripped source a viewer may not watch never plays).
+    static constexpr AfterMembership kAfterMembership = AfterMembership::CheckAgain;
+
     static constexpr int kSeekStep = 30;
     static constexpr int kPanelHideMs = 6000;
     static constexpr int kEpisodePage = 40;

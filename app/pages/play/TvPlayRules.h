@@ -18,20 +18,6 @@
 
 namespace tvplay {
 
-// The last seconds of an episode: a start there shows only the end and moves on at once.
-inline constexpr qint64 kEndMargin = 30;
-
-// Where a source of d whole seconds starts when asked for start: inside the last 30 s (or past
-// the end) it starts from the beginning; an unknown duration keeps the start.
-inline qint64 usableStart(qint64 start, qint64 durationSeconds)
-{
-    if (start <= 0)
-        return 0;
-    if (durationSeconds > 0 && start >= durationSeconds - kEndMargin)
-        return 0;
-    return start;
-}
-
 // Whether the current source ever played: a decoded picture, or a position past the one it was
 // started at. A source that ends without either was refused (every segment failed), which is
 // not a finished episode: no next episode, no resume record.

@@ -359,8 +359,6 @@ void ShortPlayerState::onReloaded(const QVariantMap &record, bool afterLogin)
     setHeld(record);
     if (afterLogin)
         afterLoginCheck();
-    else if (playback::isMember(record.value(QStringLiteral("user"))))
-        resumeEntitled();
 }
 
 void ShortPlayerState::afterLoginCheck()
@@ -404,8 +402,9 @@ void ShortPlayerState::dialogChosen(const QString &kind, const QString &choice)
     if (!isOpen())
         return;
     if (kind == QLatin1String("vip") && choice == QLatin1String("vip"))
-        m_prompt.openVipThenReload(m_detail.value(QStringLiteral("id")),
-                                   [this](const QVariantMap &record) { onReloaded(record, false); });
+        m_steps->openVipThenReload(m_detail.value(QStringLiteral("id")), kAfterMembership,
+                                   {[this](const QVariantMap &record) { onReloaded(record, false); }, {},
+                                    [this](bool) { resumeEntitled(); }});
     else if (choice == QLatin1String("back"))
         leave();
 }

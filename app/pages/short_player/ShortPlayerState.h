@@ -78,6 +78,9 @@ class ShortPlayerState : public PageState {
     Q_PROPERTY(FocusHandle *videoFocus READ videoFocus CONSTANT)
 
 public:
+    // Back from the membership page only a member goes on; anyone else stays stopped.
+    static constexpr AfterMembership kAfterMembership = AfterMembership::ResumeMember;
+
     static constexpr int kReleasePauseMs = 200;
     static constexpr int kPreviewSeekDelayMs = 500;
     static constexpr int kFocusDelayMs = 300;

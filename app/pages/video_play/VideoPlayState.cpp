@@ -106,10 +106,15 @@ QVariantMap VideoPlayState::texts() const { return tvplay::secondPlayerTexts(); 
 
 QString VideoPlayState::heading() const
 {
+    // A film has no episodes to number, as on the main player's panel.
+    if (playback::episodeCount(m_detail) <= 1)
+        return Utils::toText(m_detail.value(QStringLiteral("title")));
     return tvplay::episodeHeading(m_detail, currentIndex());
 }
 
-int VideoPlayState::currentIndex() const { return tvplay::storedIndex(m_session->committedIndex()); }
+// The episode this player has started, which its heading names: the program-wide current
+// episode is written by others too (the title page beneath, the other player).
+int VideoPlayState::currentIndex() const { return m_session->committedIndex(); }
 
 int VideoPlayState::playingIndex() const
 {
@@ -271,7 +276,7 @@ void VideoPlayState::handOver(qint64 previewPos)
     m_handedOver = true;
     releasePlayer();
     emit handedOver(previewPos);
-    const QVariantMap args = tvplay::handOverArgs(m_detail, previewPos, m_switch->shownQuality());
+    const QVariantMap args = tvplay::handOverArgs(m_detail, playingIndex(), previewPos, m_switch->shownQuality());
     QMetaObject::invokeMethod(guard(), [this, args, previewPos] {
         Navigator *nav = navigator();
         if (!nav || !isOpen())
@@ -553,7 +558,7 @@ void VideoPlayState::chooseEpisode(int index)
     if (episodeSelected(index)) {
         const QVariantMap episode = playback::episodeAt(m_detail, index);
         // The episode's own address; the quality name stays as it was.
-        init(text(episode, "url"), Utils::getSeekTime(Utils::toInt(episode.value(QStringLiteral("id")))), std::nullopt,
+        init(text(episode, "url"), playback::resumePosition(episode.value(QStringLiteral("id"))), std::nullopt,
              index, std::nullopt);
         closeDialogPlays(QStringLiteral("episodes"));
     }
@@ -609,17 +614,15 @@ void VideoPlayState::leave() { m_steps->leave(); }
 
 void VideoPlayState::openVip()
 {
-    m_steps->openVipPage([this] {
-        m_steps->reloadTitle(m_detail.value(QStringLiteral("id")), [this](const QVariantMap &detail) {
-            setDetail(detail);
-            // Back from the membership page: playback resumes only for a member now.
-            if (!playback::isMember(m_detail.value(QStringLiteral("user"))))
-                return;
-            m_gate->reset();
-            if (!m_report.playing)
-                play();
-        });
-    });
+    m_steps->openVipThenReload(m_detail.value(QStringLiteral("id")), kAfterMembership,
+                               {[this](const QVariantMap &detail) { setDetail(detail); },
+                                [this](const QVariantMap &) { return m_gate->entitled(); },
+                                [this](bool clearGate) {
+                                    if (clearGate)
+                                        m_gate->reset();
+                                    if (!m_report.playing)
+                                        play();
+                                }});
 }
 
 // ---- small setters --------------------------------------------------------------------------

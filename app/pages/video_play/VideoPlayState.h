@@ -82,6 +82,10 @@ class VideoPlayState : public PageState {
     Q_PROPERTY(FocusHandle *screenFocus READ screenFocus CONSTANT)
 
 public:
+    // Back from the membership page an entitled viewer plays on; anyone else gets the dialog
+    // again (a tripped source a viewer may not watch never plays).
+    static constexpr AfterMembership kAfterMembership = AfterMembership::CheckAgain;
+
     static constexpr int kKeySeekStep = 15;
     static constexpr int kShowHideMs = 6000;
     static constexpr int kShowDeadlineMs = 5000;

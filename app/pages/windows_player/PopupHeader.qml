@@ -49,6 +49,7 @@ Item {
             width: parent.width
             horizontalAlignment: Text.AlignRight
             textFormat: Text.PlainText
+            wrapMode: Text.Wrap
             text: header.playerState ? header.playerState.infoCategory : ""
             color: "#B3FFFFFF"
             font.family: "UKIJEkran"

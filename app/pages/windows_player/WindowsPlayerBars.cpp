@@ -76,6 +76,8 @@ void WindowsPlayerBars::resetAutoHide()
 
 void WindowsPlayerBars::setPopupShown(Popup popup, bool on)
 {
+    if (!on)
+        m_openedByHover[popup] = false;
     if (m_popupShown[popup] == on)
         return;
     m_popupShown[popup] = on;
@@ -96,9 +98,11 @@ int WindowsPlayerBars::leaveCloseMs(Popup popup) const
 
 void WindowsPlayerBars::selectButton(Popup popup)
 {
-    const bool on = !m_popupShown[popup];
+    const bool pin = m_popupShown[popup] && m_openedByHover[popup];
+    m_openedByHover[popup] = false;
+    const bool on = pin || !m_popupShown[popup];
     setPopupShown(popup, on);
-    if (popup == VolumePopup && on)
+    if (popup == VolumePopup && on && !pin)
         startPopupTimer(VolumePopup, m_timings.volumePopupOpenMs);
     resetAutoHide();
 }
@@ -107,6 +111,8 @@ void WindowsPlayerBars::hoverButton(Popup popup, bool entered)
 {
     if (entered) {
         m_popupTimers[popup]->stop();
+        if (!m_popupShown[popup])
+            m_openedByHover[popup] = true;
         setPopupShown(popup, true);
     } else {
         startPopupTimer(popup, leaveCloseMs(popup));
@@ -119,6 +125,18 @@ void WindowsPlayerBars::hoverPopup(Popup popup, bool entered)
         m_popupTimers[popup]->stop();
     else
         startPopupTimer(popup, leaveCloseMs(popup));
+}
+
+int WindowsPlayerBars::openPopup() const
+{
+    if (!m_controlsShown)
+        return -1;
+    // The one on top first, as they are stacked.
+    for (Popup popup : {EpisodePopup, HdPopup, InfoPopup, VolumePopup}) {
+        if (m_popupShown[popup])
+            return popup;
+    }
+    return -1;
 }
 
 void WindowsPlayerBars::pointerClicked()

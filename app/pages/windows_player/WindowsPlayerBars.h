@@ -43,8 +43,12 @@ public:
     // Play was asked for: the hide check waits for the engine to report that it plays.
     void playRequested() { m_hideCheckPending = true; }
 
+    // A popup that the pointer's entry just opened stays open at its button's click: the user
+    // clicks to open what they see; the next click closes it.
     void selectButton(Popup popup);
     void hoverButton(Popup popup, bool entered);
+    // The open popup drawn with the bar, if any (-1): the one Back closes first.
+    int openPopup() const;
     void hoverPopup(Popup popup, bool entered);
 
     void pointerClicked();
@@ -67,6 +71,8 @@ private:
     bool m_hideCheckPending = false;
     qint64 m_autoHideDeadline = 0;
     std::array<bool, 4> m_popupShown{};
+    // Opened by the pointer's entry and not yet clicked since.
+    std::array<bool, 4> m_openedByHover{};
     std::array<ServiceTimer *, 4> m_popupTimers{};
     ServiceTimer *m_clickTimer;
 };

@@ -37,6 +37,21 @@ BasePage {
         pageState.screenFocus.requestFocus()
     }
 
+    // Back closed a popup: the keys go back to the control that opened it.
+    Connections {
+        target: page.pageState
+        function onPopupClosedByBack(popup) {
+            if (popup === WindowsPlayerState.HdPopup)
+                page.pageState.qualityFocus.requestFocus()
+            else if (popup === WindowsPlayerState.VolumePopup)
+                page.pageState.volumeFocus.requestFocus()
+            else if (popup === WindowsPlayerState.EpisodePopup || popup === WindowsPlayerState.InfoPopup)
+                listButton.focusHandle.requestFocus()
+            else
+                speedList.giveBack()
+        }
+    }
+
     // The screen's own key holder; its keys reach the page's handler. Not the page itself: the
     // page is a focus scope, and focusing it would hand the keys back to the last bar control.
     Item {
@@ -58,6 +73,9 @@ BasePage {
         borderWidth: 2
         onUpKey: page.pageState.upOnBar()
         onHoveredChanged: if (popup >= 0) page.pageState.hoverPopupButton(popup, hovered)
+        // Tab and Shift+Tab move the focus without a key reaching the page: the move itself
+        // keeps the bars, as the arrows do.
+        onFocusedChanged: if (focused && page.pageState.showControls) page.pageState.resetAutoHide()
 
         Text {
             textFormat: Text.PlainText
@@ -111,7 +129,7 @@ BasePage {
                 acceptedButtons: Qt.LeftButton | Qt.RightButton
                 onSingleTapped: (eventPoint, button) => {
                     if (button === Qt.RightButton)
-                        speedMenu.popup(eventPoint.position.x, eventPoint.position.y)
+                        speedList.popup(eventPoint.position.x, eventPoint.position.y)
                     else
                         page.pageState.pointerClicked()
                 }
@@ -299,6 +317,7 @@ BasePage {
                 spacing: 8 * page.uw
 
                 BarIcon {
+                    id: listButton
                     objectName: page.pageState.multiEpisode ? "episodeButton" : "infoButton"
                     glyph: page.pageState.multiEpisode ? "\ue896" : "\ue88f"
                     popup: page.pageState.multiEpisode ? WindowsPlayerState.EpisodePopup : WindowsPlayerState.InfoPopup
@@ -350,11 +369,22 @@ BasePage {
                     to: 1
                     value: page.pageState.sliderValue
                     // The arrows seek by the key step of the picture, not a tenth of the length.
-                    Keys.onLeftPressed: (event) => { event.accepted = true; page.pageState.sliderKey(-1) }
-                    Keys.onRightPressed: (event) => { event.accepted = true; page.pageState.sliderKey(1) }
-                    // Up and Down leave it for play/pause (nothing lies above or below it).
+                    // At either end of the picture the arrow goes on to the control beside it.
+                    Keys.onLeftPressed: (event) => {
+                        event.accepted = true
+                        if (!page.pageState.sliderKey(-1))
+                            (page.pageState.multiEpisode ? page.pageState.nextFocus : page.pageState.playPauseFocus).requestFocus()
+                    }
+                    Keys.onRightPressed: (event) => {
+                        event.accepted = true
+                        if (!page.pageState.sliderKey(1))
+                            page.pageState.volumeFocus.requestFocus()
+                    }
+                    // Up goes back to play/pause, Down on to the controls right of the slider
+                    // (nothing lies above or below it).
                     Keys.onUpPressed: (event) => { event.accepted = true; page.pageState.playPauseFocus.requestFocus(); page.pageState.resetAutoHide() }
-                    Keys.onDownPressed: (event) => { event.accepted = true; page.pageState.playPauseFocus.requestFocus(); page.pageState.resetAutoHide() }
+                    Keys.onDownPressed: (event) => { event.accepted = true; page.pageState.volumeFocus.requestFocus(); page.pageState.resetAutoHide() }
+                    onActiveFocusChanged: if (activeFocus && page.pageState.showControls) page.pageState.resetAutoHide()
                     onPressedChanged: pressed ? page.pageState.sliderPressed(value) : page.pageState.sliderReleased(value)
                     onMoved: page.pageState.sliderMoved(value)
                     background: Rectangle {
@@ -418,9 +448,15 @@ BasePage {
                     focusedColors: SetColors { color: "#26FFFFFF" }
                     focusBorderColor: "#3DFFFFFF"
                     borderWidth: 2
-                    onSelect: page.pageState.selectPopupButton(WindowsPlayerState.HdPopup)
+                    onSelect: {
+                        page.pageState.selectPopupButton(WindowsPlayerState.HdPopup)
+                        // Opened from the keyboard: Up and Down go on in its rows.
+                        if (page.pageState.showHdPopup && focused && !hovered)
+                            hdList.focusCurrent()
+                    }
                     onUpKey: page.pageState.upOnBar()
                     onHoveredChanged: page.pageState.hoverPopupButton(WindowsPlayerState.HdPopup, hovered)
+                    onFocusedChanged: if (focused && page.pageState.showControls) page.pageState.resetAutoHide()
 
                     Text {
                         textFormat: Text.PlainText
@@ -544,13 +580,17 @@ BasePage {
                 }
                 Rectangle { Layout.fillWidth: true; height: 1; color: "#26FFFFFF" }
                 Flickable {
+                    id: notesView
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     clip: true
+                    // The text wraps at the panel's width, never wider than what shows.
+                    contentWidth: width
                     contentHeight: notes.implicitHeight
                     Text {
                         id: notes
-                        width: parent.width
+                        objectName: "infoNotes"
+                        width: notesView.width
                         textFormat: Text.PlainText
                         horizontalAlignment: Text.AlignRight
                         wrapMode: Text.WrapAnywhere
@@ -578,6 +618,8 @@ BasePage {
             radius: 6
 
             HoverHandler { onHoveredChanged: page.pageState.hoverPopup(WindowsPlayerState.HdPopup, hovered) }
+            // Closed with the keys on a row (a choice, its timer): they go back to its button.
+            onVisibleChanged: if (!visible && hdList.activeFocus && page.pageState.showControls) page.pageState.qualityFocus.requestFocus()
 
             Column {
                 id: hdColumn
@@ -618,7 +660,26 @@ BasePage {
                     reuseItems: true
                     boundsBehavior: Flickable.StopAtBounds
                     model: page.pageState.qualityModel
-                    delegate: Item {
+                    // The current row takes the keys when the list opens from its button.
+                    function focusCurrent() {
+                        const at = Math.max(0, page.pageState.currentQualityRow)
+                        focusRow(at)
+                    }
+                    function focusRow(at) {
+                        if (at < 0 || at >= count)
+                            return
+                        // The rows may have been made anew while the list was closed.
+                        forceLayout()
+                        positionViewAtIndex(at, ListView.Contain)
+                        const row = itemAtIndex(at) as CustomFocusWidget
+                        if (row)
+                            row.focusHandle.requestFocus()
+                        page.pageState.resetAutoHide()
+                    }
+
+                    // Rows are focus items: Up and Down move between them, OK or a click
+                    // chooses; a click takes the press, so the picture beneath never sees it.
+                    delegate: CustomFocusWidget {
                         id: hdRow
                         required property string name
                         required property string subtitle
@@ -628,11 +689,22 @@ BasePage {
                         objectName: "hdRow" + index
                         width: hdList.width
                         height: 56 * page.uh
-
-                        Rectangle {
-                            anchors.fill: parent
-                            color: hdRow.current ? "#1AFFFFFF" : "transparent"
+                        borderRadius: 0
+                        borderWidth: 2
+                        focusBorderColor: "#3DFFFFFF"
+                        unfocusedColors: SetColors { color: hdRow.current ? "#1AFFFFFF" : "transparent" }
+                        focusedColors: SetColors { color: hdRow.current ? "#33FFFFFF" : "#26FFFFFF" }
+                        onSelect: {
+                            page.pageState.chooseQuality(hdRow.index)
+                            if (!page.pageState.showHdPopup && page.pageState.showControls)
+                                page.pageState.qualityFocus.requestFocus()
                         }
+                        onUpKey: hdList.focusRow(hdRow.index - 1)
+                        onDownKey: hdList.focusRow(hdRow.index + 1)
+                        // Left and Right stay in the list.
+                        onLeftKey: page.pageState.resetAutoHide()
+                        onRightKey: page.pageState.resetAutoHide()
+
                         Text {
                             anchors.right: parent.right
                             anchors.rightMargin: 16 * page.uw
@@ -680,11 +752,6 @@ BasePage {
                             width: parent.width - 32 * page.uw
                             height: 1
                             color: "#1AFFFFFF"
-                        }
-                        MouseArea {
-                            anchors.fill: parent
-                            cursorShape: Qt.PointingHandCursor
-                            onClicked: page.pageState.chooseQuality(hdRow.index)
                         }
                     }
                 }
@@ -838,48 +905,111 @@ BasePage {
             }
         }
 
-        // ---- the speed menu (right button) -------------------------------------------------
-        Menu {
-            id: speedMenu
+        // ---- the speed list (right button) -------------------------------------------------
+        // A list of its own rather than a platform menu, so that it takes the keys as the quality
+        // list does: Up and Down move, OK chooses, Back closes it and gives the keys back.
+        MouseArea {
+            // A press beside the open list only closes it; the picture beneath does not see it.
+            objectName: "speedListShield"
+            anchors.fill: parent
+            visible: page.pageState.speedListOpen
+            acceptedButtons: Qt.LeftButton | Qt.RightButton
+            onPressed: speedList.close()
+        }
+        Rectangle {
+            id: speedList
             objectName: "speedMenu"
-            background: Rectangle {
-                implicitWidth: 240 * page.uw
-                color: "#CC000000"
+            readonly property bool opened: visible
+            // Where the keys were when it opened, to give them back.
+            property Item returnFocus: null
+            LayoutMirroring.enabled: false
+            LayoutMirroring.childrenInherit: true
+            visible: page.pageState.speedListOpen
+            width: 240 * page.uw
+            height: speedColumn.implicitHeight
+            color: "#CC000000"
+
+            // Opens at the pointer, inside the window, the keys on the rate in use.
+            function popup(px, py) {
+                x = Math.max(0, Math.min(px, stage.width - width))
+                y = Math.max(0, Math.min(py, stage.height - height))
+                returnFocus = page.Window.activeFocusItem
+                page.pageState.speedListOpen = true
+                const entries = page.pageState.speedEntries
+                let at = 0
+                for (let i = 0; i < entries.length; ++i)
+                    if (entries[i].checked)
+                        at = i
+                focusRow(at)
             }
-            Instantiator {
-                model: page.pageState.speedEntries
-                onObjectAdded: (index, object) => speedMenu.insertItem(index, object)
-                onObjectRemoved: (index, object) => speedMenu.removeItem(object)
-                MenuItem {
-                    id: speedItem
-                    required property var modelData
-                    objectName: "speed_" + modelData.rate
-                    height: 48
-                    // Closed first: the new rate rebuilds the entries, this one included.
-                    onTriggered: {
-                        const rate = modelData.rate
-                        speedMenu.close()
-                        page.pageState.setSpeed(rate)
-                    }
-                    background: Item {}
-                    contentItem: Row {
-                        spacing: 8
-                        Text {
-                            visible: speedItem.modelData.checked
-                            anchors.verticalCenter: parent.verticalCenter
-                            textFormat: Text.PlainText
-                            text: "\ue5ca"
-                            color: page.accent
-                            font.family: page.icons
-                            font.pixelSize: 18
+            function close() {
+                if (!page.pageState.speedListOpen)
+                    return
+                page.pageState.speedListOpen = false
+                giveBack()
+            }
+            function focusRow(at) {
+                const row = speedRows.itemAt(at) as CustomFocusWidget
+                if (row)
+                    row.focusHandle.requestFocus()
+            }
+            function giveBack() {
+                if (returnFocus && returnFocus.visible)
+                    returnFocus.forceActiveFocus()
+                else
+                    page.pageState.screenFocus.requestFocus()
+                returnFocus = null
+            }
+
+            Column {
+                id: speedColumn
+                width: parent.width
+                Repeater {
+                    id: speedRows
+                    model: page.pageState.speedEntries
+                    delegate: CustomFocusWidget {
+                        id: speedItem
+                        required property var modelData
+                        required property int index
+                        objectName: "speed_" + modelData.rate
+                        width: speedColumn.width
+                        height: 48
+                        borderRadius: 0
+                        borderWidth: 2
+                        focusBorderColor: "#3DFFFFFF"
+                        unfocusedColors: SetColors { color: "transparent" }
+                        focusedColors: SetColors { color: "#26FFFFFF" }
+                        onSelect: {
+                            const rate = modelData.rate
+                            speedList.close()
+                            page.pageState.setSpeed(rate)
                         }
-                        Text {
-                            anchors.verticalCenter: parent.verticalCenter
-                            textFormat: Text.PlainText
-                            text: speedItem.modelData.label
-                            color: "white"
-                            font.family: "UKIJEkran"
-                            font.pixelSize: 24 * page.urpx
+                        onUpKey: speedList.focusRow(index - 1)
+                        onDownKey: speedList.focusRow(index + 1)
+                        onLeftKey: {}
+                        onRightKey: {}
+
+                        Row {
+                            x: 12
+                            height: 48
+                            spacing: 8
+                            Text {
+                                visible: speedItem.modelData.checked
+                                anchors.verticalCenter: parent.verticalCenter
+                                textFormat: Text.PlainText
+                                text: "\ue5ca"
+                                color: page.accent
+                                font.family: page.icons
+                                font.pixelSize: 18
+                            }
+                            Text {
+                                anchors.verticalCenter: parent.verticalCenter
+                                textFormat: Text.PlainText
+                                text: speedItem.modelData.label
+                                color: "white"
+                                font.family: "UKIJEkran"
+                                font.pixelSize: 24 * page.urpx
+                            }
                         }
                     }
                 }

@@ -225,12 +225,6 @@ void WindowsPlayerState::reloaded(const QVariantMap &detail)
         afterLoginCheck();
 }
 
-void WindowsPlayerState::reloadDetail()
-{
-    entitlement()->reloadTitle(m_detail.value(QStringLiteral("id")),
-                               [this](const QVariantMap &detail) { reloaded(detail); });
-}
-
 void WindowsPlayerState::setDetail(const QVariantMap &detail)
 {
     m_detail = detail;
@@ -244,7 +238,18 @@ void WindowsPlayerState::setDetail(const QVariantMap &detail)
 void WindowsPlayerState::openVip()
 {
     // Back from "/vip" (or from the sign-in page its guard opened instead): reload the title.
-    entitlement()->openVipPage([this] { reloadDetail(); });
+    entitlement()->openVipThenReload(m_detail.value(QStringLiteral("id")), kAfterMembership,
+                                     {[this](const QVariantMap &detail) { setDetail(detail); },
+                                      [this](const QVariantMap &detail) {
+                                          return !session()->gateBlocked()
+                                                 || playback::mayPlayFreely(detail, playingIndex());
+                                      },
+                                      [this](bool clearGate) {
+                                          if (clearGate)
+                                              session()->clearGate();
+                                          if (!isPlaying())
+                                              session()->play();
+                                      }});
 }
 
 // ---- dialogs --------------------------------------------------------------------------------
@@ -278,6 +283,17 @@ void WindowsPlayerState::dialogChosen(const QString &dialogKind, const QString &
 
 bool WindowsPlayerState::handleKey(int qtKey, bool autoRepeat)
 {
+    // Space plays and pauses from wherever the focus stands: no control of the bar takes it.
+    if (qtKey == Qt::Key_Space) {
+        if (autoRepeat)
+            return true;
+        togglePlay();
+        if (showControls())
+            resetAutoHide();
+        else
+            showControlBar();
+        return true;
+    }
     if (showControls()) {
         // Moving along the bars is activity: they stay until 6 s after the last key.
         resetAutoHide();
@@ -310,11 +326,6 @@ bool WindowsPlayerState::handleKey(int qtKey, bool autoRepeat)
     default:
         break;
     }
-    if (qtKey == Qt::Key_Space) {
-        togglePlay();
-        showControlBar();
-        return true;
-    }
     return false;
 }
 
@@ -323,6 +334,18 @@ bool WindowsPlayerState::handleBack()
     if (!isOnTop()) {
         // The membership dialog closes only through its buttons.
         return entitlement()->isVipDialogOpen() && isOpen();
+    }
+    // An open list or panel closes first, the keys back on its button.
+    if (m_speedListOpen) {
+        setSpeedListOpen(false);
+        emit popupClosedByBack(-1);
+        return true;
+    }
+    if (const int popup = m_bars->openPopup(); popup >= 0) {
+        m_bars->setPopupShown(WindowsPlayerBars::Popup(popup), false);
+        resetAutoHide();
+        emit popupClosedByBack(popup);
+        return true;
     }
     if (m_isFullScreen) {
         toggleFullScreen();
@@ -391,6 +414,14 @@ void WindowsPlayerState::dragEnd()
 {
     m_seek->dragEnd();
     showControlBar();
+}
+
+void WindowsPlayerState::setSpeedListOpen(bool open)
+{
+    if (m_speedListOpen == open)
+        return;
+    m_speedListOpen = open;
+    emit speedListOpenChanged();
 }
 
 void WindowsPlayerState::setSpeed(qreal rate)
@@ -482,11 +513,17 @@ void WindowsPlayerState::sliderReleased(qreal value)
 
 void WindowsPlayerState::upOnBar() { resetAutoHide(); }
 
-void WindowsPlayerState::sliderKey(int direction)
+bool WindowsPlayerState::sliderKey(int direction)
 {
-    if (direction != 0)
-        accumulateSeek(direction > 0 ? kKeySeekStep : -kKeySeekStep);
     resetAutoHide();
+    if (direction == 0)
+        return true;
+    const qint64 length = durationMs() / 1000;
+    const qint64 target = positionMs() / 1000 + pendingSeekSeconds();
+    if (length > 0 && (direction > 0 ? target >= length : target <= 0))
+        return false;
+    accumulateSeek(direction > 0 ? kKeySeekStep : -kKeySeekStep);
+    return true;
 }
 
 void WindowsPlayerState::showControlBar() { m_bars->showBar(); }
@@ -506,7 +543,9 @@ void WindowsPlayerState::chooseEpisode(int index)
         switchEpisode(index);
         return;
     }
-    openVip();
+    // The popup stays open under the membership page; nothing is reloaded when it closes, so
+    // the same cell decides again from the same record.
+    entitlement()->openVipPage([] {});
 }
 
 void WindowsPlayerState::chooseQuality(int row)

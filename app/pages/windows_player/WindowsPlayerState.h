@@ -10,6 +10,7 @@
 // WindowsPlayerTexts'.
 #pragma once
 
+#include "playback/EntitlementGate.h"
 #include "components/RecordListModel.h"
 #include "pages/windows_player/WindowsPlayerBars.h"
 #include "playback/DesktopPlayerState.h"
@@ -84,8 +85,12 @@ class WindowsPlayerState : public DesktopPlayerState {
     // Rows of the quality popup (roles name, subtitle, vip, current), built once per change:
     // an episode may list thousands and the popup's view reads only the rows it shows.
     Q_PROPERTY(RecordListModel *qualityModel READ qualityModel CONSTANT)
+    // The row of the quality in use (-1: none), where the keys enter the list.
+    Q_PROPERTY(int currentQualityRow READ currentQualityRow NOTIFY qualityChanged)
     // Entries of the speed menu: rate, label, checked.
     Q_PROPERTY(QVariantList speedEntries READ speedEntries NOTIFY speedChanged)
+    // The speed list of the right button is open.
+    Q_PROPERTY(bool speedListOpen READ speedListOpen WRITE setSpeedListOpen NOTIFY speedListOpenChanged)
     // The summary of the episode and information popups.
     Q_PROPERTY(QString posterUrl READ posterUrl NOTIFY detailChanged)
     Q_PROPERTY(QString infoTitle READ infoTitle NOTIFY detailChanged)
@@ -101,6 +106,10 @@ class WindowsPlayerState : public DesktopPlayerState {
     Q_PROPERTY(FocusHandle *qualityFocus READ qualityFocus CONSTANT)
 
 public:
+    // Back from the membership page the check after sign-in runs on the fresh record: an entitled
+    // viewer goes on, anyone else gets the membership dialog again.
+    static constexpr AfterMembership kAfterMembership = AfterMembership::CheckAgain;
+
     // Timings of the rules.
     static constexpr int kEndLeaveDelayMs = 70;
     static constexpr int kBackWindowMs = 4000;
@@ -171,7 +180,10 @@ public:
     QString hdButtonText() const;
     const QVariantList &qualities() const { return m_qualities->rows(); }
     RecordListModel *qualityModel() const { return m_qualities->model(); }
+    int currentQualityRow() const { return m_qualities->currentRow(); }
     QVariantList speedEntries() const;
+    bool speedListOpen() const { return m_speedListOpen; }
+    void setSpeedListOpen(bool open);
     QString posterUrl() const;
     QString infoTitle() const;
     QString infoCategory() const;
@@ -219,7 +231,9 @@ public:
     Q_INVOKABLE void sliderReleased(qreal value);
     Q_INVOKABLE void upOnBar();
     // Left (-1) or Right (+1) on the focused seek slider: one key step, as on the picture.
-    Q_INVOKABLE void sliderKey(int direction);
+    // False, and no step, when the target already stands at that end: the key then leaves the
+    // slider for the control beside it.
+    Q_INVOKABLE bool sliderKey(int direction);
     Q_INVOKABLE void showControlBar();
     Q_INVOKABLE void resetAutoHide();
 
@@ -255,13 +269,15 @@ signals:
     void volumeChanged();
     void speedChanged();
     void qualityChanged();
+    void speedListOpenChanged();
+    // Back closed this popup (a Popup value; -1 the speed list): the keys go back to its button.
+    void popupClosedByBack(int popup);
 
 private:
     void init(const QString &url, qint64 startSeconds, int index);
     void onVideoCompleted();
     void onFreeTimeUp();
     void afterLoginCheck();
-    void reloadDetail();
     void reloaded(const QVariantMap &detail);
     void openVip();
     void showCompletedDialog();
@@ -280,6 +296,7 @@ private:
     int m_aspectIndex = 0;
     bool m_isFullScreen = false;
     bool m_backPressedOnce = false;
+    bool m_speedListOpen = false;
     std::optional<QPointF> m_pointer;
     QPointer<DialogHandle> m_brokenDialog;
 

@@ -282,16 +282,21 @@ Rectangle {
                             anchors.bottomMargin: 20 * page.uh
                             spacing: 30 * page.uh
 
+                            // Previous at the left and next at the right in both languages, as
+                            // their icons point; the arrows move the way they show.
                             Row {
+                                objectName: "playbackButtons"
+                                LayoutMirroring.enabled: false
+                                LayoutMirroring.childrenInherit: true
                                 anchors.horizontalCenter: parent.horizontalCenter
                                 spacing: 60 * page.uw
 
                                 IconButton {
-                                    objectName: "nextButton"
+                                    objectName: "prevButton"
                                     anchors.verticalCenter: parent.verticalCenter
-                                    focusNode: page.pageState.nextFocus
-                                    glyph: "\ue044"
-                                    onSelect: page.pageState.playNext()
+                                    focusNode: page.pageState.prevFocus
+                                    glyph: "\ue045"
+                                    onSelect: page.pageState.playPrev()
                                     onRightKey: page.pageState.playPauseFocus.requestFocus()
                                 }
                                 IconButton {
@@ -301,15 +306,15 @@ Rectangle {
                                     glyph: page.pageState.playing ? "\ue034" : "\ue037"
                                     iconSize: 100 * page.urpx
                                     onSelect: page.pageState.togglePlay()
-                                    onLeftKey: page.pageState.nextFocus.requestFocus()
-                                    onRightKey: page.pageState.prevFocus.requestFocus()
+                                    onLeftKey: page.pageState.prevFocus.requestFocus()
+                                    onRightKey: page.pageState.nextFocus.requestFocus()
                                 }
                                 IconButton {
-                                    objectName: "prevButton"
+                                    objectName: "nextButton"
                                     anchors.verticalCenter: parent.verticalCenter
-                                    focusNode: page.pageState.prevFocus
-                                    glyph: "\ue045"
-                                    onSelect: page.pageState.playPrev()
+                                    focusNode: page.pageState.nextFocus
+                                    glyph: "\ue044"
+                                    onSelect: page.pageState.playNext()
                                     onLeftKey: page.pageState.playPauseFocus.requestFocus()
                                 }
                             }

@@ -438,16 +438,6 @@ void WindowsShortPlayerState::afterLoginCheck()
         showVipDialog();
 }
 
-void WindowsShortPlayerState::reloadDetailAndResume()
-{
-    entitlement()->reloadTitle(m_detail.value(QStringLiteral("id")), [this](const QVariantMap &record) {
-        setReloadedRecord(record);
-        // Only a member goes on; anyone else stays stopped, with no dialog reopening.
-        if (playback::isMember(record.value(kUser)))
-            goOnAfterPassedCheck();
-    });
-}
-
 void WindowsShortPlayerState::goOnAfterPassedCheck()
 {
     session()->clearGate();
@@ -465,7 +455,9 @@ void WindowsShortPlayerState::dialogChosen(const QString &dialogKind, const QStr
     if (!isOpen())
         return;
     if (dialogKind == QLatin1String("vip") && choice == QLatin1String("vip"))
-        entitlement()->openVipPage([this] { reloadDetailAndResume(); });
+        entitlement()->openVipThenReload(m_detail.value(QStringLiteral("id")), kAfterMembership,
+                                         {[this](const QVariantMap &record) { setReloadedRecord(record); }, {},
+                                          [this](bool) { goOnAfterPassedCheck(); }});
     else
         leave();
 }

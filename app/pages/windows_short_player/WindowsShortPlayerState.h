@@ -6,6 +6,7 @@
 // WindowsShortPlayerPage.qml draws it.
 #pragma once
 
+#include "playback/EntitlementGate.h"
 #include "playback/DesktopPlayerState.h"
 #include "playback/PlayerEngine.h"
 #include "playback/PlayerSession.h"
@@ -78,6 +79,9 @@ class WindowsShortPlayerState : public DesktopPlayerState {
     Q_PROPERTY(FocusHandle *firstEpisodeFocus READ firstEpisodeFocus CONSTANT)
 
 public:
+    // Back from the membership page only a member goes on; anyone else stays stopped.
+    static constexpr AfterMembership kAfterMembership = AfterMembership::ResumeMember;
+
     static constexpr int kHideMs = 5000;
     static constexpr int kSeekStepMs = 10000;
     static constexpr int kCollapsedCells = 15;
@@ -159,7 +163,6 @@ private:
     void showVipDialog();
     void showLoginThenCheck();
     void afterLoginCheck();
-    void reloadDetailAndResume();
     void goOnAfterPassedCheck();
     void setReloadedRecord(const QVariantMap &record);
     QVariantMap currentEpisode() const;
