@@ -28,6 +28,34 @@
 #include <cstdio>
 #include <unistd.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace {
+
+// The heaps glibc's allocator has made so far (-1 when it cannot tell): a heap never goes away,
+// and each one keeps memory resident at its top.
+int heapCount()
+{
+#if defined(__GLIBC__)
+    char *text = nullptr;
+    size_t size = 0;
+    FILE *stream = open_memstream(&text, &size);
+    if (!stream)
+        return -1;
+    malloc_info(0, stream);
+    std::fclose(stream);
+    const int count = QByteArray(text, qsizetype(size)).count("<heap nr=");
+    std::free(text);
+    return count;
+#else
+    return -1;
+#endif
+}
+
+}  // namespace
+
 int main(int argc, char *argv[])
 {
     bench::runUnderXvfbIfNeeded(argc, argv);
@@ -92,6 +120,7 @@ int main(int argc, char *argv[])
     }
     QTest::qWait(3000);
     const qint64 rss50 = bench::residentKb();
+    const int heaps50 = heapCount();
     frame.nav.closeAll();
 
     QTemporaryDir trust;
@@ -110,6 +139,7 @@ int main(int argc, char *argv[])
         std::printf("channel change ratio: %.2f (goal <= 1.2)\n", double(oursMedian) / double(cvlcMedian));
     std::printf("resident memory after 5 changes: %lld KiB, after 50: %lld KiB (%+.1f %%, goal within 10 %%)\n",
                 (long long)rss5, (long long)rss50, 100.0 * double(rss50 - rss5) / double(std::max<qint64>(1, rss5)));
+    std::printf("allocator heaps after 50 changes: %d\n", heaps50);
     PluginRegistry::instance().clear();
     return 0;
 }

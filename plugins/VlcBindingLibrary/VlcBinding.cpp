@@ -17,10 +17,15 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <deque>
 #include <iterator>
 #include <unordered_map>
 #include <vector>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 // One libVLC media player. Its libVLC objects are made, driven and freed only by its tasks,
 // which run one after the other on the binding's workers (libVLC blocks while it opens or
@@ -52,6 +57,8 @@ constexpr int kViewSettleMs = 300;
 // How often and how far apart the video track's size is asked again while the media lists none.
 constexpr int kTrackQueryAttempts = 20;
 constexpr int kTrackQueryRetryMs = 250;
+// Heaps all the threads of the process share (see g_heapsLimited).
+constexpr int kHeapLimit = 4;
 
 // Only called once an instance exists (or while making it, after the load succeeded).
 const VlcLibrary &vlc() { return *VlcLibrary::instance(); }
@@ -234,6 +241,25 @@ QString VlcBinding::trustDirectory() const
 }
 
 void VlcBinding::setFrameFormat(FrameFormat format) { m_frameFormat = format; }
+
+// Each player starts a score of threads (input, decoder and its frame threads, outputs), and a
+// channel change starts the new player's while the old one's are still stopping. glibc gives a
+// thread that finds every heap busy a heap of its own, up to eight per core, and each such heap
+// keeps its top (up to twice the largest picture freed, many MB) resident for good: malloc_trim
+// releases free memory inside a thread heap but never shortens its top. Zapping thus added heap
+// after heap and tens of MB that never went back. A few heaps shared by every thread hold what
+// one player needs, and one player's memory is used again by the next. glibc fixes its limit the
+// first time it runs out of heaps, so it is set when the library is loaded, before any thread.
+namespace {
+[[maybe_unused]] const bool g_heapsLimited = [] {
+#if defined(__GLIBC__)
+    // A limit the user set (MALLOC_ARENA_MAX) stands.
+    if (const char *set = std::getenv("MALLOC_ARENA_MAX"); !set || !*set)
+        return mallopt(M_ARENA_MAX, kHeapLimit) == 1;
+#endif
+    return false;
+}();
+}  // namespace
 
 libvlc_instance_t *VlcBinding::ensureInstance()
 {
