@@ -305,7 +305,7 @@ private slots:
         if (plain == QLatin1String("local")) {
             // An engine may refuse such segments without ending the source (libVLC waits on):
             // what counts is that no local file is read and nothing plays.
-            QTest::qWaitFor([&] { return !failed.isEmpty() || engine->hasPlayed(); }, 20000);
+            (void)QTest::qWaitFor([&] { return !failed.isEmpty() || engine->hasPlayed(); }, 20000);
         } else {
             QTRY_VERIFY_WITH_TIMEOUT(!failed.isEmpty() || engine->hasPlayed() || m_port->plainConnections() > 0, 60000);
         }
