@@ -1,7 +1,6 @@
 #include "Utils/DownloadService.h"
 
 #include "Utils/LoadingService.h"
-#include "Utils/Request.h"
 #include "Utils/VersionCheck.h"
 #include "platform/HttpClientFactory.h"
 #include "platform/Navigator.h"
@@ -382,6 +381,7 @@ void DownloadService::abortReply() {
         return;
     QNetworkReply *reply = m_reply;
     m_reply = nullptr;
-    // Let go, not aborted: after an error status the client's own failure may be on its way.
-    Utils::letGo(reply);
+    reply->disconnect(this);
+    reply->abort();
+    reply->deleteLater();
 }

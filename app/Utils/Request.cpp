@@ -184,15 +184,6 @@ static void deleteGlobalClient() {
     delete g_client.data();
 }
 
-void letGo(QNetworkReply *reply) {
-    if (!reply)
-        return;
-    reply->disconnect();
-    // Deleting an unfinished reply ends its transfer; events already queued for it arrive
-    // first and reach no handler.
-    reply->deleteLater();
-}
-
 QNetworkAccessManager *globalHttpClient() {
     if (!g_client) {
         g_client = MyHttpOverrides::createHttpClient();
@@ -245,6 +236,8 @@ struct ApiCall::Private {
     int hops = 0;
     bool withAuthorization = true;
     bool sent = false;   // the request may have reached the server
+    bool timedOut = false;
+    bool tooLarge = false;
     QString tlsProblem;   // why the certificate of this hop was refused
 
     void startAttempt() {
@@ -290,6 +283,8 @@ struct ApiCall::Private {
     }
 
     void transmit(const QSslConfiguration &tls) {
+        timedOut = false;
+        tooLarge = false;
         tlsProblem.clear();
         QNetworkRequest request(hopUrl);
         for (const auto &[name, value] : std::as_const(headers)) {
@@ -344,23 +339,18 @@ struct ApiCall::Private {
         timer.start(timeoutMs);
     }
 
-    // Both end the attempt at once; the reply is let go rather than aborted, since its own
-    // failure (an error status) may already be on its way.
     void abortTooLarge(QNetworkReply *r) {
-        if (r != reply)
+        if (r != reply || tooLarge)
             return;
-        reply = nullptr;
-        timer.stop();
-        letGo(r);
-        fail(Failure::Network, QStringLiteral("reply larger than %1 bytes").arg(kMaxReplyBytes));
+        tooLarge = true;
+        r->abort();
     }
 
     void onTimeout() {
         if (!reply)
             return;
-        letGo(reply);
-        reply = nullptr;
-        fail(Failure::Timeout, {});
+        timedOut = true;
+        reply->abort();
     }
 
     void onFinished(QNetworkReply *r) {
@@ -369,6 +359,10 @@ struct ApiCall::Private {
             return;
         reply = nullptr;
         timer.stop();
+        if (timedOut)
+            return fail(Failure::Timeout, {});
+        if (tooLarge)
+            return fail(Failure::Network, QStringLiteral("reply larger than %1 bytes").arg(kMaxReplyBytes));
 
         const QVariant statusAttribute = r->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (r->error() == QNetworkReply::SslHandshakeFailedError)
@@ -476,7 +470,9 @@ ApiCall::~ApiCall() {
     if (d->reply) {
         QNetworkReply *r = d->reply;
         d->reply = nullptr;
-        letGo(r);
+        r->disconnect(this);
+        r->abort();
+        r->deleteLater();
     }
     delete d;
 }
