@@ -9,6 +9,7 @@
 // every item seen is reached from it by arrows alone. The moves the screens name themselves
 // (the carousel strip's and the channel buttons' keys) are the table's exceptions.
 #include "ApiServer.h"
+#include "FocusWalk.h"
 #include "PageFixture.h"
 #include "ServerHelpers.h"
 
@@ -22,9 +23,7 @@
 #include "platform/FocusSystem.h"
 #include "platform/FontMap.h"
 #include "platform/IconFonts.h"
-#include "platform/NavigatorView.h"
 #include "platform/PictureImageProvider.h"
-#include "platform/ScreenScaler.h"
 
 #include <QGuiApplication>
 #include <QJsonDocument>
@@ -42,7 +41,7 @@
 
 namespace {
 
-QRectF sceneRect(const QQuickItem *item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); }
+using namespace focuswalk;
 
 // What of item shows through every clipping item around it.
 QRectF shownRect(const QQuickItem *item) {
@@ -54,14 +53,7 @@ QRectF shownRect(const QQuickItem *item) {
     return shown;
 }
 
-QString nameOf(const QQuickItem *item, const QQuickItem *page) {
-    QStringList names;
-    for (const QQuickItem *p = item; p && p != page; p = p->parentItem()) {
-        if (!p->objectName().isEmpty())
-            names << p->objectName();
-    }
-    return names.join('/');
-}
+QString nameOf(const QQuickItem *item, const QQuickItem *page) { return namesUpTo(item, page).join('/'); }
 
 // The outermost region (FocusSystem.group) around item below page; null when none.
 const QQuickItem *regionOf(const QQuickItem *item, const QQuickItem *page) {
@@ -85,9 +77,15 @@ QString regionName(const QQuickItem *item, const QQuickItem *page) {
     return QStringLiteral("content");
 }
 
+// The list of rows an item stands in: its innermost scroll area that is no row across.
 const QQuickItem *listOf(const QQuickItem *item) {
     for (const QQuickItem *p = item->parentItem(); p; p = p->parentItem()) {
-        if (p->inherits("QQuickFlickable"))
+        if (!p->inherits("QQuickFlickable"))
+            continue;
+        const bool across = p->inherits("QQuickListView") ? p->property("orientation").toInt() == Qt::Horizontal
+                          : p->inherits("QQuickGridView") ? p->property("flow").toInt() == 1
+                                                          : p->property("flickableDirection").toInt() == 1;
+        if (!across)
             return p;
     }
     return nullptr;
@@ -138,24 +136,6 @@ qreal farGapTo(const Dir &d, const QRectF &src, const QRectF &c) {
     return std::max<qreal>(1, gap);
 }
 
-// Whether nothing under root is moving.
-bool still(QQuickItem *root) {
-    for (QPropertyAnimation *a : root->findChildren<QPropertyAnimation *>()) {
-        if (a->state() == QAbstractAnimation::Running)
-            return false;
-    }
-    const std::function<bool(QQuickItem *)> moving = [&](QQuickItem *item) {
-        if (item->inherits("QQuickFlickable") && item->property("moving").toBool())
-            return true;
-        for (QQuickItem *child : item->childItems()) {
-            if (moving(child))
-                return true;
-        }
-        return false;
-    };
-    return !moving(root);
-}
-
 void layOut(QQuickItem *item) {
     item->ensurePolished();
     for (QQuickItem *child : item->childItems()) {
@@ -195,23 +175,6 @@ struct Exception {
 class FocusAuditTest : public QObject, private PageFixture {
     Q_OBJECT
 
-    struct Screen {
-        QQuickWindow window;
-        NavigatorView *view = nullptr;
-    };
-
-    bool show(Screen &screen, QSize size) {
-        screen.view = new NavigatorView(screen.window.contentItem());
-        screen.view->setSize(size);
-        screen.view->setFocus(true);
-        screen.view->setNavigator(m_nav.get());
-        screen.window.resize(size);
-        ScreenScaler::instance()->setWindowSize(size);
-        screen.window.show();
-        screen.window.requestActivate();
-        return QTest::qWaitForWindowActive(&screen.window);
-    }
-
     void prepare(const QString &lang, bool television) {
         QTest::failOnWarning(QRegularExpression(QStringLiteral("\\.qml")));
         if (television)
@@ -226,18 +189,18 @@ class FocusAuditTest : public QObject, private PageFixture {
         m_engine->addImageProvider(QString::fromLatin1(PictureImageProvider::kId), new PictureImageProvider);
     }
 
-    void settle(Screen &screen, QQuickItem *page) {
-        QSignalSpy frames(&screen.window, &QQuickWindow::frameSwapped);
+    void settle(QQuickWindow &window, QQuickItem *page) {
+        QSignalSpy frames(&window, &QQuickWindow::frameSwapped);
         layOut(page);
-        screen.window.update();
+        window.update();
         QTRY_VERIFY_WITH_TIMEOUT(frames.count() >= 1, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(still(page), 10000);
         layOut(page);
     }
 
     // The focusable items of the page that show on the screen.
-    QList<QQuickItem *> inSight(Screen &screen, QQuickItem *page) {
-        const QRectF screenRect(QPointF(0, 0), screen.window.size());
+    QList<QQuickItem *> inSight(QQuickWindow &window, QQuickItem *page) {
+        const QRectF screenRect(QPointF(0, 0), window.size());
         QList<QQuickItem *> out;
         for (QQuickItem *item : FocusSystem::focusables(page)) {
             if (!(shownRect(item) & screenRect).isEmpty())
@@ -247,9 +210,9 @@ class FocusAuditTest : public QObject, private PageFixture {
     }
 
     // Checks every move from the items in sight; adds the moves to edges (by name).
-    void audit(Screen &screen, QQuickItem *page, const QList<Exception> &exceptions,
+    void audit(QQuickWindow &window, QQuickItem *page, const QList<Exception> &exceptions,
                QHash<QString, QSet<QString>> &edges, QSet<QString> &seen, QStringList &faults) {
-        const QList<QQuickItem *> shown = inSight(screen, page);
+        const QList<QQuickItem *> shown = inSight(window, page);
         const QList<QQuickItem *> all = FocusSystem::focusables(page);
         QQuickItem *bar = findItem(page, QStringLiteral("appBarSlot"));
         const QRectF barRect = bar && bar->height() > 0 ? sceneRect(bar) : QRectF();
@@ -273,7 +236,7 @@ class FocusAuditTest : public QObject, private PageFixture {
                 }
                 if (named)
                     continue;
-                QQuickItem *to = FocusSystem::findNext(&screen.window, from, d.remote);
+                QQuickItem *to = FocusSystem::findNext(&window, from, d.remote);
                 if (!to)
                     continue;
                 const QString toName = nameOf(to, page);
@@ -318,7 +281,10 @@ class FocusAuditTest : public QObject, private PageFixture {
                         faults << QStringLiteral("into %1, which does not lie that way from %2: ").arg(toRegion, fromRegion) + move;
                 }
                 // In sight, or in a list that brings it.
-                if (shownRect(to).isEmpty() && !listOf(to))
+                bool inList = false;
+                for (const QQuickItem *p = to->parentItem(); p && !inList; p = p->parentItem())
+                    inList = p->inherits("QQuickFlickable");
+                if (shownRect(to).isEmpty() && !inList)
                     faults << QStringLiteral("off the screen: ") + move;
             }
         }
@@ -389,9 +355,9 @@ private slots:
                          QString::fromUtf8(QJsonDocument::fromVariant(user).toJson(QJsonDocument::Compact)));
             m_controller->assign(QStringLiteral("userInfo"), user);
         }
-        Screen screen;
-        const auto pagesFirst = qScopeGuard([&] { closePagesBefore(screen.window); });
-        QVERIFY(show(screen, QSize(1280, 720)));
+        QQuickWindow window;
+        const auto pagesFirst = qScopeGuard([&] { closePagesBefore(window); });
+        QVERIFY(showPages(window, QSize(1280, 720)));
         QVERIFY(m_nav->push(route, arguments));
         QQuickItem *page = m_nav->currentPage();
         QVERIFY(page);
@@ -409,7 +375,7 @@ private slots:
         }
         QTRY_VERIFY_WITH_TIMEOUT(findItem(page, shown) && findItem(page, shown)->isVisible(), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(picturesSettled(page), 30000);
-        settle(screen, page);
+        settle(window, page);
 
         // The moves the screens name themselves.
         QList<Exception> exceptions;
@@ -428,10 +394,10 @@ private slots:
         // side menu.
         QStringList faults;
         QString firstName;
-        if (!screen.window.activeFocusItem() || !FocusSystem::isFocusable(screen.window.activeFocusItem())
-            || !page->isAncestorOf(screen.window.activeFocusItem())) {
-            QTest::keyClick(&screen.window, Qt::Key_Down);
-            QQuickItem *focused = screen.window.activeFocusItem();
+        if (!window.activeFocusItem() || !FocusSystem::isFocusable(window.activeFocusItem())
+            || !page->isAncestorOf(window.activeFocusItem())) {
+            QTest::keyClick(&window, Qt::Key_Down);
+            QQuickItem *focused = window.activeFocusItem();
             while (focused && !FocusSystem::isFocusable(focused))
                 focused = focused->parentItem();
             QVERIFY2(focused && page->isAncestorOf(focused), "the first arrow focused nothing");
@@ -439,7 +405,7 @@ private slots:
             if (regionName(focused, page) != QLatin1String("content")
                 || (!first.isEmpty() && !QRegularExpression(first).match(firstName).hasMatch()))
                 faults << QStringLiteral("the first arrow went to ") + firstName;
-            settle(screen, page);
+            settle(window, page);
             focused->forceActiveFocus();
         }
 
@@ -448,7 +414,7 @@ private slots:
         QSet<QString> seen;
         QQuickItem *list = mainList(page);
         for (int step = 0; step < 12; ++step) {
-            audit(screen, page, exceptions, edges, seen, faults);
+            audit(window, page, exceptions, edges, seen, faults);
             if (!list)
                 break;
             const qreal y = list->property("contentY").toReal();
@@ -457,7 +423,7 @@ private slots:
             if (y >= end - 0.5)
                 break;
             list->setProperty("contentY", std::min(end, y + 0.5 * list->height()));
-            settle(screen, page);
+            settle(window, page);
         }
         faults.removeDuplicates();
         qInfo("%lld items seen, %lld with moves", qint64(seen.size()), qint64(edges.size()));

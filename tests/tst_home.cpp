@@ -596,6 +596,8 @@ private slots:
     // timer, keeping its period, moves it on once the focus left.
     void carouselRestsWhileTheStripIsFocused() {
         ManualClock clock;
+        // The shared focus handles, the strip's the first of them, as the program makes them.
+        m_controller->onInit();
         m_server->script(QStringLiteral("tv/gethome"),
                          testenv::reply(R"({"data":{"swiper":[{"img":"a"},{"img":"b"},{"img":"c"}]}})"));
         HomeState home;

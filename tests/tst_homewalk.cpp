@@ -5,6 +5,7 @@
 // the strip. Each step is photographed (into homewalk/ of the build folder) with the focus
 // mark shown on the focused item, which stands on the screen below the top bar.
 #include "ApiServer.h"
+#include "FocusWalk.h"
 #include "PageFixture.h"
 
 #include "Utils/Translator.h"
@@ -33,24 +34,9 @@
 
 namespace {
 
-QRectF sceneRect(const QQuickItem *item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); }
+using namespace focuswalk;
 
-QQuickItem *focusedTile(QQuickWindow &window) {
-    for (QQuickItem *item = window.activeFocusItem(); item; item = item->parentItem()) {
-        if (FocusSystem::isFocusable(item))
-            return item;
-    }
-    return nullptr;
-}
-
-QString nameOf(const QQuickItem *item, const QQuickItem *page) {
-    QStringList names;
-    for (const QQuickItem *p = item; p && p != page; p = p->parentItem()) {
-        if (!p->objectName().isEmpty())
-            names << p->objectName();
-    }
-    return names.join('/');
-}
+QString nameOf(const QQuickItem *item, const QQuickItem *page) { return namesUpTo(item, page).join('/'); }
 
 // The row ("row_<key>") or home part an item lies in.
 QString partOf(const QQuickItem *item, const QQuickItem *page) {
@@ -61,23 +47,6 @@ QString partOf(const QQuickItem *item, const QQuickItem *page) {
             return name;
     }
     return QString();
-}
-
-bool still(QQuickItem *root) {
-    for (QPropertyAnimation *a : root->findChildren<QPropertyAnimation *>()) {
-        if (a->state() == QAbstractAnimation::Running)
-            return false;
-    }
-    const std::function<bool(QQuickItem *)> moving = [&](QQuickItem *item) {
-        if (item->inherits("QQuickFlickable") && item->property("moving").toBool())
-            return true;
-        for (QQuickItem *child : item->childItems()) {
-            if (moving(child))
-                return true;
-        }
-        return false;
-    };
-    return !moving(root);
 }
 
 // The thumbnail of the carousel's current entry.

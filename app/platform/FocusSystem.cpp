@@ -330,11 +330,22 @@ QQuickItem *regionOf(const QQuickItem *item, const QQuickItem *scope)
     return found;
 }
 
-// The scrolling list item stands in directly (its innermost scroll area); null when none.
+// Whether a scroll area runs across only: a row of chips or posters, not a list of rows.
+bool runsAcross(const QQuickItem *area)
+{
+    if (area->inherits("QQuickListView"))
+        return area->property("orientation").toInt() == Qt::Horizontal;
+    if (area->inherits("QQuickGridView"))
+        return area->property("flow").toInt() == 1;   // GridView.FlowTopToBottom
+    return area->property("flickableDirection").toInt() == 1;   // Flickable.HorizontalFlick
+}
+
+// The list of rows item stands in: its innermost scroll area going down (a row running across
+// belongs to the list around it); null when none.
 QQuickItem *listOf(const QQuickItem *item)
 {
     for (QQuickItem *p = item ? item->parentItem() : nullptr; p; p = p->parentItem()) {
-        if (ScrollReveal::isScrollArea(p))
+        if (ScrollReveal::isScrollArea(p) && !runsAcross(p))
             return p;
     }
     return nullptr;
