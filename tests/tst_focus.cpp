@@ -74,6 +74,10 @@ private slots:
     void revealRow();
     void returnToNearestWhenGone();
     void upAndDownToTheNearestRow();
+    void comingBackRevealsTheItem();
+    void comingBackStaysInTheRegion();
+    void regionsAndTheirBeams_data();
+    void regionsAndTheirBeams();
     void revealInNestedAreas();
 };
 
@@ -848,6 +852,145 @@ Item {
         scene.press(Qt::Key_Up);
         QCOMPARE(scene.focusedName(), expected);
     }
+}
+
+// A page coming back on top gives the focus back to its item, scrolled into view though the
+// page moved meanwhile.
+void TestFocus::comingBackRevealsTheItem()
+{
+    Scene scene(R"(
+Item {
+    width: 400; height: 400
+    Flickable {
+        objectName: "page"
+        anchors.fill: parent
+        contentHeight: column.height
+        Column { id: column; Repeater { model: 20; CustomFocusWidget { objectName: "t" + index; width: 400; height: 100 } } }
+    }
+    CustomFocusWidget { objectName: "dialog"; visible: false; width: 100; height: 100 }
+}
+)");
+    QVERIFY(scene.ready);
+    QQuickItem *page = scene.item("page");
+    QQuickItem *dialog = scene.item("dialog");
+    FocusSystem::install(&scene.window);
+    FocusSystem::openLayer(page, FocusSystem::Entry::Page, nullptr);
+    scene.item("t12")->forceActiveFocus();
+    ScrollReveal::ensureVisible(scene.item("t12"));
+    dialog->setVisible(true);
+    FocusSystem::openLayer(dialog, FocusSystem::Entry::Dialog, scene.window.activeFocusItem());
+    page->setProperty("contentY", 0);
+    dialog->setVisible(false);
+    QVERIFY(FocusSystem::closeLayer(&scene.window, dialog));
+    QCOMPARE(scene.focusedName(), QStringLiteral("t12"));
+    const QRectF shown = scene.item("t12")->mapRectToItem(page, QRectF(0, 0, 400, 100));
+    QVERIFY2(shown.top() >= 0 && shown.bottom() <= page->height(), qPrintable(QString::number(shown.top())));
+}
+
+// The item to come back to is gone (a sign-in button of a side menu, after signing in): the
+// focus goes to the nearest item of the region it stood in, though one of another region
+// stands nearer.
+void TestFocus::comingBackStaysInTheRegion()
+{
+    Scene scene(R"(
+Item {
+    width: 800; height: 600
+    Item {
+        objectName: "page"
+        anchors.fill: parent
+        Item {
+            objectName: "menu"
+            x: 600; width: 200; height: 600
+            FocusSystem.group: true
+            CustomFocusWidget { objectName: "signIn"; y: 100; width: 200; height: 50 }
+            CustomFocusWidget { objectName: "channel"; y: 400; width: 200; height: 50 }
+        }
+        Item {
+            objectName: "content"
+            width: 580; height: 600
+            FocusSystem.group: true
+            CustomFocusWidget { objectName: "tile"; x: 400; y: 100; width: 180; height: 50 }
+        }
+    }
+    CustomFocusWidget { objectName: "dialog"; visible: false; width: 100; height: 100 }
+}
+)");
+    QVERIFY(scene.ready);
+    QQuickItem *page = scene.item("page");
+    QQuickItem *dialog = scene.item("dialog");
+    FocusSystem::install(&scene.window);
+    FocusSystem::openLayer(page, FocusSystem::Entry::Page, nullptr);
+    scene.item("signIn")->forceActiveFocus();
+    dialog->setVisible(true);
+    FocusSystem::openLayer(dialog, FocusSystem::Entry::Dialog, scene.window.activeFocusItem());
+    scene.item("signIn")->setVisible(false);
+    dialog->setVisible(false);
+    QVERIFY(FocusSystem::closeLayer(&scene.window, dialog));
+    QCOMPARE(scene.focusedName(), QStringLiteral("channel"));
+}
+
+// A top bar, a side menu and the content as regions: Up and Down stay in the side menu, Up
+// from the content's top goes to the bar above it (never to the menu beside it), entering the
+// content lands in the beam, and the first arrow goes to the marked start.
+void TestFocus::regionsAndTheirBeams_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("to");
+    QTest::newRow("first arrow to the start") << "" << int(Qt::Key_Down) << "strip";
+    QTest::newRow("first arrow up to the start too") << "" << int(Qt::Key_Up) << "strip";
+    QTest::newRow("up from the content to the bar") << "strip" << int(Qt::Key_Up) << "history";
+    QTest::newRow("down the menu stays in it") << "signIn" << int(Qt::Key_Down) << "channel0";
+    QTest::newRow("up the menu stays in it") << "channel0" << int(Qt::Key_Up) << "signIn";
+    QTest::newRow("up from the menu's top to the bar") << "signIn" << int(Qt::Key_Up) << "history";
+    QTest::newRow("into the content in the beam") << "channel1" << int(Qt::Key_Left) << "tile1";
+    QTest::newRow("down from the bar in the beam") << "history" << int(Qt::Key_Down) << "strip";
+    QTest::newRow("down at the content's foot stays") << "tile1" << int(Qt::Key_Down) << "tile1";
+    QTest::newRow("beam before a nearer row outside it") << "tile0" << int(Qt::Key_Down) << "tile1";
+}
+
+void TestFocus::regionsAndTheirBeams()
+{
+    QFETCH(QString, from);
+    QFETCH(int, key);
+    QFETCH(QString, to);
+    Scene scene(R"(
+Item {
+    width: 800; height: 600
+    Item {
+        FocusSystem.group: true
+        CustomFocusWidget { objectName: "history"; x: 100; y: 10; width: 100; height: 40 }
+    }
+    Item {
+        objectName: "menu"
+        x: 600; width: 200; height: 600
+        FocusSystem.group: true
+        CustomFocusWidget { objectName: "signIn"; y: 100; width: 200; height: 50 }
+        Column {
+            y: 300
+            FocusSystem.group: true
+            Repeater { model: 2; CustomFocusWidget { objectName: "channel" + index; width: 200; height: 50 } }
+        }
+    }
+    Item {
+        y: 80; width: 580; height: 520
+        FocusSystem.group: true
+        CustomFocusWidget { objectName: "strip"; x: 50; y: 20; width: 300; height: 60; FocusSystem.start: true }
+        CustomFocusWidget { objectName: "more"; x: 0; y: 120; width: 60; height: 30 }
+        // A row of its own list: the pill of the next row, nearer but out of its beam, loses.
+        Flickable {
+            x: 400; y: 20; width: 100; height: 60
+            CustomFocusWidget { objectName: "tile0"; width: 100; height: 60 }
+        }
+        CustomFocusWidget { objectName: "tile1"; x: 400; y: 250; width: 100; height: 60 }
+    }
+}
+)");
+    QVERIFY(scene.ready);
+    if (!from.isEmpty())
+        scene.item(from)->forceActiveFocus();
+    scene.press(key);
+    QCOMPARE(scene.focusedName(), to);
 }
 
 QTEST_MAIN(TestFocus)

@@ -4,6 +4,7 @@
 // page itself), it moved the way the key points, a row across the screen whose focused tile
 // was in sight did not scroll, and the rows each page must offer were all reached.
 #include "ApiServer.h"
+#include "FocusWalk.h"
 #include "PageFixture.h"
 #include "ServerHelpers.h"
 
@@ -34,27 +35,7 @@
 
 namespace {
 
-// The focusable tile holding the window's focus: the focused item or its nearest focusable
-// ancestor; null when the focus is on nothing a user can see as a tile.
-QQuickItem *focusedTile(QQuickWindow &window) {
-    for (QQuickItem *item = window.activeFocusItem(); item; item = item->parentItem()) {
-        if (FocusSystem::isFocusable(item))
-            return item;
-    }
-    return nullptr;
-}
-
-QRectF sceneRect(const QQuickItem *item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); }
-
-// The object names of item and its ancestors up to (not including) root.
-QStringList namesUpTo(const QQuickItem *item, const QQuickItem *root) {
-    QStringList names;
-    for (const QQuickItem *p = item; p && p != root; p = p->parentItem()) {
-        if (!p->objectName().isEmpty())
-            names << p->objectName();
-    }
-    return names;
-}
+using namespace focuswalk;
 
 bool isHorizontalArea(const QQuickItem *item) {
     return item->inherits("QQuickFlickable") && item->property("contentWidth").toReal() > item->width() + 0.5;
@@ -65,24 +46,6 @@ void collectAreas(QQuickItem *from, QList<QQuickItem *> &out) {
         out << from;
     for (QQuickItem *child : from->childItems())
         collectAreas(child, out);
-}
-
-// Whether nothing under root is moving: no reveal animation runs and no view flicks.
-bool still(QQuickItem *root) {
-    for (QPropertyAnimation *a : root->findChildren<QPropertyAnimation *>()) {
-        if (a->state() == QAbstractAnimation::Running)
-            return false;
-    }
-    const std::function<bool(QQuickItem *)> moving = [&](QQuickItem *item) {
-        if (item->inherits("QQuickFlickable") && item->property("moving").toBool())
-            return true;
-        for (QQuickItem *child : item->childItems()) {
-            if (moving(child))
-                return true;
-        }
-        return false;
-    };
-    return !moving(root);
 }
 
 }  // namespace
@@ -322,7 +285,9 @@ private slots:
         QVERIFY2(first && page->isAncestorOf(first), "nothing focused");
 
         QPointer<QQuickItem> bottom;
-        const QStringList down = walk(screen, page, Qt::Key_Down, &bottom);
+        // The item the walk starts on counts as reached: the first Down on a fresh page goes to
+        // the content's first item (a carousel, a chip of the first filter row).
+        const QStringList down = namesUpTo(first, page) + walk(screen, page, Qt::Key_Down, &bottom);
         if (QTest::currentTestFailed())
             return;
         if (qEnvironmentVariableIsSet("WALK_DEBUG")) {

@@ -556,25 +556,32 @@ private slots:
         QCOMPARE(m_nav->currentRoute()->arguments, (QVariantMap{{"id", 13}}));
     }
 
+    // Left and Right move the strip's highlight the way they point on the screen: in the
+    // mirrored Uyghur strip the next entry stands to the left.
     void stripKeys_data() {
+        QTest::addColumn<QString>("lang");
         QTest::addColumn<int>("key");
         QTest::addColumn<bool>("consumed");
         QTest::addColumn<int>("index");
         QTest::addColumn<QString>("route");
-        QTest::newRow("left") << int(Qt::Key_Left) << true << 2 << QString();
-        QTest::newRow("right") << int(Qt::Key_Right) << true << 1 << QString();
-        QTest::newRow("down") << int(Qt::Key_Down) << true << 0 << QString();
-        QTest::newRow("enter") << int(Qt::Key_Return) << true << 0 << "/detail";
-        QTest::newRow("select") << int(Qt::Key_Select) << true << 0 << "/detail";
-        QTest::newRow("up is not consumed") << int(Qt::Key_Up) << false << 0 << QString();
-        QTest::newRow("other keys are not consumed") << int(Qt::Key_A) << false << 0 << QString();
+        QTest::newRow("uyghur left") << "ug" << int(Qt::Key_Left) << true << 1 << QString();
+        QTest::newRow("uyghur right") << "ug" << int(Qt::Key_Right) << true << 2 << QString();
+        QTest::newRow("chinese left") << "zh" << int(Qt::Key_Left) << true << 2 << QString();
+        QTest::newRow("chinese right") << "zh" << int(Qt::Key_Right) << true << 1 << QString();
+        QTest::newRow("down") << "ug" << int(Qt::Key_Down) << true << 0 << QString();
+        QTest::newRow("enter") << "ug" << int(Qt::Key_Return) << true << 0 << "/detail";
+        QTest::newRow("select") << "ug" << int(Qt::Key_Select) << true << 0 << "/detail";
+        QTest::newRow("up is not consumed") << "ug" << int(Qt::Key_Up) << false << 0 << QString();
+        QTest::newRow("other keys are not consumed") << "ug" << int(Qt::Key_A) << false << 0 << QString();
     }
 
     void stripKeys() {
+        QFETCH(QString, lang);
         QFETCH(int, key);
         QFETCH(bool, consumed);
         QFETCH(int, index);
         QFETCH(QString, route);
+        useLanguage(lang);
         buildRoutes({QStringLiteral("/detail")});
         m_server->script(QStringLiteral("tv/gethome"),
                          testenv::reply(R"({"data":{"swiper":[{"img":"a","url":11},{"img":"b","url":12},{"img":"c","url":13}]}})"));
@@ -583,6 +590,36 @@ private slots:
         QCOMPARE(home.stripKey(key), consumed);
         QCOMPARE(home.swiperIndex(), index);
         QCOMPARE(m_nav->currentRouteName(), route);
+    }
+
+    // While the strip holds the focus the carousel stays on the entry chosen there; the
+    // timer, keeping its period, moves it on once the focus left.
+    void carouselRestsWhileTheStripIsFocused() {
+        ManualClock clock;
+        // The shared focus handles, the strip's the first of them, as the program makes them.
+        m_controller->onInit();
+        m_server->script(QStringLiteral("tv/gethome"),
+                         testenv::reply(R"({"data":{"swiper":[{"img":"a"},{"img":"b"},{"img":"c"}]}})"));
+        HomeState home;
+        QTRY_VERIFY(home.contentVisible());
+        QQuickWindow window;
+        auto *strip = new QQuickItem(window.contentItem());
+        auto *other = new QQuickItem(window.contentItem());
+        window.show();
+        window.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(home.stripFocus());
+        home.stripFocus()->attach(strip);
+        QVERIFY(home.stripFocus()->requestFocus());
+        QTRY_VERIFY(strip->hasActiveFocus());
+        clock.advance(HomeState::kCarouselPeriodMs);
+        clock.advance(HomeState::kCarouselPeriodMs);
+        QCOMPARE(home.swiperIndex(), 0);
+        other->forceActiveFocus();
+        QTRY_VERIFY(!strip->hasActiveFocus());
+        clock.advance(HomeState::kCarouselPeriodMs);
+        QCOMPARE(home.swiperIndex(), 1);
+        home.stripFocus()->detach();
     }
 
     // The timer keeps running while a screen is open above the home screen, not after it left.
@@ -1314,7 +1351,9 @@ private slots:
         strip->forceActiveFocus();
         QTRY_VERIFY(strip->hasActiveFocus());
         QTest::keyClick(&window, Qt::Key_Right);
-        QCOMPARE(home->swiperIndex(), 2);
+        // Right moves the highlight right: the next entry, or the previous one in the mirrored
+        // Uyghur strip.
+        QCOMPARE(home->swiperIndex(), Translator::instance()->rightToLeft() ? 0 : 2);
         QTest::qWait(100);
         QVERIFY2(stepWatch.longestGapMs() < bound, qPrintable(QString::number(stepWatch.longestGapMs())));
 

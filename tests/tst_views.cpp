@@ -293,8 +293,14 @@ private slots:
         }
         auto *flick = scene.item(QStringLiteral("pageContent"));
         QCOMPARE(flick->property("interactive").toBool(), scroll);
+        // A padded page's content is cut off at the bar's lower edge (the padding, when that is
+        // less): nothing scrolls under the see-through bar.
+        const qreal flickTop = flick->mapToScene(QPointF(0, 0)).y();
+        QCOMPARE(flickTop, padded ? std::min(80.0, 100.0 * 720 / 1080) : 0.0);
+        QVERIFY(flick->clip());
+        QCOMPARE(flickTop + flick->height(), 720.0);
         if (scroll)
-            QCOMPARE(flick->property("contentHeight").toReal(), boxAt.y() + 2000);
+            QCOMPARE(flick->property("contentHeight").toReal(), boxAt.y() - flickTop + 2000);
         else
             QCOMPARE(box->height(), 720 - boxAt.y());
     }

@@ -56,6 +56,9 @@ FocusScope {
     readonly property real padLeft: padded ? 50 * Theme.uw : 0
     readonly property real padTop: padded ? 100 * Theme.uh : 0
     readonly property real padRight: padded ? 50 * Theme.uw : 0
+    // Where the content is cut off: at the top bar's lower edge when the content clears the
+    // bar, so that nothing scrolls under the see-through bar.
+    readonly property real clipTop: padded ? Math.min(barSlot.height, padTop) : 0
     readonly property string fontFamily: Theme.fontFamily
 
     LayoutMirroring.enabled: Translator.rightToLeft
@@ -118,21 +121,28 @@ FocusScope {
         Flickable {
             id: flick
             objectName: "pageContent"
-            anchors.fill: parent
+            y: page.clipTop
+            width: parent.width
+            height: parent.height - page.clipTop
             visible: !page.noNetwork
             interactive: page.scroll
             flickableDirection: Flickable.VerticalFlick
             boundsBehavior: Flickable.StopAtBounds
             contentWidth: width
-            contentHeight: page.scroll ? page.padTop + contentBox.height : height
+            contentHeight: page.scroll ? page.padTop - page.clipTop + contentBox.height : height
             clip: true
 
+            // The content is the page's region of its own, and where the first arrow goes
+            // when nothing is focused yet.
             Item {
                 id: contentBox
+                objectName: "contentRegion"
                 x: page.padLeft
-                y: page.padTop
+                y: page.padTop - page.clipTop
                 width: flick.width - page.padLeft - page.padRight
-                height: page.scroll ? childrenRect.y + childrenRect.height : flick.height - page.padTop
+                height: page.scroll ? childrenRect.y + childrenRect.height : flick.height - y
+                FocusSystem.group: true
+                FocusSystem.start: true
             }
         }
 
@@ -192,5 +202,6 @@ FocusScope {
         objectName: "appBarSlot"
         width: page.width
         height: page.appBar ? page.appBar.height : 0
+        FocusSystem.group: true
     }
 }

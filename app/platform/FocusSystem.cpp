@@ -113,33 +113,6 @@ qreal majorFarGap(const Direction &d, const QRectF &src, const QRectF &c)
     return std::max<qreal>(1, gap);
 }
 
-// Whether candidate a is a better next focus than b. Along a row (Left/Right) an item of the
-// row always wins. Up and Down prefer the column too, but not past a nearer row: an item of
-// the column wins only when it starts before the other one ends, so that Down from a short
-// row of chips lands on the next row even when that row's chips stand elsewhere across.
-// Otherwise: in the column, nearest along the direction then best aligned; outside it,
-// Android's weighting, which lets a slightly offset near item beat a well aligned far one.
-bool beats(const Direction &d, const QRectF &src, const QRectF &a, const QRectF &b)
-{
-    const bool aBand = inBand(d, src, a);
-    const bool bBand = inBand(d, src, b);
-    if (aBand != bBand) {
-        const QRectF &banded = aBand ? a : b;
-        const QRectF &other = aBand ? b : a;
-        const bool bandWins = !d.vertical() || majorGap(d, src, banded) < majorFarGap(d, src, other);
-        return bandWins == aBand;
-    }
-    const qreal aMajor = majorGap(d, src, a);
-    const qreal bMajor = majorGap(d, src, b);
-    const qreal aMinor = minorDistance(d, src, a);
-    const qreal bMinor = minorDistance(d, src, b);
-    if (aBand)
-        return aMajor < bMajor || (aMajor == bMajor && aMinor < bMinor);
-    const qreal aWeight = 13 * aMajor * aMajor + aMinor * aMinor;
-    const qreal bWeight = 13 * bMajor * bMajor + bMinor * bMinor;
-    return aWeight < bWeight || (aWeight == bWeight && aMajor < bMajor);
-}
-
 struct Candidate {
     QQuickItem *item;
     QRectF rect;
@@ -326,12 +299,217 @@ bool inPopup(const QQuickItem *item)
     return false;
 }
 
+
+// ---- regions and the choice of the next item ----------------------------------------------
+
+bool isStartItem(const QQuickItem *item)
+{
+    const FocusSystemAttached *a = attachedTo(item);
+    return a && a->isStart();
+}
+
+// The regions around item inside scope, innermost first.
+QList<QQuickItem *> groupsOf(const QQuickItem *item, const QQuickItem *scope)
+{
+    QList<QQuickItem *> out;
+    for (QQuickItem *p = item ? item->parentItem() : nullptr; p && p != scope; p = p->parentItem()) {
+        if (FocusSystem::isGroup(p))
+            out.append(p);
+    }
+    return out;
+}
+
+// The outermost region around item inside scope; null when it lies in none.
+QQuickItem *regionOf(const QQuickItem *item, const QQuickItem *scope)
+{
+    QQuickItem *found = nullptr;
+    for (QQuickItem *p = item ? item->parentItem() : nullptr; p && p != scope; p = p->parentItem()) {
+        if (FocusSystem::isGroup(p))
+            found = p;
+    }
+    return found;
+}
+
+// Whether a scroll area runs across only: a row of chips or posters, not a list of rows.
+bool runsAcross(const QQuickItem *area)
+{
+    if (area->inherits("QQuickListView"))
+        return area->property("orientation").toInt() == Qt::Horizontal;
+    if (area->inherits("QQuickGridView"))
+        return area->property("flow").toInt() == 1;   // GridView.FlowTopToBottom
+    return area->property("flickableDirection").toInt() == 1;   // Flickable.HorizontalFlick
+}
+
+// The list of rows item stands in: its innermost scroll area going down (a row running across
+// belongs to the list around it); null when none.
+QQuickItem *listOf(const QQuickItem *item)
+{
+    for (QQuickItem *p = item ? item->parentItem() : nullptr; p; p = p->parentItem()) {
+        if (ScrollReveal::isScrollArea(p) && !runsAcross(p))
+            return p;
+    }
+    return nullptr;
+}
+
+// The candidate in the beam nearest along the direction, the best aligned among equals.
+const Candidate *nearestInBeam(const Direction &d, const QRectF &src, const QList<Candidate> &among)
+{
+    const Candidate *best = nullptr;
+    for (const Candidate &c : among) {
+        if (!inBand(d, src, c.rect))
+            continue;
+        if (!best) {
+            best = &c;
+            continue;
+        }
+        const qreal gap = majorGap(d, src, c.rect);
+        const qreal bestGap = majorGap(d, src, best->rect);
+        if (gap < bestGap || (gap == bestGap && minorDistance(d, src, c.rect) < minorDistance(d, src, best->rect)))
+            best = &c;
+    }
+    return best;
+}
+
+// Outside the beam: Android's weighting, which lets a slightly offset near item beat a well
+// aligned far one; among the items in sight when there are any.
+const Candidate *weightedNearest(const Direction &d, const QRectF &src, const QList<Candidate> &among, bool sightFirst = true)
+{
+    const Candidate *best = nullptr;
+    qreal bestWeight = 0;
+    for (const Candidate &c : among) {
+        const qreal major = majorGap(d, src, c.rect);
+        const qreal minor = minorDistance(d, src, c.rect);
+        const qreal weight = 13 * major * major + minor * minor;
+        if (!best || weight < bestWeight || (weight == bestWeight && major < majorGap(d, src, best->rect))) {
+            best = &c;
+            bestWeight = weight;
+        }
+    }
+    // The best of all in sight is the best of those in sight; only otherwise are they sought.
+    if (!best || !sightFirst || inSight(best->item))
+        return best;
+    QList<Candidate> shown;
+    for (const Candidate &c : among) {
+        if (inSight(c.item))
+            shown.append(c);
+    }
+    if (shown.isEmpty())
+        return best;
+    const Candidate *inView = weightedNearest(d, src, shown, false);
+    for (const Candidate &c : among) {
+        if (c.item == inView->item)
+            return &c;
+    }
+    return best;
+}
+
+// The next item among candidates that all lie in the direction: the nearest in the beam, else
+// the weighted nearest. Up and Down inside one scrolling list never pass over a row of it: an
+// item of the beam beyond the list's nearest row loses to that row's best item, so that rows of
+// chips of different lengths, laid out from either side, are met one after the other.
+const Candidate *choose(const Direction &d, const QRectF &src, const QQuickItem *current, const QList<Candidate> &among)
+{
+    if (among.isEmpty())
+        return nullptr;
+    const Candidate *beam = nearestInBeam(d, src, among);
+    if (d.vertical()) {
+        const QQuickItem *list = listOf(current);
+        QList<Candidate> peers;
+        for (const Candidate &c : among) {
+            if (listOf(c.item) == list)
+                peers.append(c);
+        }
+        if (!peers.isEmpty()) {
+            const Candidate *nearest = &peers.first();
+            for (const Candidate &c : peers) {
+                if (majorGap(d, src, c.rect) < majorGap(d, src, nearest->rect))
+                    nearest = &c;
+            }
+            const qreal rowEnd = majorFarGap(d, src, nearest->rect);
+            if (!beam || majorGap(d, src, beam->rect) >= rowEnd) {
+                QList<Candidate> row;
+                for (const Candidate &c : peers) {
+                    if (majorGap(d, src, c.rect) < rowEnd)
+                        row.append(c);
+                }
+                // Within the row, a tile in sight comes before one its row scrolled away.
+                QList<Candidate> rowInSight;
+                for (const Candidate &c : row) {
+                    if (inSight(c.item))
+                        rowInSight.append(c);
+                }
+                const QList<Candidate> &pick = rowInSight.isEmpty() ? row : rowInSight;
+                const Candidate *inRow = nearestInBeam(d, src, pick);
+                if (!inRow)
+                    inRow = weightedNearest(d, src, pick);
+                // The pointers must point into among, which outlives this call.
+                for (const Candidate &c : among) {
+                    if (c.item == inRow->item)
+                        return &c;
+                }
+            }
+        }
+    }
+    return beam ? beam : weightedNearest(d, src, among);
+}
+
+// Where a region's items stand on the screen: around those in sight, else around all of them.
+QRectF regionRect(const QQuickItem *region, const QList<Candidate> &all, const QQuickItem *current)
+{
+    QRectF shown;
+    QRectF every;
+    const auto add = [&](const QQuickItem *item, const QRectF &r) {
+        every |= r;
+        if (inSight(item))
+            shown |= r;
+    };
+    if (current && region->isAncestorOf(current))
+        add(current, sceneRect(current));
+    for (const Candidate &c : all) {
+        if (region->isAncestorOf(c.item))
+            add(c.item, c.rect);
+    }
+    return shown.isValid() ? shown : every;
+}
+
+// The region marked as the place to start in, innermost first among those shown; with it the
+// candidates inside. Empty when scope marks none that holds a candidate.
+QList<Candidate> startCandidates(QQuickItem *scope, const QList<Candidate> &all)
+{
+    QList<QPair<int, QQuickItem *>> starts;
+    const std::function<void(QQuickItem *, int)> find = [&](QQuickItem *item, int depth) {
+        for (QQuickItem *child : item->childItems()) {
+            if (!child->isVisible())
+                continue;
+            if (isStartItem(child))
+                starts.append({depth, child});
+            find(child, depth + 1);
+        }
+    };
+    find(scope, 0);
+    std::stable_sort(starts.begin(), starts.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    for (const auto &[depth, start] : starts) {
+        QList<Candidate> inside;
+        for (const Candidate &c : all) {
+            if (c.item == start)
+                return {c};
+            if (start->isAncestorOf(c.item))
+                inside.append(c);
+        }
+        if (!inside.isEmpty())
+            return inside;
+    }
+    return {};
+}
+
 struct Layer {
     QPointer<QQuickItem> scope;
     FocusSystem::Entry entry = FocusSystem::Entry::Page;
     // Where the focus goes when this layer closes on top, and where that item stood then.
     QPointer<QQuickItem> returnTo;
     QRectF returnRect;
+    // The region (top bar, side menu, content) the item to come back to stood in.
+    QPointer<QQuickItem> returnRegion;
     // The last item inside that held the focus.
     QPointer<QQuickItem> lastFocus;
 };
@@ -387,6 +565,7 @@ public:
         layers[holder].lastFocus = item;
         layers[holder + 1].returnTo = item;
         layers[holder + 1].returnRect = sceneRect(item);
+        layers[holder + 1].returnRegion = regionOf(item, layers[holder].scope);
     }
 
 protected:
@@ -536,6 +715,22 @@ void FocusSystemAttached::setScope(bool on)
     emit scopeChanged();
 }
 
+void FocusSystemAttached::setGroup(bool on)
+{
+    if (m_group == on)
+        return;
+    m_group = on;
+    emit groupChanged();
+}
+
+void FocusSystemAttached::setStart(bool on)
+{
+    if (m_start == on)
+        return;
+    m_start = on;
+    emit startChanged();
+}
+
 FocusSystemAttached *FocusSystem::qmlAttachedProperties(QObject *object)
 {
     auto *attached = new FocusSystemAttached(object);
@@ -644,6 +839,12 @@ bool FocusSystem::isScope(const QQuickItem *item)
     return item->inherits("QQuickPopupItem");
 }
 
+bool FocusSystem::isGroup(const QQuickItem *item)
+{
+    const FocusSystemAttached *a = item ? attachedTo(item) : nullptr;
+    return a && a->isGroup();
+}
+
 QQuickItem *FocusSystem::scopeOf(QQuickItem *item)
 {
     if (!item)
@@ -683,8 +884,14 @@ QQuickItem *FocusSystem::findNext(QQuickWindow *window, QQuickItem *from, Remote
         if (item != current && !(current && item->isAncestorOf(current)))
             all.append({item, sceneRect(item)});
     }
-    if (!current)
+    if (!current) {
+        // The page's own start: its content's first item in reading order (Left and Right
+        // enter from that side), never the top bar or a side menu.
+        const QList<Candidate> start = startCandidates(scope, all);
+        if (!start.isEmpty())
+            return firstInDirection(d.vertical() ? Direction{0, 1} : d, start);
         return firstInDirection(d, all);
+    }
 
     const QRectF src = sceneRect(current);
     QList<Candidate> eligible;
@@ -705,32 +912,42 @@ QQuickItem *FocusSystem::findNext(QQuickWindow *window, QQuickItem *from, Remote
             eligible = inside;
     }
 
-    // Up and Down go to the nearest row, never past it to one whose tiles stand better aligned
-    // (rows of chips of different lengths, laid out from either side); within that row, a
-    // tile in sight comes before one its row has scrolled out of sight.
-    if (d.vertical() && !eligible.isEmpty()) {
-        const Candidate *nearest = &eligible.first();
+    // The focus stays in its region, innermost first, while something there lies that way.
+    const QList<QQuickItem *> groups = groupsOf(current, scope);
+    for (QQuickItem *group : groups) {
+        QList<Candidate> inside;
         for (const Candidate &c : eligible) {
-            if (majorGap(d, src, c.rect) < majorGap(d, src, nearest->rect))
-                nearest = &c;
+            if (group->isAncestorOf(c.item))
+                inside.append(c);
         }
-        const qreal rowEnd = majorFarGap(d, src, nearest->rect);
-        QList<Candidate> row;
-        QList<Candidate> rowInSight;
+        if (!inside.isEmpty())
+            return choose(d, src, current, inside)->item;
+    }
+    // Leaving it, only a region that lies that way as a whole: the side menu beside the
+    // content is no place for Up, nor the top bar above it for Left.
+    if (!groups.isEmpty()) {
+        const QRectF from = regionRect(groups.last(), all, current);
+        QHash<QQuickItem *, QRectF> rects;
+        QList<Candidate> ahead;
         for (const Candidate &c : eligible) {
-            if (majorGap(d, src, c.rect) < rowEnd) {
-                row.append(c);
-                if (inSight(c.item))
-                    rowInSight.append(c);
+            QQuickItem *region = regionOf(c.item, scope);
+            QRectF rect = c.rect;
+            if (region) {
+                auto it = rects.find(region);
+                if (it == rects.end())
+                    it = rects.insert(region, regionRect(region, all, nullptr));
+                rect = *it;
             }
+            if (lies(d, from, rect))
+                ahead.append(c);
         }
-        eligible = rowInSight.isEmpty() ? row : rowInSight;
+        // Nothing lies that way (the top of the top bar, the foot of the content): the focus
+        // stays, rather than going to what a list scrolled out of sight beyond the edge.
+        if (ahead.isEmpty())
+            return nullptr;
+        eligible = ahead;
     }
-    const Candidate *best = nullptr;
-    for (const Candidate &c : eligible) {
-        if (!best || beats(d, src, c.rect, best->rect))
-            best = &c;
-    }
+    const Candidate *best = choose(d, src, current, eligible);
     return best ? best->item : nullptr;
 }
 
@@ -841,6 +1058,7 @@ void FocusSystem::openLayer(QQuickItem *scope, Entry entry, QQuickItem *returnTo
     if (returnTo && !within(scope, returnTo) && !returnTo->isAncestorOf(scope)) {
         layer.returnTo = returnTo;
         layer.returnRect = sceneRect(returnTo);
+        layer.returnRegion = regionOf(returnTo, FocusSystem::scopeOf(returnTo));
     }
     keys->layers.append(layer);
     QQuickItem *focused = window->activeFocusItem();
@@ -891,13 +1109,22 @@ bool FocusSystem::closeLayer(QQuickWindow *window, QQuickItem *scope)
     QQuickItem *back = closed.returnTo;
     if (canTakeFocus(back, window) && (!now || within(now->scope, back))) {
         back->forceActiveFocus(Qt::OtherFocusReason);
+        // The page may have moved meanwhile (a list made anew, a panel grown above it).
+        ScrollReveal::ensureVisible(back);
         return true;
     }
     // The item to come back to is gone (its list made it anew or let it go meanwhile): the
     // focus goes to what stands nearest to where it stood, never to nothing.
     if (now && closed.returnRect.isValid()
         && !(canTakeFocus(now->lastFocus, window) && within(now->scope, now->lastFocus))) {
-        if (QQuickItem *nearest = nearestFocusable(now->scope, closed.returnRect)) {
+        // Nearest in the region it stood in (a sign-in button gone from the side menu leaves
+        // the focus in the side menu), else anywhere on the layer.
+        QQuickItem *nearest = nullptr;
+        if (closed.returnRegion && within(now->scope, closed.returnRegion) && closed.returnRegion->isVisible())
+            nearest = nearestFocusable(closed.returnRegion, closed.returnRect);
+        if (!nearest)
+            nearest = nearestFocusable(now->scope, closed.returnRect);
+        if (nearest) {
             nearest->forceActiveFocus(Qt::OtherFocusReason);
             return true;
         }

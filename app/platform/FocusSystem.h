@@ -5,10 +5,22 @@
 // nearest focusable item on the screen in that direction, within the focus scope. Left
 // means screen-left in right-to-left layouts too, as on a remote control.
 //
+// The move: for Up and Down, a candidate overlapping the focused item's column (for Left and
+// Right, its row) wins, nearest first; only when nothing lies in that beam, the nearest by a
+// weighted distance. Inside one scrolling list Up and Down never pass over a row: rows of
+// chips of different lengths, laid out from either side, are met one after the other.
+//
 // Focusable are visible, enabled items with activeFocusOnTab (CustomFocusWidget, Qt Quick
 // Controls buttons, ...) or with `FocusSystem.focusable: true`; `FocusSystem.focusable:
 // false` takes an item out. A scope is the window, an open Popup, or any item marked
 // `FocusSystem.scope: true` (a page, a dialog): focus never leaves it by an arrow key.
+//
+// A region (`FocusSystem.group: true`: a page's top bar, its content, a side menu, a list
+// inside one) keeps the focus while something inside lies in the key's direction; leaving it,
+// the focus goes only to a region that lies that way, to the item nearest in the beam. With
+// nothing focused, the first arrow goes into the item or region marked `FocusSystem.start:
+// true` (the innermost one shown): that item, or the region's first item in reading order
+// (for Left and Right, its first item from that side).
 //
 // In a window with the FocusSystem, ListView, GridView and TableView do not move their
 // current item on arrow keys: the focus moves between the delegates geometrically instead,
@@ -84,6 +96,8 @@ class FocusSystemAttached : public QObject {
     QML_ANONYMOUS
     Q_PROPERTY(bool focusable READ focusable WRITE setFocusable NOTIFY focusableChanged)
     Q_PROPERTY(bool scope READ isScope WRITE setScope NOTIFY scopeChanged)
+    Q_PROPERTY(bool group READ isGroup WRITE setGroup NOTIFY groupChanged)
+    Q_PROPERTY(bool start READ isStart WRITE setStart NOTIFY startChanged)
 public:
     explicit FocusSystemAttached(QObject *parent) : QObject(parent) {}
 
@@ -93,14 +107,22 @@ public:
     std::optional<bool> explicitFocusable() const { return m_focusable; }
     bool isScope() const { return m_scope; }
     void setScope(bool on);
+    bool isGroup() const { return m_group; }
+    void setGroup(bool on);
+    bool isStart() const { return m_start; }
+    void setStart(bool on);
 
 signals:
     void focusableChanged();
     void scopeChanged();
+    void groupChanged();
+    void startChanged();
 
 private:
     std::optional<bool> m_focusable;
     bool m_scope = false;
+    bool m_group = false;
+    bool m_start = false;
 };
 
 class FocusSystem : public QObject {
@@ -134,6 +156,7 @@ public:
 
     static bool isFocusable(const QQuickItem *item);
     static bool isScope(const QQuickItem *item);
+    static bool isGroup(const QQuickItem *item);
     // The scope item holds: its nearest scope ancestor, else the window's content item.
     static QQuickItem *scopeOf(QQuickItem *item);
     // Focusable items inside scope, in item-tree order.

@@ -276,6 +276,8 @@ BasePage {
                             anchors.bottomMargin: 15 * page.uh
                             activeFocusOnTab: true
                             FocusSystem.focusable: true
+                            // The first arrow on the home screen comes here.
+                            FocusSystem.start: true
 
                             Binding {
                                 target: page.pageState ? page.pageState.stripFocus : null
@@ -539,6 +541,8 @@ BasePage {
         objectName: "sideMenu"
         parent: page
         z: 2
+        // A region of its own: Up and Down stay in it, Left or Right leaves it.
+        FocusSystem.group: true
         LayoutMirroring.enabled: false
         x: page.menuOnLeft ? 0 : ScreenScaler.windowWidth - width
         width: page.menuWidth
@@ -718,6 +722,8 @@ BasePage {
             ListView {
                 id: channelScroll
                 objectName: "channelList"
+                // Up and Down follow the list's order before leaving it.
+                FocusSystem.group: true
                 width: parent.width
                 height: sideMenu.height - y
                 boundsBehavior: Flickable.StopAtBounds

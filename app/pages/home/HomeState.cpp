@@ -559,12 +559,15 @@ void HomeState::openCurrentSlide() {
 }
 
 bool HomeState::stripKey(int qtKey) {
+    // The strip runs in reading order: right to left, the next entry stands to the left. The
+    // keys move its highlight the way they point.
+    const bool mirrored = Translator::instance()->rightToLeft();
     switch (FocusSystem::remoteKey(qtKey)) {
     case RemoteKey::Left:
-        previousSlide();
+        mirrored ? nextSlide() : previousSlide();
         return true;
     case RemoteKey::Right:
-        nextSlide();
+        mirrored ? previousSlide() : nextSlide();
         return true;
     case RemoteKey::Down:
         m_firstButtonFocus->requestFocus();
@@ -592,7 +595,9 @@ void HomeState::revealCarousel(QQuickItem *carouselBox) {
 }
 
 void HomeState::carouselTick() {
-    if (!isOpen())
+    // While the strip holds the focus the user is choosing there: the entry stays put, and
+    // the timer, keeping its period, moves on once the focus left.
+    if (!isOpen() || (stripFocus() && stripFocus()->hasFocus()))
         return;
     nextSlide();
 }

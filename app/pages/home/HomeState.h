@@ -202,7 +202,8 @@ public:
     Q_INVOKABLE void nextSlide();
     Q_INVOKABLE void previousSlide();
     Q_INVOKABLE void openCurrentSlide();
-    // A key pressed on the thumbnail strip (a Qt key code): Left/Right change the slide, Down
+    // A key pressed on the thumbnail strip (a Qt key code): Left/Right move the highlight that
+    // way on the screen (previous/next in reading order), Down
     // goes to the first channel button, Select/Enter open the slide. True when consumed.
     Q_INVOKABLE bool stripKey(int qtKey);
     // The strip gained focus: after the next frame the carousel box scrolls to the top.

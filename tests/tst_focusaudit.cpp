@@ -1,0 +1,457 @@
+// The focus graph of every browsing screen, on the real pages against the demo catalogue, in
+// both languages and on both form factors, drawn by the software renderer. At each scroll
+// position of the page's list, from every focusable item in sight and for each arrow, the
+// directional traversal's target is checked: it lies the way the key points, it is in the
+// focused item's beam whenever its region holds something there (inside one scrolling list,
+// a nearer row of it may come first), it lies in a region that lies that way, and it is in
+// sight or in a list that can bring it. No item in sight is drawn over the top bar. The first
+// arrow on the fresh page goes into its content (the home screen: the carousel's strip), and
+// every item seen is reached from it by arrows alone. The moves the screens name themselves
+// (the carousel strip's and the channel buttons' keys) are the table's exceptions.
+#include "ApiServer.h"
+#include "FocusWalk.h"
+#include "PageFixture.h"
+#include "ServerHelpers.h"
+
+#include "Utils/Controller.h"
+#include "Utils/Local.h"
+#include "Utils/Translator.h"
+#include "components/CustomFocusWidget.h"
+#include "pages/home/HomeState.h"
+#include "pages/search/SearchState.h"
+#include "platform/BlurredImageProvider.h"
+#include "platform/FocusSystem.h"
+#include "platform/FontMap.h"
+#include "platform/IconFonts.h"
+#include "platform/PictureImageProvider.h"
+
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QQmlEngine>
+#include <QPropertyAnimation>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSet>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <functional>
+
+namespace {
+
+using namespace focuswalk;
+
+// What of item shows through every clipping item around it.
+QRectF shownRect(const QQuickItem *item) {
+    QRectF shown = sceneRect(item);
+    for (const QQuickItem *p = item->parentItem(); p && !shown.isEmpty(); p = p->parentItem()) {
+        if (p->clip())
+            shown &= sceneRect(p);
+    }
+    return shown;
+}
+
+QString nameOf(const QQuickItem *item, const QQuickItem *page) { return namesUpTo(item, page).join('/'); }
+
+// The outermost region (FocusSystem.group) around item below page; null when none.
+const QQuickItem *regionOf(const QQuickItem *item, const QQuickItem *page) {
+    const QQuickItem *found = nullptr;
+    for (const QQuickItem *p = item->parentItem(); p && p != page; p = p->parentItem()) {
+        // Read as a property, so that the suite also runs against a traversal without regions.
+        const QObject *attached = qmlAttachedPropertiesObject<FocusSystem>(p, false);
+        if (attached && attached->property("group").toBool())
+            found = p;
+    }
+    return found;
+}
+
+// The named regions, whatever marks them: the page's top bar, its side menu, its content.
+QString regionName(const QQuickItem *item, const QQuickItem *page) {
+    for (const QQuickItem *p = item; p && p != page; p = p->parentItem()) {
+        const QString name = p->objectName();
+        if (name == QLatin1String("appBarSlot") || name == QLatin1String("sideMenu"))
+            return name;
+    }
+    return QStringLiteral("content");
+}
+
+// The list of rows an item stands in: its innermost scroll area that is no row across.
+const QQuickItem *listOf(const QQuickItem *item) {
+    for (const QQuickItem *p = item->parentItem(); p; p = p->parentItem()) {
+        if (!p->inherits("QQuickFlickable"))
+            continue;
+        const bool across = p->inherits("QQuickListView") ? p->property("orientation").toInt() == Qt::Horizontal
+                          : p->inherits("QQuickGridView") ? p->property("flow").toInt() == 1
+                                                          : p->property("flickableDirection").toInt() == 1;
+        if (!across)
+            return p;
+    }
+    return nullptr;
+}
+
+struct Dir {
+    Qt::Key key;
+    RemoteKey remote;
+    int dx;
+    int dy;
+    const char *name;
+};
+const Dir kDirs[] = {{Qt::Key_Left, RemoteKey::Left, -1, 0, "Left"},
+                     {Qt::Key_Right, RemoteKey::Right, 1, 0, "Right"},
+                     {Qt::Key_Up, RemoteKey::Up, 0, -1, "Up"},
+                     {Qt::Key_Down, RemoteKey::Down, 0, 1, "Down"}};
+
+bool liesBeyond(const Dir &d, const QRectF &src, const QRectF &c) {
+    const QPointF centre = c.center();
+    if (d.dx > 0)
+        return centre.x() >= src.right();
+    if (d.dx < 0)
+        return centre.x() <= src.left();
+    if (d.dy > 0)
+        return centre.y() >= src.bottom();
+    return centre.y() <= src.top();
+}
+
+bool inBeam(const Dir &d, const QRectF &src, const QRectF &c) {
+    if (d.dy != 0)
+        return std::min(src.right(), c.right()) - std::max(src.left(), c.left()) > 0;
+    return std::min(src.bottom(), c.bottom()) - std::max(src.top(), c.top()) > 0;
+}
+
+qreal gapTo(const Dir &d, const QRectF &src, const QRectF &c) {
+    const qreal gap = d.dx > 0 ? c.left() - src.right()
+                    : d.dx < 0 ? src.left() - c.right()
+                    : d.dy > 0 ? c.top() - src.bottom()
+                               : src.top() - c.bottom();
+    return std::max<qreal>(0, gap);
+}
+
+qreal farGapTo(const Dir &d, const QRectF &src, const QRectF &c) {
+    const qreal gap = d.dx > 0 ? c.right() - src.right()
+                    : d.dx < 0 ? src.left() - c.left()
+                    : d.dy > 0 ? c.bottom() - src.bottom()
+                               : src.top() - c.top();
+    return std::max<qreal>(1, gap);
+}
+
+void layOut(QQuickItem *item) {
+    item->ensurePolished();
+    for (QQuickItem *child : item->childItems()) {
+        if (child->isVisible())
+            layOut(child);
+    }
+}
+
+// The page's main list going down: the largest vertical scroll area that can scroll.
+QQuickItem *mainList(QQuickItem *page) {
+    QQuickItem *best = nullptr;
+    const std::function<void(QQuickItem *)> visit = [&](QQuickItem *item) {
+        if (!item->isVisible())
+            return;
+        if (item->inherits("QQuickFlickable")) {
+            const qreal ch = item->property("contentHeight").toReal();
+            const bool across = item->property("orientation").toInt() == 1 && item->inherits("QQuickListView");
+            if (!across && ch > item->height() + 1
+                && (!best || item->width() * item->height() > best->width() * best->height()))
+                best = item;
+        }
+        for (QQuickItem *child : item->childItems())
+            visit(child);
+    };
+    visit(page);
+    return best;
+}
+
+struct Exception {
+    QRegularExpression from;
+    Qt::Key key;
+    QRegularExpression to;   // the named target, for the reachability; empty: the focus stays
+};
+
+}  // namespace
+
+class FocusAuditTest : public QObject, private PageFixture {
+    Q_OBJECT
+
+    void prepare(const QString &lang, bool television) {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("\\.qml")));
+        if (television)
+            qputenv("SARVEK_FORM_FACTOR", "tv");
+        else
+            qunsetenv("SARVEK_FORM_FACTOR");
+        useLanguage(lang);
+        // As the program does at its start, for the reading order of the interface.
+        QGuiApplication::setLayoutDirection(Translator::instance()->rightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+        FontMap::applyThemeFont(lang);
+        m_engine->addImageProvider(QString::fromLatin1(BlurredImageProvider::kId), new BlurredImageProvider);
+        m_engine->addImageProvider(QString::fromLatin1(PictureImageProvider::kId), new PictureImageProvider);
+    }
+
+    void settle(QQuickWindow &window, QQuickItem *page) {
+        QSignalSpy frames(&window, &QQuickWindow::frameSwapped);
+        layOut(page);
+        window.update();
+        QTRY_VERIFY_WITH_TIMEOUT(frames.count() >= 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(still(page), 10000);
+        layOut(page);
+    }
+
+    // The focusable items of the page that show on the screen.
+    QList<QQuickItem *> inSight(QQuickWindow &window, QQuickItem *page) {
+        const QRectF screenRect(QPointF(0, 0), window.size());
+        QList<QQuickItem *> out;
+        for (QQuickItem *item : FocusSystem::focusables(page)) {
+            if (!(shownRect(item) & screenRect).isEmpty())
+                out << item;
+        }
+        return out;
+    }
+
+    // Checks every move from the items in sight; adds the moves to edges (by name).
+    void audit(QQuickWindow &window, QQuickItem *page, const QList<Exception> &exceptions,
+               QHash<QString, QSet<QString>> &edges, QSet<QString> &seen, QStringList &faults) {
+        const QList<QQuickItem *> shown = inSight(window, page);
+        const QList<QQuickItem *> all = FocusSystem::focusables(page);
+        QQuickItem *bar = findItem(page, QStringLiteral("appBarSlot"));
+        const QRectF barRect = bar && bar->height() > 0 ? sceneRect(bar) : QRectF();
+        for (QQuickItem *from : shown) {
+            const QString fromName = nameOf(from, page);
+            seen << fromName;
+            const QRectF src = sceneRect(from);
+            // Nothing in sight is drawn over the top bar.
+            if (barRect.isValid() && !bar->isAncestorOf(from) && shownRect(from).intersected(barRect).height() > 0.5)
+                faults << QStringLiteral("%1 is drawn over the top bar").arg(fromName);
+            for (const Dir &d : kDirs) {
+                bool named = false;
+                for (const Exception &e : exceptions) {
+                    if (e.key == d.key && e.from.match(fromName).hasMatch()) {
+                        named = true;
+                        for (QQuickItem *to : all) {
+                            if (!e.to.pattern().isEmpty() && e.to.match(nameOf(to, page)).hasMatch())
+                                edges[fromName] << nameOf(to, page);
+                        }
+                    }
+                }
+                if (named)
+                    continue;
+                QQuickItem *to = FocusSystem::findNext(&window, from, d.remote);
+                if (!to)
+                    continue;
+                const QString toName = nameOf(to, page);
+                edges[fromName] << toName;
+                const QString move = QStringLiteral("%1 from %2 to %3").arg(QLatin1String(d.name), fromName, toName);
+                const QRectF target = sceneRect(to);
+                if (!liesBeyond(d, src, target)) {
+                    faults << QStringLiteral("against the key: ") + move;
+                    continue;
+                }
+                // Beam first, within the target's region; inside one scrolling list a nearer
+                // row of that list may come first.
+                if (!inBeam(d, src, target)) {
+                    const QQuickItem *region = regionOf(to, page);
+                    for (QQuickItem *other : all) {
+                        if (other == from || other->isAncestorOf(from) || regionOf(other, page) != region)
+                            continue;
+                        const QRectF r = sceneRect(other);
+                        if (!liesBeyond(d, src, r) || !inBeam(d, src, r) || shownRect(other).isEmpty())
+                            continue;
+                        const bool nearerRow = d.dy != 0 && listOf(to) == listOf(from) && gapTo(d, src, r) >= farGapTo(d, src, target);
+                        if (!nearerRow) {
+                            faults << QStringLiteral("out of the beam (%1 lies in it): ").arg(nameOf(other, page)) + move;
+                            break;
+                        }
+                    }
+                }
+                // Into another region only when that region lies that way.
+                const QString fromRegion = regionName(from, page);
+                const QString toRegion = regionName(to, page);
+                if (fromRegion != toRegion) {
+                    QRectF a;
+                    QRectF b;
+                    for (QQuickItem *item : shown) {
+                        const QString r = regionName(item, page);
+                        if (r == fromRegion)
+                            a |= sceneRect(item);
+                        else if (r == toRegion)
+                            b |= sceneRect(item);
+                    }
+                    if (b.isValid() && !liesBeyond(d, a, b))
+                        faults << QStringLiteral("into %1, which does not lie that way from %2: ").arg(toRegion, fromRegion) + move;
+                }
+                // In sight, or in a list that brings it.
+                bool inList = false;
+                for (const QQuickItem *p = to->parentItem(); p && !inList; p = p->parentItem())
+                    inList = p->inherits("QQuickFlickable");
+                if (shownRect(to).isEmpty() && !inList)
+                    faults << QStringLiteral("off the screen: ") + move;
+            }
+        }
+    }
+
+private slots:
+    void initTestCase() {
+        initSuite();
+        FontMap::install();
+        QVERIFY(IconFonts::load());
+    }
+    void init() { initTest(); }
+    void cleanup() {
+        qunsetenv("SARVEK_FORM_FACTOR");
+        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+        cleanupTest();
+    }
+    void cleanupTestCase() { cleanupSuite(); }
+
+    void focusGraph_data() {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QVariantMap>("arguments");
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<QString>("shown");   // an item that shows once the content is there
+        QTest::addColumn<QString>("first");   // where the first arrow must go (a pattern); empty: into the content
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<bool>("television");
+        struct Page {
+            const char *name;
+            const char *route;
+            QVariantMap arguments;
+            bool signedIn;
+            const char *shown;
+            const char *first;
+        };
+        const QList<Page> pages{
+            {"home", "/home", {}, false, "carousel", "^thumbnailStrip"},
+            {"category", "/category", {{"qogtur", 54}}, false, "result0", ""},
+            {"search", "/search", {}, false, "result0", ""},
+            {"member", "/member", {}, true, "tile_kefu", "^tile_kefu"},
+            {"short dramas", "/shortfilms", {{"topactiv", 57}}, false, "cell0", ""},
+            {"programmes", "/programs", {}, false, "contentTile0", ""},
+            {"favourites", "/common", {{"type", "saklanma"}}, false, "entryTile0", ""},
+            {"collections", "/qolpantoplam", {{"type", "toplam"}}, false, "collection0", ""},
+        };
+        for (const Page &p : pages) {
+            for (const char *lang : {"ug", "zh"}) {
+                for (const bool tv : {false, true})
+                    QTest::addRow("%s %s %s", p.name, lang, tv ? "tv" : "desktop")
+                        << QString::fromLatin1(p.route) << p.arguments << p.signedIn << QString::fromLatin1(p.shown)
+                        << QString::fromLatin1(p.first) << QString::fromLatin1(lang) << tv;
+            }
+        }
+    }
+
+    void focusGraph() {
+        QFETCH(QString, route);
+        QFETCH(QVariantMap, arguments);
+        QFETCH(bool, signedIn);
+        QFETCH(QString, shown);
+        QFETCH(QString, first);
+        QFETCH(QString, lang);
+        QFETCH(bool, television);
+        prepare(lang, television);
+        if (signedIn) {
+            const QVariantMap user{{"id", 42}, {"nickName", "Ali"}, {"end_time", 30}};
+            Utils::local(QStringLiteral("Userinfo"), QStringLiteral("get"),
+                         QString::fromUtf8(QJsonDocument::fromVariant(user).toJson(QJsonDocument::Compact)));
+            m_controller->assign(QStringLiteral("userInfo"), user);
+        }
+        QQuickWindow window;
+        const auto pagesFirst = qScopeGuard([&] { closePagesBefore(window); });
+        QVERIFY(showPages(window, QSize(1280, 720)));
+        QVERIFY(m_nav->push(route, arguments));
+        QQuickItem *page = m_nav->currentPage();
+        QVERIFY(page);
+        QCOMPARE(m_nav->currentRouteName(), route);
+        QObject *state = m_nav->stateAt(m_nav->depth() - 1);
+        if (auto *home = qobject_cast<HomeState *>(state))
+            QTRY_VERIFY_WITH_TIMEOUT(home->contentVisible(), 20000);
+        // The search page shows titles once something is typed: one key of its keyboard, or
+        // a letter in its field.
+        if (auto *search = qobject_cast<SearchState *>(state)) {
+            if (search->television())
+                search->pressKey(0);
+            else
+                search->fieldChanged(QStringLiteral("a"));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(findItem(page, shown) && findItem(page, shown)->isVisible(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(picturesSettled(page), 30000);
+        settle(window, page);
+
+        // The moves the screens name themselves.
+        QList<Exception> exceptions;
+        if (route == QLatin1String("/home")) {
+            const auto re = [](const char *p) { return QRegularExpression(QString::fromLatin1(p)); };
+            exceptions = {{re("^thumbnailStrip"), Qt::Key_Left, QRegularExpression()},
+                          {re("^thumbnailStrip"), Qt::Key_Right, QRegularExpression()},
+                          {re("^thumbnailStrip"), Qt::Key_Down, re("^cateButton0/")},
+                          {re("^cateButton\\d+/"), Qt::Key_Up, re("^thumbnailStrip")},
+                          {re("^cateButton\\d+/"), Qt::Key_Down, re("^cell0/grid/row_tawsiya/")},
+                          // Down goes to the next entry in the list's order, and stays on the last.
+                          {re("^channel\\d+/"), Qt::Key_Down, re("^channel\\d+/")}};
+        }
+
+        // The first arrow on the fresh page goes into its content, never to the top bar or a
+        // side menu.
+        QStringList faults;
+        QString firstName;
+        if (!window.activeFocusItem() || !FocusSystem::isFocusable(window.activeFocusItem())
+            || !page->isAncestorOf(window.activeFocusItem())) {
+            QTest::keyClick(&window, Qt::Key_Down);
+            QQuickItem *focused = window.activeFocusItem();
+            while (focused && !FocusSystem::isFocusable(focused))
+                focused = focused->parentItem();
+            QVERIFY2(focused && page->isAncestorOf(focused), "the first arrow focused nothing");
+            firstName = nameOf(focused, page);
+            if (regionName(focused, page) != QLatin1String("content")
+                || (!first.isEmpty() && !QRegularExpression(first).match(firstName).hasMatch()))
+                faults << QStringLiteral("the first arrow went to ") + firstName;
+            settle(window, page);
+            focused->forceActiveFocus();
+        }
+
+        // The graph at every scroll position of the page's list, top to bottom.
+        QHash<QString, QSet<QString>> edges;
+        QSet<QString> seen;
+        QQuickItem *list = mainList(page);
+        for (int step = 0; step < 12; ++step) {
+            audit(window, page, exceptions, edges, seen, faults);
+            if (!list)
+                break;
+            const qreal y = list->property("contentY").toReal();
+            const qreal end = list->property("originY").toReal() + list->property("contentHeight").toReal()
+                            + list->property("bottomMargin").toReal() - list->height();
+            if (y >= end - 0.5)
+                break;
+            list->setProperty("contentY", std::min(end, y + 0.5 * list->height()));
+            settle(window, page);
+        }
+        faults.removeDuplicates();
+        qInfo("%lld items seen, %lld with moves", qint64(seen.size()), qint64(edges.size()));
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.mid(0, 12).join(QLatin1String("\n"))));
+
+        // Every item seen is reached by arrows alone from where the first arrow went.
+        if (!firstName.isEmpty()) {
+            QSet<QString> reached{firstName};
+            QStringList queue{firstName};
+            while (!queue.isEmpty()) {
+                const QString at = queue.takeFirst();
+                for (const QString &next : edges.value(at)) {
+                    if (!reached.contains(next)) {
+                        reached << next;
+                        queue << next;
+                    }
+                }
+            }
+            QStringList missing;
+            for (const QString &name : seen) {
+                if (!reached.contains(name))
+                    missing << name;
+            }
+            missing.sort();
+            QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("never reached: ") + missing.mid(0, 12).join(QLatin1String(", "))));
+        }
+    }
+};
+
+QTEST_MAIN(FocusAuditTest)
+#include "tst_focusaudit.moc"

@@ -1,0 +1,249 @@
+// The home screen walked with the arrow keys as a user does, on the demo catalogue, in both
+// languages and on both form factors: the first Down on arrival takes the carousel's strip,
+// Left and Right move the strip's highlight the way they point, Down then passes the channel
+// buttons and every row in the page's order to the bottom, and Up comes back the same way to
+// the strip. Each step is photographed (into homewalk/ of the build folder) with the focus
+// mark shown on the focused item, which stands on the screen below the top bar.
+#include "ApiServer.h"
+#include "FocusWalk.h"
+#include "PageFixture.h"
+
+#include "Utils/Translator.h"
+#include "components/CustomFocusWidget.h"
+#include "pages/home/HomeState.h"
+#include "platform/BlurredImageProvider.h"
+#include "platform/FocusSystem.h"
+#include "platform/FontMap.h"
+#include "platform/IconFonts.h"
+#include "platform/NavigatorView.h"
+#include "platform/PictureImageProvider.h"
+#include "platform/ScreenScaler.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QPropertyAnimation>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <functional>
+
+namespace {
+
+using namespace focuswalk;
+
+QString nameOf(const QQuickItem *item, const QQuickItem *page) { return namesUpTo(item, page).join('/'); }
+
+// The row ("row_<key>") or home part an item lies in.
+QString partOf(const QQuickItem *item, const QQuickItem *page) {
+    for (const QQuickItem *p = item; p && p != page; p = p->parentItem()) {
+        const QString name = p->objectName();
+        if (name.startsWith(QLatin1String("row_")) || name == QLatin1String("thumbnailStrip")
+            || name == QLatin1String("cateButtonRow") || name == QLatin1String("carousel"))
+            return name;
+    }
+    return QString();
+}
+
+// The thumbnail of the carousel's current entry.
+QQuickItem *currentThumb(QQuickItem *strip) {
+    QQuickItem *found = nullptr;
+    const std::function<void(QQuickItem *)> visit = [&](QQuickItem *item) {
+        if (found)
+            return;
+        if (item->isVisible() && item->property("current").toBool() && item->property("picture").isValid())
+            found = item;
+        for (QQuickItem *child : item->childItems())
+            visit(child);
+    };
+    visit(strip);
+    return found;
+}
+
+}  // namespace
+
+class HomeWalkTest : public QObject, private PageFixture {
+    Q_OBJECT
+
+    QQuickWindow *m_window = nullptr;
+    QQuickItem *m_page = nullptr;
+    QString m_photos;
+    int m_step = 0;
+
+    // One key as a user presses it; returns the tile focused once the page stands still.
+    QQuickItem *press(Qt::Key key) {
+        QSignalSpy frames(m_window, &QQuickWindow::frameSwapped);
+        QTest::keyClick(m_window, key);
+        QTest::qWait(CustomFocusWidget::kRevealDelayMs);
+        m_window->update();
+        [&] {
+            QTRY_VERIFY_WITH_TIMEOUT(frames.count() >= 1, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(still(m_page), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(focusedTile(*m_window), 2000);
+        }();
+        return focusedTile(*m_window);
+    }
+
+    // The focused item shows its focus mark, on the screen and below the top bar; the screen
+    // is photographed.
+    void photograph(QQuickItem *tile, const QString &what) {
+        const QImage shot = m_window->grabWindow();
+        shot.save(QStringLiteral("%1/%2.png").arg(m_photos).arg(m_step++, 3, 10, QLatin1Char('0')));
+        QVERIFY2(tile, qPrintable(what));
+        bool marked = false;
+        if (auto *box = qobject_cast<CustomFocusWidget *>(tile))
+            marked = box->isFocused() && box->boxBorderWidth() > 0 && box->boxBorderColor().alpha() > 0;
+        else if (QQuickItem *mark = findItem(tile, QStringLiteral("stripFocusMark")))
+            marked = mark->isVisible();
+        QVERIFY2(marked, qPrintable(QStringLiteral("no focus mark on ") + what));
+        const QRectF r = sceneRect(tile);
+        QQuickItem *bar = findItem(m_page, QStringLiteral("appBarSlot"));
+        const qreal barBottom = bar ? sceneRect(bar).bottom() : 0;
+        QVERIFY2(r.center().y() > barBottom && r.center().y() < m_window->height(), qPrintable(what));
+    }
+
+private slots:
+    void initTestCase() {
+        initSuite();
+        FontMap::install();
+        QVERIFY(IconFonts::load());
+    }
+    void init() { initTest(); }
+    void cleanup() {
+        qunsetenv("SARVEK_FORM_FACTOR");
+        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+        cleanupTest();
+    }
+    void cleanupTestCase() { cleanupSuite(); }
+
+    void walk_data() { addLanguageAndFormRows(); }
+
+    void walk() {
+        QFETCH(QString, lang);
+        QFETCH(bool, television);
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("\\.qml")));
+        if (television)
+            qputenv("SARVEK_FORM_FACTOR", "tv");
+        useLanguage(lang);
+        QGuiApplication::setLayoutDirection(Translator::instance()->rightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+        FontMap::applyThemeFont(lang);
+        m_engine->addImageProvider(QString::fromLatin1(BlurredImageProvider::kId), new BlurredImageProvider);
+        m_engine->addImageProvider(QString::fromLatin1(PictureImageProvider::kId), new PictureImageProvider);
+        m_photos = QStringLiteral("%1/homewalk/%2-%3")
+                       .arg(qEnvironmentVariable("SARVEK_TEST_BIN", QDir::tempPath()), lang,
+                            television ? QStringLiteral("tv") : QStringLiteral("desktop"));
+        QDir(m_photos).removeRecursively();
+        QVERIFY(QDir().mkpath(m_photos));
+        m_step = 0;
+
+        QQuickWindow window;
+        m_window = &window;
+        const auto pagesFirst = qScopeGuard([&] { closePagesBefore(window); });
+        QVERIFY(showPages(window, QSize(1280, 720)));
+        QVERIFY(m_nav->push(QStringLiteral("/home")));
+        auto *home = qobject_cast<HomeState *>(m_nav->stateAt(0));
+        QVERIFY(home);
+        m_page = m_nav->currentPage();
+        QTRY_VERIFY_WITH_TIMEOUT(home->contentVisible(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(findItem(m_page, QStringLiteral("carousel"))
+                                     && findItem(m_page, QStringLiteral("carousel"))->isVisible(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(findItem(m_page, QStringLiteral("cateButton0")), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(picturesSettled(m_page), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(still(m_page), 10000);
+        QVERIFY(!focusedTile(window) || !m_page->isAncestorOf(focusedTile(window)));
+
+        // Arrival: the first Down takes the strip.
+        QQuickItem *strip = press(Qt::Key_Down);
+        QVERIFY(strip);
+        QCOMPARE(strip->objectName(), QStringLiteral("thumbnailStrip"));
+        photograph(strip, QStringLiteral("the strip"));
+
+        // Left and Right move the highlight the way pressed: first along the strip's reading
+        // order (no wrapping round), then back.
+        const bool mirrored = Translator::instance()->rightToLeft();
+        for (const Qt::Key key : {mirrored ? Qt::Key_Left : Qt::Key_Right, mirrored ? Qt::Key_Right : Qt::Key_Left}) {
+            QQuickItem *before = currentThumb(strip);
+            QVERIFY(before);
+            const qreal was = sceneRect(before).center().x();
+            const int index = home->swiperIndex();
+            QCOMPARE(press(key), strip);
+            QVERIFY(home->swiperIndex() != index);
+            QQuickItem *after = currentThumb(strip);
+            QVERIFY(after && after != before);
+            const qreal now = sceneRect(after).center().x();
+            QVERIFY2(key == Qt::Key_Right ? now > was : now < was,
+                     qPrintable(QStringLiteral("the highlight went from x %1 to x %2").arg(was).arg(now)));
+            photograph(strip, QStringLiteral("the strip after a side key"));
+        }
+
+        // Down to the bottom: the channel buttons, then every row in the page's order.
+        QStringList expected{QStringLiteral("cateButtonRow")};
+        for (const QVariant &row : home->rows()) {
+            const QVariantMap map = row.toMap();
+            if (!map.value(QStringLiteral("items")).toList().isEmpty())
+                expected << QStringLiteral("row_") + map.value(QStringLiteral("key")).toString();
+        }
+        QStringList parts{QStringLiteral("thumbnailStrip")};
+        QPointer<QQuickItem> from = strip;
+        for (int step = 0; step < 60; ++step) {
+            QPointer<QQuickItem> to = press(Qt::Key_Down);
+            QVERIFY2(to && m_page->isAncestorOf(to), "the focus was lost");
+            if (to == from)
+                break;
+            const QString name = nameOf(to, m_page);
+            QVERIFY2(name.indexOf(QLatin1String("sideMenu")) < 0 && name.indexOf(QLatin1String("appBarSlot")) < 0,
+                     qPrintable(QStringLiteral("Down left the content for ") + name));
+            // Where both stand now (the page scrolled with the move); from may be gone with its row.
+            if (from)
+                QVERIFY2(sceneRect(to).center().y() > sceneRect(from).center().y(),
+                         qPrintable(QStringLiteral("Down went up to ") + name));
+            photograph(to, name);
+            const QString part = partOf(to, m_page);
+            if (!part.isEmpty() && parts.last() != part)
+                parts << part;
+            from = to;
+        }
+        // A compilation focused brings its preview row under it, which is passed on the way.
+        QStringList downExpected{QStringLiteral("thumbnailStrip")};
+        downExpected << expected;
+        QStringList passed = parts;
+        if (!downExpected.contains(QStringLiteral("row_preview")))
+            passed.removeAll(QStringLiteral("row_preview"));
+        QCOMPARE(passed, downExpected);
+
+        // Up the same way back to the strip.
+        QStringList upParts{partOf(from, m_page)};
+        for (int step = 0; step < 120; ++step) {
+            QPointer<QQuickItem> to = press(Qt::Key_Up);
+            QVERIFY2(to && m_page->isAncestorOf(to), "the focus was lost");
+            const QString name = nameOf(to, m_page);
+            if (to == from || name.indexOf(QLatin1String("appBarSlot")) >= 0)
+                break;
+            QVERIFY2(name.indexOf(QLatin1String("sideMenu")) < 0, qPrintable(QStringLiteral("Up left the content for ") + name));
+            if (from)
+                QVERIFY2(sceneRect(to).center().y() < sceneRect(from).center().y(),
+                         qPrintable(QStringLiteral("Up went down to ") + name));
+            photograph(to, name);
+            const QString part = partOf(to, m_page);
+            if (!part.isEmpty() && upParts.last() != part)
+                upParts << part;
+            from = to;
+            if (to->objectName() == QLatin1String("thumbnailStrip"))
+                break;
+        }
+        std::reverse(upParts.begin(), upParts.end());
+        QStringList upPassed = upParts;
+        upPassed.removeAll(QStringLiteral("row_preview"));
+        QStringList upExpected = downExpected;
+        upExpected.removeAll(QStringLiteral("row_preview"));
+        QCOMPARE(upPassed, upExpected);
+        QVERIFY(from && from->objectName() == QLatin1String("thumbnailStrip"));
+    }
+};
+
+QTEST_MAIN(HomeWalkTest)
+#include "tst_homewalk.moc"
