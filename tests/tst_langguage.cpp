@@ -369,6 +369,46 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(picturesSettled(m_nav->currentPage()), 30000);
     }
 
+    // OK with nothing focused takes the button on the reading side, as an arrow would take
+    // the one on its side (the right one in the Uyghur layout, the left one in the Chinese
+    // one), and chooses nothing yet; the next OK chooses it.
+    void okWithNothingFocused_data() {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<bool>("atRight");
+        QTest::newRow("uyghur layout") << "ug" << true;
+        QTest::newRow("chinese layout") << "zh" << false;
+    }
+    void okWithNothingFocused() {
+        QFETCH(QString, lang);
+        QFETCH(bool, atRight);
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("\\.qml")));
+        Translator::instance()->setLocale(lang);
+        drawBackgrounds();
+        QQuickWindow window;
+        const auto pagesFirst = qScopeGuard([&] { closePagesBefore(window); });
+        QVERIFY(showPages(window, QSize(1280, 720)));
+        QVERIFY(m_nav->push(QStringLiteral("/langguage")));
+        auto *chooser = qobject_cast<LangguageState *>(m_nav->stateAt(0));
+        QVERIFY(chooser);
+        QQuickItem *page = m_nav->currentPage();
+        QQuickItem *ug = nullptr;
+        QTRY_VERIFY((ug = findItem(page, QStringLiteral("button_ug"))));
+        QQuickItem *zh = findItem(page, QStringLiteral("button_zh"));
+        QTRY_VERIFY(ug->width() > 0 && zh->width() > 0);
+        QQuickItem *right = ug->mapToScene(QPointF()).x() > zh->mapToScene(QPointF()).x() ? ug : zh;
+        QQuickItem *target = atRight ? right : (right == ug ? zh : ug);
+        QVERIFY(!ug->hasActiveFocus() && !zh->hasActiveFocus());
+        ManualClock clock;
+        QTest::keyClick(&window, Qt::Key_Return);
+        QTRY_VERIFY(target->hasActiveFocus());
+        QVERIFY(!chooser->choosing());
+        QTest::keyClick(&window, Qt::Key_Return);
+        QVERIFY(chooser->choosing());
+        clock.advance(2000);
+        QCOMPARE(storedLang(), std::optional<QString>(target == ug ? QStringLiteral("ug") : QStringLiteral("zh")));
+        QTRY_VERIFY_WITH_TIMEOUT(picturesSettled(m_nav->currentPage()), 30000);
+    }
+
     // Until the home screen's page is built, the hand-over opens nothing but still applies
     // the language.
     void homeNotBuiltYet() {

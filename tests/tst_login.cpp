@@ -512,6 +512,75 @@ private slots:
         QCOMPARE(m_nav->stateAt(m_nav->depth() - 1), state);
     }
 
+    // The number pad and the number and code tiles by keys, as a remote or a keyboard drives
+    // them (television, both languages): the page opens on the WeChat tile (in phone mode
+    // too) and the first step towards the panel reaches the number; OK on the same pad key
+    // types at every press, however quick; the digit keys type into the tiles and the pad,
+    // and Backspace takes a digit away there without leaving the page or the pad; Back
+    // still closes the pad without handing its value over.
+    void numberKeys_data() { addLanguageRows(); }
+    void numberKeys() {
+        QFETCH(QString, lang);
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("\\.qml")));
+        qputenv("SARVEK_FORM_FACTOR", "tv");
+        useLanguage(lang);
+        m_engine->addImageProvider(QString::fromLatin1(BlurredImageProvider::kId), new BlurredImageProvider);
+        QQuickWindow window;
+        const auto pagesFirst = qScopeGuard([&] { closePagesBefore(window); });
+        QVERIFY(showPages(window, QSize(1920, 1080)));
+        LoginState *state = openLogin({{"type", "phone"}});
+        QVERIFY(state);
+        const int depth = m_nav->depth();
+        QTRY_COMPARE(testenv::focusedName(window), QStringLiteral("wechatTab"));
+        // Towards the panel: left in the Uyghur layout, right in the Chinese one.
+        QTest::keyClick(&window, lang == QLatin1String("ug") ? Qt::Key_Left : Qt::Key_Right);
+        QTRY_COMPARE(testenv::focusedName(window), QStringLiteral("phoneTile"));
+
+        for (const Qt::Key key : {Qt::Key_1, Qt::Key_3, Qt::Key_9, Qt::Key_Backspace, Qt::Key_8})
+            QTest::keyClick(&window, key);
+        QCOMPARE(state->phoneNumber(), QStringLiteral("138"));
+        QCOMPARE(m_nav->depth(), depth);
+
+        // The pad: "7" first; then OK on "0" six times at once.
+        QTest::keyClick(&window, Qt::Key_Return);
+        QTRY_COMPARE(testenv::focusedName(window), QStringLiteral("key_7"));
+        NumberEntry *entry = state->numberEntry();
+        QVERIFY(entry);
+        QQuickItem *zero = findItem(m_nav->currentPage(), QStringLiteral("key_0"));
+        QVERIFY(zero);
+        zero->forceActiveFocus();
+        QTRY_COMPARE(testenv::focusedName(window), QStringLiteral("key_0"));
+        for (int i = 0; i < 6; ++i)
+            QTest::keyClick(&window, Qt::Key_Return);
+        QCOMPARE(entry->value(), QStringLiteral("138000000"));
+        QCOMPARE(findItem(m_nav->currentPage(), QStringLiteral("display"))->property("text").toString(),
+                 QStringLiteral("138000000"));
+        for (const Qt::Key key : {Qt::Key_1, Qt::Key_2, Qt::Key_3, Qt::Key_Backspace})
+            QTest::keyClick(&window, key);
+        QCOMPARE(entry->value(), QStringLiteral("1380000001"));
+        QCOMPARE(state->numberEntry(), entry);
+        QCOMPARE(m_nav->depth(), depth + 1);
+        // Back is Cancel.
+        QTest::keyClick(&window, Qt::Key_Escape);
+        QTRY_VERIFY(!state->numberEntry());
+        QCOMPARE(m_nav->depth(), depth);
+        QCOMPARE(state->phoneNumber(), QStringLiteral("138"));
+
+        // The code tile: at most six digits, Backspace on an empty code stays on the page.
+        QQuickItem *codeTile = findItem(m_nav->currentPage(), QStringLiteral("codeTile"));
+        QVERIFY(codeTile);
+        codeTile->forceActiveFocus();
+        QTRY_COMPARE(testenv::focusedName(window), QStringLiteral("codeTile"));
+        for (const Qt::Key key : {Qt::Key_1, Qt::Key_2, Qt::Key_3, Qt::Key_4, Qt::Key_5, Qt::Key_6, Qt::Key_7})
+            QTest::keyClick(&window, key);
+        QCOMPARE(state->verifyCode(), QStringLiteral("123456"));
+        for (int i = 0; i < 7; ++i)
+            QTest::keyClick(&window, Qt::Key_Backspace);
+        QCOMPARE(state->verifyCode(), QString());
+        QCOMPARE(m_nav->depth(), depth);
+        QCOMPARE(m_nav->stateAt(depth - 1), state);
+    }
+
     // ---- the dialog form the players open -------------------------------------------------
 
     void asDialog() {

@@ -1,8 +1,8 @@
 // The search screen as a user sees it, in both languages and on both form factors, against the
 // local HTTPS server: the desktop field keeps a usable width with its hint, the typed text and
 // the caret inside its box and the icon at the start of the line; on television the typed
-// text stands in a visible field; a search that finds nothing says so where the titles would
-// be.
+// text stands in a visible field; a search that finds nothing says so once, by its toast;
+// Backspace takes a character away wherever the focus is, and Back leaves.
 #include "ApiServer.h"
 #include "PageFixture.h"
 #include "ServerHelpers.h"
@@ -12,6 +12,7 @@
 #include "Utils/Translator.h"
 #include "components/RecordListModel.h"
 #include "pages/search/SearchState.h"
+#include "platform/FocusHandle.h"
 #include "platform/ScreenScaler.h"
 
 #include <QJsonArray>
@@ -140,9 +141,10 @@ private slots:
         QVERIFY2(inside(drawnText(display), sceneRect(box)), "the typed text is outside its field");
     }
 
-    // A search without results says so in the results area, in both languages and forms.
-    void noResultsSaysSo_data() { addLanguageAndFormRows(); }
-    void noResultsSaysSo() {
+    // A search without results says so once: by the toast, with nothing drawn in the results
+    // area, in both languages and forms.
+    void noResultsSaidOnce_data() { addLanguageAndFormRows(); }
+    void noResultsSaidOnce() {
         QFETCH(QString, lang);
         QFETCH(bool, television);
         m_server->script(QStringLiteral("Index/sereachInfo"), testenv::reply(emptyList()));
@@ -150,10 +152,18 @@ private slots:
         const auto pagesFirst = qScopeGuard([&] { closePagesBefore(window); });
         QQuickItem *page = openSearch(window, lang, television);
         QVERIFY(page);
-        QQuickItem *note = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((note = findItem(page, QStringLiteral("noResults"))), 20000);
-        QVERIFY(!note->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(findItem(page, QStringLiteral("resultGrid")), 20000);
         auto *state = qobject_cast<SearchState *>(m_nav->stateAt(m_nav->depth() - 1));
+        QStringList toasts;
+        int generation = LoadingService::instance()->generation();
+        QObject listening;
+        connect(LoadingService::instance(), &LoadingService::toastChanged, &listening, [&] {
+            LoadingService *toast = LoadingService::instance();
+            if (toast->isVisible() && toast->generation() != generation) {
+                generation = toast->generation();
+                toasts << toast->message();
+            }
+        });
         // Only this search's requests count: the earlier tests' pages may still retry theirs.
         const QByteArray sent = television ? QByteArrayLiteral("value=%D8%A8&") : QByteArrayLiteral("value=zzz&");
         const auto searches = [&] {
@@ -168,19 +178,80 @@ private slots:
             state->fieldChanged(QStringLiteral("zzz"));
         QTRY_COMPARE_WITH_TIMEOUT(searches(), 1, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(!state->loading(), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(note->isVisible(), 20000);
+        QTRY_COMPARE(toasts, QStringList{Translator::instance()->tr(QStringLiteral("munasiwatlikmazmunyok"))});
+        // Nothing in the page says it a second time.
+        const QString said = Translator::instance()->tr(QStringLiteral("munasiwatlikmazmunyok"));
+        QList<QQuickItem *> items{page};
+        while (!items.isEmpty()) {
+            QQuickItem *item = items.takeLast();
+            QVERIFY2(!(item->isVisible() && item->property("text").toString() == said),
+                     qPrintable(QStringLiteral("said again by %1").arg(item->objectName())));
+            items << item->childItems();
+        }
         // The empty answer is the end: the empty grid asks for no further page.
         QTest::qWait(500);
         QCOMPARE(searches(), 1);
-        QCOMPARE(note->property("text").toString(), Translator::instance()->tr(QStringLiteral("munasiwatlikmazmunyok")));
-        QVERIFY(note->property("contentWidth").toReal() > 0);
-        QVERIFY2(inside(drawnText(note), sceneRect(page)), "the note is outside the page");
-        // Typing on empties the note until the next answer.
-        if (television)
-            state->pressClear();
-        else
-            state->fieldChanged(QString());
-        QTRY_VERIFY(!note->isVisible());
+    }
+
+    // Backspace takes the last character away wherever the focus is (the desktop field, the
+    // on-screen keys, a result), and the page stays; Back (Escape) leaves it.
+    void backspaceKey_data() { addLanguageAndFormRows(); }
+    void backspaceKey() {
+        QFETCH(QString, lang);
+        QFETCH(bool, television);
+        drawBackgrounds();
+        // Every search finds three titles.
+        QJsonArray titles;
+        for (int id : {1201, 1202, 1203})
+            titles.append(QJsonObject{{"id", id}, {"title", QString::number(id)},
+                                      {"img", QStringLiteral("https://%1/posters/%2.png").arg(m_server->hostAndPort()).arg(id)}});
+        m_server->script(QStringLiteral("Index/sereachInfo"),
+                         testenv::reply(QJsonDocument(QJsonObject{{"code", 200}, {"data", QJsonObject{{"list", titles}}}})
+                                            .toJson(QJsonDocument::Compact)));
+        // A page under the search, for Back to go to.
+        QVERIFY(m_nav->pushPage(PageSpec{m_pageUrl, {}}));
+        QQuickWindow window;
+        const auto pagesFirst = qScopeGuard([&] { closePagesBefore(window); });
+        QQuickItem *page = openSearch(window, lang, television);
+        QVERIFY(page);
+        auto *state = qobject_cast<SearchState *>(m_nav->stateAt(m_nav->depth() - 1));
+        const int depth = m_nav->depth();
+        QCOMPARE(depth, 2);
+        QQuickItem *field = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((field = findItem(page, QStringLiteral("searchField"))), 20000);
+        if (television) {
+            QQuickItem *key = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT((key = findItem(page, QStringLiteral("key8"))), 20000);
+            key->forceActiveFocus();
+            state->pressKey(8);
+            state->pressKey(9);
+            state->pressKey(0);
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(field->hasActiveFocus(), 20000);
+            for (const char c : QByteArrayLiteral("abc"))
+                QTest::keyClick(&window, c);
+        }
+        const QString typed = state->text();
+        QCOMPARE(typed.size(), 3);
+        QTest::keyClick(&window, Qt::Key_Backspace);
+        QCOMPARE(state->text(), typed.left(2));
+        QCOMPARE(m_nav->depth(), depth);
+        // From a result tile: the text, and on the desktop the field with it, lose a character.
+        QTRY_VERIFY_WITH_TIMEOUT(state->results()->count() > 0, 20000);
+        QQuickItem *tile = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((tile = findItem(page, QStringLiteral("result0"))), 20000);
+        state->resultFocus()->requestFocus();
+        QTRY_VERIFY(state->resultFocus()->hasFocus());
+        QTest::keyClick(&window, Qt::Key_Backspace);
+        QCOMPARE(state->text(), typed.left(1));
+        if (!television)
+            QCOMPARE(field->property("text").toString(), typed.left(1));
+        QTest::keyClick(&window, Qt::Key_Backspace);
+        QTest::keyClick(&window, Qt::Key_Backspace);
+        QCOMPARE(state->text(), QString());
+        QCOMPARE(m_nav->depth(), depth);
+        QTest::keyClick(&window, Qt::Key_Escape);
+        QTRY_COMPARE(m_nav->depth(), depth - 1);
     }
 };
 

@@ -267,7 +267,7 @@ void CustomFocusWidget::revealAfterNextFrame()
 void CustomFocusWidget::handleKeyResponse()
 {
     const qint64 now = TimeService::monotonicMs();
-    if (m_lastActivationMs && now - *m_lastActivationMs < kActivationGuardMs)
+    if (m_activationGuard && m_lastActivationMs && now - *m_lastActivationMs < kActivationGuardMs)
         return;
     m_lastActivationMs = now;
     emit select();

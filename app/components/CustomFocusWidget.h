@@ -68,6 +68,9 @@ class CustomFocusWidget : public QQuickItem {
     // Takes the focus when first shown unless its scope holds it already; a dialog the focus
     // enters, and a page whose earlier focus holder is gone, start at it (FocusSystem).
     Q_PROPERTY(bool autofocus READ autofocus WRITE setAutofocus NOTIFY autofocusChanged)
+    // False: every activation fires, for keys that type (a number pad's digit pressed twice
+    // types it twice); the guard is against opening a page twice, not against typing.
+    Q_PROPERTY(bool activationGuard MEMBER m_activationGuard NOTIFY activationGuardChanged)
 
     Q_PROPERTY(bool focused READ isFocused NOTIFY focusedChanged)
     Q_PROPERTY(bool hovered READ isHovered NOTIFY hoveredChanged)
@@ -143,6 +146,7 @@ signals:
     void scaleOnFocusChanged();
     void focusScaleChanged();
     void autofocusChanged();
+    void activationGuardChanged();
     void focusedChanged();
     void hoveredChanged();
     void lookChanged();
@@ -200,6 +204,7 @@ private:
     qreal m_focusScale = 1.0;
     bool m_autofocus = false;
     bool m_autofocusDone = false;
+    bool m_activationGuard = true;
 
     Look m_focusedLook;
     Look m_unfocusedLook;

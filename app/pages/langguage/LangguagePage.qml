@@ -22,10 +22,12 @@ BasePage {
     backdropFilter: ({ sigma: 5, color: "#B3000000" })
 
     // Nothing has the focus when the page opens: the first arrow goes to the button on that
-    // side of the screen (Left to the left one), whichever language stands there.
+    // side of the screen (Left to the left one), whichever language stands there, and OK to the
+    // button on the reading side (the right one in Uyghur, the left one in Chinese).
     Keys.onPressed: (event) => {
-        const left = event.key === Qt.Key_Left
-        if ((!left && event.key !== Qt.Key_Right) || languageButtons.count < 2
+        const ok = event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Select
+        const left = event.key === Qt.Key_Left || (ok && !Translator.rightToLeft)
+        if ((!left && !ok && event.key !== Qt.Key_Right) || languageButtons.count < 2
                 || languageButtons.itemAt(0).activeFocus || languageButtons.itemAt(1).activeFocus) {
             event.accepted = false
             return

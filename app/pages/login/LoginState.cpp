@@ -40,6 +40,16 @@ bool allDigits(const QString &text) {
     return true;
 }
 
+// What a key of the keyboard or the remote does to a number: a digit key types its digit and
+// Backspace takes one away, as the pad's "⌫" does; nothing for any other key.
+QString padKeyOf(int key) {
+    if (key >= Qt::Key_0 && key <= Qt::Key_9)
+        return QString(QLatin1Char(char('0' + (key - Qt::Key_0))));
+    if (key == Qt::Key_Backspace)
+        return QStringLiteral("\u232B");
+    return {};
+}
+
 }  // namespace
 
 // ---- NumberEntry ----------------------------------------------------------------------
@@ -71,6 +81,14 @@ void NumberEntry::press(const QString &key) {
         return;
     }
     emit valueChanged();
+}
+
+bool NumberEntry::typeKey(int key) {
+    const QString padKey = padKeyOf(key);
+    if (padKey.isEmpty())
+        return false;
+    press(padKey);
+    return true;
 }
 
 // ---- LoginState -----------------------------------------------------------------------
@@ -162,6 +180,19 @@ void LoginState::setVerifyCode(const QString &value) {
         return;
     m_verifyCode = cut;
     emit verifyCodeChanged();
+}
+
+bool LoginState::typeKey(const QString &kind, int key) {
+    if (ended())
+        return false;
+    NumberEntry entry(kind, kind == kPhone ? m_phoneNumber : m_verifyCode);
+    if (!entry.typeKey(key))
+        return false;
+    if (entry.kind() == kPhone)
+        setPhoneNumber(entry.value());
+    else
+        setVerifyCode(entry.value());
+    return true;
 }
 
 QString LoginState::getCodeText() const {

@@ -45,6 +45,9 @@ public:
 
     // A pad key: "0".."9", "C" or "⌫" (U+232B); anything else does nothing.
     Q_INVOKABLE void press(const QString &key);
+    // A key of the keyboard or the remote (a Qt::Key): the digits type, Backspace is "⌫".
+    // True when the key is one of them.
+    Q_INVOKABLE bool typeKey(int key);
 
 signals:
     void valueChanged();
@@ -120,6 +123,9 @@ public:
     Q_INVOKABLE void showNumberInput(const QString &kind);
     Q_INVOKABLE void confirmNumberInput();
     Q_INVOKABLE void cancelNumberInput();
+    // Television devices: a key (a Qt::Key) pressed on the number or the code tile ("phone" or
+    // "code") types into it as the pad would; true when the key is a digit or Backspace.
+    Q_INVOKABLE bool typeKey(const QString &kind, int key);
 
     // Whether a sign-in reply's data is a user: a record with an "id" above 0.
     static bool isUser(const QVariant &data);

@@ -289,6 +289,8 @@ BasePage {
                             focusBorderColor: view.orange
                             borderWidth: 2
                             onSelect: view.loginState.showNumberInput("phone")
+                            // Digit keys type into the number; Backspace takes a digit away.
+                            Keys.onPressed: (event) => { event.accepted = view.loginState.typeKey("phone", event.key) }
                         }
                         Row {
                             anchors.fill: parent
@@ -389,6 +391,7 @@ BasePage {
                                 focusBorderColor: view.orange
                                 borderWidth: 2
                                 onSelect: view.loginState.showNumberInput("code")
+                                Keys.onPressed: (event) => { event.accepted = view.loginState.typeKey("code", event.key) }
                             }
                             Row {
                                 anchors.fill: parent

@@ -20,6 +20,10 @@ CustomDialog {
     height: column.implicitHeight + 80 * Theme.uw
     decoration: ({ color: "#F01E2430", radius: 20 * Theme.ur })
 
+    // The remote's and the keyboard's digit keys type as the pad's keys do, and Backspace takes
+    // a digit away rather than closing the dialog.
+    Keys.onPressed: (event) => { event.accepted = root.entry !== null && root.entry.typeKey(event.key) }
+
     Column {
         id: column
         anchors.centerIn: parent
@@ -78,6 +82,8 @@ CustomDialog {
                     focusBorderColor: key.clear || key.erase ? "white" : root.orange
                     borderWidth: 3
                     autofocus: modelData === "7"
+                    // Every press types: the same digit twice in a row is two digits.
+                    activationGuard: false
                     onSelect: root.entry.press(modelData)
 
                     Text {

@@ -25,6 +25,17 @@ BasePage {
 
     appBar: Appbars { content: Commonbarcontent {} }
 
+    // Backspace takes a character of the search away wherever the focus is; Back (Escape, the
+    // remote's Back) is what leaves the page.
+    Keys.onPressed: (event) => {
+        if (event.key !== Qt.Key_Backspace) {
+            event.accepted = false
+            return
+        }
+        page.pageState.backspaceKey()
+        event.accepted = true
+    }
+
     Item {
         id: body
         width: parent.width
@@ -259,6 +270,9 @@ BasePage {
 
         Connections {
             target: page.pageState
+            function onFieldTextSet(text) {
+                field.text = text
+            }
             function onFieldCleared() {
                 field.text = ""
                 field.forceActiveFocus()
@@ -270,20 +284,7 @@ BasePage {
         }
 
         // ---- the results ------------------------------------------------------------------
-        // A search that found nothing says so where the titles would stand.
-        ThemeText {
-            objectName: "noResults"
-            anchors.fill: grid
-            anchors.rightMargin: page.columnGap
-            visible: page.pageState.text !== "" && !page.pageState.loading && page.pageState.results.count === 0
-            horizontalAlignment: Text.AlignHCenter
-            verticalAlignment: Text.AlignVCenter
-            wrapMode: Text.Wrap
-            text: Translator.tr("munasiwatlikmazmunyok")
-            opacity: 0.8
-            font.pixelSize: 36 * Theme.urpx
-        }
-
+        // A search that found nothing is told by its toast alone; the grid stays empty.
         GridView {
             id: grid
             objectName: "resultGrid"

@@ -12,6 +12,8 @@
 #include "platform/Navigator.h"
 #include "platform/PlatformInfo.h"
 
+#include <QTextBoundaryFinder>
+
 namespace {
 
 const QString kTitle = QStringLiteral("title");
@@ -112,6 +114,20 @@ void SearchState::pressBackspace() {
     if (m_text.isEmpty())
         return;
     setText(backspaced(m_text));
+}
+
+void SearchState::backspaceKey() {
+    if (m_television) {
+        pressBackspace();
+        return;
+    }
+    if (m_text.isEmpty())
+        return;
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, m_text);
+    graphemes.toEnd();
+    const QString text = m_text.left(std::max<qsizetype>(0, graphemes.toPreviousBoundary()));
+    emit fieldTextSet(text);
+    setText(text);
 }
 
 void SearchState::pressClear() {

@@ -66,6 +66,9 @@ public:
     Q_INVOKABLE void pressSpace();
     Q_INVOKABLE void pressBackspace();
     Q_INVOKABLE void pressClear();
+    // The keyboard's Backspace anywhere on the page but in the desktop field (which takes its
+    // own): the last character goes, as the on-screen backspace takes it on television.
+    Q_INVOKABLE void backspaceKey();
     // The desktop field: its text changed; Enter; the clear button.
     Q_INVOKABLE void fieldChanged(const QString &text);
     Q_INVOKABLE void submit();
@@ -84,6 +87,8 @@ signals:
     void scrollToTop();
     // The desktop field is to be emptied and take the focus again.
     void fieldCleared();
+    // The desktop field is to show text (a character taken away from outside it).
+    void fieldTextSet(const QString &text);
 
 private:
     void setText(const QString &text);
