@@ -77,8 +77,9 @@ run_language() {
     press Return
     shot "$lang-category"
     # The type row's "All": all films of the channel, more than three pages.
-    # Down to the channel row, along to its "All": comedies of every channel, two pages.
-    press Down Down
+    # The first arrow on the page, with nothing focused, reaches the first chip row (the
+    # channel row); along to its "All": comedies of every channel, two pages.
+    press Down
     times 10 "$START"
     press Return
     shot "$lang-category-all"
@@ -96,12 +97,14 @@ run_language() {
   # ---- search on the television keyboard ------------------------------------------
   home="$WORK/$lang-search"
   if start_home "$lang" tv "$home" ""; then
-    # Down from nothing focused reaches the top bar's first button (watched); two buttons on
-    # in reading order is search.
-    press Down "$END" "$END" Return
+    # The first arrow, with nothing focused, reaches the carousel's thumbnail strip; Up from
+    # it lands on the top bar's membership button, and one button back in reading order is
+    # search.
+    press Down Up "$START" Return
     shot "$lang-search-tv"
-    # Down to the bar, Down into the keyboard, to its first key, then ت and ب.
-    press Down Down
+    # The first arrow on the search page reaches the keyboard's first key; along to it
+    # anyway, then ت and ب.
+    press Down
     times 3 "$START"
     press Down
     times 3 "$END"

@@ -136,24 +136,24 @@ road() {
 
 rm -f "$OUT"/*.png "$OUT"/*.log
 start_server "$WORK/server"
-# Down from nothing focused reaches the top bar's first button (watched), the next button in
-# reading order is favourites. Down from the top bar reaches the side panel's nearer sign-in
-# buttons (the nearest row below, though not straight below), Down again the second; the next
-# in reading order from there is the carousel's strip (Chinese) or its play button (Uyghur), and
-# Down from either the first channel button; the next one is the compilations. Reading order
-# runs right to left in Uyghur.
-# The side menu's last entry is the programmes: in Chinese the menu lies left of the top bar's
-# first button; in Uyghur it is reached from the first channel button (the nearest entry to its
-# right, the third or the fourth as far as the page has scrolled); Down stays on the last entry,
-# so the walk presses it more often than the menu has entries below.
+# The first arrow with nothing focused reaches the carousel's strip (the first content item in
+# reading order), Down from there the first channel button (straight below it in reading order);
+# the next one is the compilations. Reading order runs right to left in Uyghur.
+# Up from the strip reaches the top bar's button nearest above it: the search (Chinese) or the
+# VIP (Uyghur); favourites is the next button towards the start of the line: Left from the search
+# in Chinese, Right twice (past the search) in Uyghur.
+# The side menu is entered from the first channel button by Left (Chinese) or Right (Uyghur): the
+# page has scrolled the buttons up, so the entry level with them is the fourth or so. The menu is
+# left in the direction of its side only, so Down stays on its last entry, the programmes: the
+# walk presses it more often than the menu has entries below.
 for lang in zh ug; do
-  next=Right programmes="Down Left Down Down Down Down Down Down Down Down Down Return"
-  [ "$lang" = ug ] && next=Left programmes="Down Right Down Right Down Down Down Down Down Down Return"
-  compilations="Down Down Down $next Down $next Return|/qolpantoplam"
+  next=Right back=Left favourites="Down Up Left Return"
+  [ "$lang" = ug ] && next=Left back=Right favourites="Down Up Right Right Return"
+  compilations="Down Down $next Return|/qolpantoplam"
   road "$lang" collection "$compilations" "Down Return|/qolpantoplamitem" SCROLL
   road "$lang" collections "$compilations" SCROLL
-  road "$lang" favourites "Down $next Return|/common"
-  road "$lang" programmes "$programmes|/programs" "Down Right"
+  road "$lang" favourites "$favourites|/common"
+  road "$lang" programmes "Down Down $back Down Down Down Down Down Return|/programs" "Down Right"
 done
 stop_server
 

@@ -55,12 +55,14 @@ check_home() {
     || fail "$name: no home screen with its side menu on the $side"
 }
 
-# focus_walk <window> <lang>: on the Chinese home screen Down gives the focus to the top bar's
-# first button, Left from there to the side menu's current channel, whose fill is the highlight
-# colour: each must show a visible focus mark.
+# focus_walk <window> <lang>: on the Chinese home screen the first Down gives the focus to the
+# carousel's thumbnail strip, the first item of the content; Up leaves it for the top bar's
+# button nearest above it (the third), and two Lefts lead along the bar to its first button.
+# One more Left leaves the bar for the side menu's current channel, whose fill is the highlight
+# colour. The top bar's first button and the current channel must each show a visible focus mark.
 focus_walk() {
   local id=$1 lang=$2
-  press_keys "$id" Down
+  press_keys "$id" Down Up Left Left
   screenshot "$id" "$OUT/$lang-focus-topbar.png" "$lang: no screenshot of the focused top bar"
   press_keys "$id" Left
   screenshot "$id" "$OUT/$lang-focus-menu.png" "$lang: no screenshot of the focused menu"
