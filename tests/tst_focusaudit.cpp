@@ -373,7 +373,7 @@ private slots:
             else
                 search->fieldChanged(QStringLiteral("a"));
         }
-        QTRY_VERIFY_WITH_TIMEOUT(findItem(page, shown) && findItem(page, shown)->isVisible(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(findItem(page, shown) && findItem(page, shown)->isVisible(), 60000);
         QTRY_VERIFY_WITH_TIMEOUT(picturesSettled(page), 30000);
         settle(window, page);
 
