@@ -53,6 +53,8 @@ private slots:
     void buttonsAboveGrid();
     void listInScrollArea();
     void rowsOfHorizontalLists();
+    void sidewaysStaysInItsRow_data();
+    void sidewaysStaysInItsRow();
     void listViewLeavesArrowsToFocus();
     void firstArrowWithNothingFocused_data();
     void firstArrowWithNothingFocused();
@@ -326,6 +328,65 @@ Item {
     scene.press(Qt::Key_Down);
     QVERIFY(scene.focusedName().startsWith(QLatin1String("r3c")));
     QVERIFY(contentY(scene, "page") > 0);
+}
+
+// Filter chips: rows of different lengths in a list going down, laid out from the reading
+// side. Left and Right at a row's end stay there, though the longer row below has chips further
+// out that way.
+void TestFocus::sidewaysStaysInItsRow_data()
+{
+    QTest::addColumn<bool>("rightToLeft");
+    QTest::newRow("left to right") << false;
+    QTest::newRow("right to left") << true;
+}
+
+void TestFocus::sidewaysStaysInItsRow()
+{
+    QFETCH(bool, rightToLeft);
+    Scene scene(QByteArray(R"(
+Item {
+    width: 700; height: 400
+    LayoutMirroring.enabled: )") + (rightToLeft ? "true" : "false") + R"(
+    LayoutMirroring.childrenInherit: true
+    GridView {
+        objectName: "grid"
+        width: 560; height: 400
+        model: 0
+        header: Column {
+            spacing: 10
+            Repeater {
+                model: [2, 4]
+                ListView {
+                    id: row
+                    property int rowIndex: index
+                    objectName: "row" + index
+                    width: 560; height: 50
+                    orientation: ListView.Horizontal
+                    spacing: 10
+                    model: modelData
+                    delegate: CustomFocusWidget { objectName: "r" + row.rowIndex + "c" + index; width: 100 + 20 * row.rowIndex; height: 50 }
+                }
+            }
+        }
+    }
+}
+)");
+    QVERIFY(scene.ready);
+    const int towardsEnd = rightToLeft ? Qt::Key_Left : Qt::Key_Right;
+    const int towardsStart = rightToLeft ? Qt::Key_Right : Qt::Key_Left;
+    scene.item("r0c0")->forceActiveFocus();
+    scene.press(towardsEnd);
+    QCOMPARE(scene.focusedName(), QStringLiteral("r0c1"));
+    scene.press(towardsEnd);
+    QCOMPARE(scene.focusedName(), QStringLiteral("r0c1"));
+    scene.press(towardsStart);
+    scene.press(towardsStart);
+    QCOMPARE(scene.focusedName(), QStringLiteral("r0c0"));
+    scene.item("r1c3")->forceActiveFocus();
+    scene.press(towardsEnd);
+    QCOMPARE(scene.focusedName(), QStringLiteral("r1c3"));
+    scene.press(Qt::Key_Up);
+    QVERIFY2(scene.focusedName().startsWith(QLatin1String("r0c")), qPrintable(scene.focusedName()));
 }
 
 void TestFocus::listViewLeavesArrowsToFocus()

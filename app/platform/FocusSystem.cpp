@@ -351,6 +351,16 @@ QQuickItem *listOf(const QQuickItem *item)
     return nullptr;
 }
 
+// Whether item stands in a row that scrolls across (chips, posters), its innermost scroll area.
+bool inRowAcross(const QQuickItem *item)
+{
+    for (QQuickItem *p = item ? item->parentItem() : nullptr; p; p = p->parentItem()) {
+        if (ScrollReveal::isScrollArea(p))
+            return runsAcross(p);
+    }
+    return false;
+}
+
 // The candidate in the beam nearest along the direction, the best aligned among equals.
 const Candidate *nearestInBeam(const Direction &d, const QRectF &src, const QList<Candidate> &among)
 {
@@ -898,6 +908,15 @@ QQuickItem *FocusSystem::findNext(QQuickWindow *window, QQuickItem *from, Remote
     for (const Candidate &c : all) {
         if (lies(d, src, c.rect))
             eligible.append(c);
+    }
+    // Left and Right at the end of a row running across stay in it: the other rows of the list
+    // around it are for Up and Down, and one of them standing further out on the screen (a
+    // shorter row laid out from the other side, a row scrolled on) is no place to go sideways.
+    if (!d.vertical() && inRowAcross(current)) {
+        const QQuickItem *list = listOf(current);
+        eligible.removeIf([&](const Candidate &c) {
+            return list && !inBand(d, src, c.rect) && listOf(c.item) == list;
+        });
     }
     // Inside a list that can still scroll that way (a row across, or the page around the rows
     // going down), the next item of the list comes before anything outside it, even when that
