@@ -80,6 +80,7 @@ private slots:
     void comingBackStaysInTheRegion();
     void regionsAndTheirBeams_data();
     void regionsAndTheirBeams();
+    void leavingTheBarTakesTheBeam();
     void revealInNestedAreas();
 };
 
@@ -1052,6 +1053,38 @@ Item {
         scene.item(from)->forceActiveFocus();
     scene.press(key);
     QCOMPARE(scene.focusedName(), to);
+}
+
+// Home's shape: the side menu's first button stands just under the top bar, beside the button
+// Down is pressed on; the carousel strip stands far below it, in its column. Leaving the bar,
+// the beam wins: the menu's button is no nearer row of the content.
+void TestFocus::leavingTheBarTakesTheBeam()
+{
+    Scene scene(R"(
+Item {
+    width: 800; height: 600
+    Item {
+        FocusSystem.group: true
+        CustomFocusWidget { objectName: "search"; x: 300; y: 10; width: 80; height: 40 }
+    }
+    Item {
+        width: 150; height: 600
+        FocusSystem.group: true
+        CustomFocusWidget { objectName: "signIn"; y: 80; width: 150; height: 40 }
+    }
+    Item {
+        x: 160; width: 640; height: 600
+        FocusSystem.group: true
+        CustomFocusWidget { objectName: "strip"; x: 40; y: 400; width: 400; height: 60 }
+    }
+}
+)");
+    QVERIFY(scene.ready);
+    scene.item("search")->forceActiveFocus();
+    scene.press(Qt::Key_Down);
+    QCOMPARE(scene.focusedName(), QStringLiteral("strip"));
+    scene.press(Qt::Key_Up);
+    QCOMPARE(scene.focusedName(), QStringLiteral("search"));
 }
 
 QTEST_MAIN(TestFocus)

@@ -209,6 +209,21 @@ class FocusAuditTest : public QObject, private PageFixture {
         return out;
     }
 
+    // Whether the region named to, as it shows, lies in the direction from the one named from.
+    bool regionLies(const Dir &d, const QList<QQuickItem *> &shown, QQuickItem *page, const QString &from,
+                    const QString &to) {
+        QRectF a;
+        QRectF b;
+        for (QQuickItem *item : shown) {
+            const QString r = regionName(item, page);
+            if (r == from)
+                a |= sceneRect(item);
+            else if (r == to)
+                b |= sceneRect(item);
+        }
+        return !b.isValid() || liesBeyond(d, a, b);
+    }
+
     // Checks every move from the items in sight; adds the moves to edges (by name).
     void audit(QQuickWindow &window, QQuickItem *page, const QList<Exception> &exceptions,
                QHash<QString, QSet<QString>> &edges, QSet<QString> &seen, QStringList &faults) {
@@ -248,16 +263,24 @@ class FocusAuditTest : public QObject, private PageFixture {
                     continue;
                 }
                 // Beam first, within the target's region; inside one scrolling list a nearer
-                // row of that list may come first.
+                // row of that list may come first. Leaving a region, the beam of every region
+                // that lies that way counts.
                 if (!inBeam(d, src, target)) {
                     const QQuickItem *region = regionOf(to, page);
+                    const QQuickItem *own = regionOf(from, page);
                     for (QQuickItem *other : all) {
-                        if (other == from || other->isAncestorOf(from) || regionOf(other, page) != region)
+                        if (other == from || other->isAncestorOf(from))
+                            continue;
+                        const QQuickItem *otherRegion = regionOf(other, page);
+                        if (region == own ? otherRegion != region
+                                          : otherRegion == own || !regionLies(d, shown, page, regionName(from, page),
+                                                                               regionName(other, page)))
                             continue;
                         const QRectF r = sceneRect(other);
                         if (!liesBeyond(d, src, r) || !inBeam(d, src, r) || shownRect(other).isEmpty())
                             continue;
-                        const bool nearerRow = d.dy != 0 && listOf(to) == listOf(from) && gapTo(d, src, r) >= farGapTo(d, src, target);
+                        const bool nearerRow = d.dy != 0 && region == own && listOf(to) == listOf(from)
+                                             && gapTo(d, src, r) >= farGapTo(d, src, target);
                         if (!nearerRow) {
                             faults << QStringLiteral("out of the beam (%1 lies in it): ").arg(nameOf(other, page)) + move;
                             break;
@@ -267,19 +290,8 @@ class FocusAuditTest : public QObject, private PageFixture {
                 // Into another region only when that region lies that way.
                 const QString fromRegion = regionName(from, page);
                 const QString toRegion = regionName(to, page);
-                if (fromRegion != toRegion) {
-                    QRectF a;
-                    QRectF b;
-                    for (QQuickItem *item : shown) {
-                        const QString r = regionName(item, page);
-                        if (r == fromRegion)
-                            a |= sceneRect(item);
-                        else if (r == toRegion)
-                            b |= sceneRect(item);
-                    }
-                    if (b.isValid() && !liesBeyond(d, a, b))
-                        faults << QStringLiteral("into %1, which does not lie that way from %2: ").arg(toRegion, fromRegion) + move;
-                }
+                if (fromRegion != toRegion && !regionLies(d, shown, page, fromRegion, toRegion))
+                    faults << QStringLiteral("into %1, which does not lie that way from %2: ").arg(toRegion, fromRegion) + move;
                 // In sight, or in a list that brings it.
                 bool inList = false;
                 for (const QQuickItem *p = to->parentItem(); p && !inList; p = p->parentItem())

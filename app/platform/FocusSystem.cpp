@@ -417,16 +417,20 @@ const Candidate *weightedNearest(const Direction &d, const QRectF &src, const QL
 // the weighted nearest. Up and Down inside one scrolling list never pass over a row of it: an
 // item of the beam beyond the list's nearest row loses to that row's best item, so that rows of
 // chips of different lengths, laid out from either side, are met one after the other.
-const Candidate *choose(const Direction &d, const QRectF &src, const QQuickItem *current, const QList<Candidate> &among)
+const Candidate *choose(const Direction &d, const QRectF &src, const QQuickItem *current, const QList<Candidate> &among,
+                        const QQuickItem *scope)
 {
     if (among.isEmpty())
         return nullptr;
     const Candidate *beam = nearestInBeam(d, src, among);
     if (d.vertical()) {
+        // Rows are met one by one only inside the region the focus stands in: leaving the top
+        // bar, the side menu's first button is no nearer row of the content below.
         const QQuickItem *list = listOf(current);
+        const QQuickItem *region = regionOf(current, scope);
         QList<Candidate> peers;
         for (const Candidate &c : among) {
-            if (listOf(c.item) == list)
+            if (listOf(c.item) == list && regionOf(c.item, scope) == region)
                 peers.append(c);
         }
         if (!peers.isEmpty()) {
@@ -940,7 +944,7 @@ QQuickItem *FocusSystem::findNext(QQuickWindow *window, QQuickItem *from, Remote
                 inside.append(c);
         }
         if (!inside.isEmpty())
-            return choose(d, src, current, inside)->item;
+            return choose(d, src, current, inside, scope)->item;
     }
     // Leaving it, only a region that lies that way as a whole: the side menu beside the
     // content is no place for Up, nor the top bar above it for Left.
@@ -966,7 +970,7 @@ QQuickItem *FocusSystem::findNext(QQuickWindow *window, QQuickItem *from, Remote
             return nullptr;
         eligible = ahead;
     }
-    const Candidate *best = choose(d, src, current, eligible);
+    const Candidate *best = choose(d, src, current, eligible, scope);
     return best ? best->item : nullptr;
 }
 
