@@ -60,10 +60,9 @@ run_road() {
   open_app "$home" "$log" "$name" || return
   local id=$WINDOW
   wait_for_home "$id" "$prefs" "$name" || { close_app "$id" "$name"; return; }
-  # As a person goes: Down to the top bar and on to the side menu's first sign-in button (the
-  # row nearest below it), Left to the carousel's play button, Down to the channel buttons,
-  # where the one below it is the first, "kanal".
-  press_keys "$id" Down Down Left Down
+  # As a person goes: the first Down reaches the carousel's thumbnail strip, the next the first
+  # channel button, "kanal".
+  press_keys "$id" Down Down
   screenshot "$id" "$OUT/$name-home.png" "$name: no screenshot of the home screen"
   xdotool key --window "$id" Return
   # The live page replaces the home screen; its first channel's picture moves.

@@ -46,7 +46,7 @@ box_moved() {
 }
 
 run_language() {
-  local lang=$1 downs=$2 across=$3 back=$4
+  local lang=$1 downs=$2
   local name="$lang" home="$WORK/$lang"
   local prefs="$home/data/sarvek-tv/preferences.json"
   mkdir -p "$home/data/sarvek-tv"
@@ -54,16 +54,13 @@ run_language() {
   open_app "$home" "$OUT/$name.log" "$name" || return
   local id=$WINDOW
   wait_for_home "$id" "$prefs" "$name" || { close_app "$id" "$name"; return; }
-  # As a person goes, each arrow to the nearest item that way: Down to the top bar and on to the
-  # side menu's first sign-in button, across to the carousel, Down to the channel buttons, then
-  # Down through the rows above the short-drama row (their lines and "more" buttons) to the end
-  # of its first line, beside its "more" button; back along the line to its first poster.
-  press_keys "$id" Down Down "$across" Down
+  # As a person goes, each arrow to the item in its beam: the first Down reaches the carousel's
+  # thumbnail strip, the next the first channel button, the next the recommended row's first
+  # poster; on Down, in the column of the reading side's first posters, through the rows above
+  # the short-drama row (their lines, the stars and their "more" tile) to its first poster.
+  press_keys "$id" Down Down Down
   for _ in $(seq "$downs"); do
     press_keys "$id" Down
-  done
-  for _ in $(seq "${SHORT_E2E_BACKS:-6}"); do
-    press_keys "$id" "$back"
   done
   screenshot "$id" "$OUT/$name-home.png" "$name: no screenshot of the home screen"
   xdotool key --window "$id" Return
@@ -98,10 +95,8 @@ run_language() {
 
 rm -f "$OUT"/*.png "$OUT"/*.log
 start_server "$WORK/server"
-# The side menu stands at the reading side's start: the content lies Left of it in Uyghur,
-# Right in Chinese, and a line's first poster the other way.
-run_language ug "${SHORT_E2E_DOWNS:-15}" Left Right
-run_language zh "${SHORT_E2E_DOWNS:-15}" Right Left
+run_language ug "${SHORT_E2E_DOWNS:-10}"
+run_language zh "${SHORT_E2E_DOWNS:-10}"
 stop_server
 
 e2e_finish "short drama from the home row end to end: every check passed"
