@@ -10,6 +10,7 @@
 #include "Utils/Request.h"
 #include "Utils/Settings.h"
 #include "platform/HttpClientFactory.h"
+#include "playback/MediaAddress.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -17,6 +18,9 @@
 #include <QScopeGuard>
 #include <QNetworkAccessManager>
 #include <QNetworkProxyFactory>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -194,6 +198,8 @@ private slots:
     void redirectToPlainHttpIsRefused();
     void refusedCertificateIsLoggedOnce();
     void handlerOfClosedScreenIsDropped();
+    void repliesLetGoFailOnce_data();
+    void repliesLetGoFailOnce();
 
 private:
     QVariant await(Utils::ApiCall *call);
@@ -787,3 +793,52 @@ void TestRequest::handlerOfClosedScreenIsDropped() {
 
 QTEST_GUILESS_MAIN(TestRequest)
 #include "tst_request.moc"
+
+// A reply is failed once. A reply answered with an error status, let go while that error is
+// still on its way to the UI thread (a television engine's address check drops its request as
+// soon as the status is known), must not be cancelled on top of it: Qt then reports the second
+// failure as "this method must only be called once". The race is lost only now and then, so
+// each row runs many times.
+void TestRequest::repliesLetGoFailOnce_data() {
+    QTest::addColumn<QByteArray>("path");
+    QTest::newRow("missing file") << QByteArray("/media/missing.m3u8");
+    QTest::newRow("server error") << QByteArray("/media/broken.m3u8");
+}
+
+void TestRequest::repliesLetGoFailOnce() {
+    QFETCH(QByteArray, path);
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("must only be called once")));
+    ScriptedReply failure;
+    failure.status = path.contains("missing") ? 404 : 500;
+    failure.contentType = "text/html";
+    failure.body = QByteArray(2048, 'x');
+    m_server->script(QString::fromLatin1(path), failure);
+    const QString address = QString::fromLatin1(origin() + path);
+
+    // The engines' address check, many at once (the UI thread busy with some while the client
+    // answers others is when the race is lost): each answer is the address itself (the engine
+    // reports the error in its own words).
+    QObject context;
+    for (int round = 0; round < 40; ++round) {
+        int done = 0;
+        QStringList finals;
+        for (int i = 0; i < 30; ++i) {
+            MediaAddressResolver::resolve(address, &context, [&](const QUrl &url, const QString &) {
+                finals << url.toString();
+                ++done;
+            });
+        }
+        QVERIFY(QTest::qWaitFor([&] { return done == 30; }, 30000));
+        QCOMPARE(finals, QStringList(30, address));
+    }
+
+    // Let go from inside the reply's own signal, as soon as the status is known: the reply
+    // goes without a failure of its own.
+    QNetworkAccessManager *client = Utils::globalHttpClient();
+    for (int i = 0; i < 40; ++i) {
+        QNetworkReply *reply = client->get(MyHttpOverrides::plainFetch(QUrl(address)));
+        QPointer<QNetworkReply> watched(reply);
+        connect(reply, &QNetworkReply::metaDataChanged, this, [reply] { Utils::letGo(reply); });
+        QTRY_VERIFY_WITH_TIMEOUT(watched.isNull(), 20000);
+    }
+}

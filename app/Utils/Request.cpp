@@ -184,6 +184,15 @@ static void deleteGlobalClient() {
     delete g_client.data();
 }
 
+void letGo(QNetworkReply *reply) {
+    if (!reply)
+        return;
+    reply->disconnect();
+    // Deleting an unfinished reply ends its transfer; events already queued for it arrive
+    // first and reach no handler.
+    reply->deleteLater();
+}
+
 QNetworkAccessManager *globalHttpClient() {
     if (!g_client) {
         g_client = MyHttpOverrides::createHttpClient();
@@ -236,8 +245,6 @@ struct ApiCall::Private {
     int hops = 0;
     bool withAuthorization = true;
     bool sent = false;   // the request may have reached the server
-    bool timedOut = false;
-    bool tooLarge = false;
     QString tlsProblem;   // why the certificate of this hop was refused
 
     void startAttempt() {
@@ -283,8 +290,6 @@ struct ApiCall::Private {
     }
 
     void transmit(const QSslConfiguration &tls) {
-        timedOut = false;
-        tooLarge = false;
         tlsProblem.clear();
         QNetworkRequest request(hopUrl);
         for (const auto &[name, value] : std::as_const(headers)) {
@@ -339,18 +344,23 @@ struct ApiCall::Private {
         timer.start(timeoutMs);
     }
 
+    // Both end the attempt at once; the reply is let go rather than aborted, since its own
+    // failure (an error status) may already be on its way.
     void abortTooLarge(QNetworkReply *r) {
-        if (r != reply || tooLarge)
+        if (r != reply)
             return;
-        tooLarge = true;
-        r->abort();
+        reply = nullptr;
+        timer.stop();
+        letGo(r);
+        fail(Failure::Network, QStringLiteral("reply larger than %1 bytes").arg(kMaxReplyBytes));
     }
 
     void onTimeout() {
         if (!reply)
             return;
-        timedOut = true;
-        reply->abort();
+        letGo(reply);
+        reply = nullptr;
+        fail(Failure::Timeout, {});
     }
 
     void onFinished(QNetworkReply *r) {
@@ -359,10 +369,6 @@ struct ApiCall::Private {
             return;
         reply = nullptr;
         timer.stop();
-        if (timedOut)
-            return fail(Failure::Timeout, {});
-        if (tooLarge)
-            return fail(Failure::Network, QStringLiteral("reply larger than %1 bytes").arg(kMaxReplyBytes));
 
         const QVariant statusAttribute = r->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (r->error() == QNetworkReply::SslHandshakeFailedError)
@@ -470,9 +476,7 @@ ApiCall::~ApiCall() {
     if (d->reply) {
         QNetworkReply *r = d->reply;
         d->reply = nullptr;
-        r->disconnect(this);
-        r->abort();
-        r->deleteLater();
+        letGo(r);
     }
     delete d;
 }

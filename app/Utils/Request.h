@@ -27,6 +27,7 @@
 #include <optional>
 
 class QNetworkAccessManager;
+class QNetworkReply;
 
 namespace Utils {
 
@@ -93,5 +94,13 @@ FormBody toFormBody(const QVariantMap &map);
 
 // The one HTTP client the requests share (made on first use).
 QNetworkAccessManager *globalHttpClient();
+
+// Lets go of a reply that is no longer wanted, at any moment of its life (also from inside one
+// of its own signals): its connections are cut and the transfer ends when it is deleted, which
+// follows. Unlike abort(), this adds no failure of its own: a reply whose server error is
+// already on its way to the UI thread is failed once, by that error, and not a second time by
+// a cancel, which Qt reports as "QNetworkReplyImplPrivate::error: Internal problem, this
+// method must only be called once".
+void letGo(QNetworkReply *reply);
 
 }  // namespace Utils
