@@ -200,6 +200,8 @@ private slots:
     void handlerOfClosedScreenIsDropped();
     void repliesLetGoFailOnce_data();
     void repliesLetGoFailOnce();
+    void letGoRepliesFreeTheirConnection_data();
+    void letGoRepliesFreeTheirConnection();
 
 private:
     QVariant await(Utils::ApiCall *call);
@@ -791,9 +793,6 @@ void TestRequest::handlerOfClosedScreenIsDropped() {
     QVERIFY(!closedScreenCalled);
 }
 
-QTEST_GUILESS_MAIN(TestRequest)
-#include "tst_request.moc"
-
 // A reply is failed once. A reply answered with an error status, let go while that error is
 // still on its way to the UI thread (a television engine's address check drops its request as
 // soon as the status is known), must not be cancelled on top of it: Qt then reports the second
@@ -838,7 +837,62 @@ void TestRequest::repliesLetGoFailOnce() {
     for (int i = 0; i < 40; ++i) {
         QNetworkReply *reply = client->get(MyHttpOverrides::plainFetch(QUrl(address)));
         QPointer<QNetworkReply> watched(reply);
-        connect(reply, &QNetworkReply::metaDataChanged, this, [reply] { Utils::letGo(reply); });
+        connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] { Utils::letGo(reply, this); });
         QTRY_VERIFY_WITH_TIMEOUT(watched.isNull(), 20000);
     }
 }
+
+// A reply let go is cancelled when it goes: the client opens only a few connections to one
+// server, and each reply let go while its request was still out (no answer yet, or its body not
+// yet sent) must hand its connection back. Otherwise, after a handful of them, no request
+// reaches that server again. More replies are let go here than the client opens connections.
+void TestRequest::letGoRepliesFreeTheirConnection_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("timed out") << "timeout";
+    QTest::newRow("dropped while the server holds the answer") << "held";
+    QTest::newRow("dropped before the body went out") << "unsent";
+}
+
+void TestRequest::letGoRepliesFreeTheirConnection() {
+    QFETCH(QString, how);
+    constexpr int kMoreThanConnections = 8;
+    ScriptedReply silent;
+    silent.noAnswer = true;
+    m_server->script("a/silent", silent);
+    m_server->script("a/prompt", reply(200, R"({"code":200})"));
+    m_server->script("a/after", reply(200, R"({"code":200})"));
+
+    QList<QPointer<Utils::ApiCall>> calls;
+    if (how == QLatin1String("timeout")) {
+        for (int i = 0; i < kMoreThanConnections; ++i)
+            calls << Utils::Krequest(QStringLiteral("a/silent"), std::nullopt, 1000);
+        // Both attempts of each time out.
+        QTRY_VERIFY_WITH_TIMEOUT(std::none_of(calls.cbegin(), calls.cend(), [](const auto &c) { return bool(c); }), 60000);
+    } else if (how == QLatin1String("held")) {
+        for (int i = 0; i < kMoreThanConnections; ++i)
+            calls << Utils::Krequest(QStringLiteral("a/silent"), FormBody{{"n", i}});
+        QTRY_VERIFY_WITH_TIMEOUT(!m_server->requestsFor("a/silent").isEmpty(), 30000);
+        qDeleteAll(calls);
+    } else {
+        // The request starts (the client hands it to its network thread) and is let go in the
+        // same turn of the event loop, before the client could ask for its body.
+        QNetworkAccessManager *client = Utils::globalHttpClient();
+        for (int i = 0; i < kMoreThanConnections; ++i) {
+            const QList<QNetworkReply *> before = client->findChildren<QNetworkReply *>();
+            Utils::ApiCall *call = Utils::Krequest(QStringLiteral("a/prompt"), FormBody{{"n", i}});
+            for (QNetworkReply *r : client->findChildren<QNetworkReply *>()) {
+                if (!before.contains(r))
+                    QCoreApplication::sendPostedEvents(r, QEvent::MetaCall);
+            }
+            delete call;
+        }
+    }
+
+    QVariant after;
+    QObject screen;
+    Utils::Krequest(&screen, QStringLiteral("a/after"), [&](const QVariant &r) { after = r; });
+    QTRY_VERIFY_WITH_TIMEOUT(Utils::isOk(after), 30000);
+}
+
+QTEST_GUILESS_MAIN(TestRequest)
+#include "tst_request.moc"

@@ -383,5 +383,5 @@ void DownloadService::abortReply() {
     QNetworkReply *reply = m_reply;
     m_reply = nullptr;
     // Let go, not aborted: after an error status the client's own failure may be on its way.
-    Utils::letGo(reply);
+    Utils::letGo(reply, this);
 }

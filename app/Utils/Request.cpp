@@ -184,12 +184,13 @@ static void deleteGlobalClient() {
     delete g_client.data();
 }
 
-void letGo(QNetworkReply *reply) {
+void letGo(QNetworkReply *reply, const QObject *owner) {
     if (!reply)
         return;
-    reply->disconnect();
-    // Deleting an unfinished reply ends its transfer; events already queued for it arrive
-    // first and reach no handler.
+    // Never every connection of the reply: see the header.
+    if (owner)
+        QObject::disconnect(reply, nullptr, owner, nullptr);
+    // Events already queued for it arrive first and reach no handler of owner's.
     reply->deleteLater();
 }
 
@@ -351,14 +352,14 @@ struct ApiCall::Private {
             return;
         reply = nullptr;
         timer.stop();
-        letGo(r);
+        letGo(r, q);
         fail(Failure::Network, QStringLiteral("reply larger than %1 bytes").arg(kMaxReplyBytes));
     }
 
     void onTimeout() {
         if (!reply)
             return;
-        letGo(reply);
+        letGo(reply, q);
         reply = nullptr;
         fail(Failure::Timeout, {});
     }
@@ -476,7 +477,7 @@ ApiCall::~ApiCall() {
     if (d->reply) {
         QNetworkReply *r = d->reply;
         d->reply = nullptr;
-        letGo(r);
+        letGo(r, this);
     }
     delete d;
 }

@@ -51,7 +51,7 @@ MediaAddressResolver::MediaAddressResolver(const QUrl &start, QObject *context, 
 
 MediaAddressResolver::~MediaAddressResolver()
 {
-    Utils::letGo(m_reply.data());
+    Utils::letGo(m_reply.data(), this);
 }
 
 void MediaAddressResolver::send()
@@ -89,7 +89,7 @@ void MediaAddressResolver::onStatus(QNetworkReply *reply)
     m_reply = nullptr;
     // Let go, not aborted: an error status is followed by the client's own failure, and a
     // cancel on top of it fails the reply twice.
-    Utils::letGo(reply);
+    Utils::letGo(reply, this);
     if (!isRedirect(status) || location.isEmpty()) {
         // Whatever else the server answers (the media, or an error the engine reports in its
         // own words), the engine asks this same address.
