@@ -876,14 +876,20 @@ void TestRequest::letGoRepliesFreeTheirConnection() {
     } else {
         // The request starts (the client hands it to its network thread) and is let go in the
         // same turn of the event loop, before the client could ask for its body.
+        // The trust store is ready first, or the requests would wait for it, unsent.
+        QVERIFY(Utils::isOk(await(Utils::Krequest(QStringLiteral("a/prompt")))));
         QNetworkAccessManager *client = Utils::globalHttpClient();
         for (int i = 0; i < kMoreThanConnections; ++i) {
             const QList<QNetworkReply *> before = client->findChildren<QNetworkReply *>();
             Utils::ApiCall *call = Utils::Krequest(QStringLiteral("a/prompt"), FormBody{{"n", i}});
+            int started = 0;
             for (QNetworkReply *r : client->findChildren<QNetworkReply *>()) {
-                if (!before.contains(r))
-                    QCoreApplication::sendPostedEvents(r, QEvent::MetaCall);
+                if (before.contains(r))
+                    continue;
+                QCoreApplication::sendPostedEvents(r, QEvent::MetaCall);
+                ++started;
             }
+            QCOMPARE(started, 1);
             delete call;
         }
     }
