@@ -10,6 +10,7 @@
 #include "Utils/Request.h"
 #include "Utils/Settings.h"
 #include "platform/HttpClientFactory.h"
+#include "playback/MediaAddress.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -17,6 +18,9 @@
 #include <QScopeGuard>
 #include <QNetworkAccessManager>
 #include <QNetworkProxyFactory>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -194,6 +198,10 @@ private slots:
     void redirectToPlainHttpIsRefused();
     void refusedCertificateIsLoggedOnce();
     void handlerOfClosedScreenIsDropped();
+    void repliesLetGoFailOnce_data();
+    void repliesLetGoFailOnce();
+    void letGoRepliesFreeTheirConnection_data();
+    void letGoRepliesFreeTheirConnection();
 
 private:
     QVariant await(Utils::ApiCall *call);
@@ -783,6 +791,113 @@ void TestRequest::handlerOfClosedScreenIsDropped() {
     QTRY_VERIFY_WITH_TIMEOUT(Utils::isOk(liveReply), 10000);
     QCOMPARE(m_server->requests().size(), 2);
     QVERIFY(!closedScreenCalled);
+}
+
+// A reply is failed once. A reply answered with an error status, let go while that error is
+// still on its way to the UI thread (a television engine's address check drops its request as
+// soon as the status is known), must not be cancelled on top of it: Qt then reports the second
+// failure as "this method must only be called once". The race is lost only now and then, so
+// each row runs many times.
+void TestRequest::repliesLetGoFailOnce_data() {
+    QTest::addColumn<QByteArray>("path");
+    QTest::newRow("missing file") << QByteArray("/media/missing.m3u8");
+    QTest::newRow("server error") << QByteArray("/media/broken.m3u8");
+}
+
+void TestRequest::repliesLetGoFailOnce() {
+    QFETCH(QByteArray, path);
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("must only be called once")));
+    ScriptedReply failure;
+    failure.status = path.contains("missing") ? 404 : 500;
+    failure.contentType = "text/html";
+    failure.body = QByteArray(2048, 'x');
+    m_server->script(QString::fromLatin1(path), failure);
+    const QString address = QString::fromLatin1(origin() + path);
+
+    // The engines' address check, many at once (the UI thread busy with some while the client
+    // answers others is when the race is lost): each answer is the address itself (the engine
+    // reports the error in its own words).
+    QObject context;
+    for (int round = 0; round < 40; ++round) {
+        int done = 0;
+        QStringList finals;
+        for (int i = 0; i < 30; ++i) {
+            MediaAddressResolver::resolve(address, &context, [&](const QUrl &url, const QString &) {
+                finals << url.toString();
+                ++done;
+            });
+        }
+        QVERIFY(QTest::qWaitFor([&] { return done == 30; }, 30000));
+        QCOMPARE(finals, QStringList(30, address));
+    }
+
+    // Let go from inside the reply's own signal, as soon as the status is known: the reply
+    // goes without a failure of its own.
+    QNetworkAccessManager *client = Utils::globalHttpClient();
+    for (int i = 0; i < 40; ++i) {
+        QNetworkReply *reply = client->get(MyHttpOverrides::plainFetch(QUrl(address)));
+        QPointer<QNetworkReply> watched(reply);
+        connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] { Utils::letGo(reply, this); });
+        QTRY_VERIFY_WITH_TIMEOUT(watched.isNull(), 20000);
+    }
+}
+
+// A reply let go is cancelled when it goes: the client opens only a few connections to one
+// server, and each reply let go while its request was still out (no answer yet, or its body not
+// yet sent) must hand its connection back. Otherwise, after a handful of them, no request
+// reaches that server again. More replies are let go here than the client opens connections.
+void TestRequest::letGoRepliesFreeTheirConnection_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("timed out") << "timeout";
+    QTest::newRow("dropped while the server holds the answer") << "held";
+    QTest::newRow("dropped before the body went out") << "unsent";
+}
+
+void TestRequest::letGoRepliesFreeTheirConnection() {
+    QFETCH(QString, how);
+    constexpr int kMoreThanConnections = 8;
+    ScriptedReply silent;
+    silent.noAnswer = true;
+    m_server->script("a/silent", silent);
+    m_server->script("a/prompt", reply(200, R"({"code":200})"));
+    m_server->script("a/after", reply(200, R"({"code":200})"));
+
+    QList<QPointer<Utils::ApiCall>> calls;
+    if (how == QLatin1String("timeout")) {
+        for (int i = 0; i < kMoreThanConnections; ++i)
+            calls << Utils::Krequest(QStringLiteral("a/silent"), std::nullopt, 1000);
+        // Both attempts of each time out.
+        QTRY_VERIFY_WITH_TIMEOUT(std::none_of(calls.cbegin(), calls.cend(), [](const auto &c) { return bool(c); }), 60000);
+    } else if (how == QLatin1String("held")) {
+        for (int i = 0; i < kMoreThanConnections; ++i)
+            calls << Utils::Krequest(QStringLiteral("a/silent"), FormBody{{"n", i}});
+        QTRY_VERIFY_WITH_TIMEOUT(!m_server->requestsFor("a/silent").isEmpty(), 30000);
+        qDeleteAll(calls);
+    } else {
+        // The request starts (the client hands it to its network thread) and is let go in the
+        // same turn of the event loop, before the client could ask for its body.
+        // The trust store is ready first, or the requests would wait for it, unsent.
+        QVERIFY(Utils::isOk(await(Utils::Krequest(QStringLiteral("a/prompt")))));
+        QNetworkAccessManager *client = Utils::globalHttpClient();
+        for (int i = 0; i < kMoreThanConnections; ++i) {
+            const QList<QNetworkReply *> before = client->findChildren<QNetworkReply *>();
+            Utils::ApiCall *call = Utils::Krequest(QStringLiteral("a/prompt"), FormBody{{"n", i}});
+            int started = 0;
+            for (QNetworkReply *r : client->findChildren<QNetworkReply *>()) {
+                if (before.contains(r))
+                    continue;
+                QCoreApplication::sendPostedEvents(r, QEvent::MetaCall);
+                ++started;
+            }
+            QCOMPARE(started, 1);
+            delete call;
+        }
+    }
+
+    QVariant after;
+    QObject screen;
+    Utils::Krequest(&screen, QStringLiteral("a/after"), [&](const QVariant &r) { after = r; });
+    QTRY_VERIFY_WITH_TIMEOUT(Utils::isOk(after), 30000);
 }
 
 QTEST_GUILESS_MAIN(TestRequest)

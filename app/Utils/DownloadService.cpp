@@ -1,6 +1,7 @@
 #include "Utils/DownloadService.h"
 
 #include "Utils/LoadingService.h"
+#include "Utils/Request.h"
 #include "Utils/VersionCheck.h"
 #include "platform/HttpClientFactory.h"
 #include "platform/Navigator.h"
@@ -381,7 +382,6 @@ void DownloadService::abortReply() {
         return;
     QNetworkReply *reply = m_reply;
     m_reply = nullptr;
-    reply->disconnect(this);
-    reply->abort();
-    reply->deleteLater();
+    // Let go, not aborted: after an error status the client's own failure may be on its way.
+    Utils::letGo(reply, this);
 }

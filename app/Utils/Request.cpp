@@ -184,6 +184,16 @@ static void deleteGlobalClient() {
     delete g_client.data();
 }
 
+void letGo(QNetworkReply *reply, const QObject *owner) {
+    if (!reply)
+        return;
+    // Never every connection of the reply: see the header.
+    if (owner)
+        QObject::disconnect(reply, nullptr, owner, nullptr);
+    // Events already queued for it arrive first and reach no handler of owner's.
+    reply->deleteLater();
+}
+
 QNetworkAccessManager *globalHttpClient() {
     if (!g_client) {
         g_client = MyHttpOverrides::createHttpClient();
@@ -236,8 +246,6 @@ struct ApiCall::Private {
     int hops = 0;
     bool withAuthorization = true;
     bool sent = false;   // the request may have reached the server
-    bool timedOut = false;
-    bool tooLarge = false;
     QString tlsProblem;   // why the certificate of this hop was refused
 
     void startAttempt() {
@@ -283,8 +291,6 @@ struct ApiCall::Private {
     }
 
     void transmit(const QSslConfiguration &tls) {
-        timedOut = false;
-        tooLarge = false;
         tlsProblem.clear();
         QNetworkRequest request(hopUrl);
         for (const auto &[name, value] : std::as_const(headers)) {
@@ -339,18 +345,23 @@ struct ApiCall::Private {
         timer.start(timeoutMs);
     }
 
+    // Both end the attempt at once; the reply is let go rather than aborted, since its own
+    // failure (an error status) may already be on its way.
     void abortTooLarge(QNetworkReply *r) {
-        if (r != reply || tooLarge)
+        if (r != reply)
             return;
-        tooLarge = true;
-        r->abort();
+        reply = nullptr;
+        timer.stop();
+        letGo(r, q);
+        fail(Failure::Network, QStringLiteral("reply larger than %1 bytes").arg(kMaxReplyBytes));
     }
 
     void onTimeout() {
         if (!reply)
             return;
-        timedOut = true;
-        reply->abort();
+        letGo(reply, q);
+        reply = nullptr;
+        fail(Failure::Timeout, {});
     }
 
     void onFinished(QNetworkReply *r) {
@@ -359,10 +370,6 @@ struct ApiCall::Private {
             return;
         reply = nullptr;
         timer.stop();
-        if (timedOut)
-            return fail(Failure::Timeout, {});
-        if (tooLarge)
-            return fail(Failure::Network, QStringLiteral("reply larger than %1 bytes").arg(kMaxReplyBytes));
 
         const QVariant statusAttribute = r->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (r->error() == QNetworkReply::SslHandshakeFailedError)
@@ -470,9 +477,7 @@ ApiCall::~ApiCall() {
     if (d->reply) {
         QNetworkReply *r = d->reply;
         d->reply = nullptr;
-        r->disconnect(this);
-        r->abort();
-        r->deleteLater();
+        letGo(r, this);
     }
     delete d;
 }

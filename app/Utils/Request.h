@@ -27,6 +27,8 @@
 #include <optional>
 
 class QNetworkAccessManager;
+class QNetworkReply;
+class QObject;
 
 namespace Utils {
 
@@ -93,5 +95,17 @@ FormBody toFormBody(const QVariantMap &map);
 
 // The one HTTP client the requests share (made on first use).
 QNetworkAccessManager *globalHttpClient();
+
+// Lets go of a reply that is no longer wanted, at any moment of its life (also from inside one
+// of its own signals): owner's handlers on it are cut and it is deleted once control returns
+// to the event loop, which cancels its transfer. Unlike abort(), this adds no failure of its
+// own: a reply whose server error is already on its way to the UI thread is failed once, by
+// that error, and not a second time by a cancel, which Qt reports as
+// "QNetworkReplyImplPrivate::error: Internal problem, this method must only be called once".
+// Only owner's connections go: the client's own ones from the reply to its network thread
+// carry the request body out and the cancel of the transfer when the reply is deleted; without
+// them a reply let go early keeps its connection to the server busy for good, and once every
+// connection to a server is held so, no further request reaches it.
+void letGo(QNetworkReply *reply, const QObject *owner);
 
 }  // namespace Utils

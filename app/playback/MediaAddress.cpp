@@ -1,5 +1,7 @@
 #include "playback/MediaAddress.h"
 
+#include "Utils/Request.h"
+
 #include "platform/HttpClientFactory.h"
 #include "platform/SecureAddress.h"
 
@@ -49,11 +51,7 @@ MediaAddressResolver::MediaAddressResolver(const QUrl &start, QObject *context, 
 
 MediaAddressResolver::~MediaAddressResolver()
 {
-    if (QNetworkReply *reply = m_reply.data()) {
-        disconnect(reply, nullptr, this, nullptr);
-        reply->abort();
-        reply->deleteLater();
-    }
+    Utils::letGo(m_reply.data(), this);
 }
 
 void MediaAddressResolver::send()
@@ -89,12 +87,9 @@ void MediaAddressResolver::onStatus(QNetworkReply *reply)
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QByteArray location = reply->rawHeader("Location");
     m_reply = nullptr;
-    disconnect(reply, nullptr, this, nullptr);
-    // Not from inside the client's own signal: aborting there makes it report twice.
-    QTimer::singleShot(0, reply, [reply] {
-        reply->abort();
-        reply->deleteLater();
-    });
+    // Let go, not aborted: an error status is followed by the client's own failure, and a
+    // cancel on top of it fails the reply twice.
+    Utils::letGo(reply, this);
     if (!isRedirect(status) || location.isEmpty()) {
         // Whatever else the server answers (the media, or an error the engine reports in its
         // own words), the engine asks this same address.
