@@ -72,6 +72,23 @@ void EntitlementGate::showLogin(std::function<void(bool signedIn)> onClosed)
     connect(login, &DialogHandle::closed, m_host->guard(), [onClosed] { onClosed(isRealUser()); });
 }
 
+bool EntitlementGate::storeRecordUser(const QVariantMap &record, StoredUser which)
+{
+    const QVariant user = record.value(QStringLiteral("user"));
+    if (user.typeId() != QMetaType::QVariantMap)
+        return false;
+    const QVariantMap fields = user.toMap();
+    if (Utils::toInt(fields.value(QStringLiteral("id"))) <= 0)
+        return false;
+    if (which == StoredUser::Named && Utils::toText(fields.value(QStringLiteral("nickName"))).isEmpty())
+        return false;
+    if (Controller *controller = Utils::Commoncontroller())
+        controller->set(QStringLiteral("userInfo"), user);
+    Utils::local(QStringLiteral("Userinfo"), QStringLiteral("get"),
+                 QString::fromUtf8(QJsonDocument::fromVariant(user).toJson(QJsonDocument::Compact)));
+    return true;
+}
+
 bool EntitlementGate::reloadTitle(const QVariant &id, std::function<void(const QVariantMap &record)> onRecord)
 {
     if (m_isReloading || !m_host->isOpen())
@@ -85,27 +102,28 @@ bool EntitlementGate::reloadTitle(const QVariant &id, std::function<void(const Q
                         if (!Utils::isOk(reply) || data.typeId() != QMetaType::QVariantMap)
                             return;
                         const QVariantMap record = data.toMap();
-                        const QVariant user = record.value(QStringLiteral("user"));
-                        if (user.typeId() == QMetaType::QVariantMap
-                            && Utils::toInt(user.toMap().value(QStringLiteral("id"))) > 0) {
-                            if (Controller *controller = Utils::Commoncontroller())
-                                controller->set(QStringLiteral("userInfo"), user);
-                            Utils::local(QStringLiteral("Userinfo"), QStringLiteral("get"),
-                                         QString::fromUtf8(QJsonDocument::fromVariant(user).toJson(QJsonDocument::Compact)));
-                        }
+                        storeRecordUser(record, StoredUser::RealUser);
                         onRecord(record);
                     });
     return true;
 }
 
 void EntitlementGate::signInThenReload(const QVariant &id, std::function<void(const QVariantMap &record)> onRecord,
-                                       std::function<void()> onNoSignIn)
+                                       std::function<void()> onNoSignIn, std::function<void()> onClosed)
 {
-    showLogin([this, id, onRecord, onNoSignIn](bool signedIn) {
+    if (m_signInOpen || !m_host->navigator() || !m_host->isOpen())
+        return;
+    m_signInOpen = true;
+    showLogin([this, id, onRecord, onNoSignIn, onClosed](bool signedIn) {
+        m_signInOpen = false;
+        if (onClosed)
+            onClosed();
+        if (!m_host->isOpen())
+            return;
         if (signedIn)
             reloadTitle(id, onRecord);
-        else
-            onNoSignIn();
+        else if (onNoSignIn)
+            QMetaObject::invokeMethod(m_host->guard(), onNoSignIn, Qt::QueuedConnection);
     });
 }
 

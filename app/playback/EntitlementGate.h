@@ -30,6 +30,13 @@ enum class AfterMembership {
     CheckAgain,
 };
 
+// Which user a "Movie/index" record brings is stored: one whose id is above 0 (the player's
+// reload), or one that also has a "nickName" (a title opened by its id).
+enum class StoredUser {
+    RealUser,
+    Named,
+};
+
 // The outcome of that rule for a viewer the player's check finds entitled or not.
 struct MembershipOutcome {
     bool resume = false;
@@ -67,9 +74,16 @@ public:
     // user it carries (an id above 0) goes into the global store and "Userinfo", then onRecord
     // gets the record. Failures change nothing. False when a reload is under way already.
     bool reloadTitle(const QVariant &id, std::function<void(const QVariantMap &record)> onRecord);
-    // The sign-in page, then: signed in, the title reload (onRecord); not, onNoSignIn.
+    // The record's "user", when it passes which, goes into the global store ("userInfo") and
+    // "Userinfo"; true when it did.
+    static bool storeRecordUser(const QVariantMap &record, StoredUser which);
+    // The sign-in page, once at a time. When it closes: onClosed first, either way; then, while
+    // the host is open, signed in, the title reload (onRecord); not, onNoSignIn once the closing
+    // dialog has gone (it opens the membership dialog, whose Back leads out: reopening the
+    // sign-in at every Back left a guest no way out).
     void signInThenReload(const QVariant &id, std::function<void(const QVariantMap &record)> onRecord,
-                          std::function<void()> onNoSignIn);
+                          std::function<void()> onNoSignIn, std::function<void()> onClosed = {});
+    bool isSignInOpen() const { return m_signInOpen; }
     // "/vip" over the host; onClosed once it closes (at once when nothing opened), only while
     // the host is open.
     void openVipPage(std::function<void()> onClosed);
@@ -95,5 +109,6 @@ private:
     PageState *m_host;
     QUrl m_dialogUrl;
     bool m_isReloading = false;
+    bool m_signInOpen = false;
     QPointer<DialogHandle> m_vipDialog;
 };

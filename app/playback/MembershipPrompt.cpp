@@ -9,7 +9,7 @@ void MembershipPrompt::ask(const QVariant &titleId, OnRecord onSignedIn)
         return;
     }
     EntitlementGate *gate = m_gate;
-    m_signIn.show(m_host, m_gate, titleId, std::move(onSignedIn), [gate] { gate->showVipDialog(); });
+    m_gate->signInThenReload(titleId, std::move(onSignedIn), [gate] { gate->showVipDialog(); });
 }
 
 void MembershipPrompt::openVipThenReload(const QVariant &titleId, OnRecord onRecord)

@@ -5,21 +5,18 @@
 // ask and what a reloaded record means.
 #pragma once
 
-#include "pages/play/TvPlayRules.h"
-
 #include <QVariant>
 #include <QVariantMap>
 
 #include <functional>
 
 class EntitlementGate;
-class PageState;
 
 class MembershipPrompt {
 public:
     using OnRecord = std::function<void(const QVariantMap &record)>;
 
-    MembershipPrompt(PageState *host, EntitlementGate *gate) : m_host(host), m_gate(gate) {}
+    explicit MembershipPrompt(EntitlementGate *gate) : m_gate(gate) {}
 
     // The dialog that fits the viewer; onSignedIn gets the record reloaded after a sign-in.
     void ask(const QVariant &titleId, OnRecord onSignedIn);
@@ -29,7 +26,5 @@ public:
     void reload(const QVariant &titleId, OnRecord onRecord);
 
 private:
-    PageState *m_host;
     EntitlementGate *m_gate;
-    tvplay::SignIn m_signIn;
 };

@@ -54,6 +54,8 @@ int clampEpisodeIndex(const QVariant &detail, int index)
     return index < 0 || index >= n ? 0 : index;
 }
 
+bool mayChooseEpisode(const QVariant &detail, int index) { return offersTrial(detail) || mayPlayFreely(detail, index); }
+
 bool mayPlayFreely(const QVariant &detail, int index)
 {
     return !isPaidEpisode(episodeAt(detail, index)) || isMember(detail.toMap().value(QStringLiteral("user")));
@@ -152,6 +154,21 @@ QString formatCountdown(int seconds)
 }
 
 bool countdownUrgent(int seconds) { return seconds >= 0 && seconds <= 30; }
+
+bool countdownDue(qint64 seconds, int everySeconds) { return everySeconds <= 1 || seconds % everySeconds == 0; }
+
+FreeTerms FreeTerms::of(const QVariantMap &detail, int episodeIndex, bool freeMinutesCount)
+{
+    return {isPaidEpisode(episodeAt(detail, episodeIndex)), isMember(detail.value(QStringLiteral("user"))),
+            freeMinutesCount ? freeMinutes(detail) : 0};
+}
+
+bool FreeTimeGate::check(const FreeTerms &terms, qint64 positionMs, bool withoutFreeMinutes)
+{
+    if (terms.minutes <= 0 && !withoutFreeMinutes)
+        return false;
+    return check(terms.paid, terms.member, terms.minutes, positionMs);
+}
 
 bool FreeTimeGate::check(bool paid, bool member, int minutes, qint64 positionMs)
 {

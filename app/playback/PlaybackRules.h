@@ -28,6 +28,10 @@ int clampEpisodeIndex(const QVariant &detail, int index);
 // Whether episode `index` of the title plays without the gate: free, or the title record's
 // "user" is a member.
 bool mayPlayFreely(const QVariant &detail, int index);
+// Whether a viewer may choose episode `index` in a player's episode list: the title offers a
+// trial (the free-time gate judges it once it plays), or the episode plays freely. Otherwise
+// the choice leads to the membership page.
+bool mayChooseEpisode(const QVariant &detail, int index);
 // The address an episode opens: the first quality's "url", else the episode's own "url".
 QString episodeAddress(const QVariantMap &episode);
 // The first quality's "name", else "".
@@ -91,11 +95,30 @@ QString formatCountdown(int seconds);
 // The countdown turns red at 30 s or less.
 bool countdownUrgent(int seconds);
 
+// Whether the countdown is refreshed at whole second s when it is refreshed every everySeconds.
+bool countdownDue(qint64 seconds, int everySeconds);
+
+// What the free time of the playing episode depends on, as the title's record says it: the
+// episode's "coin", the record's "user", the title's free minutes ("VideoFreeTime"; 0 for a
+// player whose free minutes do not count).
+struct FreeTerms {
+    bool paid = false;
+    bool member = false;
+    int minutes = 0;
+    static FreeTerms of(const QVariantMap &detail, int episodeIndex, bool freeMinutesCount = true);
+    // Free seconds left at whole second s, -1 when no countdown shows.
+    int leftAt(qint64 seconds) const { return freeTimeLeft(paid, member, minutes, seconds); }
+};
+
 // The gate of one opened episode: fires once, until the next open or quality change resets it.
 class FreeTimeGate {
 public:
     // True when the gate fires now (and from then on stays shut until reset()).
     bool check(bool paid, bool member, int freeMinutes, qint64 positionMs);
+    // The same on a record's terms. A title without free minutes stops a paid episode at once
+    // when withoutFreeMinutes, and never when not (that player refuses such an episode before
+    // it opens).
+    bool check(const FreeTerms &terms, qint64 positionMs, bool withoutFreeMinutes);
     bool isBlocked() const { return m_blocked; }
     // A check after sign-in or a reload found the user may watch.
     void reset() { m_blocked = false; }

@@ -21,8 +21,7 @@ void PlayerEngine::reportPosition(qint64 positionMs, qint64 lengthMs)
         return;
     m_position = std::max<qint64>(0, positionMs);
     m_length = std::max<qint64>(0, lengthMs);
-    if (m_position > 0)
-        m_played = true;
+    m_progress.position(m_position);
     emit positionChanged(m_position, m_length);
     if (m_length > 0)
         reportOpened();
@@ -90,7 +89,7 @@ void PlayerEngine::reportSeekFinished(qint64 positionMs)
 
 void PlayerEngine::beginSource()
 {
-    m_played = false;
+    m_progress.begin(0);
     m_opened = false;
     m_seeking = false;
     m_failureReason.clear();
@@ -107,7 +106,7 @@ void PlayerEngine::reportVideoSize(int width, int height)
     if (m_released || width <= 0 || height <= 0 || QSize(width, height) == m_videoSize)
         return;
     m_videoSize = QSize(width, height);
-    m_played = true;
+    m_progress.picture();
     emit videoSizeChanged(width, height);
     reportOpened();
 }

@@ -6,6 +6,8 @@
 // engine emits nothing more and ignores every call; it may then be deleted at any time.
 #pragma once
 
+#include "playback/SourceProgress.h"
+
 #include <QList>
 #include <QObject>
 #include <QSize>
@@ -81,7 +83,7 @@ public:
     QSize videoSize() const { return m_videoSize; }
     // Whether this source has shown anything: a position past 0 or a decoded picture size. A
     // source that ends without either never played (a refused stream, not a finished episode).
-    bool hasPlayed() const { return m_played; }
+    bool hasPlayed() const { return m_progress.played(); }
     // True while playback waits for the network.
     bool isBuffering() const { return m_buffering; }
     // Why the last failure happened, in the engine's words; empty while none.
@@ -138,7 +140,7 @@ private:
     qint64 m_length = 0;
     Playback m_playback = Playback::Idle;
     QSize m_videoSize;
-    bool m_played = false;
+    playback::SourceProgress m_progress;
     bool m_opened = false;
     bool m_buffering = false;
     bool m_seeking = false;

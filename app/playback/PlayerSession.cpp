@@ -354,20 +354,18 @@ void PlayerSession::tick()
     const qint64 s = positionSeconds();
     const QVariantMap detail = m_detail ? m_detail() : QVariantMap();
     const QVariantMap episode = playback::episodeAt(detail, m_episodeIndex ? m_episodeIndex() : m_playingIndex);
-    const bool paid = playback::isPaidEpisode(episode);
-    const bool member = playback::isMember(detail.value(QStringLiteral("user")));
-    const int minutes = m_policy.freeMinutes ? playback::freeMinutes(detail) : 0;
     if (!episode.isEmpty() && (!m_played || m_played()))
         playback::saveResume(episode.value(QStringLiteral("id")), s, durationSeconds(), m_policy.resume);
     if (m_policy.gates) {
-        if (!detail.isEmpty() && (minutes > 0 || m_policy.gatesWithoutFreeMinutes)
-            && m_gate.check(paid, member, minutes, m_positionMs)) {
+        const auto terms = playback::FreeTerms::of(detail, m_episodeIndex ? m_episodeIndex() : m_playingIndex,
+                                                   m_policy.freeMinutes);
+        if (!detail.isEmpty() && m_gate.check(terms, m_positionMs, m_policy.gatesWithoutFreeMinutes)) {
             if (m_playing)
                 pause();
             emit freeTimeUp();
         }
-        if (m_policy.countdownEverySeconds <= 1 || s % m_policy.countdownEverySeconds == 0)
-            setFreeTimeLeft(playback::freeTimeLeft(paid, member, minutes, s));
+        if (playback::countdownDue(s, m_policy.countdownEverySeconds))
+            setFreeTimeLeft(terms.leftAt(s));
     }
 
     if (m_policy.stallMs > 0) {

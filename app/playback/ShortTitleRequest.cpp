@@ -5,20 +5,11 @@
 #include "Utils/Records.h"
 #include "Utils/Request.h"
 #include "platform/PageState.h"
-
-#include <QJsonDocument>
+#include "playback/EntitlementGate.h"
 
 namespace playback {
 
 namespace {
-
-void storeUser(const QVariantMap &user)
-{
-    if (Controller *controller = Utils::Commoncontroller())
-        controller->set(QStringLiteral("userInfo"), user);
-    Utils::local(QStringLiteral("Userinfo"), QStringLiteral("get"),
-                 QString::fromUtf8(QJsonDocument::fromVariant(user).toJson(QJsonDocument::Compact)));
-}
 
 void reportView(PageState *host, const QVariant &id, const QVariantMap &record, std::function<void()> reported)
 {
@@ -36,10 +27,7 @@ void reportView(PageState *host, const QVariant &id, const QVariantMap &record, 
                     [host, record, reported](const Utils::ApiReply &) {
                         if (!host->isOpen())
                             return;
-                        const QVariantMap user = record.value(QStringLiteral("user")).toMap();
-                        if (!Utils::toText(user.value(QStringLiteral("nickName"))).isEmpty()
-                            && Utils::toInt(user.value(QStringLiteral("id"))) > 0)
-                            storeUser(user);
+                        EntitlementGate::storeRecordUser(record, StoredUser::Named);
                         reported();
                     });
 }

@@ -10,14 +10,13 @@ TvFreeTimeGate::TvFreeTimeGate(PageState *host, EntitlementGate *steps, Player p
 {
 }
 
+bool TvFreeTimeGate::isSignInOpen() const { return m_steps->isSignInOpen(); }
+
 bool TvFreeTimeGate::entitled() const { return playback::mayPlayFreely(m_player.detail(), m_player.episodeIndex()); }
 
 int TvFreeTimeGate::freeTimeLeftAt(qint64 second) const
 {
-    const QVariantMap detail = m_player.detail();
-    return playback::freeTimeLeft(playback::isPaidEpisode(playback::episodeAt(detail, m_player.episodeIndex())),
-                                  playback::isMember(detail.value(QStringLiteral("user"))),
-                                  playback::freeMinutes(detail), second);
+    return playback::FreeTerms::of(m_player.detail(), m_player.episodeIndex()).leftAt(second);
 }
 
 void TvFreeTimeGate::updateCountdown(qint64 second)
@@ -33,11 +32,8 @@ QString TvFreeTimeGate::freeTimeText() const { return tvplay::countdownText(m_fr
 
 bool TvFreeTimeGate::check(qint64 positionMs)
 {
-    const QVariantMap detail = m_player.detail();
-    const bool paid = playback::isPaidEpisode(playback::episodeAt(detail, m_player.episodeIndex()));
-    const int minutes = playback::freeMinutes(detail);
     // A paid episode of a title without free time is never stopped here.
-    if (minutes <= 0 || !m_gate.check(paid, playback::isMember(detail.value(QStringLiteral("user"))), minutes, positionMs))
+    if (!m_gate.check(playback::FreeTerms::of(m_player.detail(), m_player.episodeIndex()), positionMs, false))
         return false;
     m_player.pause();
     if (EntitlementGate::isRealUser())
@@ -75,39 +71,40 @@ void TvFreeTimeGate::afterLoginCheck()
     showVipDialog();
 }
 
+void TvFreeTimeGate::openVipThenReload(AfterMembership rule)
+{
+    m_steps->openVipThenReload(m_player.detail().value(QStringLiteral("id")), rule,
+                               {m_player.reloaded, [this](const QVariantMap &) { return entitled(); },
+                                [this](bool clearGate) {
+                                    if (clearGate)
+                                        m_gate.reset();
+                                    m_player.resume();
+                                }});
+}
+
 void TvFreeTimeGate::showVipDialog()
 {
-    if ((m_vipDialog && m_vipDialog->isOpen()) || m_signInOpen)
+    if ((m_vipDialog && m_vipDialog->isOpen()) || m_steps->isSignInOpen())
         return;
     m_vipDialog = m_player.openVipDialog();
 }
 
 void TvFreeTimeGate::showLoginThenCheck()
 {
-    if ((m_vipDialog && m_vipDialog->isOpen()) || m_signInOpen)
+    if ((m_vipDialog && m_vipDialog->isOpen()) || m_steps->isSignInOpen())
         return;
-    m_signInOpen = true;
-    // Signed in: the title is reloaded and asked again. Not: the membership dialog, once the
-    // sign-in has gone, whose Back leads out (reopening the sign-in at every Back left a guest no
-    // way out).
-    m_steps->showLogin([this](bool signedIn) {
-        m_signInOpen = false;
-        if (m_player.signInClosed)
-            m_player.signInClosed();
-        if (!m_host->isOpen())
-            return;
-        if (signedIn) {
-            m_steps->reloadTitle(m_player.detail().value(QStringLiteral("id")), [this](const QVariantMap &detail) {
-                if (m_player.leaving())
-                    return;
-                m_player.reloaded(detail);
-                afterLoginCheck();
-            });
-        } else {
-            QMetaObject::invokeMethod(m_host->guard(), [this] {
-                if (!m_player.leaving())
-                    showVipDialog();
-            }, Qt::QueuedConnection);
-        }
-    });
+    // Signed in: the title is reloaded and asked again. Not: the membership dialog.
+    m_steps->signInThenReload(
+        m_player.detail().value(QStringLiteral("id")),
+        [this](const QVariantMap &detail) {
+            if (m_player.leaving())
+                return;
+            m_player.reloaded(detail);
+            afterLoginCheck();
+        },
+        [this] {
+            if (!m_player.leaving())
+                showVipDialog();
+        },
+        m_player.signInClosed);
 }

@@ -6,6 +6,7 @@
 // steps; the entitlement steps (EntitlementGate) do the sign-in and the reload.
 #pragma once
 
+#include "playback/EntitlementGate.h"
 #include "playback/PlaybackRules.h"
 
 #include <QObject>
@@ -16,7 +17,6 @@
 #include <functional>
 
 class DialogHandle;
-class EntitlementGate;
 class PageState;
 
 class TvFreeTimeGate : public QObject {
@@ -50,7 +50,7 @@ public:
     void reset() { m_gate.reset(); }
     // The viewer may watch the playing episode whatever the time (free, or a member).
     bool entitled() const;
-    bool isSignInOpen() const { return m_signInOpen; }
+    bool isSignInOpen() const;
     // Free seconds left at second, -1 when no countdown shows.
     int freeTimeLeftAt(qint64 second) const;
     // The countdown the screen shows: refreshed at second, its value and its line.
@@ -69,6 +69,10 @@ public:
     void afterLoginCheck();
     void showVipDialog();
     void showLoginThenCheck();
+    // "/vip", then the title reload: the record goes to the player, and the rule decides from
+    // whether the viewer may now watch the playing episode (the gate opens and a paused engine
+    // plays on, or the membership dialog again).
+    void openVipThenReload(AfterMembership rule);
 
 signals:
     void countdownChanged();
@@ -79,6 +83,5 @@ private:
     Player m_player;
     playback::FreeTimeGate m_gate;
     QPointer<DialogHandle> m_vipDialog;
-    bool m_signInOpen = false;
     int m_freeTimeLeft = -1;
 };

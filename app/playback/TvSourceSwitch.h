@@ -5,7 +5,7 @@
 // source ever played (a source that ends without it was refused) is kept with it.
 #pragma once
 
-#include "pages/play/TvPlayRules.h"
+#include "playback/SourceProgress.h"
 
 #include <QObject>
 #include <QString>
@@ -36,8 +36,8 @@ public:
     void keepWithin(int count);
     const QString &sourceQuality() const { return m_sourceQuality; }
     const QString &shownQuality() const { return m_shownQuality; }
-    tvplay::SourceProgress &progress() { return m_progress; }
-    const tvplay::SourceProgress &progress() const { return m_progress; }
+    playback::SourceProgress &progress() { return m_progress; }
+    const playback::SourceProgress &progress() const { return m_progress; }
 
 signals:
     void startingChanged();
@@ -49,5 +49,5 @@ private:
     int m_index = 0;
     QString m_sourceQuality;
     QString m_shownQuality;
-    tvplay::SourceProgress m_progress;
+    playback::SourceProgress m_progress;
 };

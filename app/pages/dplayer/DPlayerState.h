@@ -192,7 +192,6 @@ private:
     qint64 positionSeconds() const { return m_session->positionSeconds(); }
     qint64 durationSeconds() const { return m_session->durationSeconds(); }
     int endTime() const;
-    int freeMinutes() const;
 
     QVariantMap m_args;
     QVariantMap m_detail;

@@ -42,7 +42,7 @@ ShortPlayerState::ShortPlayerState(const QVariantMap &arguments, QObject *parent
       m_nextFocus(new FocusHandle(this)),
       m_videoFocus(new FocusHandle(this)),
       m_steps(new EntitlementGate(this, dialogUrl())),
-      m_prompt(this, m_steps)
+      m_prompt(m_steps)
 {
     connect(m_steps, &EntitlementGate::dialogOpened, this, &ShortPlayerState::dialogOpened);
     connect(m_hideTimer, &ServiceTimer::timeout, this, [this] {
