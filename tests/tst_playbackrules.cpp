@@ -13,10 +13,10 @@
 #include "pages/windows_player/WindowsPlayerState.h"
 #include "pages/windows_short_player/WindowsShortPlayerState.h"
 #include "platform/TimeService.h"
-#include "playback/EntitlementGate.h"
-#include "playback/EngineGeneration.h"
-#include "playback/EpisodeSwitch.h"
-#include "playback/PlaybackRules.h"
+#include "playback/session/EntitlementGate.h"
+#include "playback/session/EngineGeneration.h"
+#include "playback/session/EpisodeSwitch.h"
+#include "playback/rules/PlaybackRules.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -19,8 +19,8 @@
 #include "platform/FocusHandle.h"
 #include "platform/ScreenScaler.h"
 #include "platform/TimeService.h"
-#include "playback/EngineFactory.h"
-#include "playback/PlatformVideoPlayer.h"
+#include "playback/engines/EngineFactory.h"
+#include "playback/engines/PlatformVideoPlayer.h"
 
 #include <QDir>
 #include <QJsonDocument>

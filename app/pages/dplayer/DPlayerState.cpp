@@ -9,8 +9,8 @@
 #include "platform/FocusSystem.h"
 #include "platform/Navigator.h"
 #include "platform/TimeService.h"
-#include "playback/ChoiceRows.h"
-#include "playback/PlaybackRules.h"
+#include "playback/rules/ChoiceRows.h"
+#include "playback/rules/PlaybackRules.h"
 
 
 #include <cmath>

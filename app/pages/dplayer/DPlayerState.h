@@ -10,9 +10,9 @@
 #pragma once
 
 #include "platform/PageState.h"
-#include "playback/EntitlementGate.h"
-#include "playback/MembershipPrompt.h"
-#include "playback/PlayerSession.h"
+#include "playback/session/EntitlementGate.h"
+#include "playback/session/MembershipPrompt.h"
+#include "playback/session/PlayerSession.h"
 
 #include <QPointer>
 #include <QVariantList>

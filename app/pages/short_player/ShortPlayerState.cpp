@@ -11,8 +11,8 @@
 #include "platform/FocusSystem.h"
 #include "platform/Navigator.h"
 #include "platform/TimeService.h"
-#include "playback/PlaybackRules.h"
-#include "playback/ShortTitleRequest.h"
+#include "playback/rules/PlaybackRules.h"
+#include "playback/session/ShortTitleRequest.h"
 
 
 #include <algorithm>

@@ -7,14 +7,14 @@
 #include "platform/FocusHandle.h"
 #include "platform/Navigator.h"
 #include "platform/TimeService.h"
-#include "playback/AssignChanged.h"
-#include "playback/TvDialogRows.h"
-#include "playback/TvEpisodes.h"
-#include "playback/TvPlayerSwitch.h"
-#include "playback/TvPlayerTexts.h"
-#include "playback/TvSettingDialog.h"
-#include "playback/TvSettingRows.h"
-#include "playback/TvTitleStart.h"
+#include "playback/rules/AssignChanged.h"
+#include "playback/rules/TvDialogRows.h"
+#include "playback/rules/TvEpisodes.h"
+#include "playback/session/TvPlayerSwitch.h"
+#include "playback/rules/TvPlayerTexts.h"
+#include "playback/session/TvSettingDialog.h"
+#include "playback/rules/TvSettingRows.h"
+#include "playback/session/TvTitleStart.h"
 
 #include <QDebug>
 

@@ -12,7 +12,7 @@
 #include "platform/FocusHandle.h"
 #include "platform/FocusSystem.h"
 #include "platform/Navigator.h"
-#include "playback/DesktopPlayerTexts.h"
+#include "playback/rules/DesktopPlayerTexts.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
