@@ -163,8 +163,12 @@ void EntitlementGate::openVipThenReload(const QVariant &id, AfterMembership rule
             const MembershipOutcome outcome = afterMembership(rule, entitled);
             if (outcome.resume && steps.resume)
                 steps.resume(outcome.clearGate);
-            if (outcome.dialogAgain)
-                showVipDialog();
+            if (outcome.dialogAgain) {
+                if (steps.dialogAgain)
+                    steps.dialogAgain();
+                else
+                    showVipDialog();
+            }
         });
     });
 }

@@ -95,6 +95,10 @@ public:
         std::function<void(const QVariantMap &record)> takeRecord;
         std::function<bool(const QVariantMap &record)> entitled;
         std::function<void(bool clearGate)> resume;
+        // Opens the membership dialog again; the gate's own (showVipDialog) when not given. A
+        // player whose dialog answers through its own opener gives that, or the dialog shown
+        // again would take no choice.
+        std::function<void()> dialogAgain = {};
     };
     // "/vip", then (while the host is open) the title reload, then the rule's outcome.
     void openVipThenReload(const QVariant &id, AfterMembership rule, MembershipSteps steps);

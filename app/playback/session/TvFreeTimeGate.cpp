@@ -79,7 +79,8 @@ void TvFreeTimeGate::openVipThenReload(AfterMembership rule)
                                     if (clearGate)
                                         m_gate.reset();
                                     m_player.resume();
-                                }});
+                                },
+                                [this] { showVipDialog(); }});
 }
 
 void TvFreeTimeGate::showVipDialog()
