@@ -15,7 +15,7 @@
 #include "ServerHelpers.h"
 #include "TestEnv.h"
 
-#include "playback/IjkMediaPlayer.h"
+#include "playback/engines/IjkMediaPlayer.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>

@@ -9,7 +9,7 @@
 #include "MediaClips.h"
 #include "TestEnv.h"
 
-#include "playback/IjkMediaPlayer.h"
+#include "playback/engines/IjkMediaPlayer.h"
 
 #include <QCoreApplication>
 #include <QProcess>

@@ -12,7 +12,7 @@
 #include "MediaClips.h"
 #include "ServerHelpers.h"
 #include "pages/kanal/KanalState.h"
-#include "playback/IjkMediaPlayer.h"
+#include "playback/engines/IjkMediaPlayer.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>

@@ -11,7 +11,7 @@
 #include "PluginRegistry.h"
 #include "VlcBindingLibrary.h"
 #include "pages/windows_kanal/WindowsKanalState.h"
-#include "playback/VideoView.h"
+#include "playback/engines/VideoView.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>

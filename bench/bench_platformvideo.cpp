@@ -9,8 +9,8 @@
 #include "ServerHelpers.h"
 #include "TestEnv.h"
 
-#include "playback/PlatformVideoPlayer.h"
-#include "playback/VideoView.h"
+#include "playback/engines/PlatformVideoPlayer.h"
+#include "playback/engines/VideoView.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>

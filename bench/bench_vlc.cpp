@@ -16,7 +16,7 @@
 
 #include "PluginRegistry.h"
 #include "VlcBindingLibrary.h"
-#include "playback/VlcPlayer.h"
+#include "playback/engines/VlcPlayer.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -14,8 +14,8 @@
 #include "PluginRegistry.h"
 #include "VlcBindingLibrary.h"
 #include "pages/windows_kanal/WindowsKanalState.h"
-#include "playback/EngineFactory.h"
-#include "playback/VideoView.h"
+#include "playback/engines/EngineFactory.h"
+#include "playback/engines/VideoView.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>

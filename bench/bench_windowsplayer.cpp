@@ -30,8 +30,8 @@
 #include "platform/NavigatorView.h"
 #include "platform/PreferenceStore.h"
 #include "platform/ScreenScaler.h"
-#include "playback/VlcPlayer.h"
-#include "playback/VideoView.h"
+#include "playback/engines/VlcPlayer.h"
+#include "playback/engines/VideoView.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -25,7 +25,7 @@
 #include "platform/NavigatorView.h"
 #include "platform/PreferenceStore.h"
 #include "platform/ScreenScaler.h"
-#include "playback/VideoView.h"
+#include "playback/engines/VideoView.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -11,8 +11,8 @@
 #include "pages/dplayer/DPlayerState.h"
 #include "platform/FocusHandle.h"
 #include "platform/TimeService.h"
-#include "playback/EngineFactory.h"
-#include "playback/PlatformVideoPlayer.h"
+#include "playback/engines/EngineFactory.h"
+#include "playback/engines/PlatformVideoPlayer.h"
 
 #include <QDir>
 #include <QJsonDocument>

@@ -13,9 +13,9 @@
 #include "PluginRegistry.h"
 #include "VlcBindingInterface.h"
 #include "VlcBindingLibrary.h"
-#include "playback/EngineFactory.h"
-#include "playback/IjkMediaPlayer.h"
-#include "playback/PlayerEngine.h"
+#include "playback/engines/EngineFactory.h"
+#include "playback/engines/IjkMediaPlayer.h"
+#include "playback/engines/PlayerEngine.h"
 
 #include <QFile>
 #include <QSignalSpy>

@@ -8,7 +8,7 @@
 #include "TestEnv.h"
 
 #include "Utils/Settings.h"
-#include "playback/IjkMediaPlayer.h"
+#include "playback/engines/IjkMediaPlayer.h"
 
 #include <QScopeGuard>
 

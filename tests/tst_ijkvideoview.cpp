@@ -7,8 +7,8 @@
 #include "ServerHelpers.h"
 #include "TestEnv.h"
 
-#include "playback/IjkMediaPlayer.h"
-#include "playback/VideoView.h"
+#include "playback/engines/IjkMediaPlayer.h"
+#include "playback/engines/VideoView.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>

@@ -15,8 +15,8 @@
 #include "pages/kanal/KanalState.h"
 #include "platform/FocusHandle.h"
 #include "platform/PlatformInfo.h"
-#include "playback/IjkMediaPlayer.h"
-#include "playback/LiveChannels.h"
+#include "playback/engines/IjkMediaPlayer.h"
+#include "playback/rules/LiveChannels.h"
 
 #include <QDir>
 #include <QQuickItem>

@@ -5,7 +5,7 @@
 #include "ServerHelpers.h"
 #include "TestEnv.h"
 
-#include "playback/PlatformVideoPlayer.h"
+#include "playback/engines/PlatformVideoPlayer.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>

@@ -13,11 +13,12 @@
 #include "pages/windows_player/WindowsPlayerState.h"
 #include "pages/windows_short_player/WindowsShortPlayerState.h"
 #include "platform/TimeService.h"
-#include "playback/EntitlementGate.h"
-#include "playback/EngineGeneration.h"
-#include "playback/EpisodeSwitch.h"
-#include "playback/PlaybackRules.h"
+#include "playback/session/EntitlementGate.h"
+#include "playback/session/EngineGeneration.h"
+#include "playback/session/EpisodeSwitch.h"
+#include "playback/rules/PlaybackRules.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -80,6 +81,8 @@ private slots:
         QCOMPARE(isMember(record.value(QStringLiteral("user"))), member);
         QCOMPARE(offersTrial(record), trial);
         QCOMPARE(mayPlayFreely(record, 0), !paid || member);
+        // Every player's episode list lets a choice through on the same terms.
+        QCOMPARE(mayChooseEpisode(record, 0), trial || !paid || member);
     }
 
     // Episode lookups never read outside the list.
@@ -281,6 +284,42 @@ private slots:
         QCOMPARE(g.isBlocked(), gate);
         g.reset();
         QCOMPARE(g.check(paid, member, minutes, qint64(second) * 1000), gate);
+
+        // The same terms read from a title's record, as every player reads them.
+        const QVariantMap detail{
+            {QStringLiteral("VideoFreeTime"), minutes},
+            {QStringLiteral("user"), QVariantMap{{QStringLiteral("end_time"), member ? 30 : 0}}},
+            {QStringLiteral("qisim"), QVariantList{QVariantMap{{QStringLiteral("coin"), paid ? 1 : 0}}}}};
+        const FreeTerms terms = FreeTerms::of(detail, 0);
+        QCOMPARE(terms.leftAt(second), left);
+        FreeTimeGate stopsAtOnce;
+        QCOMPARE(stopsAtOnce.check(terms, qint64(second) * 1000, true), gate);
+        // A player that refuses a paid episode without free time before it opens never stops it.
+        FreeTimeGate refusesBefore;
+        QCOMPARE(refusesBefore.check(terms, qint64(second) * 1000, false), gate && minutes > 0);
+        // A player whose free minutes do not count stops a paid episode of a non-member at once.
+        FreeTimeGate noFreeMinutes;
+        QCOMPARE(noFreeMinutes.check(FreeTerms::of(detail, 0, false), 0, true), paid && !member);
+    }
+
+    // (second, refreshed every) -> the countdown is refreshed.
+    void countdownDue_data()
+    {
+        QTest::addColumn<int>("second");
+        QTest::addColumn<int>("every");
+        QTest::addColumn<bool>("due");
+        QTest::newRow("every second") << 7 << 1 << true;
+        QTest::newRow("unset") << 7 << 0 << true;
+        QTest::newRow("5 s, on") << 10 << 5 << true;
+        QTest::newRow("5 s, between") << 12 << 5 << false;
+        QTest::newRow("5 s, start") << 0 << 5 << true;
+    }
+    void countdownDue()
+    {
+        QFETCH(int, second);
+        QFETCH(int, every);
+        QFETCH(bool, due);
+        QCOMPARE(playback::countdownDue(second, every), due);
     }
 
     void countdownText()
@@ -377,6 +416,48 @@ private slots:
         QCOMPARE(outcome.resume, resume);
         QCOMPARE(outcome.clearGate, clearGate);
         QCOMPARE(outcome.dialogAgain, dialogAgain);
+    }
+
+    // The user a "Movie/index" record brings: (its "user" as JSON, which) -> stored.
+    void storeRecordUser_data()
+    {
+        QTest::addColumn<QByteArray>("user");
+        QTest::addColumn<int>("which");
+        QTest::addColumn<bool>("stored");
+        const struct {
+            const char *name;
+            QByteArray user;
+            bool real;
+            bool named;
+        } rows[] = {
+            {"named user", R"({"id": 7, "nickName": "Ali"})", true, true},
+            {"id as text", R"({"id": "7", "nickName": "Ali"})", true, true},
+            {"no nickname", R"({"id": 7})", true, false},
+            {"empty nickname", R"({"id": 7, "nickName": ""})", true, false},
+            {"guest id 0", R"({"id": 0, "nickName": "Ali"})", false, false},
+            {"no id", R"({"nickName": "Ali"})", false, false},
+            {"not a record", R"("someone")", false, false},
+            {"absent", "null", false, false},
+        };
+        for (const auto &row : rows) {
+            QTest::addRow("reload, %s", row.name) << row.user << int(StoredUser::RealUser) << row.real;
+            QTest::addRow("short title, %s", row.name) << row.user << int(StoredUser::Named) << row.named;
+        }
+    }
+    void storeRecordUser()
+    {
+        QFETCH(QByteArray, user);
+        QFETCH(int, which);
+        QFETCH(bool, stored);
+        QVariantMap record{{QStringLiteral("id"), 3}};
+        const QVariant parsed = QJsonDocument::fromJson("[" + user + "]").array().at(0).toVariant();
+        if (parsed.isValid() && !parsed.isNull())
+            record.insert(QStringLiteral("user"), parsed);
+        QCOMPARE(EntitlementGate::storeRecordUser(record, StoredUser(which)), stored);
+        const std::optional<QString> kept = Utils::local(QStringLiteral("Userinfo"));
+        QCOMPARE(kept.has_value() && !kept->isEmpty(), stored);
+        if (stored)
+            QCOMPARE(QJsonDocument::fromJson(kept->toUtf8()).toVariant(), parsed);
     }
 
     // The quality switch's two steps (1500 ms, then 500 ms) and then next episode inside 2 s:

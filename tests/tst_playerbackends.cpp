@@ -9,8 +9,8 @@
 #include "PluginRegistry.h"
 #include "VlcBindingLibrary.h"
 #include "pages/windows_player/WindowsPlayerState.h"
-#include "playback/EngineFactory.h"
-#include "playback/VlcPlayer.h"
+#include "playback/engines/EngineFactory.h"
+#include "playback/engines/VlcPlayer.h"
 
 #include <QFile>
 #include <QQuickItem>

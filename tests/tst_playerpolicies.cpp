@@ -17,10 +17,10 @@
 #include "pages/windows_player/WindowsPlayerState.h"
 #include "pages/windows_short_player/WindowsShortPlayerState.h"
 #include "platform/TimeService.h"
-#include "playback/EngineFactory.h"
-#include "playback/PlaybackRules.h"
-#include "playback/PlayerSession.h"
-#include "playback/TvFreeTimeGate.h"
+#include "playback/engines/EngineFactory.h"
+#include "playback/rules/PlaybackRules.h"
+#include "playback/session/PlayerSession.h"
+#include "playback/session/TvFreeTimeGate.h"
 
 #include <QJsonDocument>
 #include <QSignalSpy>
@@ -420,6 +420,42 @@ private slots:
         QCOMPARE(dialogs.isEmpty() ? QString() : dialogs.last().first().toString(), dialog);
         advance(2000);
         QCOMPARE(engine()->calls.count("pause") - held, dialog.isEmpty() ? 0 : 1);
+    }
+
+    // A guest stopped by the gate gets the sign-in; closing it without signing in brings the
+    // membership dialog once, after the sign-in has gone (its Back leads out), in every player
+    // whose gate asks.
+    void guestDeclinesSignIn_data()
+    {
+        QTest::addColumn<QString>("player");
+        QTest::addColumn<int>("freeMinutes");
+        QTest::addColumn<int>("positionS");
+        for (const char *player : {"desktopLong", "tvMain", "tvSecond"})
+            QTest::addRow("%s", player) << QString::fromLatin1(player) << 1 << 60;
+        QTest::addRow("tvAlternative") << QStringLiteral("tvAlternative") << 5 << 300;
+    }
+    void guestDeclinesSignIn()
+    {
+        QFETCH(int, freeMinutes);
+        QFETCH(int, positionS);
+        PageState *player = open(title(1, 1, freeMinutes, 0));
+        QVERIFY(player);
+        QSignalSpy dialogs(player, SIGNAL(dialogOpened(QString)));
+        opened();
+        start(positionS * 1000 + 200);
+        advance(1000);
+        QCoreApplication::processEvents();
+        QCOMPARE(dialogs.count(), 1);
+        QCOMPARE(dialogs.last().first().toString(), QStringLiteral("login"));
+        const int depth = m_nav->depth();
+        QVERIFY(m_nav->back());
+        // Not while the sign-in is still closing.
+        QCOMPARE(dialogs.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(dialogs.count(), 2, 5000);
+        QCOMPARE(dialogs.last().first().toString(), QStringLiteral("vip"));
+        QCOMPARE(m_nav->depth(), depth);
+        advance(2000);
+        QCOMPARE(dialogs.count(), 2);
     }
 
     // Delayed steps land only on the engine that scheduled them, and the index moves only once

@@ -14,7 +14,7 @@
 #include "platform/FontMap.h"
 #include "platform/IconFonts.h"
 #include "platform/PreferenceStore.h"
-#include "playback/IjkMediaPlayer.h"
+#include "playback/engines/IjkMediaPlayer.h"
 
 #include <QVideoSink>
 

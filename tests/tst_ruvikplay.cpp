@@ -13,8 +13,8 @@
 #include "components/CustomFocusWidget.h"
 #include "pages/play/RuvikPlayState.h"
 #include "platform/TimeService.h"
-#include "playback/EngineFactory.h"
-#include "playback/IjkMediaPlayer.h"
+#include "playback/engines/EngineFactory.h"
+#include "playback/engines/IjkMediaPlayer.h"
 
 #include <QJsonDocument>
 #include <QDir>

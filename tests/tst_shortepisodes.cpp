@@ -1,6 +1,6 @@
 // The short-drama players' shown episode list and time text: the growth steps of a real title
 // walked with next and grid choices, expanding, clamping an opening index, and minutes:seconds.
-#include "playback/ShortEpisodes.h"
+#include "playback/rules/ShortEpisodes.h"
 
 #include <QTest>
 

@@ -21,8 +21,8 @@
 #include "platform/FocusHandle.h"
 #include "platform/ScreenScaler.h"
 #include "platform/TimeService.h"
-#include "playback/EngineFactory.h"
-#include "playback/IjkMediaPlayer.h"
+#include "playback/engines/EngineFactory.h"
+#include "playback/engines/IjkMediaPlayer.h"
 
 #include <QDir>
 #include <QJsonDocument>

@@ -13,7 +13,7 @@
 #include "Utils/Routes.h"
 #include "pages/detail/TvDetailState.h"
 #include "platform/Navigator.h"
-#include "playback/IjkMediaPlayer.h"
+#include "playback/engines/IjkMediaPlayer.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -19,8 +19,8 @@
 #include "platform/FocusHandle.h"
 #include "platform/ScreenScaler.h"
 #include "platform/TimeService.h"
-#include "playback/EngineFactory.h"
-#include "playback/PlatformVideoPlayer.h"
+#include "playback/engines/EngineFactory.h"
+#include "playback/engines/PlatformVideoPlayer.h"
 
 #include <QDir>
 #include <QJsonDocument>
@@ -635,6 +635,12 @@ private slots:
         QCOMPARE(stored.value("end_time").toInt(), reloadUserId > 0 ? reloadEndTime : 0);
         QCOMPARE(stored.value("id").toInt(), 1001);
         QCOMPARE(int(opened.size()), dialogsBefore + (resumes ? 0 : 1));
+        if (!resumes) {
+            // The dialog shown again takes a choice as the first did: "/vip" once more.
+            QVERIFY(m_nav->layers().last().handle);
+            m_nav->layers().last().handle->close(QVariantMap{{"choice", "vip"}});
+            QTRY_COMPARE(m_nav->currentRouteName(), QStringLiteral("/vip"));
+        }
     }
 
     // Arrow keys: ±15 s gathered for 300 ms into one seek, clamped; nothing while the duration

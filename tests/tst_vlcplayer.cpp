@@ -10,7 +10,7 @@
 #include "VlcBindingInterface.h"
 #include "VlcBindingLibrary.h"
 #include "Utils/Settings.h"
-#include "playback/VlcPlayer.h"
+#include "playback/engines/VlcPlayer.h"
 
 #include <QElapsedTimer>
 #include <QImage>

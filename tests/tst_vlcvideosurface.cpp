@@ -11,8 +11,8 @@
 #include "PluginRegistry.h"
 #include "VlcBindingInterface.h"
 #include "VlcBindingLibrary.h"
-#include "playback/VlcPlayer.h"
-#include "playback/VideoView.h"
+#include "playback/engines/VlcPlayer.h"
+#include "playback/engines/VideoView.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>

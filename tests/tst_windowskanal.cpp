@@ -17,8 +17,8 @@
 #include "pages/windows_kanal/WindowsKanalState.h"
 #include "platform/FocusHandle.h"
 #include "platform/TimeService.h"
-#include "playback/LiveChannels.h"
-#include "playback/VlcPlayer.h"
+#include "playback/rules/LiveChannels.h"
+#include "playback/engines/VlcPlayer.h"
 
 #include <QDir>
 #include <QQuickItem>

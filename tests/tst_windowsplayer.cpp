@@ -22,8 +22,8 @@
 #include "pages/windows_player/WindowsPlayerState.h"
 #include "platform/FocusHandle.h"
 #include "platform/TimeService.h"
-#include "playback/EngineFactory.h"
-#include "playback/VlcPlayer.h"
+#include "playback/engines/EngineFactory.h"
+#include "playback/engines/VlcPlayer.h"
 
 #include <QDir>
 #include <QGuiApplication>

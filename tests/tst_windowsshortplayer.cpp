@@ -18,8 +18,8 @@
 #include "pages/windows_short_player/WindowsShortPlayerState.h"
 #include "platform/FocusHandle.h"
 #include "platform/TimeService.h"
-#include "playback/EngineFactory.h"
-#include "playback/VlcPlayer.h"
+#include "playback/engines/EngineFactory.h"
+#include "playback/engines/VlcPlayer.h"
 
 #include <QDir>
 #include <QJsonDocument>

@@ -6,10 +6,10 @@
 #include "Utils/Translator.h"
 #include "platform/FocusHandle.h"
 #include "platform/Navigator.h"
-#include "playback/IjkMediaPlayer.h"
+#include "playback/engines/IjkMediaPlayer.h"
 
 #include <QVideoSink>
-#include "playback/PlayerEngine.h"
+#include "playback/engines/PlayerEngine.h"
 
 #include <QJSValue>
 #include <QTimer>

@@ -25,7 +25,7 @@
 #include <functional>
 
 #include "platform/FocusHandle.h"
-#include "playback/PlayerEngine.h"
+#include "playback/engines/PlayerEngine.h"
 
 class RuvikPanel2State : public QObject {
     Q_OBJECT

@@ -2,7 +2,7 @@
 // asked and reports whatever the test tells it to, through the same signals as a real engine.
 #pragma once
 
-#include "playback/PlayerEngine.h"
+#include "playback/engines/PlayerEngine.h"
 
 #include <QPointer>
 #include <QRgb>

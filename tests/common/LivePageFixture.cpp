@@ -3,7 +3,7 @@
 #include "ServerHelpers.h"
 
 #include "Utils/LoadingService.h"
-#include "playback/LiveChannels.h"
+#include "playback/rules/LiveChannels.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

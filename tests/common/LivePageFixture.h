@@ -9,7 +9,7 @@
 
 #include "DemoLive.h"
 #include "platform/TimeService.h"
-#include "playback/LivePageState.h"
+#include "playback/session/LivePageState.h"
 
 #include <QMetaObject>
 #include <QStringList>

@@ -13,7 +13,7 @@
 #include "components/RecordListModel.h"
 #include "platform/FocusHandle.h"
 #include "platform/Navigator.h"
-#include "playback/PlaybackRules.h"
+#include "playback/rules/PlaybackRules.h"
 
 #include <QJsonDocument>
 #include <QQmlEngine>

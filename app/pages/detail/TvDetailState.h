@@ -6,7 +6,7 @@
 #pragma once
 
 #include "pages/detail/DetailState.h"
-#include "playback/IjkMediaPlayer.h"
+#include "playback/engines/IjkMediaPlayer.h"
 
 #include <QPointer>
 

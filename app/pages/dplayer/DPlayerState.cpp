@@ -9,8 +9,8 @@
 #include "platform/FocusSystem.h"
 #include "platform/Navigator.h"
 #include "platform/TimeService.h"
-#include "playback/ChoiceRows.h"
-#include "playback/PlaybackRules.h"
+#include "playback/rules/ChoiceRows.h"
+#include "playback/rules/PlaybackRules.h"
 
 
 #include <cmath>
@@ -50,7 +50,7 @@ DPlayerState::DPlayerState(const QVariantMap &arguments, QObject *parent)
       m_screenFocus(new FocusHandle(this)),
       m_focus{new FocusHandle(this), new FocusHandle(this), new FocusHandle(this), new FocusHandle(this)},
       m_steps(new EntitlementGate(this, dialogUrl())),
-      m_prompt(this, m_steps)
+      m_prompt(m_steps)
 {
     connect(m_steps, &EntitlementGate::dialogOpened, this, &DPlayerState::dialogOpened);
     connect(m_hideTimer, &ServiceTimer::timeout, this, [this] {
@@ -109,7 +109,6 @@ int DPlayerState::endTime() const
     return number(m_detail.value(QStringLiteral("user")).toMap().value(QStringLiteral("end_time")));
 }
 
-int DPlayerState::freeMinutes() const { return number(m_detail.value(QStringLiteral("VideoFreeTime"))); }
 
 QString DPlayerState::collectedText() const
 {
@@ -499,10 +498,8 @@ void DPlayerState::changeEpisode(int index)
         LoadingService::toast(kLoadFailed);
         return;
     }
-    const int coinOf = number(entry.value(QStringLiteral("coin")));
-    if (freeMinutes() <= 0 && coinOf >= 1 && endTime() <= 0) {
-        if (Navigator *nav = navigator())
-            nav->pushRoute(QStringLiteral("/vip"));
+    if (!playback::mayChooseEpisode(m_detail, index)) {
+        m_steps->openVipPage([] {});
         return;
     }
     if (m_isStarting) {

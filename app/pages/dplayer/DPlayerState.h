@@ -10,9 +10,9 @@
 #pragma once
 
 #include "platform/PageState.h"
-#include "playback/EntitlementGate.h"
-#include "playback/MembershipPrompt.h"
-#include "playback/PlayerSession.h"
+#include "playback/session/EntitlementGate.h"
+#include "playback/session/MembershipPrompt.h"
+#include "playback/session/PlayerSession.h"
 
 #include <QPointer>
 #include <QVariantList>
@@ -192,7 +192,6 @@ private:
     qint64 positionSeconds() const { return m_session->positionSeconds(); }
     qint64 durationSeconds() const { return m_session->durationSeconds(); }
     int endTime() const;
-    int freeMinutes() const;
 
     QVariantMap m_args;
     QVariantMap m_detail;

@@ -1,7 +1,7 @@
 #include "pages/kanal/KanalState.h"
 
 #include "platform/TimeService.h"
-#include "playback/EngineFactory.h"
+#include "playback/engines/EngineFactory.h"
 
 QStringList KanalState::liveOptions()
 {

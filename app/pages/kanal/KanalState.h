@@ -8,8 +8,8 @@
 // and an earlier start's failure is not counted against it.
 #pragma once
 
-#include "playback/LivePageState.h"
-#include "playback/PlayerEngine.h"
+#include "playback/session/LivePageState.h"
+#include "playback/engines/PlayerEngine.h"
 
 #include <QPointer>
 #include <QStringList>

@@ -5,14 +5,15 @@
 #include "platform/FocusHandle.h"
 #include "platform/Navigator.h"
 #include "platform/TimeService.h"
-#include "playback/PlaybackRules.h"
-#include "playback/TvDialogRows.h"
-#include "playback/TvEngineOptions.h"
-#include "playback/TvEpisodes.h"
-#include "playback/TvPlayerSwitch.h"
-#include "playback/TvPlayerTexts.h"
-#include "playback/TvSettingDialog.h"
-#include "playback/TvSettingRows.h"
+#include "playback/rules/PlaybackRules.h"
+#include "playback/rules/TvDialogRows.h"
+#include "playback/engines/TvEngineOptions.h"
+#include "playback/rules/TvEpisodes.h"
+#include "playback/session/TvPlayerSwitch.h"
+#include "playback/rules/TvPlayerTexts.h"
+#include "playback/session/TvSettingDialog.h"
+#include "playback/rules/TvSettingRows.h"
+#include "playback/session/TvTitleStart.h"
 
 #include <QLoggingCategory>
 
@@ -287,7 +288,7 @@ void RuvikPlayState::onPositionUpdate()
     m_switch->progress().position(player->position());
     m_gate->check(player->position());
     const qint64 s = positionSeconds();
-    if (s % m_session->policy().countdownEverySeconds == 0)
+    if (playback::countdownDue(s, m_session->policy().countdownEverySeconds))
         m_gate->updateCountdown(s);
     // The resume record and the stall watchdog, at every report rather than on a tick.
     m_session->judge();
@@ -420,15 +421,7 @@ void RuvikPlayState::openVip(bool fromGate)
         m_steps->openVipPage([] {});
         return;
     }
-    m_steps->openVipThenReload(m_detail.value(QStringLiteral("id")), kAfterMembership,
-                               {[this](const QVariantMap &detail) { setDetail(detail); },
-                                [this](const QVariantMap &) { return m_gate->entitled(); },
-                                [this](bool clearGate) {
-                                    if (clearGate)
-                                        m_gate->reset();
-                                    if (engineState() == Playback::Paused)
-                                        m_session->play();
-                                }});
+    m_gate->openVipThenReload(kAfterMembership);
 }
 
 // ---- dialogs --------------------------------------------------------------------------------
@@ -572,7 +565,7 @@ void RuvikPlayState::chooseEpisode(int index)
 {
     if (index < 0 || index >= episodeCount())
         return;
-    if (playback::offersTrial(m_detail) || playback::mayPlayFreely(m_detail, index)) {
+    if (playback::mayChooseEpisode(m_detail, index)) {
         // A start still runs: this choice is dropped and the current episode stays.
         if (!startEpisode(index).value_or(true))
             LoadingService::toast(pick("قىسىم ئالماشتۇرۇلمىدى", "切换失败"));

@@ -13,12 +13,12 @@
 #pragma once
 
 #include "platform/PageState.h"
-#include "playback/EntitlementGate.h"
-#include "playback/PlayerSession.h"
-#include "playback/TvFreeTimeGate.h"
-#include "playback/TvPanelTimer.h"
-#include "playback/TvRemote.h"
-#include "playback/TvSourceSwitch.h"
+#include "playback/session/EntitlementGate.h"
+#include "playback/session/PlayerSession.h"
+#include "playback/session/TvFreeTimeGate.h"
+#include "playback/session/TvPanelTimer.h"
+#include "playback/session/TvRemote.h"
+#include "playback/session/TvSourceSwitch.h"
 
 #include <QPointer>
 #include <QVariantList>

@@ -11,8 +11,8 @@
 #include "platform/FocusSystem.h"
 #include "platform/Navigator.h"
 #include "platform/TimeService.h"
-#include "playback/PlaybackRules.h"
-#include "playback/ShortTitleRequest.h"
+#include "playback/rules/PlaybackRules.h"
+#include "playback/session/ShortTitleRequest.h"
 
 
 #include <algorithm>
@@ -42,7 +42,7 @@ ShortPlayerState::ShortPlayerState(const QVariantMap &arguments, QObject *parent
       m_nextFocus(new FocusHandle(this)),
       m_videoFocus(new FocusHandle(this)),
       m_steps(new EntitlementGate(this, dialogUrl())),
-      m_prompt(this, m_steps)
+      m_prompt(m_steps)
 {
     connect(m_steps, &EntitlementGate::dialogOpened, this, &ShortPlayerState::dialogOpened);
     connect(m_hideTimer, &ServiceTimer::timeout, this, [this] {

@@ -14,11 +14,11 @@
 #pragma once
 
 #include "platform/PageState.h"
-#include "playback/EntitlementGate.h"
-#include "playback/MembershipPrompt.h"
-#include "playback/PlayerSession.h"
-#include "playback/ShortDramaEngineOptions.h"
-#include "playback/ShortEpisodes.h"
+#include "playback/session/EntitlementGate.h"
+#include "playback/session/MembershipPrompt.h"
+#include "playback/session/PlayerSession.h"
+#include "playback/engines/ShortDramaEngineOptions.h"
+#include "playback/rules/ShortEpisodes.h"
 
 #include <QPointer>
 #include <QStringList>

@@ -7,13 +7,14 @@
 #include "platform/FocusHandle.h"
 #include "platform/Navigator.h"
 #include "platform/TimeService.h"
-#include "playback/AssignChanged.h"
-#include "playback/TvDialogRows.h"
-#include "playback/TvEpisodes.h"
-#include "playback/TvPlayerSwitch.h"
-#include "playback/TvPlayerTexts.h"
-#include "playback/TvSettingDialog.h"
-#include "playback/TvSettingRows.h"
+#include "playback/rules/AssignChanged.h"
+#include "playback/rules/TvDialogRows.h"
+#include "playback/rules/TvEpisodes.h"
+#include "playback/session/TvPlayerSwitch.h"
+#include "playback/rules/TvPlayerTexts.h"
+#include "playback/session/TvSettingDialog.h"
+#include "playback/rules/TvSettingRows.h"
+#include "playback/session/TvTitleStart.h"
 
 #include <QDebug>
 
@@ -542,14 +543,10 @@ bool VideoPlayState::episodeSelected(int index)
 {
     if (index < 0 || index >= playback::episodeCount(m_detail))
         return false;
-    const QVariantMap episode = playback::episodeAt(m_detail, index);
-    const int coin = int(Utils::toInt(episode.value(QStringLiteral("coin"))));
-    const int endTime = int(Utils::toInt(m_detail.value(QStringLiteral("user")).toMap().value(QStringLiteral("end_time"))));
-    if (playback::freeMinutes(m_detail) > 0 || coin < 1 || endTime > 0)
+    if (playback::mayChooseEpisode(m_detail, index))
         return true;
-    // Locked: the membership page over the dialog, which stays open.
-    if (Navigator *nav = navigator())
-        nav->push(QStringLiteral("/vip"));
+    // Locked: the membership page over the dialog, which stays open; nothing follows it.
+    m_steps->openVipPage([] {});
     return false;
 }
 
@@ -614,15 +611,7 @@ void VideoPlayState::leave() { m_steps->leave(); }
 
 void VideoPlayState::openVip()
 {
-    m_steps->openVipThenReload(m_detail.value(QStringLiteral("id")), kAfterMembership,
-                               {[this](const QVariantMap &detail) { setDetail(detail); },
-                                [this](const QVariantMap &) { return m_gate->entitled(); },
-                                [this](bool clearGate) {
-                                    if (clearGate)
-                                        m_gate->reset();
-                                    if (!m_report.playing)
-                                        play();
-                                }});
+    m_gate->openVipThenReload(kAfterMembership);
 }
 
 // ---- small setters --------------------------------------------------------------------------

@@ -13,15 +13,15 @@
 #pragma once
 
 #include "platform/PageState.h"
-#include "playback/EntitlementGate.h"
-#include "playback/PlaybackRules.h"
-#include "playback/PlayerEngine.h"
-#include "playback/PlayerSession.h"
-#include "playback/TvFreeTimeGate.h"
-#include "playback/TvMeasures.h"
-#include "playback/TvPanelTimer.h"
-#include "playback/TvRemote.h"
-#include "playback/TvSourceSwitch.h"
+#include "playback/session/EntitlementGate.h"
+#include "playback/rules/PlaybackRules.h"
+#include "playback/engines/PlayerEngine.h"
+#include "playback/session/PlayerSession.h"
+#include "playback/session/TvFreeTimeGate.h"
+#include "playback/rules/TvMeasures.h"
+#include "playback/session/TvPanelTimer.h"
+#include "playback/session/TvRemote.h"
+#include "playback/session/TvSourceSwitch.h"
 
 #include <QPointer>
 #include <QSizeF>

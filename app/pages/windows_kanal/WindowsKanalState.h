@@ -7,9 +7,9 @@
 // counted against the channel chosen after it.
 #pragma once
 
-#include "playback/LivePageState.h"
-#include "playback/PlayerEngine.h"
-#include "playback/PlayerSession.h"
+#include "playback/session/LivePageState.h"
+#include "playback/engines/PlayerEngine.h"
+#include "playback/session/PlayerSession.h"
 
 #include <QtQml/qqmlregistration.h>
 

@@ -3,7 +3,7 @@
 #include "platform/FocusHandle.h"
 #include "platform/PageState.h"
 #include "platform/TimeService.h"
-#include "playback/PlayerSession.h"
+#include "playback/session/PlayerSession.h"
 
 #include <QGuiApplication>
 #include <QStyleHints>

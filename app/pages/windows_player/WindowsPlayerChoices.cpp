@@ -1,6 +1,6 @@
 #include "pages/windows_player/WindowsPlayerChoices.h"
 
-#include "playback/DesktopPlayerTexts.h"
+#include "playback/rules/DesktopPlayerTexts.h"
 
 #include <QVariantMap>
 

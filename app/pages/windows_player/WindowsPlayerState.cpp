@@ -12,7 +12,7 @@
 #include "platform/FocusHandle.h"
 #include "platform/FocusSystem.h"
 #include "platform/Navigator.h"
-#include "playback/DesktopPlayerTexts.h"
+#include "playback/rules/DesktopPlayerTexts.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -536,9 +536,7 @@ void WindowsPlayerState::chooseEpisode(int index)
 {
     if (index < 0 || index >= episodeCount())
         return;
-    const QVariantMap episode = playback::episodeAt(m_detail, index);
-    if (playback::offersTrial(m_detail) || !playback::isPaidEpisode(episode)
-        || playback::isMember(m_detail.value(QStringLiteral("user")))) {
+    if (playback::mayChooseEpisode(m_detail, index)) {
         m_bars->setPopupShown(WindowsPlayerBars::EpisodePopup, false);
         switchEpisode(index);
         return;

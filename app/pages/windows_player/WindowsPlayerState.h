@@ -10,15 +10,15 @@
 // WindowsPlayerTexts'.
 #pragma once
 
-#include "playback/EntitlementGate.h"
+#include "playback/session/EntitlementGate.h"
 #include "components/RecordListModel.h"
 #include "pages/windows_player/WindowsPlayerBars.h"
-#include "playback/DesktopPlayerState.h"
-#include "playback/PlaybackRules.h"
-#include "playback/PlayerEngine.h"
-#include "playback/PlayerSession.h"
-#include "playback/QualityList.h"
-#include "playback/SeekPreview.h"
+#include "playback/session/DesktopPlayerState.h"
+#include "playback/rules/PlaybackRules.h"
+#include "playback/engines/PlayerEngine.h"
+#include "playback/session/PlayerSession.h"
+#include "playback/rules/QualityList.h"
+#include "playback/rules/SeekPreview.h"
 
 #include <QPointF>
 #include <QPointer>

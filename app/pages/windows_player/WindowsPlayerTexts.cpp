@@ -1,8 +1,8 @@
 #include "pages/windows_player/WindowsPlayerTexts.h"
 
 #include "Utils/Records.h"
-#include "playback/DesktopPlayerTexts.h"
-#include "playback/PlaybackRules.h"
+#include "playback/rules/DesktopPlayerTexts.h"
+#include "playback/rules/PlaybackRules.h"
 
 #include <algorithm>
 

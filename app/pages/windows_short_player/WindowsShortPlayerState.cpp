@@ -9,9 +9,9 @@
 #include "platform/MemoryTrim.h"
 #include "platform/Navigator.h"
 #include "platform/TimeService.h"
-#include "playback/DesktopPlayerTexts.h"
-#include "playback/PlaybackRules.h"
-#include "playback/ShortTitleRequest.h"
+#include "playback/rules/DesktopPlayerTexts.h"
+#include "playback/rules/PlaybackRules.h"
+#include "playback/session/ShortTitleRequest.h"
 
 #include <algorithm>
 

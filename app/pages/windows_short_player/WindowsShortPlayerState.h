@@ -6,11 +6,11 @@
 // WindowsShortPlayerPage.qml draws it.
 #pragma once
 
-#include "playback/EntitlementGate.h"
-#include "playback/DesktopPlayerState.h"
-#include "playback/PlayerEngine.h"
-#include "playback/PlayerSession.h"
-#include "playback/ShortEpisodes.h"
+#include "playback/session/EntitlementGate.h"
+#include "playback/session/DesktopPlayerState.h"
+#include "playback/engines/PlayerEngine.h"
+#include "playback/session/PlayerSession.h"
+#include "playback/rules/ShortEpisodes.h"
 
 #include <QAbstractListModel>
 #include <QPointer>
