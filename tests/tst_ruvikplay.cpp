@@ -880,16 +880,22 @@ private slots:
     }
 
     // On real libmpv, keys to the real page: OK pauses and shows the panel on play/pause; OK
-    // there resumes, and the panel then hides on its own time as after any other key.
+    // there resumes, and the panel then hides on its own time as after any other key; also
+    // when the timer that ends the panel's time comes a little before its deadline by the
+    // page's clock, as a coarse system timer does (up to 5 % early).
     void resumeFromThePanelHides_data()
     {
         QTest::addColumn<int>("pausedMs");
-        QTest::newRow("resumed at once") << 600;
-        QTest::newRow("resumed after the panel's time") << RuvikPlayState::kPanelHideMs + 1000;
+        QTest::addColumn<int>("lookEarlyMs");
+        QTest::newRow("resumed at once") << 600 << 0;
+        QTest::newRow("resumed after the panel's time") << RuvikPlayState::kPanelHideMs + 1000 << 0;
+        QTest::newRow("resumed after the panel's time, its timer early") << RuvikPlayState::kPanelHideMs + 1000 << 150;
+        QTest::newRow("resumed at once, its timer early") << 600 << 150;
     }
     void resumeFromThePanelHides()
     {
         QFETCH(int, pausedMs);
+        QFETCH(int, lookEarlyMs);
         if (!testenv::haveFfmpeg())
             QSKIP("ffmpeg is needed to make the clip");
         const QVariantMap detail = clipTitle(QStringLiteral("/media/resume.mp4"), 2);
@@ -917,6 +923,17 @@ private slots:
         advance(pausedMs);
         QVERIFY(player->panelVisible());
         QTest::keyClick(&window, Qt::Key_Return);
+        if (lookEarlyMs > 0) {
+            // The timers started so far run on the suite's clock; from here the page reads a
+            // second one, lookEarlyMs behind the deadline when the timer comes due.
+            ManualClock pageClock(m_clock->monotonicMs() + RuvikPlayState::kPanelHideMs - lookEarlyMs);
+            QTRY_COMPARE_WITH_TIMEOUT(mpv->playback(), PlayerEngine::Playback::Playing, 20000);
+            advance(RuvikPlayState::kPanelHideMs + 500);
+            QVERIFY(player->panelVisible());
+            pageClock.advance(lookEarlyMs + 50);
+            QTRY_VERIFY(!player->panelVisible());
+            return;
+        }
         QTRY_COMPARE_WITH_TIMEOUT(mpv->playback(), PlayerEngine::Playback::Playing, 20000);
         advance(RuvikPlayState::kPanelHideMs + 500);
         QTRY_VERIFY(!player->panelVisible());
