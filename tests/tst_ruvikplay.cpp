@@ -4,6 +4,7 @@
 // on a clip from the local HTTPS server (a progress record written at the right second).
 #include "MediaClips.h"
 #include "PageFixture.h"
+#include "QuickItems.h"
 #include "ServerHelpers.h"
 #include "TestEnv.h"
 
@@ -851,7 +852,7 @@ private slots:
         prepare(1800'000);
         engine()->at(175'000);
         auto shoot = [&](const QString &name) {
-            QTest::qWait(400);
+            QTRY_VERIFY(testenv::animationsSettled(window.contentItem()));
             const QImage image = window.grabWindow();
             QVERIFY(image.save(shots + QStringLiteral("/%1-%2.png").arg(lang, name)));
         };
@@ -862,13 +863,14 @@ private slots:
         player->handleKey(Qt::Key_Right, false);
         player->handleKey(Qt::Key_Right, true);
         shoot("seek-preview");
-        QTest::qWait(2500);
+        // The presses' seek, then the preview's time on screen.
+        QTRY_VERIFY(!player->seekPreviewVisible());
         for (const char *action : {"SetSeek", "Setqisim", "setplayer", "sethd", "setAspectRatio"}) {
             player->runAction(QString::fromLatin1(action));
             QTRY_VERIFY(!topDialogKind().isEmpty());
             shoot(QString::fromLatin1(action));
             m_nav->back();
-            QTest::qWait(200);
+            QTRY_VERIFY(topDialogKind().isEmpty());
         }
         engine()->at(300'000);
         QCOMPARE(topDialogKind(), QStringLiteral("vip"));
