@@ -4,6 +4,7 @@
 // start on the real Qt Multimedia backend from the local HTTPS server.
 #include "MediaClips.h"
 #include "PageFixture.h"
+#include "QuickItems.h"
 #include "TestEnv.h"
 
 #include "Utils/LoadingService.h"
@@ -543,14 +544,14 @@ private slots:
         QTest::keyClick(&window, Qt::Key_Return);
         QTRY_COMPARE(dialogs.size(), 1);
         QCOMPARE(dialogs.at(0).at(0).toString(), QStringLiteral("episodes"));
-        QTest::qWait(300);
+        QTRY_VERIFY(testenv::animationsSettled(window.contentItem()));
         window.grabWindow().save(shots + QStringLiteral("/episodes.png"));
         QTRY_VERIFY(!state->isPlaying());
         // Back closes the dialog, which tells the player to play.
         m_nav->systemBack();
         QTRY_VERIFY_WITH_TIMEOUT(state->isPlaying(), 60000);
         state->showSpeedDialog();
-        QTest::qWait(300);
+        QTRY_VERIFY(testenv::animationsSettled(window.contentItem()));
         window.grabWindow().save(shots + QStringLiteral("/speed.png"));
         m_nav->systemBack();
         m_nav->back();

@@ -513,10 +513,12 @@ private slots:
         QVERIFY(!player->isPlayable());
         QCOMPARE(player->currentPosition(), position);
         QCOMPARE(player->speed(), 1.0);
+        // A while in which a call made after the release could still have set something off
+        // (a timer, a poll): nothing the engine reports then may count.
         QTest::qWait(700);
         QCOMPARE(events.afterRelease, 0);
         delete player;
-        QTest::qWait(100);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     // The option tables of the television players: recorded as given, in order, and what mpv
@@ -713,7 +715,12 @@ private slots:
             player->applyOptions(previewOptions());
             player->setDataSource(address(i % 2 ? "/media/long.mp4" : "/media/colour.mp4"), true);
             longestOpen = std::max(longestOpen, call.elapsed());
-            QTest::qWait(i % 5 == 0 ? 400 : i % 3);
+            // Some engines are released once they play, the others a moment into their open
+            // (0 to 2 ms, a spread of the open's early steps, not a wait for any of them).
+            if (i % 5 == 0)
+                QTRY_VERIFY_WITH_TIMEOUT(recorder->playback.contains(Playback::Playing), 30000);
+            else
+                QTest::qWait(i % 3);
             call.restart();
             player->stop();
             player->reset();
@@ -729,7 +736,9 @@ private slots:
         QVERIFY2(longestRelease < 100, qPrintable(QString::number(longestRelease)));
         QVERIFY2(longestOpen < 1000, qPrintable(QString::number(longestOpen)));
         IjkMediaPlayer::waitForReleasedEngines();
-        QTest::qWait(200);
+        // Released, no engine reports any more: what any had sent before is delivered now.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
         for (const auto &recorder : recorders)
             QCOMPARE(recorder->afterRelease, 0);
     }

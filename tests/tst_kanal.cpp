@@ -32,14 +32,7 @@ class TestKanal : public QObject, public LivePageFixture {
     Q_OBJECT
 
     KanalState *openKanal() { return LivePageFixture::openKanal<KanalState>(); }
-    // The page through its route over a base page, in a shown window.
-    KanalState *showKanal(QQuickWindow &window)
-    {
-        if (!showPages(window, QSize(1280, 720)) || !m_nav->pushPage(PageSpec{m_pageUrl, {}})
-            || !m_nav->push(QStringLiteral("/kanal")))
-            return nullptr;
-        return qobject_cast<KanalState *>(m_nav->stateAt(1));
-    }
+    using Shown = ShownPage<KanalState>;
     bool playing(KanalState *state) const
     {
         return state->player() && state->player()->playback() == PlayerEngine::Playback::Playing && state->hasStarted();
@@ -184,14 +177,11 @@ private slots:
         QFETCH(QString, focus);
         m_clock.reset();
         useChannels({"live", "live2"});
-        QQuickWindow window;
-        const auto pagesFirst = qScopeGuard([&] { closePagesBefore(window); });
-        QVERIFY(showPages(window, QSize(1280, 720)));
-        QVERIFY(m_nav->pushPage(PageSpec{m_pageUrl, {}}));
-        QVERIFY(m_nav->push(QStringLiteral("/kanal")));
-        auto *state = qobject_cast<KanalState *>(m_nav->stateAt(1));
+        Shown shown(*this);
+        QQuickWindow &window = shown.window;
+        KanalState *state = shown.state;
         QVERIFY(state);
-        QCOMPARE(m_nav->currentPage()->objectName(), QStringLiteral("kanalPage"));
+        QCOMPARE(shown.page->objectName(), QStringLiteral("kanalPage"));
         QTRY_COMPARE(testenv::focusedName(window), QStringLiteral("channelRow0"));
         QTRY_VERIFY_WITH_TIMEOUT(playing(state), 20000);
         state->focusPlayer();
@@ -199,9 +189,12 @@ private slots:
             state->toggleFullscreen();
         if (from == QLatin1String("overlay"))
             state->toggleChannelOverlay();
-        QTest::qWait(300);
+        // The key goes where a person's would: to the layout at rest, its focus placed.
+        QTRY_COMPARE(testenv::focusedName(window),
+                     from == QLatin1String("overlay") ? QStringLiteral("channelRow0") : QStringLiteral("playerArea"));
+        QTRY_VERIFY(testenv::animationsSettled(shown.page));
         QTest::keyClick(&window, Qt::Key(key));
-        QTest::qWait(300);
+        QTRY_VERIFY(testenv::animationsSettled(shown.page));
         if (to == QLatin1String("toast")) {
             QCOMPARE(LoadingService::instance()->message(), live::backAgainToast());
             QCOMPARE(m_nav->depth(), 2);
@@ -225,11 +218,10 @@ private slots:
     {
         m_clock.reset();
         useChannels({"live", "never", "live2"});
-        QQuickWindow window;
-        const auto pagesFirst = qScopeGuard([&] { closePagesBefore(window); });
-        KanalState *state = showKanal(window);
+        Shown shown(*this);
+        KanalState *state = shown.state;
         QVERIFY(state);
-        QQuickItem *page = m_nav->currentPage();
+        QQuickItem *page = shown.page;
         QTRY_VERIFY_WITH_TIMEOUT(playing(state), 20000);
         QSignalSpy opened(state->player(), &PlayerEngine::opened);
         QVERIFY(m_nav->pushPage(PageSpec{m_pageUrl, {}}));
@@ -262,25 +254,25 @@ private slots:
         QDir().mkpath(shots);
         m_server->script(QStringLiteral("tv/kanal"), testenv::reply(apiserver::live::kanalReply(origin())));
         m_controller->assign(QStringLiteral("userInfo"), QVariantMap{{"id", 1002}, {"nickName", "Demo"}, {"end_time", 12}});
-        QQuickWindow window;
-        const auto pagesFirst = qScopeGuard([&] { closePagesBefore(window); });
-        KanalState *state = showKanal(window);
+        Shown shown(*this);
+        QQuickWindow &window = shown.window;
+        KanalState *state = shown.state;
         QVERIFY(state);
-        QQuickItem *page = m_nav->currentPage();
+        QQuickItem *page = shown.page;
         QTRY_VERIFY_WITH_TIMEOUT(playing(state), 20000);
         QQuickItem *view = findItem(page, QStringLiteral("videoView"));
         QVERIFY(view);
         QTRY_VERIFY_WITH_TIMEOUT(view->property("hasFrame").toBool(), 10000);
-        QTest::qWait(1500);
+        QTRY_VERIFY(testenv::animationsSettled(page) && picturesSettled(page));
         window.grabWindow().save(shots + QStringLiteral("/windowed.png"));
         state->focusPlayer();
         QTest::keyClick(&window, Qt::Key_Return);
-        QTRY_VERIFY(state->isFullscreen());
-        QTest::qWait(900);
+        QTRY_VERIFY(state->isFullscreen() && state->hintVisible());
+        QTRY_VERIFY(testenv::animationsSettled(page));
         window.grabWindow().save(shots + QStringLiteral("/fullscreen-hint.png"));
         QTest::keyClick(&window, Qt::Key_Right);
         QTRY_VERIFY(state->isOverlayShown());
-        QTest::qWait(600);
+        QTRY_VERIFY(testenv::animationsSettled(page));
         window.grabWindow().save(shots + QStringLiteral("/overlay.png"));
         QTest::keyClick(&window, Qt::Key_Left);
         QTRY_VERIFY(!state->isOverlayShown());
@@ -290,17 +282,22 @@ private slots:
 
         // A click on the pause veil only resumes; the picture's own click (full screen) does not
         // fire as well.
-        QTest::qWait(600);
+        QTRY_VERIFY(testenv::animationsSettled(page));
         QQuickItem *area = findItem(page, QStringLiteral("playerArea"));
         QVERIFY(area);
         state->togglePlayPause();
         QTRY_VERIFY_WITH_TIMEOUT(!playing(state), 30000);
         QTRY_VERIFY(findItem(page, QStringLiteral("pauseOverlay"))->isVisible());
-        QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier,
-                          area->mapToScene(QPointF(area->width() / 2, area->height() / 2)).toPoint());
-        QTRY_VERIFY_WITH_TIMEOUT(playing(state), 30000);
-        QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 500);
-        QVERIFY(!state->isFullscreen());
+        {
+            // The picture's click would fire once the double click interval has passed on the
+            // page's clock, which the test moves past it.
+            ManualClock clock;
+            QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier,
+                              area->mapToScene(QPointF(area->width() / 2, area->height() / 2)).toPoint());
+            QTRY_VERIFY_WITH_TIMEOUT(playing(state), 30000);
+            clock.advance(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 500);
+            QVERIFY(!state->isFullscreen());
+        }
 
         // A channel being tried shows the spinner over the picture until it plays.
         QQuickItem *spinner = findItem(page, QStringLiteral("channelSpinner"));

@@ -3,6 +3,7 @@
 // the player, the faces while not playable, shown and hidden).
 #include "FakeEngine.h"
 #include "MediaClips.h"
+#include "QuickItems.h"
 #include "TestEnv.h"
 #include "FocusScene.h"
 
@@ -14,6 +15,7 @@
 #include "platform/FontMap.h"
 #include "platform/IconFonts.h"
 #include "platform/PreferenceStore.h"
+#include "platform/TimeService.h"
 #include "playback/engines/IjkMediaPlayer.h"
 
 #include <QVideoSink>
@@ -664,6 +666,8 @@ void TestRuvikPanel::viewFocusPlaces() {
 }
 
 void TestRuvikPanel::viewEveryShowingStartsOnPlayPause() {
+    // The buttons' guard against a second activation reads this clock.
+    ManualClock clock;
     View v;
     QVERIFY(v.scene.ready);
     v.engine.emitPlayback(PlayerEngine::Playback::Playing);
@@ -685,12 +689,12 @@ void TestRuvikPanel::viewEveryShowingStartsOnPlayPause() {
     // The gate holds: selecting it again asks the player, which refuses the start.
     v.root()->setProperty("gateHolds", true);
     v.engine.calls.clear();
-    QTest::qWait(CustomFocusWidget::kActivationGuardMs + 50);
+    clock.advance(CustomFocusWidget::kActivationGuardMs + 50);
     v.scene.press(Qt::Key_Return);
     QCOMPARE(v.root()->property("guardAsked").toInt(), 1);
     QVERIFY(v.engine.calls.isEmpty());
     v.root()->setProperty("gateHolds", false);
-    QTest::qWait(CustomFocusWidget::kActivationGuardMs + 50);
+    clock.advance(CustomFocusWidget::kActivationGuardMs + 50);
     v.scene.press(Qt::Key_Return);
     QCOMPARE(v.engine.calls, QStringList{"play"});
 }
@@ -748,6 +752,9 @@ void TestRuvikPanel::viewHiddenPreview() {
 }
 
 void TestRuvikPanel::viewActionsFromQml() {
+    // Each button's guard against a second activation reads this clock: the buttons are
+    // chosen a fifth of the guard apart however slow the machine.
+    ManualClock clock;
     View v(1);
     QVERIFY(v.scene.ready);
     v.engine.emitPlayback(PlayerEngine::Playback::Playing);
@@ -756,7 +763,7 @@ void TestRuvikPanel::viewActionsFromQml() {
     // One episode: quality is actions[2], speed [0], player [1], ratio [3].
     for (int i = 0; i < 4; ++i) {
         v.scene.press(Qt::Key_Left);
-        QTest::qWait(CustomFocusWidget::kActivationGuardMs / 5);
+        clock.advance(CustomFocusWidget::kActivationGuardMs / 5);
         v.scene.press(Qt::Key_Return);
     }
     QTRY_COMPARE(v.root()->property("actionsCalled").toList(), (QVariantList{2, 0, 1, 3}));
@@ -875,7 +882,7 @@ void TestRuvikPanel::pictures() {
     FontMap::applyThemeFont(lang);
     m_controller.setQisimIndex(1);
     const auto shoot = [&](View &v, const QString &name) {
-        QTest::qWait(200);
+        QTRY_VERIFY(testenv::animationsSettled(v.scene.window.contentItem()));
         const QImage image = v.scene.window.grabWindow();
         QVERIFY(!image.isNull());
         QVERIFY(image.save(QStringLiteral("%1/%2-%3.png").arg(out, lang, name)));
@@ -942,7 +949,7 @@ IjkVideoView {
         RuvikPanel2State *st = scene.item(QStringLiteral("panel"))->property("panelState").value<RuvikPanel2State *>();
         QTRY_COMPARE_WITH_TIMEOUT(st->totalText(), QStringLiteral("0:00:30"), 60000);
         QTRY_VERIFY_WITH_TIMEOUT(st->progress() > 0.0, 60000);
-        QTest::qWait(500);
+        QTRY_VERIFY(testenv::animationsSettled(scene.window.contentItem()));
         const QImage image = scene.window.grabWindow();
         QVERIFY(image.save(QStringLiteral("%1/%2-panel-on-picture.png").arg(out, lang)));
         engine.release();

@@ -4,6 +4,7 @@
 // on a clip from the local HTTPS server (a progress record written at the right second).
 #include "MediaClips.h"
 #include "PageFixture.h"
+#include "QuickItems.h"
 #include "ServerHelpers.h"
 #include "TestEnv.h"
 
@@ -851,7 +852,7 @@ private slots:
         prepare(1800'000);
         engine()->at(175'000);
         auto shoot = [&](const QString &name) {
-            QTest::qWait(400);
+            QTRY_VERIFY(testenv::animationsSettled(window.contentItem()));
             const QImage image = window.grabWindow();
             QVERIFY(image.save(shots + QStringLiteral("/%1-%2.png").arg(lang, name)));
         };
@@ -862,13 +863,14 @@ private slots:
         player->handleKey(Qt::Key_Right, false);
         player->handleKey(Qt::Key_Right, true);
         shoot("seek-preview");
-        QTest::qWait(2500);
+        // The presses' seek, then the preview's time on screen.
+        QTRY_VERIFY(!player->seekPreviewVisible());
         for (const char *action : {"SetSeek", "Setqisim", "setplayer", "sethd", "setAspectRatio"}) {
             player->runAction(QString::fromLatin1(action));
             QTRY_VERIFY(!topDialogKind().isEmpty());
             shoot(QString::fromLatin1(action));
             m_nav->back();
-            QTest::qWait(200);
+            QTRY_VERIFY(topDialogKind().isEmpty());
         }
         engine()->at(300'000);
         QCOMPARE(topDialogKind(), QStringLiteral("vip"));
@@ -880,16 +882,22 @@ private slots:
     }
 
     // On real libmpv, keys to the real page: OK pauses and shows the panel on play/pause; OK
-    // there resumes, and the panel then hides on its own time as after any other key.
+    // there resumes, and the panel then hides on its own time as after any other key; also
+    // when the timer that ends the panel's time comes a little before its deadline by the
+    // page's clock, as a coarse system timer does (up to 5 % early).
     void resumeFromThePanelHides_data()
     {
         QTest::addColumn<int>("pausedMs");
-        QTest::newRow("resumed at once") << 600;
-        QTest::newRow("resumed after the panel's time") << RuvikPlayState::kPanelHideMs + 1000;
+        QTest::addColumn<int>("lookEarlyMs");
+        QTest::newRow("resumed at once") << 600 << 0;
+        QTest::newRow("resumed after the panel's time") << RuvikPlayState::kPanelHideMs + 1000 << 0;
+        QTest::newRow("resumed after the panel's time, its timer early") << RuvikPlayState::kPanelHideMs + 1000 << 150;
+        QTest::newRow("resumed at once, its timer early") << 600 << 150;
     }
     void resumeFromThePanelHides()
     {
         QFETCH(int, pausedMs);
+        QFETCH(int, lookEarlyMs);
         if (!testenv::haveFfmpeg())
             QSKIP("ffmpeg is needed to make the clip");
         const QVariantMap detail = clipTitle(QStringLiteral("/media/resume.mp4"), 2);
@@ -917,6 +925,17 @@ private slots:
         advance(pausedMs);
         QVERIFY(player->panelVisible());
         QTest::keyClick(&window, Qt::Key_Return);
+        if (lookEarlyMs > 0) {
+            // The timers started so far run on the suite's clock; from here the page reads a
+            // second one, lookEarlyMs behind the deadline when the timer comes due.
+            ManualClock pageClock(m_clock->monotonicMs() + RuvikPlayState::kPanelHideMs - lookEarlyMs);
+            QTRY_COMPARE_WITH_TIMEOUT(mpv->playback(), PlayerEngine::Playback::Playing, 20000);
+            advance(RuvikPlayState::kPanelHideMs + 500);
+            QVERIFY(player->panelVisible());
+            pageClock.advance(lookEarlyMs + 50);
+            QTRY_VERIFY(!player->panelVisible());
+            return;
+        }
         QTRY_COMPARE_WITH_TIMEOUT(mpv->playback(), PlayerEngine::Playback::Playing, 20000);
         advance(RuvikPlayState::kPanelHideMs + 500);
         QTRY_VERIFY(!player->panelVisible());

@@ -387,7 +387,9 @@ private slots:
             started();
             QCOMPARE(player->currentIndex(), 1);
         } else {
-            QTest::qWait(500);
+            // The reload's reply handled: what it leads to has happened.
+            QTRY_VERIFY(repliesHandled());
+            QCoreApplication::processEvents();
             QCOMPARE(int(m_engines.size()), 1);
             QCOMPARE(player->currentIndex(), 0);
         }
@@ -808,17 +810,16 @@ private slots:
         QQuickItem *page = m_nav->currentPage();
         QCOMPARE(page->objectName(), QStringLiteral("shortPlayerPage"));
         QTRY_VERIFY_WITH_TIMEOUT(player->hasDetail(), 60000);
-        QTest::qWait(800);
+        QTRY_VERIFY(testenv::animationsSettled(window.contentItem()));
         window.grabWindow().save(shots + QStringLiteral("/%1-opening.png").arg(lang));
-        QTest::qWait(2500);
-        window.grabWindow().save(shots + QStringLiteral("/%1-opening2.png").arg(lang));
         QTRY_VERIFY_WITH_TIMEOUT(player->engine() && player->engine()->isPlaying() && player->positionMs() > 1000, 60000);
+        window.grabWindow().save(shots + QStringLiteral("/%1-opening2.png").arg(lang));
         QQuickItem *view = findItem(page, QStringLiteral("videoView"));
         QVERIFY(view);
         QTRY_VERIFY_WITH_TIMEOUT(view->property("hasFrame").toBool(), 60000);
         QCOMPARE(findItem(page, QStringLiteral("episodeCounter"))->property("text").toString(), QStringLiteral("1 / 5"));
         QTRY_VERIFY_WITH_TIMEOUT(!player->controlsVisible(), 8000);
-        QTest::qWait(500);
+        QTRY_VERIFY(testenv::animationsSettled(window.contentItem()));
         window.grabWindow().save(shots + QStringLiteral("/%1-playing.png").arg(lang));
 
         // Down: the second episode on a new engine, the controls shown.
@@ -839,7 +840,7 @@ private slots:
         // The panel expanded: every episode, the locks gone for a member.
         player->toggleExpanded();
         QTRY_COMPARE(player->episodes()->count(), 12);
-        QTest::qWait(400);
+        QTRY_VERIFY(testenv::animationsSettled(window.contentItem()));
         window.grabWindow().save(shots + QStringLiteral("/%1-expanded.png").arg(lang));
 
         QTest::keyClick(&window, Qt::Key_Escape);

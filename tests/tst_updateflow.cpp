@@ -60,6 +60,14 @@ struct App {
         // Over the home screen: the splash replaces the top route when its countdown ends.
         QTRY_VERIFY_WITH_TIMEOUT(!qobject_cast<SplashState *>(navigator->stateAt(navigator->depth() - 1)), 20000);
     }
+    // The pages go while the window and the engine are still there: what they let go later
+    // is let go now, and the scene graph frees their textures at one more frame.
+    void closePages() {
+        delete Startup::navigator();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        view.releaseResources();
+        view.grabWindow();
+    }
     void shoot(const QString &name) {
         const QString dir = qEnvironmentVariable("SARVEK_SHOT_DIR");
         if (dir.isEmpty())
@@ -108,7 +116,7 @@ private slots:
         QCOMPARE(state->version(), QStringLiteral("1.0.5"));
         QCOMPARE(state->lines().size(), 3);
         QTRY_COMPARE(testenv::focusedName(view), QStringLiteral("versionModalUpdate"));
-        QTest::qWait(400);
+        QTRY_VERIFY(testenv::animationsSettled(view.contentItem()));
         app.shoot(QStringLiteral("flow-%1-1-dialog").arg(lang));
 
         QTest::keyClick(&view, Qt::Key_Return);
@@ -161,17 +169,16 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), update::package());
         QCOMPARE(file.permissions() & (QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther), QFile::Permissions());
-        QTest::qWait(300);
+        QTRY_VERIFY(testenv::animationsSettled(view.contentItem()));
         app.shoot(QStringLiteral("flow-%1-3-toast").arg(lang));
         LoadingService::instance()->hide();
-        QTest::qWait(300);
+        QTRY_VERIFY(testenv::animationsSettled(view.contentItem()));
         app.shoot(QStringLiteral("flow-%1-4-path").arg(lang));
         QTest::keyClick(&view, Qt::Key_Escape);
         QTRY_COMPARE(navigator->depth(), below);
 
         LoadingService::instance()->hide();
-        delete Startup::navigator();
-        QTest::qWait(100);
+        app.closePages();
     }
 
     // A toast over the sign-in page stands clear of the panel's border (inside it, below its
@@ -210,8 +217,7 @@ private slots:
                                   .arg(toast.top()).arg(toast.bottom()).arg(frame.bottom());
         QVERIFY2(toast.bottom() < frame.bottom() - 2 || toast.top() > frame.bottom() + 2, qPrintable(where));
         LoadingService::instance()->hide();
-        delete Startup::navigator();
-        QTest::qWait(100);
+        app.closePages();
     }
 };
 

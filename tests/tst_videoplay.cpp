@@ -1030,19 +1030,19 @@ private slots:
         QVERIFY(state->isPlaying());
         QTRY_COMPARE_WITH_TIMEOUT(state->videoAspectRatio(), 4.0 / 3.0, 30000);
         QVERIFY(!findItem(page, "loading")->isVisible());
-        QTest::qWait(300);
+        QTRY_VERIFY(testenv::animationsSettled(window.contentItem()));
         window.grabWindow().save(shots + QStringLiteral("/%1-playing.png").arg(lang));
 
         QTest::keyClick(&window, Qt::Key_Up);
         QTRY_VERIFY(state->barVisible());
         QTRY_COMPARE(testenv::focusedName(window), QStringLiteral("playPauseButton"));
-        QTest::qWait(300);
+        QTRY_VERIFY(testenv::animationsSettled(window.contentItem()));
         window.grabWindow().save(shots + QStringLiteral("/%1-bar.png").arg(lang));
         QTest::keyClick(&window, Qt::Key_Right);
         QTRY_COMPARE(testenv::focusedName(window), QStringLiteral("speedButton"));
         QTest::keyClick(&window, Qt::Key_Return);
         QTRY_VERIFY(findItem(m_nav->currentPage(), "videoPlayDialog_speed"));
-        QTest::qWait(300);
+        QTRY_VERIFY(testenv::animationsSettled(window.contentItem()));
         window.grabWindow().save(shots + QStringLiteral("/%1-speed.png").arg(lang));
         QTest::keyClick(&window, Qt::Key_Escape);
         QTRY_COMPARE(m_nav->depth(), 2);
@@ -1064,7 +1064,7 @@ private slots:
         state->setplayer();
         QTRY_VERIFY(findItem(m_nav->currentPage(), "videoPlayDialog_player"));
         QTRY_COMPARE(testenv::focusedName(window), QStringLiteral("choice_0"));
-        QTest::qWait(300);
+        QTRY_VERIFY(testenv::animationsSettled(window.contentItem()));
         window.grabWindow().save(shots + QStringLiteral("/%1-player.png").arg(lang));
         // The first player: "/ruvikplayer" replaces this screen at the current second.
         const qint64 second = state->positionMs() / 1000;

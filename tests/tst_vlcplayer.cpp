@@ -231,23 +231,27 @@ private slots:
 
     // A low-resolution HLS title (320x180, 10 fps, 2 s segments), opened as the long-form
     // player opens it: the view's size told first, the stored position sought a moment after
-    // the open. The picture moves on after the start (frames of changing content keep coming
-    // while the clock runs), and one open fetches the playlist once and no segment twice.
+    // the open, once the first picture shows (as a viewer saw it stand), or before anything
+    // came. The picture moves on after the start (frames of changing content keep coming while
+    // the clock runs), and one open fetches the playlist once and no segment twice.
     void lowResolutionHlsMoves_data()
     {
         QTest::addColumn<bool>("software");
         QTest::addColumn<int>("startSeconds");
-        QTest::newRow("planar, from the start") << false << 0;
-        QTest::newRow("planar, from a stored position") << false << 120;
-        QTest::newRow("RGB, from a stored position") << true << 120;
+        QTest::addColumn<bool>("seekOnFirstFrame");
+        QTest::newRow("planar, from the start") << false << 0 << false;
+        QTest::newRow("planar, from a stored position") << false << 120 << true;
+        QTest::newRow("RGB, from a stored position") << true << 120 << true;
+        QTest::newRow("planar, from a stored position sought at once") << false << 120 << false;
     }
     void lowResolutionHlsMoves()
     {
         QFETCH(bool, software);
         QFETCH(int, startSeconds);
+        QFETCH(bool, seekOnFirstFrame);
         const testenv::HlsTitle hls = testenv::hlsPatternTitle(QSize(320, 180), 10, 150, 2);
         QVERIFY(!hls.folder.isEmpty());
-        const QString folder = QStringLiteral("/media/hls-small-%1-%2/").arg(software).arg(startSeconds);
+        const QString folder = QStringLiteral("/media/hls-small-%1-%2-%3/").arg(software).arg(startSeconds).arg(seekOnFirstFrame);
         for (const QString &segment : hls.segments)
             m_server->serveFile(folder + segment, hls.folder + QLatin1Char('/') + segment, "video/mp2t");
         m_server->serveFile(folder + QStringLiteral("index.m3u8"), hls.folder + QStringLiteral("/index.m3u8"),
@@ -270,7 +274,8 @@ private slots:
         player.setViewSize(QSize(1280, 720));
         QVERIFY(player.open(address(folder + QStringLiteral("index.m3u8"))));
         if (startSeconds > 0) {
-            QTest::qWait(800);
+            if (seekOnFirstFrame)
+                QTRY_VERIFY_WITH_TIMEOUT(!frames.isEmpty(), 30000);
             player.seek(startSeconds * 1000);
             QTRY_VERIFY_WITH_TIMEOUT(events.lastTime() >= startSeconds * 1000, 30000);
         }
@@ -380,8 +385,12 @@ private slots:
             player->setVideoSink(sink);
             player->open(address(i % 2 ? QStringLiteral("/media/pattern.mp4") : QStringLiteral("/media/colour.mp4")));
             longestCall = std::max(longestCall, call.elapsed());
-            // Some engines are released at once, others while they play.
-            QTest::qWait(i % 5 == 0 ? 300 : i % 3);
+            // Some engines are released once they play, the others a moment into their open
+            // (0 to 2 ms, a spread of the open's early steps, not a wait for any of them).
+            if (i % 5 == 0)
+                QTRY_VERIFY_WITH_TIMEOUT(recorder->playback.contains(Playback::Playing), 30000);
+            else
+                QTest::qWait(i % 3);
             call.restart();
             player->release();
             longestCall = std::max(longestCall, call.elapsed());
@@ -393,7 +402,9 @@ private slots:
         // Generous: a blocking stop of a network stream takes far longer than this.
         QVERIFY2(longestCall < 150, qPrintable(QString::number(longestCall)));
         QTRY_COMPARE_WITH_TIMEOUT(binding()->pendingReleases(), 0, 30000);
-        QTest::qWait(300);
+        // Released, no engine reports any more: what any had sent before is delivered now.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
         for (const auto &recorder : recorders)
             QCOMPARE(recorder->afterRelease, 0);
         for (const auto &player : released)

@@ -52,6 +52,7 @@ class TestWindowsKanal : public QObject, public LivePageFixture {
     Q_OBJECT
 
     WindowsKanalState *openKanal() { return LivePageFixture::openKanal<WindowsKanalState>(); }
+    using Shown = ShownPage<WindowsKanalState>;
 
 private slots:
     void initTestCase()
@@ -152,9 +153,9 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(int, status);
         m_server->script(QStringLiteral("tv/kanal"), testenv::reply(body, status));
+        // Opened once the reply has been handled: what it leads to has happened.
         WindowsKanalState *state = openKanal();
         QVERIFY(state);
-        QTest::qWait(300);
         QVERIFY(state->channels().isEmpty());
         QVERIFY(state->noPlayer());
         QVERIFY(!state->engine());
@@ -244,14 +245,11 @@ private slots:
         // The application's direction in Uyghur, as the program sets it at start.
         QGuiApplication::setLayoutDirection(Qt::RightToLeft);
         const auto direction = qScopeGuard([] { QGuiApplication::setLayoutDirection(Qt::LeftToRight); });
-        QQuickWindow window;
-        const auto pagesFirst = qScopeGuard([&] { closePagesBefore(window); });
-        QVERIFY(showPages(window, QSize(1280, 720)));
-        QVERIFY(m_nav->pushPage(PageSpec{m_pageUrl, {}}));
-        QVERIFY(m_nav->push(QStringLiteral("/kanal")));
-        auto *state = qobject_cast<WindowsKanalState *>(m_nav->stateAt(1));
+        Shown shown(*this);
+        QQuickWindow &window = shown.window;
+        WindowsKanalState *state = shown.state;
         QVERIFY(state);
-        QQuickItem *page = m_nav->currentPage();
+        QQuickItem *page = shown.page;
         QCOMPARE(page->objectName(), QStringLiteral("windowsKanalPage"));
         QTRY_COMPARE_WITH_TIMEOUT(state->channels().size(), 7, 5000);
         QTRY_COMPARE(testenv::focusedName(window), QStringLiteral("channelRow0"));
@@ -264,7 +262,7 @@ private slots:
                  QStringLiteral("2024-يىل مارتنىڭ 5-كۈنى  سەيشەنبە  14:05"));
         QCOMPARE(findItem(page, QStringLiteral("memberLine"))->property("text").toString(),
                  QStringLiteral(" ئالى ئەزلىقىڭىز 12 كۈن قالدى"));
-        QTest::qWait(1500);
+        QTRY_VERIFY(testenv::animationsSettled(page) && picturesSettled(page));
         const QImage windowed = window.grabWindow();
         windowed.save(shots + QStringLiteral("/windowed.png"));
         // Back: its arrow points to the start of the Uyghur reading direction, to the right.
@@ -292,11 +290,12 @@ private slots:
         QTest::keyClick(&window, Qt::Key_Return);
         QTRY_VERIFY(state->isFullscreen());
         QCOMPARE(testenv::focusedName(window), QStringLiteral("playerArea"));
-        QTest::qWait(600);
+        QTRY_VERIFY(testenv::animationsSettled(page));
         window.grabWindow().save(shots + QStringLiteral("/fullscreen.png"));
         QTest::keyClick(&window, Qt::Key_Return);
         QTRY_VERIFY(state->isPaused());
-        QTest::qWait(400);
+        QTRY_VERIFY(!state->isPlaying() && findItem(page, QStringLiteral("pauseOverlay"))->isVisible());
+        QTRY_VERIFY(testenv::animationsSettled(page));
         window.grabWindow().save(shots + QStringLiteral("/paused.png"));
         QTest::keyClick(&window, Qt::Key_Return);
         QTRY_VERIFY(!state->isPaused());
@@ -309,7 +308,7 @@ private slots:
         QTest::keyClick(&window, Qt::Key_Right);
         QTRY_VERIFY(state->isOverlayShown());
         QTRY_COMPARE(testenv::focusedName(window), QStringLiteral("channelRow0"));
-        QTest::qWait(600);
+        QTRY_VERIFY(testenv::animationsSettled(page));
         window.grabWindow().save(shots + QStringLiteral("/overlay.png"));
         // Selecting a row in the overlay keeps it open; Left closes it, the focus on the picture.
         QTest::keyClick(&window, Qt::Key_Down);
@@ -354,15 +353,12 @@ private slots:
         QFETCH(int, gapMs);
         QFETCH(bool, leaves);
         useChannels({"live"});
-        QQuickWindow window;
-        const auto pagesFirst = qScopeGuard([&] { closePagesBefore(window); });
-        QVERIFY(showPages(window, QSize(1280, 720)));
-        QVERIFY(m_nav->pushPage(PageSpec{m_pageUrl, {}}));
-        QVERIFY(m_nav->push(QStringLiteral("/kanal")));
-        auto *state = qobject_cast<WindowsKanalState *>(m_nav->stateAt(1));
+        Shown shown(*this);
+        QQuickWindow &window = shown.window;
+        WindowsKanalState *state = shown.state;
         QVERIFY(state);
         QTRY_COMPARE_WITH_TIMEOUT(state->channels().size(), 1, 5000);
-        QQuickItem *page = m_nav->currentPage();
+        QQuickItem *page = shown.page;
         QQuickItem *back = nullptr;
         QTRY_VERIFY((back = findItem(page, QStringLiteral("backButton"))) && back->isVisible());
         QTRY_VERIFY(findItem(page, QStringLiteral("clock")));
@@ -392,26 +388,33 @@ private slots:
     {
         m_clock.reset();
         useChannels({"live", "live2"});
-        QQuickWindow window;
-        const auto pagesFirst = qScopeGuard([&] { closePagesBefore(window); });
-        QVERIFY(showPages(window, QSize(1280, 720)));
-        QVERIFY(m_nav->push(QStringLiteral("/kanal")));
-        auto *state = qobject_cast<WindowsKanalState *>(m_nav->stateAt(0));
+        Shown shown(*this, false);
+        QQuickWindow &window = shown.window;
+        WindowsKanalState *state = shown.state;
         QVERIFY(state);
         QTRY_COMPARE_WITH_TIMEOUT(state->channels().size(), 2, 5000);
-        QQuickItem *area = findItem(m_nav->currentPage(), QStringLiteral("playerArea"));
+        QQuickItem *area = findItem(shown.page, QStringLiteral("playerArea"));
         QVERIFY(area);
-        QTest::qWait(300);
+        // The click lands where the picture stays.
+        QTRY_VERIFY(testenv::animationsSettled(shown.page));
         const QPoint centre = area->mapToScene(QPointF(area->width() / 2, area->height() / 2)).toPoint();
-        QTest::mouseDClick(&window, Qt::LeftButton, Qt::NoModifier, centre);
-        QTRY_VERIFY(state->isFullscreen());
-        QTest::qWait(800);
-        QVERIFY(state->isFullscreen());
-        QVERIFY(!state->isOverlayShown());
-        QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, QPoint(300, 300));
-        QTRY_VERIFY_WITH_TIMEOUT(state->isOverlayShown(), 3000);
-        QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, QPoint(300, 300));
-        QTRY_VERIFY_WITH_TIMEOUT(!state->isOverlayShown(), 3000);
+        const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+        {
+            // A single click waits out the double click interval on the page's clock, which
+            // the test moves: the first click of a double click never fires on its own.
+            ManualClock clock;
+            QTest::mouseDClick(&window, Qt::LeftButton, Qt::NoModifier, centre);
+            QTRY_VERIFY(state->isFullscreen());
+            clock.advance(interval + 500);
+            QVERIFY(state->isFullscreen());
+            QVERIFY(!state->isOverlayShown());
+            QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, QPoint(300, 300));
+            clock.advance(interval);
+            QTRY_VERIFY(state->isOverlayShown());
+            QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, QPoint(300, 300));
+            clock.advance(interval);
+            QTRY_VERIFY(!state->isOverlayShown());
+        }
         // The full-screen Back button returns to the windowed layout.
         QQuickItem *back = findItem(m_nav->currentPage(), QStringLiteral("fullscreenBackButton"));
         QVERIFY(back);
@@ -432,11 +435,10 @@ private slots:
 
         // A click on the pause veil only resumes: the picture's own click (full screen in the
         // windowed layout, the overlay in full screen) does not fire as well.
-        const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
         for (bool full : {false, true}) {
             if (full) {
                 state->toggleFullscreen();
-                QTest::qWait(600);
+                QTRY_VERIFY(testenv::animationsSettled(shown.page));
             }
             const QPoint middle = area->mapToScene(QPointF(area->width() / 2, area->height() / 2)).toPoint();
             state->togglePlayPause();
@@ -444,9 +446,10 @@ private slots:
             // The engine has said so: the click's toggle resumes rather than pausing again.
             QTRY_VERIFY_WITH_TIMEOUT(!state->isPlaying(), 30000);
             QTRY_VERIFY(findItem(m_nav->currentPage(), QStringLiteral("pauseOverlay"))->isVisible());
+            ManualClock clock;
             QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, middle);
             QTRY_VERIFY(!state->isPaused());
-            QTest::qWait(interval + 500);
+            clock.advance(interval + 500);
             QCOMPARE(state->isFullscreen(), full);
             QVERIFY(!state->isOverlayShown());
         }

@@ -669,7 +669,10 @@ private slots:
         if (fake)
             QCOMPARE(fake->calls.size(), calls + 1);
         advance(12000);
-        QTest::qWait(step == "reload" ? 1500 : 10);
+        // The reload's reply comes after the page has gone; it too leaves the engine alone.
+        if (step == "reload")
+            QTRY_VERIFY(!m_server->requestsFor(QStringLiteral("Movie/index")).isEmpty() && repliesHandled());
+        QCoreApplication::processEvents();
         if (fake)
             QCOMPARE(fake->calls.size(), calls + 1);
         QTRY_VERIFY(!player);
@@ -693,7 +696,7 @@ private slots:
         storeUser(1002, 0);
         const auto shoot = [&](const QString &name, const QString &objectName) {
             QTRY_COMPARE(m_nav->currentPage()->objectName(), objectName);
-            QTest::qWait(300);
+            QTRY_VERIFY(testenv::animationsSettled(window.contentItem()));
             window.grabWindow().save(shots + QStringLiteral("/%1-dialog-%2.png").arg(lang, name));
         };
         QVERIFY(m_nav->push(QStringLiteral("/windowsplayer"), QVariantMap{{"detail", title(1, 1, 0, 0)}}));
@@ -753,7 +756,7 @@ private slots:
         const QString shots = qEnvironmentVariable("SARVEK_TEST_BIN", QDir::currentPath()) + QStringLiteral("/e2e-player");
         QDir().mkpath(shots);
         const auto shoot = [&](const QString &name) {
-            QTest::qWait(350);
+            QTRY_VERIFY(testenv::animationsSettled(window.contentItem()));
             window.grabWindow().save(shots + QStringLiteral("/%1-keys-%2.png").arg(lang, name));
         };
         const auto pagesFirst = qScopeGuard([&] { closePagesBefore(window); });
@@ -1015,8 +1018,11 @@ private slots:
         QVERIFY(player);
         QQuickItem *page = m_nav->currentPage();
         const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+        QTRY_VERIFY(testenv::animationsSettled(page) && !player->showControls());
         player->showControlBar();
-        QTest::qWait(400);
+        // The bars slide in; once they have, the pointer lands on the buttons where they stay.
+        QVERIFY(!testenv::animationsSettled(page));
+        QTRY_VERIFY(testenv::animationsSettled(page));
 
         QQuickItem *quality = findItem(page, QStringLiteral("qualityButton"));
         QTest::mouseMove(&window, centreOf(quality));
@@ -1046,7 +1052,7 @@ private slots:
         QVERIFY(player->showEpisodePopup());
         QQuickItem *cell = nullptr;
         QTRY_VERIFY((cell = findItem(page, QStringLiteral("episodeCell2"))) && cell->isVisible());
-        QTest::qWait(400);
+        QTRY_VERIFY(testenv::animationsSettled(page));
         QTest::mouseMove(&window, centreOf(cell));
         QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, centreOf(cell));
         QCOMPARE(m_engines.size(), 2);
@@ -1074,7 +1080,8 @@ private slots:
         QTRY_COMPARE(testenv::focusedName(other), QStringLiteral("infoButton"));
         QTest::keyClick(&other, Qt::Key_Return);
         QVERIFY(player->showMovieInfoPopup());
-        QTest::qWait(400);
+        // Measured where the panel has slid to.
+        QTRY_VERIFY(testenv::animationsSettled(page));
         QQuickItem *panel = findItem(page, QStringLiteral("infoPopup"));
         QQuickItem *notes = findItem(page, QStringLiteral("infoNotes"));
         QVERIFY(panel && notes);
@@ -1121,23 +1128,25 @@ private slots:
         QVERIFY(m_nav->push(QStringLiteral("/windowsplayer"), QVariantMap{{"detail", detail}}));
         auto *player = qobject_cast<WindowsPlayerState *>(m_nav->stateAt(1));
         QVERIFY(player);
+        const QPointer<WindowsPlayerState> leaving(player);
         QCOMPARE(player->qualityModel()->count(), n);
         start(1000);
-        QTest::qWait(200);
+        QTRY_VERIFY(testenv::animationsSettled(window.contentItem()));
         player->showControlBar();
         player->selectPopupButton(WindowsPlayerState::HdPopup);
         QQuickItem *page = m_nav->currentPage();
         QTRY_VERIFY(findItem(page, QStringLiteral("hdPopup"))->isVisible());
         QTRY_VERIFY(findItem(page, QStringLiteral("hdRow0")));
         QVERIFY(countItems(page, QStringLiteral("hdRow")) < 50);
-        QTest::qWait(200);
+        QTRY_VERIFY(testenv::animationsSettled(page));
         player->selectPopupButton(WindowsPlayerState::HdPopup);
         QTRY_VERIFY(!findItem(page, QStringLiteral("hdPopup"))->isVisible());
         // Back twice: the first only asks for the second.
         QTest::keyClick(&window, Qt::Key_Escape);
         QTest::keyClick(&window, Qt::Key_Escape);
         QTRY_COMPARE_WITH_TIMEOUT(m_nav->depth(), 1, 30000);
-        QTest::qWait(200);
+        // The page's own end is watched too.
+        QTRY_VERIFY(!leaving);
         qInfo().noquote() << "longest event-loop pause with 10 000 qualities:" << watch.longestGapMs() << "ms";
         QVERIFY2(watch.longestGapMs() < bound, qPrintable(QString::number(watch.longestGapMs())));
     }
@@ -1211,28 +1220,36 @@ private slots:
         const qint64 firstMs = player->positionMs();
         // A second of the picture by the engine's clock, however long the machine takes.
         QTRY_VERIFY_WITH_TIMEOUT(player->positionMs() >= firstMs + 1000, 60000);
-        QTest::qWait(100);
-        const QImage second = window.grabWindow();
-        const qint64 secondMs = player->positionMs();
+        // The frame of that second is drawn once the window next paints; a picture that stands
+        // never differs.
+        QImage second;
+        qint64 secondMs = 0;
+        int differing = 0;
+        const auto moved = [&] {
+            second = window.grabWindow();
+            secondMs = player->positionMs();
+            differing = 0;
+            for (int y = 0; y < first.height(); y += 4)
+                for (int x = 0; x < first.width(); x += 4)
+                    differing += first.pixel(x, y) != second.pixel(x, y);
+            return differing > 100;
+        };
+        const bool pictureMoved = QTest::qWaitFor(moved, 30000);
         first.save(shots + QStringLiteral("/%1-playing-1.png").arg(lang));
         second.save(shots + QStringLiteral("/%1-playing-2.png").arg(lang));
-        int differing = 0;
-        for (int y = 0; y < first.height(); y += 4)
-            for (int x = 0; x < first.width(); x += 4)
-                differing += first.pixel(x, y) != second.pixel(x, y);
-        QVERIFY2(differing > 100, qPrintable(QStringLiteral("%1 sampled pixels differ between %2 ms and %3 ms")
-                                                 .arg(differing).arg(firstMs).arg(secondMs)));
+        QVERIFY2(pictureMoved, qPrintable(QStringLiteral("%1 sampled pixels differ between %2 ms and %3 ms")
+                                              .arg(differing).arg(firstMs).arg(secondMs)));
 
         // Up shows the bars with the focus on play/pause.
         QTest::keyClick(&window, Qt::Key_Up);
         QTRY_VERIFY_WITH_TIMEOUT(player->showControls(), 30000);
-        QTest::qWait(400);
+        QTRY_VERIFY(testenv::animationsSettled(page));
         window.grabWindow().save(shots + QStringLiteral("/%1-bar.png").arg(lang));
         QTRY_COMPARE_WITH_TIMEOUT(testenv::focusedName(window), QStringLiteral("playPauseButton"), 30000);
         // Hovering the quality button opens its popup.
         player->hoverPopupButton(WindowsPlayerState::HdPopup, true);
         player->hoverPopupButton(WindowsPlayerState::EpisodePopup, true);
-        QTest::qWait(400);
+        QTRY_VERIFY(testenv::animationsSettled(page));
         window.grabWindow().save(shots + QStringLiteral("/%1-popups.png").arg(lang));
         QVERIFY(findItem(page, QStringLiteral("hdPopup"))->isVisible());
         QVERIFY(findItem(page, QStringLiteral("episodeCell31")) || findItem(page, QStringLiteral("episodeCell0")));

@@ -544,7 +544,9 @@ private slots:
                                         QVariantMap{{"id", 999999}}}) {
             WindowsShortPlayerState *bad = open(args);
             QVERIFY(bad);
-            QTest::qWait(200);
+            // The unknown id's reply handled (the others ask for nothing).
+            QTRY_VERIFY(repliesHandled());
+            QCoreApplication::processEvents();
             QVERIFY(!engine());
             bad->playNext();
             bad->playPrev();
@@ -799,25 +801,30 @@ private slots:
         // An arrow shows the controls.
         QTest::keyClick(&window, Qt::Key_Right);
         QVERIFY(player->showControls());
-        QTest::qWait(500);
+        QTRY_VERIFY(testenv::animationsSettled(window.contentItem()));
         window.grabWindow().save(shots + QStringLiteral("/%1-controls.png").arg(lang));
         QTRY_VERIFY_WITH_TIMEOUT(!player->showControls(), 7000);
-        QTest::qWait(400);
+        QTRY_VERIFY(testenv::animationsSettled(window.contentItem()));
         const QImage first = window.grabWindow();
-        QTest::qWait(1000);
-        const QImage second = window.grabWindow();
+        // The picture moves: photographed until the box differs; a standing one never does.
+        const QRect inBox = box->mapRectToScene(QRectF(0, 0, box->width(), box->height())).toRect();
+        QImage second;
+        int differing = 0;
+        const bool moved = QTest::qWaitFor([&] {
+            second = window.grabWindow();
+            differing = 0;
+            for (int y = inBox.top(); y < inBox.bottom(); y += 4)
+                for (int x = inBox.left(); x < inBox.right(); x += 4)
+                    differing += first.pixel(x, y) != second.pixel(x, y);
+            return differing > 50;
+        }, 30000);
         first.save(shots + QStringLiteral("/%1-playing-1.png").arg(lang));
         second.save(shots + QStringLiteral("/%1-playing-2.png").arg(lang));
-        const QRect inBox = box->mapRectToScene(QRectF(0, 0, box->width(), box->height())).toRect();
-        int differing = 0;
-        for (int y = inBox.top(); y < inBox.bottom(); y += 4)
-            for (int x = inBox.left(); x < inBox.right(); x += 4)
-                differing += first.pixel(x, y) != second.pixel(x, y);
-        QVERIFY2(differing > 50, qPrintable(QStringLiteral("%1 sampled pixels of the box differ").arg(differing)));
+        QVERIFY2(moved, qPrintable(QStringLiteral("%1 sampled pixels of the box differ").arg(differing)));
 
         // Expanded: every episode, collapsed again after.
         player->toggleExpanded();
-        QTest::qWait(400);
+        QTRY_VERIFY(testenv::animationsSettled(window.contentItem()));
         window.grabWindow().save(shots + QStringLiteral("/%1-expanded.png").arg(lang));
         QCOMPARE(grid->property("count").toInt(), 12);
         player->toggleExpanded();
@@ -827,12 +834,12 @@ private slots:
         QTRY_VERIFY(m_nav->currentRoute()->isDialog);
         QCOMPARE(m_nav->currentPage()->objectName(), QStringLiteral("loginDialog"));
         QCOMPARE(player->currentIndex(), 0);
-        QTest::qWait(600);
+        QTRY_VERIFY(testenv::animationsSettled(window.contentItem()));
         window.grabWindow().save(shots + QStringLiteral("/%1-signin.png").arg(lang));
         // Closed without a sign-in: the membership dialog.
         m_nav->back();
         QTRY_COMPARE(m_nav->currentPage()->objectName(), QStringLiteral("playerDialog_vip"));
-        QTest::qWait(400);
+        QTRY_VERIFY(testenv::animationsSettled(window.contentItem()));
         window.grabWindow().save(shots + QStringLiteral("/%1-vip.png").arg(lang));
         // Its Back leaves the player.
         QTest::keyClick(&window, Qt::Key_Left);

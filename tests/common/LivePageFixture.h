@@ -12,6 +12,7 @@
 #include "playback/session/LivePageState.h"
 
 #include <QMetaObject>
+#include <QQuickWindow>
 #include <QStringList>
 #include <QTest>
 
@@ -61,6 +62,39 @@ protected:
         }
         return state;
     }
+
+    // The live page as a person sees it: opened through its route in a window of its own, over
+    // a placeholder page when overBase (so that Back has somewhere to go), once it has asked for
+    // its channels and handled the reply. Its pages close before its window goes. state is null
+    // when the window never became active or the route opened no State.
+    template <typename State>
+    class ShownPage {
+    public:
+        explicit ShownPage(LivePageFixture &fixture, bool overBase = true) : m_fixture(fixture)
+        {
+            if (!fixture.showPages(window, QSize(1280, 720)))
+                return;
+            if (overBase && !fixture.m_nav->pushPage(PageSpec{fixture.m_pageUrl, {}}))
+                return;
+            if (!fixture.m_nav->push(QStringLiteral("/kanal")))
+                return;
+            state = qobject_cast<State *>(fixture.m_nav->stateAt(fixture.m_nav->depth() - 1));
+            page = fixture.m_nav->currentPage();
+            (void)QTest::qWaitFor([&fixture] {
+                return !fixture.m_server->requestsFor(QStringLiteral("tv/kanal")).isEmpty() && repliesHandled();
+            }, 60000);
+        }
+        ~ShownPage() { m_fixture.closePagesBefore(window); }
+        ShownPage(const ShownPage &) = delete;
+        ShownPage &operator=(const ShownPage &) = delete;
+
+        QQuickWindow window;
+        State *state = nullptr;
+        QQuickItem *page = nullptr;
+
+    private:
+        LivePageFixture &m_fixture;
+    };
 
 private:
     int m_toastSeen = 0;

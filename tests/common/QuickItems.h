@@ -5,6 +5,7 @@
 #include <Qt>
 
 class QFont;
+class QObject;
 class QQuickItem;
 class QQuickWindow;
 
@@ -15,6 +16,12 @@ QQuickItem *findItem(QQuickItem *root, const QString &name);
 
 // The objectName of the window's active focus item, or of its nearest named ancestor.
 QString focusedName(const QQuickWindow &window);
+
+// Whether what moves under root (root included, through the object and the item trees) has come
+// to rest: every QML Behavior has brought its property to the value it was last given, and no
+// animation that ends (a page's fade in, a dialog's entry) still runs. What a test photographs
+// or points at then stands where it will stay. Endless ones (a spinner) are not waited for.
+bool animationsSettled(const QObject *root);
 
 // Where the characters [from, from + length) of a one-line text stand (the middle of their
 // glyphs, in pixels from the line's left), the line laid out in the given direction (Auto: its

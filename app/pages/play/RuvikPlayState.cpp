@@ -375,7 +375,24 @@ void RuvikPlayState::showState()
 
 void RuvikPlayState::onInteraction()
 {
-    m_panel->hold(kPanelHideMs, kPanelHideMs, [this] { return m_panel->isReached() && engineState() == Playback::Playing; });
+    m_panel->hold(kPanelHideMs, kPanelHideMs, [this] { return panelTimeOver(); });
+}
+
+bool RuvikPlayState::panelTimeOver()
+{
+    if (!m_panel->isVisible() || engineState() != Playback::Playing)
+        return false;
+    if (m_panel->isReached())
+        return true;
+    // A system timer of seconds is coarse and may come a little before the deadline it was
+    // set for; then nothing else would look again and a playing picture would keep its panel.
+    // A later activity's own look comes too; looking twice does no harm.
+    const qint64 left = m_panel->deadline() - TimeService::monotonicMs();
+    singleShot(int(std::min<qint64>(left, kPanelHideMs)), [this] {
+        if (panelTimeOver())
+            m_panel->setVisible(false);
+    });
+    return false;
 }
 
 bool RuvikPlayState::handleBack()

@@ -224,6 +224,8 @@ private:
     void showBadAddress(const QString &description);
     void leaveLater();
     void leave();
+    // The look at the end of the panel's time: whether it hides the panel now.
+    bool panelTimeOver();
 
     void setDetail(const QVariantMap &detail);
     QVariantMap playingEpisode() const;
