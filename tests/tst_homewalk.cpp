@@ -120,6 +120,47 @@ private slots:
     }
     void cleanupTestCase() { cleanupSuite(); }
 
+    // A page opened over the home screen hides it; coming back, the home screen stands as it
+    // was left: the carousel in view under the focused top bar button, not scrolled down by
+    // the carousel's height.
+    void comingBackFindsThePageAsLeft() {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("\\.qml")));
+        useLanguage(QStringLiteral("ug"));
+        QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+        m_engine->addImageProvider(QString::fromLatin1(PictureImageProvider::kId), new PictureImageProvider);
+        buildRoutes({QStringLiteral("/common")});
+        QQuickWindow window;
+        m_window = &window;
+        const auto pagesFirst = qScopeGuard([&] { closePagesBefore(window); });
+        QVERIFY(showPages(window, QSize(1280, 720)));
+        QVERIFY(m_nav->push(QStringLiteral("/home")));
+        auto *home = qobject_cast<HomeState *>(m_nav->stateAt(0));
+        QVERIFY(home);
+        m_page = m_nav->currentPage();
+        QTRY_VERIFY_WITH_TIMEOUT(home->contentVisible(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(findItem(m_page, QStringLiteral("cateButton0")), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(still(m_page), 10000);
+        QQuickItem *view = findItem(m_page, QStringLiteral("homeScroll"));
+        QQuickItem *carousel = findItem(m_page, QStringLiteral("carousel"));
+        QVERIFY(view && carousel && carousel->isVisible());
+        QCOMPARE(press(Qt::Key_Down)->objectName(), QStringLiteral("thumbnailStrip"));
+        QQuickItem *button = press(Qt::Key_Up);
+        QVERIFY(button && !view->isAncestorOf(button));
+        const auto offset = [view] { return view->property("contentY").toReal() - view->property("originY").toReal(); };
+        const qreal left = offset();
+        const qreal carouselTop = sceneRect(carousel).top();
+
+        QVERIFY(m_nav->push(QStringLiteral("/common")));
+        QTRY_VERIFY(!view->isVisible());
+        QVERIFY(m_nav->back());
+        QTRY_COMPARE(m_nav->currentPage(), m_page);
+        QTRY_VERIFY(view->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(still(m_page), 10000);
+        QCOMPARE(focusedTile(window), button);
+        QVERIFY2(qAbs(offset() - left) < 1, qPrintable(QStringLiteral("%1 -> %2").arg(left).arg(offset())));
+        QVERIFY2(qAbs(sceneRect(carousel).top() - carouselTop) < 1, qPrintable(QString::number(sceneRect(carousel).top())));
+    }
+
     void walk_data() { addLanguageAndFormRows(); }
 
     void walk() {

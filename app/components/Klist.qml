@@ -125,10 +125,12 @@ Item {
         Item {
             id: gridBox
             width: parent.width
-            visible: rowState.grid === KlistState.Posters
+            // Its height by what it shows, not by whether it is seen (a covering page hides it).
+            visible: shown
+            readonly property bool shown: rowState.grid === KlistState.Posters
             readonly property int lines: Math.ceil(rowState.cellCount / rowState.gridColumns)
             readonly property real gridHeight: lines > 0 ? lines * (klist.cellHeight + rowState.rowSpacing) - rowState.rowSpacing : 0
-            height: visible ? rowState.insetTop + gridHeight + rowState.insetBottom : 0
+            height: shown ? rowState.insetTop + gridHeight + rowState.insetBottom : 0
 
             GridView {
                 id: grid

@@ -90,8 +90,11 @@ BasePage {
                     id: carouselBox
                     objectName: "carousel"
                     width: parent.width
-                    height: visible ? 10 * page.uh + 0.62 * ScreenScaler.windowHeight + 15 * page.uh : 0
-                    visible: page.pageState && page.pageState.hasSwiper
+                    // By what it shows, not by whether it is seen: a page covering the home
+                    // screen hides it, and the rows under it must not move meanwhile.
+                    height: shown ? 10 * page.uh + 0.62 * ScreenScaler.windowHeight + 15 * page.uh : 0
+                    visible: shown
+                    readonly property bool shown: !!page.pageState && page.pageState.hasSwiper
 
                     Item {
                         id: carousel
@@ -383,8 +386,9 @@ BasePage {
                 Item {
                     objectName: "channelButtons"
                     width: parent.width
-                    height: visible ? 15 * page.uh + 120 * page.uh + 15 * page.uh : 0
-                    visible: page.pageState && page.pageState.hasCateButtons && buttonRow.count > 0
+                    height: shown ? 15 * page.uh + 120 * page.uh + 15 * page.uh : 0
+                    visible: shown
+                    readonly property bool shown: !!page.pageState && page.pageState.hasCateButtons && buttonRow.count > 0
 
                     ListView {
                         id: buttonRow
