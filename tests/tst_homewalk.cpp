@@ -106,6 +106,23 @@ class HomeWalkTest : public QObject, private PageFixture {
         QVERIFY2(r.center().y() > barBottom && r.center().y() < m_window->height(), qPrintable(what));
     }
 
+    // Shows the home screen in window (its carousel and channel buttons made); null on failure.
+    HomeState *openHome(QQuickWindow &window) {
+        m_window = &window;
+        if (!showPages(window, QSize(1280, 720)) || !m_nav->push(QStringLiteral("/home")))
+            return nullptr;
+        auto *home = qobject_cast<HomeState *>(m_nav->stateAt(0));
+        m_page = m_nav->currentPage();
+        if (!home || !m_page)
+            return nullptr;
+        const auto made = [this, home] {
+            QQuickItem *carousel = findItem(m_page, QStringLiteral("carousel"));
+            return home->contentVisible() && carousel && carousel->isVisible()
+                && findItem(m_page, QStringLiteral("cateButton0"));
+        };
+        return QTest::qWaitFor(made, 20000) ? home : nullptr;
+    }
+
 private slots:
     void initTestCase() {
         initSuite();
@@ -130,15 +147,8 @@ private slots:
         m_engine->addImageProvider(QString::fromLatin1(PictureImageProvider::kId), new PictureImageProvider);
         buildRoutes({QStringLiteral("/common")});
         QQuickWindow window;
-        m_window = &window;
         const auto pagesFirst = qScopeGuard([&] { closePagesBefore(window); });
-        QVERIFY(showPages(window, QSize(1280, 720)));
-        QVERIFY(m_nav->push(QStringLiteral("/home")));
-        auto *home = qobject_cast<HomeState *>(m_nav->stateAt(0));
-        QVERIFY(home);
-        m_page = m_nav->currentPage();
-        QTRY_VERIFY_WITH_TIMEOUT(home->contentVisible(), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(findItem(m_page, QStringLiteral("cateButton0")), 20000);
+        QVERIFY(openHome(window));
         QTRY_VERIFY_WITH_TIMEOUT(still(m_page), 10000);
         QQuickItem *view = findItem(m_page, QStringLiteral("homeScroll"));
         QQuickItem *carousel = findItem(m_page, QStringLiteral("carousel"));
@@ -182,17 +192,9 @@ private slots:
         m_step = 0;
 
         QQuickWindow window;
-        m_window = &window;
         const auto pagesFirst = qScopeGuard([&] { closePagesBefore(window); });
-        QVERIFY(showPages(window, QSize(1280, 720)));
-        QVERIFY(m_nav->push(QStringLiteral("/home")));
-        auto *home = qobject_cast<HomeState *>(m_nav->stateAt(0));
+        HomeState *home = openHome(window);
         QVERIFY(home);
-        m_page = m_nav->currentPage();
-        QTRY_VERIFY_WITH_TIMEOUT(home->contentVisible(), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(findItem(m_page, QStringLiteral("carousel"))
-                                     && findItem(m_page, QStringLiteral("carousel"))->isVisible(), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(findItem(m_page, QStringLiteral("cateButton0")), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(picturesSettled(m_page), 30000);
         QTRY_VERIFY_WITH_TIMEOUT(still(m_page), 10000);
         QVERIFY(!focusedTile(window) || !m_page->isAncestorOf(focusedTile(window)));
