@@ -135,16 +135,26 @@ private slots:
         QTest::addColumn<bool>("software");
         QTest::addColumn<QSize>("view");
         QTest::addColumn<QSize>("expected");
-        QTest::newRow("GPU renderer, smaller view") << false << QSize(160, 160) << QSize(160, 120);
-        QTest::newRow("software renderer, smaller view") << true << QSize(200, 120) << QSize(160, 120);
-        QTest::newRow("software renderer, larger view") << true << QSize(1280, 720) << QSize(320, 240);
+        // How much later than usual the video track's size is learnt (a busy machine's delay).
+        QTest::addColumn<int>("sizeLateMs");
+        QTest::newRow("GPU renderer, smaller view") << false << QSize(160, 160) << QSize(160, 120) << 0;
+        QTest::newRow("software renderer, smaller view") << true << QSize(200, 120) << QSize(160, 120) << 0;
+        QTest::newRow("software renderer, larger view") << true << QSize(1280, 720) << QSize(320, 240) << 0;
+        QTest::newRow("software renderer, larger view, size learnt late")
+            << true << QSize(1280, 720) << QSize(320, 240) << 700;
+        QTest::newRow("GPU renderer, larger view, size learnt late") << false << QSize(1280, 720) << QSize(320, 240) << 700;
     }
     void framesAtViewSize()
     {
         QFETCH(bool, software);
         QFETCH(QSize, view);
         QFETCH(QSize, expected);
+        QFETCH(int, sizeLateMs);
         VlcPlayer::setSoftwareRendering(software);
+        QObject *vlc = dynamic_cast<QObject *>(binding());
+        QVERIFY(vlc);
+        QVERIFY(QMetaObject::invokeMethod(vlc, "setTrackQueryDelay", Q_ARG(int, sizeLateMs)));
+        const auto onTime = qScopeGuard([vlc] { QMetaObject::invokeMethod(vlc, "setTrackQueryDelay", Q_ARG(int, 0)); });
         VlcPlayer player(9);
         Recorder events(&player);
         QVideoSink sink;
@@ -156,6 +166,12 @@ private slots:
         QVERIFY(player.open(address(QStringLiteral("/media/pattern.mp4"))));
         QTRY_VERIFY_WITH_TIMEOUT(frames.size() > 3, 15000);
         QCOMPARE(frames.last().size(), expected);
+        // Pictures as large as the video come at its visible size from the first one: the
+        // decoder's padding never reaches the sink, whenever the visible size is learnt.
+        if (expected == QSize(320, 240)) {
+            for (const QVideoFrame &frame : std::as_const(frames))
+                QCOMPARE(frame.size(), expected);
+        }
         QTRY_COMPARE_WITH_TIMEOUT(events.sizes, QList<QSize>{QSize(320, 240)}, 5000);
         player.release();
     }

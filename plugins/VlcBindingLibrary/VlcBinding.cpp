@@ -55,8 +55,9 @@ namespace {
 // How long a new view size has to stay before the pictures are asked at it.
 constexpr int kViewSettleMs = 300;
 // How often and how far apart the video track's size is asked again while the media lists none.
-constexpr int kTrackQueryAttempts = 20;
-constexpr int kTrackQueryRetryMs = 250;
+// Pictures wait for it (their padding cannot be told without it), so it is asked often.
+constexpr int kTrackQueryAttempts = 50;
+constexpr int kTrackQueryRetryMs = 100;
 // Heaps all the threads of the process share (see g_heapsLimited).
 constexpr int kHeapLimit = 4;
 
@@ -353,8 +354,25 @@ void VlcBinding::post(const std::shared_ptr<Player> &player, std::function<void(
     });
 }
 
+void VlcBinding::setTrackQueryDelay(int ms) { m_trackQueryDelayMs = std::max(0, ms); }
+
+void VlcBinding::queueVideoTrackQueryLater(const std::shared_ptr<Player> &player, int attempt, int delayMs)
+{
+    QMetaObject::invokeMethod(this, [this, player, attempt, delayMs] {
+        QTimer::singleShot(delayMs, this, [this, player, attempt] {
+            if (find(player->handle) == player)
+                queueVideoTrackQuery(player, attempt);
+        });
+    }, Qt::QueuedConnection);
+}
+
 void VlcBinding::queueVideoTrackQuery(const std::shared_ptr<Player> &player, int attempt)
 {
+    if (attempt == 0 && m_trackQueryDelayMs > 0) {
+        queueVideoTrackQueryLater(player, -1, m_trackQueryDelayMs);
+        return;
+    }
+    attempt = std::max(attempt, 0);
     post(player, [attempt](Player &p) {
         libvlc_media_t *media = p.mp ? vlc().libvlc_media_player_get_media(p.mp) : nullptr;
         if (!media)
@@ -372,15 +390,12 @@ void VlcBinding::queueVideoTrackQuery(const std::shared_ptr<Player> &player, int
         if (tracks)
             vlc().libvlc_media_tracks_release(tracks, count);
         vlc().libvlc_media_release(media);
-        // On a busy machine the media may not list the track yet when its stream is added.
-        if (!found && attempt < kTrackQueryAttempts) {
-            QMetaObject::invokeMethod(p.binding, [binding = p.binding, player = p.shared_from_this(), attempt] {
-                QTimer::singleShot(kTrackQueryRetryMs, binding, [binding, player, attempt] {
-                    if (binding->find(player->handle) == player)
-                        binding->queueVideoTrackQuery(player, attempt + 1);
-                });
-            }, Qt::QueuedConnection);
-        }
+        // On a busy machine the media may not list the track yet when its stream is added, and
+        // a stream read from a transport stream lists its size only once it is decoded.
+        if (!found && attempt < kTrackQueryAttempts)
+            p.binding->queueVideoTrackQueryLater(p.shared_from_this(), attempt + 1, kTrackQueryRetryMs);
+        else if (!found)
+            p.frames->setVisibleSizeUnknown();
     });
 }
 
@@ -474,6 +489,7 @@ bool VlcBinding::open(Handle handle, const QString &address, const QStringList &
         p.lengthMs = 0;
         vlc().libvlc_media_player_set_media(p.mp, media);
         vlc().libvlc_media_release(media);
+        p.frames->beginSource();
         if (vlc().libvlc_media_player_play(p.mp) != 0)
             p.binding->postEvent(p.handle, playbackEvent(Playback::Error));
     });

@@ -59,6 +59,10 @@ public:
     void postEvent(Handle player, const Event &event);
     // Any thread: reads the video track's size on the player's worker for its frame sink.
     void queueVideoTrackQuery(const std::shared_ptr<Player> &player, int attempt = 0);
+    void queueVideoTrackQueryLater(const std::shared_ptr<Player> &player, int attempt, int delayMs);
+    // The video track's size is first asked this much later than its stream is added (tests:
+    // a busy machine's late answer, made certain).
+    Q_INVOKABLE void setTrackQueryDelay(int ms);
 
 private:
     libvlc_instance_t *ensureInstance();
@@ -75,5 +79,6 @@ private:
     QHash<Handle, std::shared_ptr<Player>> m_players;   // UI thread
     Handle m_lastHandle = 0;
     std::atomic<int> m_pendingReleases{0};
+    std::atomic<int> m_trackQueryDelayMs{0};
     QThreadPool m_workers;
 };

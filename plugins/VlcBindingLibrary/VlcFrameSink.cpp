@@ -34,17 +34,20 @@ bool VlcFrameSink::setVisibleSizeHint(const QSize &size)
     if (size.isEmpty())
         return false;
     bool again = false;
+    bool queue = false;
     QSize told;
     {
         std::lock_guard lock(m_mutex);
         m_visibleHint = size;
         if (m_format.isValid() && m_cropped) {
-            // Pictures flowing with the decoder's padding are shown without it from the next one
-            // on: the video output goes on as it is. It is made again only if the view now calls
-            // for smaller pictures.
+            // Pictures flowing with the decoder's padding are shown without it from now on (the
+            // one held back for want of this size too): the video output goes on as it is. It is
+            // made again only if the view now calls for smaller pictures.
             const QSize visible = padded(size, m_bufferSize) ? evenSize(size) : m_bufferSize;
-            if (visible != m_reportedSize)
-                told = m_reportedSize = visible;
+            m_reportedSize = visible;
+            if (visible != m_told)
+                told = m_told = visible;
+            queue = handOutHeld(visible);
             again = shownSize(visible, m_viewSize) != visible;
         } else {
             // Pictures already flowing scaled from the padded size (the hint came too late).
@@ -52,10 +55,86 @@ bool VlcFrameSink::setVisibleSizeHint(const QSize &size)
                     && padded(size, m_reportedSize);
         }
     }
+    settled(queue, told);
+    return again;
+}
+
+void VlcFrameSink::setVisibleSizeUnknown()
+{
+    bool queue = false;
+    QSize told;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_visibleHint.isEmpty())
+            return;
+        m_hintGivenUp = true;
+        // Nothing tells the visible size: the decoder's buffer is all there is to show.
+        if (m_format.isValid() && m_cropped) {
+            m_reportedSize = m_bufferSize;
+            if (m_bufferSize != m_told)
+                told = m_told = m_bufferSize;
+            queue = handOutHeld(m_bufferSize);
+        }
+    }
+    settled(queue, told);
+}
+
+void VlcFrameSink::settled(bool queue, const QSize &told)
+{
     m_hintArrived.notify_all();
+    if (queue)
+        queueDelivery();
+    else
+        letGoUnseen();
     if (!told.isEmpty() && m_onSize)
         m_onSize(told.width(), told.height());
-    return again;
+}
+
+void VlcFrameSink::beginSource()
+{
+    std::lock_guard lock(m_mutex);
+    // The previous source's size says nothing of the next one's padding.
+    m_visibleHint = QSize();
+    m_hintGivenUp = false;
+    if (m_held.pool)
+        m_held.pool->giveBack(std::exchange(m_held.memory, nullptr));
+    m_held = {};
+}
+
+bool VlcFrameSink::waitingForHint() const
+{
+    return m_cropped && m_visibleHint.isEmpty() && !m_hintGivenUp;
+}
+
+bool VlcFrameSink::handOutHeld(const QSize &shown)
+{
+    if (!m_held.pool)
+        return false;
+    QVideoFrame frame = m_held.pool->frame(std::exchange(m_held.memory, nullptr), shown);
+    m_held = {};
+    return stage(std::move(frame));
+}
+
+bool VlcFrameSink::stage(QVideoFrame frame)
+{
+    if (!frame.isValid()) {
+        ++m_dropped;
+        return false;
+    }
+    // Only the newest picture matters: one hand-over at a time is queued and takes whatever is
+    // newest when it runs. A pending frame it replaces was never seen; its memory goes back to
+    // the pool once let go (outside the lock: m_unseen is cleared by the caller).
+    m_unseen = std::exchange(m_pending, std::move(frame));
+    if (m_unseen.isValid())
+        ++m_dropped;
+    return !std::exchange(m_deliveryQueued, true);
+}
+
+void VlcFrameSink::queueDelivery()
+{
+    letGoUnseen();
+    QMetaObject::invokeMethod(
+        m_uiContext, [self = shared_from_this()] { self->deliver(); }, Qt::QueuedConnection);
 }
 
 QSize VlcFrameSink::evenSize(const QSize &size) { return QSize(size.width() & ~1, size.height() & ~1); }
@@ -78,6 +157,9 @@ bool VlcFrameSink::setViewSize(const QSize &size)
 {
     std::lock_guard lock(m_mutex);
     m_viewSize = size.isValid() ? size : QSize();
+    // The visible size, when it comes, decides whether the pictures are asked again.
+    if (waitingForHint())
+        return false;
     // Pictures already flowing at another size are asked again at the new one.
     const QSize flowing = m_cropped ? m_reportedSize : m_format.frameSize();
     return m_format.isValid() && !m_reportedSize.isEmpty() && shownSize(m_reportedSize, m_viewSize) != flowing;
@@ -101,6 +183,7 @@ unsigned VlcFrameSink::format(char *chroma, unsigned *width, unsigned *height, u
     const QSize buffer{int(*width), int(*height)};
     QSize visible;
     bool cropped = false;
+    bool sizeKnown = true;
     {
         std::unique_lock lock(m_mutex);
         // libVLC offers the decoder's buffer, whose size may hold padding (1088 or 1090 rows for
@@ -118,12 +201,20 @@ unsigned VlcFrameSink::format(char *chroma, unsigned *width, unsigned *height, u
             m_hintArrived.wait_for(lock, std::chrono::milliseconds(1000), [this] { return !m_visibleHint.isEmpty(); });
         const QSize hint = m_visibleHint;
         const bool hintFits = !hint.isEmpty() && padded(hint, buffer);
-        visible = hintFits ? evenSize(hint) : buffer;
-        const QSize shown = shownSize(visible, m_viewSize);
-        cropped = !hintFits && shown == visible;
-        if (!cropped) {
-            *width = unsigned(shown.width());
-            *height = unsigned(shown.height());
+        if (hint.isEmpty() && !m_hintGivenUp) {
+            // Still unknown: the whole buffer is copied and its pictures are held back until the
+            // visible size comes (shown without the padding from then on, never with it).
+            visible = buffer;
+            cropped = true;
+            sizeKnown = false;
+        } else {
+            visible = hintFits ? evenSize(hint) : buffer;
+            const QSize shown = shownSize(visible, m_viewSize);
+            cropped = !hintFits && shown == visible;
+            if (!cropped) {
+                *width = unsigned(shown.width());
+                *height = unsigned(shown.height());
+            }
         }
     }
     QVideoFrameFormat::PixelFormat pixelFormat;
@@ -161,8 +252,11 @@ unsigned VlcFrameSink::format(char *chroma, unsigned *width, unsigned *height, u
             retired = std::exchange(m_pool, VlcPicturePool::make(layout, kPoolLimit));
             m_scratch = QByteArray();
         }
-        sizeChanged = visible != m_reportedSize;
         m_reportedSize = visible;
+        // The size is told once it is known to be the picture's own.
+        sizeChanged = sizeKnown && visible != m_told;
+        if (sizeChanged)
+            m_told = visible;
     }
     if (retired)
         retired->retire();
@@ -182,6 +276,8 @@ void VlcFrameSink::cleanup()
 
 VlcFrameSink::~VlcFrameSink()
 {
+    if (m_held.pool)
+        m_held.pool->giveBack(std::exchange(m_held.memory, nullptr));
     for (Locked &locked : m_locked)
         if (locked.pool)
             locked.pool->giveBack(std::exchange(locked.memory, nullptr));
@@ -245,7 +341,6 @@ void VlcFrameSink::display(void *picture)
 {
     const int index = poolIndex(picture);
     bool queue = false;
-    QVideoFrame unseen;
     {
         std::lock_guard lock(m_mutex);
         if (index < 0 || index >= int(m_locked.size()) || !m_locked[size_t(index)].memory) {
@@ -253,28 +348,33 @@ void VlcFrameSink::display(void *picture)
             return;
         }
         Locked &locked = m_locked[size_t(index)];
-        // Shown without the decoder's padding once the visible size is known.
-        const QSize shown = m_cropped && !m_reportedSize.isEmpty() ? m_reportedSize : QSize();
-        QVideoFrame frame = locked.pool->frame(std::exchange(locked.memory, nullptr), shown);
-        locked.pool.reset();
-        if (!frame.isValid()) {
-            ++m_dropped;
+        if (waitingForHint()) {
+            // Its padding cannot be told from the picture yet: the newest such picture waits for
+            // the visible size, an older one still waiting is dropped.
+            if (m_held.pool) {
+                m_held.pool->giveBack(std::exchange(m_held.memory, nullptr));
+                ++m_dropped;
+            }
+            m_held = Held{std::exchange(locked.pool, nullptr), std::exchange(locked.memory, nullptr)};
             return;
         }
-        // Only the newest picture matters: one hand-over at a time is queued and takes
-        // whatever is newest when it runs. A pending frame it replaces was never seen; its
-        // memory goes back to the pool once let go (below, outside the lock).
-        unseen = std::exchange(m_pending, std::move(frame));
-        if (unseen.isValid())
-            ++m_dropped;
-        queue = !m_deliveryQueued;
-        m_deliveryQueued = true;
+        // Shown without the decoder's padding.
+        const QSize shown = m_cropped ? m_reportedSize : QSize();
+        QVideoFrame frame = locked.pool->frame(std::exchange(locked.memory, nullptr), shown);
+        locked.pool.reset();
+        queue = stage(std::move(frame));
     }
-    unseen = QVideoFrame();
-    if (queue) {
-        QMetaObject::invokeMethod(
-            m_uiContext, [self = shared_from_this()] { self->deliver(); }, Qt::QueuedConnection);
-    }
+    if (queue)
+        queueDelivery();
+    else
+        letGoUnseen();
+}
+
+void VlcFrameSink::letGoUnseen()
+{
+    QVideoFrame unseen;
+    std::lock_guard lock(m_mutex);
+    unseen = std::exchange(m_unseen, QVideoFrame());
 }
 
 void VlcFrameSink::deliver()

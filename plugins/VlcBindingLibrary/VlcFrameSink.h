@@ -44,6 +44,10 @@ public:
     // again (the video output has to be made again); pictures taken at the buffer's own size are
     // shown without the padding from now on instead.
     bool setVisibleSizeHint(const QSize &size);
+    // Nothing will tell the visible size (the stream lists none): pictures are shown whole.
+    void setVisibleSizeUnknown();
+    // A new source starts (player's worker, before it plays): its visible size is not known yet.
+    void beginSource();
     // The size the picture is shown at (empty: the video's own): frames are asked of libVLC no
     // larger, so its scaler does the work once instead of the scene graph every frame. The
     // reported video size stays the video's own. True when the frames now flowing have another
@@ -69,6 +73,16 @@ private:
     // Whether a buffer of this size is the visible size plus the decoder's padding.
     static bool padded(const QSize &hint, const QSize &buffer);
     static QSize evenSize(const QSize &size);
+    // With m_mutex held. Pictures at the buffer's size whose visible size is not known yet.
+    bool waitingForHint() const;
+    // With m_mutex held: the frame becomes the one handed over next; true when a hand-over has
+    // to be queued (queueDelivery(), after the lock).
+    bool stage(QVideoFrame frame);
+    bool handOutHeld(const QSize &shown);
+    void queueDelivery();
+    void letGoUnseen();
+    // After the visible size is settled (no lock held): the held picture goes, the size is told.
+    void settled(bool queue, const QSize &told);
 
     // Pictures libVLC may hold at once (drawing into them, or waiting to show them).
     static constexpr int kLibVlcPictures = 4;
@@ -97,9 +111,17 @@ private:
     quint64 m_sequence = 0;
     QByteArray m_scratch;   // a picture nobody will see, when every pool picture is in use
     QVideoFrame m_pending;
+    QVideoFrame m_unseen;   // replaced before it was handed over; let go outside the lock
+    // The newest picture drawn before its visible size was known, not handed over yet.
+    struct Held {
+        std::shared_ptr<VlcPicturePool> pool;
+        unsigned char *memory = nullptr;
+    } m_held;
     bool m_deliveryQueued = false;
     QSize m_reportedSize;
     QSize m_visibleHint;
+    bool m_hintGivenUp = false;   // the stream tells no visible size
+    QSize m_told;                 // the size last told through onSize
     QSize m_viewSize;
     std::condition_variable m_hintArrived;
     quint64 m_delivered = 0;
