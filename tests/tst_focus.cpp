@@ -65,6 +65,7 @@ private slots:
     void focusRequestBeneathWaits_data();
     void focusRequestBeneathWaits();
     void layerOverLayer();
+    void pageOpenedAsADialogCloses();
     void focusableMarker();
 
     void revealAtSixTenths();
@@ -684,6 +685,57 @@ Item {
     upper->setVisible(false);
     QVERIFY(FocusSystem::closeLayer(&scene.window, upper));
     QCOMPARE(scene.focusedName(), QStringLiteral("tile"));
+}
+
+// A dialog's button that closes the dialog and opens a page (membership, from a player's
+// dialog): the focus goes back beneath as the dialog closes, and the button is gone. The page
+// opened on top takes its own first focus (a tile made once its data came), not the item
+// standing nearest to where the button stood.
+void TestFocus::pageOpenedAsADialogCloses()
+{
+    Scene scene(R"(
+Item {
+    width: 800; height: 600
+    Item {
+        objectName: "player"; anchors.fill: parent
+        Item { objectName: "stage"; anchors.fill: parent; focus: true }
+    }
+    Item {
+        objectName: "dialog"; x: 200; y: 200; width: 400; height: 200
+        CustomFocusWidget { objectName: "member"; x: 150; y: 10; width: 100; height: 40 }
+    }
+    Item {
+        objectName: "vip"; anchors.fill: parent; visible: false
+        CustomFocusWidget { objectName: "barButton"; x: 350; y: 150; width: 100; height: 40 }
+        CustomFocusWidget { objectName: "plan"; x: 300; y: 500; width: 200; height: 60; autofocus: true; visible: false }
+    }
+}
+)");
+    QVERIFY(scene.ready);
+    QQuickItem *player = scene.item("player");
+    QQuickItem *dialog = scene.item("dialog");
+    QQuickItem *vip = scene.item("vip");
+    FocusSystem::install(&scene.window);
+    FocusSystem::openLayer(player, FocusSystem::Entry::Page, nullptr);
+    scene.item("stage")->forceActiveFocus();
+    FocusSystem::openLayer(dialog, FocusSystem::Entry::Dialog, scene.window.activeFocusItem());
+    QCOMPARE(scene.focusedName(), QStringLiteral("member"));
+    // OK on the button: the dialog goes, the page comes.
+    dialog->setVisible(false);
+    FocusSystem::closeLayer(&scene.window, dialog);
+    delete dialog;
+    vip->setVisible(true);
+    FocusSystem::openLayer(vip, FocusSystem::Entry::Page, scene.window.activeFocusItem());
+    player->setVisible(false);
+    QSignalSpy frames(&scene.window, &QQuickWindow::frameSwapped);
+    for (int i = 0; i < 3; ++i) {
+        scene.window.update();
+        QVERIFY(frames.wait(5000));
+    }
+    QCoreApplication::processEvents();
+    QVERIFY2(scene.focusedName() != QLatin1String("barButton"), qPrintable(scene.focusedName()));
+    scene.item("plan")->setVisible(true);
+    QTRY_COMPARE(scene.focusedName(), QStringLiteral("plan"));
 }
 
 void TestFocus::focusableMarker()

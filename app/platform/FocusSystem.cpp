@@ -669,10 +669,16 @@ private:
         if (m_restorePending || m_tileRect.isNull())
             return;
         m_restorePending = true;
+        // The layer the tile was lost in: one opened on top meanwhile (a page a dialog's button
+        // opened as it closed) takes its own first focus, not the one nearest the lost tile.
+        const Layer *lostIn = top();
+        const QPointer<QQuickItem> lossLayer = lostIn ? lostIn->scope : nullptr;
         connect(
             m_window, &QQuickWindow::frameSwapped, this,
-            [this] {
+            [this, lossLayer] {
                 m_restorePending = false;
+                if (Layer *current = top(); lossLayer && current && current->scope != lossLayer)
+                    return;
                 QQuickItem *now = m_window->activeFocusItem();
                 for (QQuickItem *p = now; p; p = p->parentItem()) {
                     if (FocusSystem::isFocusable(p))
