@@ -10,7 +10,7 @@
 #include "Utils/Request.h"
 #include "Utils/Settings.h"
 #include "platform/HttpClientFactory.h"
-#include "playback/MediaAddress.h"
+#include "playback/engines/MediaAddress.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -13,7 +13,7 @@
 #include <QVideoFrameFormat>
 #include <QVideoSink>
 
-#include "playback/MediaAddress.h"
+#include "playback/engines/MediaAddress.h"
 #include "playback/engines/MpvLibrary.h"
 #include "platform/SecureAddress.h"
 

@@ -15,7 +15,7 @@
 #include <QtQml>
 
 #include "playback/engines/GstLibrary.h"
-#include "playback/MediaAddress.h"
+#include "playback/engines/MediaAddress.h"
 #include "platform/SecureAddress.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "playback/MediaAddress.h"
+#include "playback/engines/MediaAddress.h"
 
 #include "Utils/Request.h"
 
