@@ -88,10 +88,10 @@ class FocusWalkTest : public QObject, private PageFixture {
         QTest::keyClick(&screen.window, key);
         // The reveal starts after the first frame 50 ms after the focus moved, and runs for
         // 100 ms; a tile that went away is replaced after a frame.
-        QTest::qWait(CustomFocusWidget::kRevealDelayMs);
         screen.window.update();
         [&] {
             QTRY_VERIFY_WITH_TIMEOUT(frames.count() >= 1, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(!revealPending(screen.window), 10000);
             QTRY_VERIFY_WITH_TIMEOUT(still(page), 10000);
             QTRY_VERIFY_WITH_TIMEOUT(focusedTile(screen.window), 2000);
             // A focused compilation brings its preview row under it when its titles come: the

@@ -78,10 +78,10 @@ class HomeWalkTest : public QObject, private PageFixture {
     QQuickItem *press(Qt::Key key) {
         QSignalSpy frames(m_window, &QQuickWindow::frameSwapped);
         QTest::keyClick(m_window, key);
-        QTest::qWait(CustomFocusWidget::kRevealDelayMs);
         m_window->update();
         [&] {
             QTRY_VERIFY_WITH_TIMEOUT(frames.count() >= 1, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(!revealPending(*m_window), 10000);
             QTRY_VERIFY_WITH_TIMEOUT(still(m_page), 10000);
             QTRY_VERIFY_WITH_TIMEOUT(focusedTile(*m_window), 2000);
         }();

@@ -95,6 +95,10 @@ public:
     explicit CustomFocusWidget(QQuickItem *parent = nullptr);
     ~CustomFocusWidget() override;
 
+    // Whether the scroll that brings the focused tile into view is still to start (it waits a
+    // short delay, then the next drawn frame).
+    bool revealPending() const { return m_revealTimer.isActive() || bool(m_frameConnection); }
+
     FocusHandle *focusNode() const { return m_focusNode; }
     void setFocusNode(FocusHandle *handle);
     FocusHandle *focusHandle() const { return m_handle; }

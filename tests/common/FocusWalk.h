@@ -2,6 +2,7 @@
 // stands, which tile holds the focus, how an item is named, and whether the page stands still.
 #pragma once
 
+#include "components/CustomFocusWidget.h"
 #include "platform/FocusSystem.h"
 
 #include <QPropertyAnimation>
@@ -23,6 +24,13 @@ inline QQuickItem *focusedTile(QQuickWindow &window)
             return item;
     }
     return nullptr;
+}
+
+// Whether the focused tile's reveal (the scroll bringing it into view) is still to start.
+inline bool revealPending(QQuickWindow &window)
+{
+    auto *tile = qobject_cast<CustomFocusWidget *>(focusedTile(window));
+    return tile && tile->revealPending();
 }
 
 // The object names of item and its ancestors up to (not including) root.
