@@ -71,6 +71,7 @@ struct PageRun {
     bench::Usage usage;
     qint64 firstFrameMs = -1;
     qint64 pageBuiltMs = -1;   // the page and its engine made (the push returned)
+    qint64 againFirstFrameMs = -1;   // the page opened again in the same program
     int handed = 0;
     int drawn = 0;
     bool completed = false;
@@ -142,6 +143,19 @@ PageRun playPage(const QString &url, int seconds)
     run.usage = bench::Usage::of() - usageBefore;
     run.drawn = drawn;
     run.frameSize = surface->frameSize();
+    nav.closeAll();
+    // Opened again in the same program, as after a first title: libVLC and its plug-ins are
+    // loaded and the page's types known.
+    QElapsedTimer again;
+    again.start();
+    nav.push(QStringLiteral("/windowsplayer"), QVariantMap{{QStringLiteral("detail"), detail}});
+    if (auto *next = qobject_cast<VideoView *>(testenv::findItem(nav.currentPage(), QStringLiteral("videoSurface")))) {
+        QObject::connect(next, &VideoView::frameShown, next, [&] {
+            if (run.againFirstFrameMs < 0)
+                run.againFirstFrameMs = again.elapsed();
+        });
+        (void)QTest::qWaitFor([&] { return run.againFirstFrameMs >= 0; }, 30000);
+    }
     nav.closeAll();
     PluginRegistry::instance().clear();
     return run;
@@ -295,6 +309,9 @@ int main(int argc, char *argv[])
         std::printf(", ratio to cvlc from nothing %.2f", double(page.firstFrameMs) / double(cvlc.firstPictureMs));
     std::printf("\n  of which building the page and its engine: %lld ms, then to the first frame: %lld ms", page.pageBuiltMs,
                 page.firstFrameMs - page.pageBuiltMs);
+    std::printf("\n  the page opened again in the same program: %lld ms", page.againFirstFrameMs);
+    if (peerOpen > 0 && page.againFirstFrameMs > 0)
+        std::printf(", ratio to the running cvlc %.2f", double(page.againFirstFrameMs) / double(peerOpen));
     std::printf("\nGStreamer (Qt Multimedia's backend) mapped at the page's first frame: %s; registry %s",
                 page.gstreamerMapped ? "yes" : "no", qgetenv("GST_REGISTRY").constData());
     std::printf("\nframes: %d of %d handed to the page's sink (%.1f %% lost before it), %d drawn (%.1f %% undrawn)%s\n",

@@ -1094,6 +1094,24 @@ private slots:
         QVERIFY(!player->backPressedOnce());
         QTRY_COMPARE(testenv::focusedName(other), QStringLiteral("infoButton"));
         QCOMPARE(m_nav->depth(), 2);
+
+        // The pointer resting on the button: the panel slides in over it and stays. The pointer
+        // was seen entering the panel before leaving the button beneath it, and the panel closed,
+        // slid out, opened again under the pointer, and so on for as long as it rested there.
+        QQuickItem *button = findItem(page, QStringLiteral("infoButton"));
+        QTest::mouseMove(&other, centreOf(button));
+        QTRY_VERIFY(player->showMovieInfoPopup());
+        QTRY_VERIFY(testenv::animationsSettled(page));
+        for (int i = 0; i < 4; ++i) {
+            player->resetAutoHide();
+            advance(400);
+            QVERIFY2(player->showMovieInfoPopup(), qPrintable(QStringLiteral("closed after %1 ms").arg(400 * (i + 1))));
+            QTRY_VERIFY(testenv::animationsSettled(page));
+        }
+        // Leaving both, it closes after its delay.
+        QTest::mouseMove(&other, QPoint(other.width() - 40, other.height() / 3));
+        advance(400);
+        QTRY_VERIFY(!player->showMovieInfoPopup());
     }
 
     // An episode of 10 000 qualities, as the server sends it: the player opens, the quality
@@ -1258,6 +1276,8 @@ private slots:
         QTest::keyClick(&window, Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(!player->isPlaying(), 30000);
         QVERIFY(player->title().contains(lang == "zh" ? QStringLiteral("第3集") : QStringLiteral("3-قىسىم")));
+        // The pointer goes off both popups (one of them slid in under it) and their buttons.
+        QTest::mouseMove(&window, QPoint(window.width() * 4 / 5, window.height() / 3));
         player->hoverPopupButton(WindowsPlayerState::HdPopup, false);
         player->hoverPopupButton(WindowsPlayerState::EpisodePopup, false);
 

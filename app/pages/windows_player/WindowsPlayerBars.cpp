@@ -109,21 +109,27 @@ void WindowsPlayerBars::selectButton(Popup popup)
 
 void WindowsPlayerBars::hoverButton(Popup popup, bool entered)
 {
+    m_overButton[popup] = entered;
     if (entered) {
-        m_popupTimers[popup]->stop();
         if (!m_popupShown[popup])
             m_openedByHover[popup] = true;
         setPopupShown(popup, true);
-    } else {
-        startPopupTimer(popup, leaveCloseMs(popup));
     }
+    pointerMoved(popup);
 }
 
 void WindowsPlayerBars::hoverPopup(Popup popup, bool entered)
 {
-    if (entered)
-        m_popupTimers[popup]->stop();
-    else
+    m_overPopup[popup] = entered;
+    pointerMoved(popup);
+}
+
+void WindowsPlayerBars::pointerMoved(Popup popup)
+{
+    // A popup that slides in over its own button is entered before the button is left: the
+    // pointer is still on one of the two, and the popup stays.
+    m_popupTimers[popup]->stop();
+    if (!m_overButton[popup] && !m_overPopup[popup])
         startPopupTimer(popup, leaveCloseMs(popup));
 }
 

@@ -60,6 +60,9 @@ signals:
 
 private:
     void startPopupTimer(Popup popup, int ms);
+    // The pointer entered or left a popup or its button: its close timer runs only while the
+    // pointer is on neither.
+    void pointerMoved(Popup popup);
     int leaveCloseMs(Popup popup) const;
 
     PageState *m_host;
@@ -73,6 +76,8 @@ private:
     std::array<bool, 4> m_popupShown{};
     // Opened by the pointer's entry and not yet clicked since.
     std::array<bool, 4> m_openedByHover{};
+    std::array<bool, 4> m_overButton{};
+    std::array<bool, 4> m_overPopup{};
     std::array<ServiceTimer *, 4> m_popupTimers{};
     ServiceTimer *m_clickTimer;
 };
