@@ -180,6 +180,14 @@ static void logTlsFailure(const QUrl &url, const QString &reason) {
     qWarning().noquote() << "API request to" << origin << "failed the TLS check:" << reason;
 }
 
+// Calls by path whose reply has not been handed over yet (UI thread).
+static QHash<QString, int> &unanswered() {
+    static QHash<QString, int> calls;
+    return calls;
+}
+
+int requestsUnanswered(const QString &path) { return unanswered().value(path); }
+
 static void deleteGlobalClient() {
     delete g_client.data();
 }
@@ -247,6 +255,7 @@ struct ApiCall::Private {
     bool withAuthorization = true;
     bool sent = false;   // the request may have reached the server
     QString tlsProblem;   // why the certificate of this hop was refused
+    QString path;   // counted in unanswered() until the reply is handed over
 
     void startAttempt() {
         ++attempt;
@@ -463,7 +472,16 @@ struct ApiCall::Private {
             return;
         done = true;
         emit q->finished(result);
+        answered();
         q->deleteLater();
+    }
+
+    void answered() {
+        if (path.isNull())
+            return;
+        if (--unanswered()[path] <= 0)
+            unanswered().remove(path);
+        path = QString();
     }
 };
 
@@ -479,6 +497,8 @@ ApiCall::~ApiCall() {
         d->reply = nullptr;
         letGo(r, this);
     }
+    // Gone without a reply (the client went first): no longer waited for.
+    d->answered();
     delete d;
 }
 
@@ -512,6 +532,8 @@ struct ApiCallStarter {
         d->url = QUrl(Config::host() + path);
         d->headers = Config::headers();
         d->timeoutMs = durationMs && *durationMs > 0 ? *durationMs : kDefaultTimeoutMs;
+        d->path = path.isNull() ? QStringLiteral("") : path;
+        ++unanswered()[d->path];
         d->startAttempt();
         return call;
     }

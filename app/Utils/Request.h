@@ -80,6 +80,10 @@ void Krequest(QObject *context, const QString &path, const std::optional<FormBod
 void Krequest(QObject *context, const QString &path, ReplyHandler onReply,
               std::optional<int> durationMs = std::nullopt, const QString &method = {});
 
+// How many calls to path have not had their reply handed to their handlers yet (UI thread; a
+// call is answered once, whether by the server, a time-out or a failure).
+int requestsUnanswered(const QString &path);
+
 // Reading a reply: "code" as an integer (0 when the reply is no map or has none), "msg" as
 // text, "data" (null when absent), and whether "code" is 200.
 int replyCode(const ApiReply &reply);

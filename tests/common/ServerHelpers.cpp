@@ -1,5 +1,7 @@
 #include "ServerHelpers.h"
 
+#include "Utils/Request.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -16,10 +18,8 @@ apiserver::ScriptedReply reply(const QByteArray &body, int status, int delayMs) 
 }
 
 bool settled(const apiserver::ApiServer &server, const QString &path) {
-    if (!QTest::qWaitFor([&] { return !server.requestsFor(path).isEmpty(); }, 60000))
-        return false;
-    QTest::qWait(250);
-    return true;
+    return QTest::qWaitFor([&] { return !server.requestsFor(path).isEmpty() && Utils::requestsUnanswered(path) == 0; },
+                           60000);
 }
 
 QByteArray hugeHomeReply(int n) {

@@ -11,8 +11,8 @@ namespace testenv {
 // A scripted reply carrying body (JSON unless the test says otherwise).
 apiserver::ScriptedReply reply(const QByteArray &body, int status = 200, int delayMs = 0);
 
-// Waits (up to five seconds) until server has a request for path, then a quarter second more
-// so that its reply has been handled. False when no such request came.
+// Waits (up to a minute) until server has a request for path and every call the program made
+// to path has had its reply handed to its handlers. False when that did not come.
 bool settled(const apiserver::ApiServer &server, const QString &path);
 
 // A "tv/gethome" reply holding n entries of every list: carousel, channel buttons, channels,
