@@ -11,6 +11,7 @@
 #include "Utils/EventBus.h"
 #include "Utils/Local.h"
 #include "Utils/Records.h"
+#include "Utils/Request.h"
 #include "Utils/Routes.h"
 #include "Utils/Translator.h"
 #include "components/RecordListModel.h"
@@ -20,6 +21,7 @@
 #include "platform/Navigator.h"
 
 #include <QAbstractItemModelTester>
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -303,7 +305,8 @@ private slots:
         QVERIFY(state);
         const bool before = state->isFavorite();
         state->toggleFavorite();
-        QTest::qWait(300);
+        // A request is counted as it starts.
+        QCOMPARE(Utils::requestsUnanswered(kLike), 0);
         QVERIFY(m_server->requestsFor(kLike).isEmpty());
         QCOMPARE(state->isFavorite(), before);
 
@@ -315,7 +318,7 @@ private slots:
         const auto bodies = bodiesFor(kLike);
         QCOMPARE(bodies.at(0), bodies.at(1));
         QVERIFY(bodies.at(0).contains("data%5Bstatus%5D=2"));
-        QTest::qWait(800);
+        QVERIFY(testenv::settled(*m_server, kLike));
         QCOMPARE(state->isFavorite(), before);
     }
 
@@ -514,7 +517,9 @@ private slots:
         QCOMPARE(opened.size(), 0);
         QCOMPARE(m_nav->depth(), 1);
         QCOMPARE(m_controller->qisimIndex(), 1);
-        QTest::qWait(50);
+        // Whatever the attempt queued has run.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
         QCOMPARE(state->reinits, 0);
     }
 
@@ -614,7 +619,9 @@ private slots:
         state->reloadWithNewMovie(202);
         QCOMPARE(state->arguments(), TitleArgs::make(202));
         QTRY_VERIFY_WITH_TIMEOUT(!state->isLoading(), 5000);
-        QTest::qWait(firstDelay + 300);
+        // The losing load's reply has come and been handled too, and any view record it sent.
+        QVERIFY(testenv::settled(*m_server, kMovie));
+        QVERIFY(testenv::settled(*m_server, kView));
         QCOMPARE(idOf(state->detail()), 202);
         QVERIFY(!state->isLoading());
         // Only the winning load's view record and user count.
@@ -701,7 +708,10 @@ private slots:
         QVERIFY(Utils::local(QStringLiteral("Userinfo")));
         QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsFor(kView).size(), 1, 20000);
         QVERIFY(m_server->requestsFor(kView).first().body.contains("data%5Bvid%5D=77"));
-        QTest::qWait(200);
+        // Every handler has run (the user came from the view record's reply): a second record
+        // would be in flight, or answered and so on the server.
+        QVERIFY(testenv::settled(*m_server, kMovie));
+        QVERIFY(testenv::settled(*m_server, kView));
         QCOMPARE(m_server->requestsFor(kView).size(), 1);
     }
 
@@ -712,11 +722,14 @@ private slots:
         QVERIFY(opened);
         auto *state = qobject_cast<DetailState *>(m_nav->stateAt(0));
         QVERIFY(state);
-        QTest::qWait(300);
+        // A load is counted as it starts.
+        QCoreApplication::processEvents();
+        QCOMPARE(Utils::requestsUnanswered(kMovie), 0);
         QVERIFY(m_server->requestsFor(kMovie).isEmpty());
         QVERIFY(state->isLoading());
         EventBus::emitEvent(QStringLiteral("okvip"));
-        QTest::qWait(100);
+        QCoreApplication::processEvents();
+        QCOMPARE(Utils::requestsUnanswered(kMovie), 0);
         QVERIFY(m_server->requestsFor(kMovie).isEmpty());
     }
 

@@ -20,6 +20,7 @@
 #include "platform/Navigator.h"
 #include "platform/NavigatorView.h"
 #include "platform/ScreenScaler.h"
+#include "platform/TimeService.h"
 
 #include <QElapsedTimer>
 #include <QJsonDocument>
@@ -32,6 +33,7 @@
 #include <QTest>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -144,6 +146,8 @@ class DetailViewTest : public QObject, private PageFixture {
 
 private:
     std::unique_ptr<QQuickWindow> m_window;
+    // When the test last pressed OK, on the program's clock.
+    std::optional<qint64> m_lastOk;
 
     QString origin() const { return QStringLiteral("https://") + m_server->hostAndPort(); }
 
@@ -195,10 +199,13 @@ private:
     QColor fillOf(QQuickItem *tile) const { return tile ? tile->property("boxColor").value<QColor>() : QColor(); }
 
     void key(Qt::Key k) { QTest::keyClick(m_window.get(), k); }
-    // A focus tile takes one activation per 500 ms.
+    // A focus tile takes one activation per guard span on the program's clock: OK comes once
+    // that span has passed since the test's previous one.
     void activate() {
-        QTest::qWait(CustomFocusWidget::kActivationGuardMs);
+        if (m_lastOk)
+            QTRY_VERIFY(TimeService::monotonicMs() - *m_lastOk >= CustomFocusWidget::kActivationGuardMs);
         key(Qt::Key_Return);
+        m_lastOk = TimeService::monotonicMs();
     }
 
 private slots:
@@ -206,6 +213,7 @@ private slots:
 
     void init() {
         initTest();
+        m_lastOk.reset();
         // The views are judged on their own: the players and "/vip" stand unbuilt here, so a play
         // request records its route and opens nothing.
         for (const char *route : {"/windowsplayer", "/ruvikplayer", "/videoplay", "/dplayer", "/vip"})
@@ -507,9 +515,11 @@ private slots:
             QVERIFY(focusedTile(*m_window) != QLatin1String("related0"));
             QVERIFY(namedItems(page(), QStringLiteral("relatedPlace")) < 120);
         }
+        const QPointer<QQuickItem> closing = page();
         key(Qt::Key_Escape);
         QTRY_COMPARE_WITH_TIMEOUT(m_nav->depth(), depth, 20000);
-        QTest::qWait(100);
+        // The closed page is gone, so its teardown counts among the pauses.
+        QTRY_VERIFY_WITH_TIMEOUT(closing.isNull(), 20000);
         qInfo("longest event-loop pause: %lld ms", pauses.longest());
         QVERIFY2(pauses.longest() < bound, qPrintable(QString::number(pauses.longest())));
     }

@@ -20,8 +20,11 @@
 #include "platform/FocusHandle.h"
 #include "platform/Navigator.h"
 #include "platform/NavigatorView.h"
+#include "platform/NetworkPicture.h"
 #include "platform/ScreenScaler.h"
+#include "platform/TimeService.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -31,6 +34,8 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <optional>
 
 namespace {
 
@@ -78,6 +83,18 @@ private:
         return openPage<MemberState>();
     }
 
+    // When the test last pressed OK, on the program's clock.
+    std::optional<qint64> m_lastOk;
+
+    // OK on the focused tile. A tile takes one activation per guard span on the program's
+    // clock: the press comes once that span has passed since the test's previous one.
+    void pressOk(QQuickWindow &window) {
+        if (m_lastOk)
+            QTRY_VERIFY(TimeService::monotonicMs() - *m_lastOk >= CustomFocusWidget::kActivationGuardMs);
+        QTest::keyClick(&window, Qt::Key_Return);
+        m_lastOk = TimeService::monotonicMs();
+    }
+
     // A window with the navigator's view (1280 x 720 unless given), drawing page backgrounds.
     void showWindow(QQuickWindow &window, QSize size = QSize(1280, 720)) {
         drawBackgrounds();
@@ -98,12 +115,14 @@ private slots:
         // The refresh answers nothing useful unless a test says otherwise.
         m_server->script(QStringLiteral("tv/userUpdate"), testenv::reply(R"({"code":500})"));
         m_server->script(QStringLiteral("member/GetUserView"), testenv::reply(historyReply(0)));
+        m_lastOk.reset();
     }
 
     void cleanup() {
         qunsetenv("SARVEK_FORM_FACTOR");
-        // Requests a test left on their way arrive before the next test counts requests.
-        QTest::qWait(200);
+        // Requests a test left on their way arrive before the next test counts requests: a
+        // call answered has reached the server.
+        QTRY_VERIFY(repliesHandled());
         cleanupTest();
     }
 
@@ -281,7 +300,9 @@ private slots:
         QCOMPARE(m_nav->currentRouteName(), QStringLiteral("/home"));
         // Nothing else is forgotten, and no request is sent.
         QCOMPARE(Utils::local(QStringLiteral("lang")), std::optional<QString>(QStringLiteral("zh")));
-        QTest::qWait(200);
+        // A request started is in flight until answered, and one answered has reached the server.
+        QCoreApplication::processEvents();
+        QVERIFY(repliesHandled());
         QVERIFY(m_server->requests().isEmpty());
         // The guarded routes lead to sign-in again.
         m_nav->definePage(QStringLiteral("/login"), PageSpec{m_pageUrl, {}});
@@ -388,7 +409,13 @@ private slots:
         QQuickItem *dialog = m_nav->currentPage();
         QCOMPARE(dialog->objectName(), QStringLiteral("playerChoiceDialog"));
         if (focused.isEmpty()) {
-            QTest::qWait(100);
+            // The moment an autofocus would have come has passed: the dialog has faded in and a
+            // frame has been drawn since, after which the focus system's queued moves have run.
+            QTRY_VERIFY(testenv::animationsSettled(dialog));
+            QSignalSpy frames(&window, &QQuickWindow::frameSwapped);
+            window.update();
+            QTRY_VERIFY(frames.count() > 0);
+            QCoreApplication::processEvents();
             QVERIFY(!testenv::focusedName(window).startsWith(QLatin1String("choice")));
             return;
         }
@@ -398,15 +425,13 @@ private slots:
             QTest::keyClick(&window, lang == QLatin1String("zh") ? Qt::Key_Right : Qt::Key_Left);
         QCOMPARE(testenv::focusedName(window), QStringLiteral("choice2"));
         QSignalSpy toasts(LoadingService::instance(), &LoadingService::toastChanged);
-        QTest::qWait(CustomFocusWidget::kActivationGuardMs);
-        QTest::keyClick(&window, Qt::Key_Return);
+        pressOk(window);
         QCOMPARE(Utils::local(QStringLiteral("bofag")), std::optional<QString>(QStringLiteral("2")));
         QCOMPARE(LoadingService::instance()->message(), QStringLiteral("设置成功"));
         QCOMPARE(m_nav->currentPage(), dialog);
         QCOMPARE(testenv::focusedName(window), QStringLiteral("choice2"));
         // The same choice again: stored and confirmed again.
-        QTest::qWait(CustomFocusWidget::kActivationGuardMs);
-        QTest::keyClick(&window, Qt::Key_Return);
+        pressOk(window);
         QTRY_VERIFY(toasts.count() >= 2);
         // Back closes it.
         QTest::keyClick(&window, Qt::Key_Escape);
@@ -444,13 +469,12 @@ private slots:
         QTRY_COMPARE(testenv::focusedName(window), QStringLiteral("close"));
         QQuickItem *code = findItem(dialog, QStringLiteral("apkCode"));
         QVERIFY(code);
-        QTest::qWait(400);   // the dialog's fade-in
+        QTRY_VERIFY(testenv::animationsSettled(dialog));   // the dialog's fade-in
         const QImage shot = window.grabWindow();
         const QRectF area = code->mapRectToScene(QRectF(0, 0, code->width(), code->height()));
         const QImage box = shot.copy(QRectF(area.topLeft() * shot.devicePixelRatio(), area.size() * shot.devicePixelRatio()).toRect());
         QCOMPARE(testenv::decodeQr(box), apk.isEmpty() ? QStringList() : QStringList{apk});
-        QTest::qWait(CustomFocusWidget::kActivationGuardMs);
-        QTest::keyClick(&window, Qt::Key_Return);
+        pressOk(window);
         QTRY_COMPARE(m_nav->depth(), 1);
 
         QVERIFY(centre->selectTile(QStringLiteral("kefu")));
@@ -461,7 +485,9 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(findItem(dialog, QStringLiteral("kefuPicture"))->isVisible(), 10000);
             QVERIFY(!findItem(dialog, QStringLiteral("kefuBroken"))->isVisible());
         } else {
-            QTest::qWait(500);
+            // The picture has come to its end: none asked for, or a failed load.
+            const int end = dialog->property("address").toString().isEmpty() ? NetworkPicture::Null : NetworkPicture::Error;
+            QTRY_COMPARE(findItem(dialog, QStringLiteral("kefuPicture"))->property("status").toInt(), end);
             QVERIFY(findItem(dialog, QStringLiteral("kefuBroken"))->isVisible());
             QVERIFY(!findItem(dialog, QStringLiteral("kefuPicture"))->isVisible());
         }
@@ -502,7 +528,7 @@ private slots:
         QCOMPARE(bool(findItem(page, QStringLiteral("tile_player"))), television);
         findItem(page, QStringLiteral("tile_vip"))->forceActiveFocus();
         QTRY_VERIFY_WITH_TIMEOUT(picturesSettled(page), 20000);
-        QTest::qWait(500);
+        QTRY_VERIFY(testenv::animationsSettled(page));
         const QString dir = qEnvironmentVariable("SARVEK_SHOT_DIR");
         const QString form = television ? QStringLiteral("tv") : QStringLiteral("desktop");
         if (!dir.isEmpty())
@@ -510,18 +536,18 @@ private slots:
         if (television) {
             auto *centre = qobject_cast<MemberState *>(m_nav->stateAt(0));
             QVERIFY(centre->selectTile(QStringLiteral("player")));
-            QTest::qWait(400);
+            QTRY_VERIFY(testenv::animationsSettled(m_nav->currentPage()));
             if (!dir.isEmpty())
                 window.grabWindow().save(QStringLiteral("%1/member_player_%2.png").arg(dir, lang));
             m_nav->back();
             m_controller->assign(QStringLiteral("SettingInfo"), QVariantMap{{"apkUrl", "https://example.com/sarvek.apk"}});
             QVERIFY(centre->selectTile(QStringLiteral("phoneApp")));
-            QTest::qWait(400);
+            QTRY_VERIFY(testenv::animationsSettled(m_nav->currentPage()));
             if (!dir.isEmpty())
                 window.grabWindow().save(QStringLiteral("%1/member_phoneapp_%2.png").arg(dir, lang));
             m_nav->back();
             QVERIFY(centre->selectTile(QStringLiteral("kefu")));
-            QTest::qWait(400);
+            QTRY_VERIFY(testenv::animationsSettled(m_nav->currentPage()));
             if (!dir.isEmpty())
                 window.grabWindow().save(QStringLiteral("%1/member_kefu_%2.png").arg(dir, lang));
             m_nav->back();

@@ -12,6 +12,7 @@
 #include "Utils/EventBus.h"
 #include "Utils/LoadingService.h"
 #include "Utils/Local.h"
+#include "Utils/Request.h"
 #include "Utils/Translator.h"
 #include "components/CustomFocusWidget.h"
 #include "components/TopBarActions.h"
@@ -24,15 +25,22 @@
 #include "platform/ScreenScaler.h"
 #include "platform/TimeService.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -68,6 +76,44 @@ private:
         m_controller->assign(QStringLiteral("userInfo"), user);
     }
 
+    // Replies the server gave to the program's API calls, by path ("tv/tvbuy"), as its HTTP
+    // client saw them come (a hop of a call counts once it has a status).
+    QHash<QString, int> m_replied;
+    QMetaObject::Connection m_replyWatch;
+
+    static QString apiPath(const QUrl &url) {
+        static const QString prefix = QStringLiteral("/api.php/");
+        return url.path().startsWith(prefix) ? url.path().mid(prefix.size()) : QString();
+    }
+
+    // Whether every API request the program has sent or still means to send has reached the
+    // server: per path, the server has seen at least those answered plus those still
+    // unanswered. A long poll the server holds counts as there; waiting for its answer would
+    // cost its whole hold.
+    bool requestsArrived() const {
+        QSet<QString> paths;
+        for (const apiserver::ReceivedRequest &request : m_server->requests())
+            paths.insert(QString::fromUtf8(request.path));
+        for (const QNetworkReply *reply : Utils::globalHttpClient()->findChildren<QNetworkReply *>())
+            paths.insert(apiPath(reply->url()));
+        paths.remove(QString());
+        return std::all_of(paths.cbegin(), paths.cend(), [this](const QString &path) {
+            return m_server->requestsFor(path).size() >= m_replied.value(path) + Utils::requestsUnanswered(path);
+        });
+    }
+
+    // When the test last pressed OK, on the program's clock.
+    std::optional<qint64> m_lastOk;
+
+    // OK on the focused tile. A tile takes one activation per guard span on the program's
+    // clock: the press comes once that span has passed since the test's previous one.
+    void pressOk(QQuickWindow &window) {
+        if (m_lastOk)
+            QTRY_VERIFY(TimeService::monotonicMs() - *m_lastOk >= CustomFocusWidget::kActivationGuardMs);
+        QTest::keyClick(&window, Qt::Key_Return);
+        m_lastOk = TimeService::monotonicMs();
+    }
+
     // A page below, so that a back step has somewhere to go; then "/vip" as its state alone.
     VipState *openOverBase() {
         m_nav->pushPage(PageSpec{m_pageUrl, {}});
@@ -95,12 +141,20 @@ private slots:
         qunsetenv("SARVEK_FORM_FACTOR");
         LoadingService::instance()->hide();
         Utils::setBindWechatDialogOpener({});
+        m_lastOk.reset();
+        m_replied.clear();
+        m_replyWatch = connect(Utils::globalHttpClient(), &QNetworkAccessManager::finished, this, [this](QNetworkReply *reply) {
+            const QString path = apiPath(reply->url());
+            if (!path.isEmpty() && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+                ++m_replied[path];
+        });
     }
 
     void cleanup() {
         Utils::setBindWechatDialogOpener({});
         // Requests a test left on their way arrive before the next test counts requests.
-        QTest::qWait(200);
+        QTRY_VERIFY(requestsArrived());
+        disconnect(m_replyWatch);
         cleanupTest();
     }
 
@@ -139,7 +193,8 @@ private slots:
         // A focus gain outside the list orders nothing.
         vip->planFocused(3);
         vip->planFocused(-1);
-        QTest::qWait(200);
+        // An order is counted as it starts; every earlier one has been answered.
+        QCOMPARE(Utils::requestsUnanswered(QStringLiteral("tv/tvbuy")), 0);
         QCOMPARE(m_server->requestsFor(QStringLiteral("tv/tvbuy")).size(), 4);
     }
 
@@ -158,15 +213,17 @@ private slots:
         QTRY_COMPARE(vip->qrText(), QStringLiteral("PAY-2"));
         // The first poll ends without payment: nothing changes.
         QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsFor(QStringLiteral("tv/getpaystate")).size(), 2, 5000);
-        QTest::qWait(1500);
+        QTRY_COMPARE(Utils::requestsUnanswered(QStringLiteral("tv/getpaystate")), 1);
         QCOMPARE(vip->qrText(), QStringLiteral("PAY-2"));
         QCOMPARE(toasts.count(), 0);
         // The shown order's poll ends without payment: expired, with its message.
         QTRY_COMPARE_WITH_TIMEOUT(vip->qrText(), QString(), 5000);
         QCOMPARE(LoadingService::instance()->message(), QStringLiteral("shown order"));
         QCOMPARE(LoadingService::instance()->duration(), VipState::kErrorToastMs);
-        // Nothing is polled again by itself.
-        QTest::qWait(300);
+        // Nothing is polled again by itself: the expiry's handler has run and started nothing.
+        QCoreApplication::processEvents();
+        QCOMPARE(Utils::requestsUnanswered(QStringLiteral("tv/getpaystate")), 0);
+        QCOMPARE(Utils::requestsUnanswered(QStringLiteral("tv/tvbuy")), 0);
         QCOMPARE(m_server->requestsFor(QStringLiteral("tv/getpaystate")).size(), 2);
         QCOMPARE(m_server->requestsFor(QStringLiteral("tv/tvbuy")).size(), 2);
     }
@@ -274,7 +331,8 @@ private slots:
         QCOMPARE(LoadingService::instance()->message(), QStringLiteral("支付成功"));
         clock.advance(VipState::kBackDelayMs);
         QCOMPARE(m_nav->depth(), 1);
-        QTest::qWait(200);
+        // The payment's handler has run: a refresh would have been counted as it started.
+        QCOMPARE(Utils::requestsUnanswered(QStringLiteral("tv/userUpdate")), 0);
         QVERIFY(m_server->requestsFor(QStringLiteral("tv/userUpdate")).isEmpty());
     }
 
@@ -305,7 +363,8 @@ private slots:
         QCOMPARE(vip->plans().size(), plans);
         if (plans == 0) {
             QCOMPARE(vip->qrText(), QString());
-            QTest::qWait(200);
+            // The plans' handler has run: an order would have been counted as it started.
+            QCOMPARE(Utils::requestsUnanswered(QStringLiteral("tv/tvbuy")), 0);
             QVERIFY(m_server->requestsFor(QStringLiteral("tv/tvbuy")).isEmpty());
         } else {
             QCOMPARE(vip->qrText(), QStringLiteral("PAY-1"));
@@ -338,10 +397,13 @@ private slots:
         QTRY_COMPARE(vip->qrText(), QStringLiteral("PAY-1"));
         QTRY_COMPARE(m_server->requestsFor(QStringLiteral("tv/getpaystate")).size(), 1);
         vip->planFocused(1);
-        QTRY_COMPARE(m_server->requestsFor(QStringLiteral("tv/tvbuy")).size(), 2);
-        QTest::qWait(300);
+        QVERIFY(testenv::settled(*m_server, QStringLiteral("tv/tvbuy")));
+        QCOMPARE(m_server->requestsFor(QStringLiteral("tv/tvbuy")).size(), 2);
         QCOMPARE(vip->qrText(), QStringLiteral("PAY-1"));
         QVERIFY(!vip->isLoading());
+        // The second order's handler started no poll: only the first one's is on its way or
+        // has been answered.
+        QVERIFY(Utils::requestsUnanswered(QStringLiteral("tv/getpaystate")) <= 1);
         QCOMPARE(m_server->requestsFor(QStringLiteral("tv/getpaystate")).size(), 1);
     }
 
@@ -368,7 +430,9 @@ private slots:
         QTRY_COMPARE(vip->qrText(), QStringLiteral("PAY-1"));
         QTRY_COMPARE(m_server->requestsFor(QStringLiteral("tv/getpaystate")).size(), 1);
         QCOMPARE(calls, opened);
-        QTest::qWait(100);
+        // The dialog opens from a zero-delay timer set at the page's start, long run by the time
+        // the order came back; nothing queued since opens it again.
+        QCoreApplication::processEvents();
         QCOMPARE(calls, opened);
     }
 
@@ -402,13 +466,13 @@ private slots:
         QVERIFY(m_nav->push(QStringLiteral("/vip")));
         auto *vip = qobject_cast<VipState *>(m_nav->stateAt(0));
         QTRY_COMPARE(vip->qrText(), QStringLiteral("weixin://wxpay/bizpayurl?pr=demo2"));
-        QTest::qWait(400);
+        QTRY_VERIFY(testenv::animationsSettled(m_nav->currentPage()) && picturesSettled(m_nav->currentPage()));
         const QString dir = qEnvironmentVariable("SARVEK_SHOT_DIR");
         const QString form = television ? QStringLiteral("tv") : QStringLiteral("desktop");
         if (!dir.isEmpty())
             window.grabWindow().save(QStringLiteral("%1/vip_%2_%3.png").arg(dir, lang, form));
         QTRY_COMPARE_WITH_TIMEOUT(vip->qrText(), QString(), 5000);
-        QTest::qWait(300);
+        QTRY_VERIFY(testenv::animationsSettled(m_nav->currentPage()));
         if (!dir.isEmpty())
             window.grabWindow().save(QStringLiteral("%1/vip_expired_%2_%3.png").arg(dir, lang, form));
     }
@@ -464,10 +528,10 @@ private slots:
         QCOMPARE(bodiesFor(QStringLiteral("tv/tvbuy")).last(), QByteArray("vid=12&uid=42"));
         QTRY_COMPARE(codeShown(), QStringList{QStringLiteral("PAY-3")});
         QVERIFY(findItem(findItem(page, QStringLiteral("plan1")), QStringLiteral("planValidity"))->isVisible());
-        // OK orders nothing.
-        QTest::qWait(CustomFocusWidget::kActivationGuardMs);
-        QTest::keyClick(&window, Qt::Key_Return);
-        QTest::qWait(200);
+        // OK orders nothing: an order would have been counted as it started.
+        pressOk(window);
+        QCoreApplication::processEvents();
+        QCOMPARE(Utils::requestsUnanswered(QStringLiteral("tv/tvbuy")), 0);
         QCOMPARE(m_server->requestsFor(QStringLiteral("tv/tvbuy")).size(), 3);
 
         // Down again: the fourth poll fails quickly and the cover comes.
