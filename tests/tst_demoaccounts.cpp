@@ -84,7 +84,8 @@ private slots:
 
         const auto held = start(QStringLiteral("tv/wxloginstate"), {{QStringLiteral("scene_id"), scene}});
         const QVariant &state = *held;
-        QTest::qWait(1500);
+        QTRY_COMPARE(m_server->requestsFor(QStringLiteral("tv/wxloginstate")).size(), 1);
+        QTest::qWait(1500);   // a window for an answer that must not come: the hold shows no state
         QVERIFY2(state.isNull(), "the status request is held until the scan");
 
         const QVariantMap confirmed = confirm(QStringLiteral("?kind=signin"));
@@ -145,9 +146,11 @@ private slots:
         const QVariantMap ticket = call(QStringLiteral("tv/bindWechatQr"), {}).value(QStringLiteral("data")).toMap();
         const QString scene = ticket.value(QStringLiteral("scene_id")).toString();
         QVERIFY(!scene.isEmpty());
+        const int statusAsked = int(m_server->requestsFor(QStringLiteral("tv/wxloginstate")).size());
         const auto held = start(QStringLiteral("tv/wxloginstate"), {{QStringLiteral("scene_id"), scene}});
         const QVariant &state = *held;
-        QTest::qWait(500);
+        QTRY_COMPARE(m_server->requestsFor(QStringLiteral("tv/wxloginstate")).size(), statusAsked + 1);
+        QTest::qWait(500);   // a window for an answer that must not come: the hold shows no state
         QVERIFY(state.isNull());
         QCOMPARE(confirm().value(QStringLiteral("data")).toMap().value(QStringLiteral("kind")).toString(),
                  QStringLiteral("binding"));
@@ -186,7 +189,8 @@ private slots:
         const auto newerPoll = start(QStringLiteral("tv/getpaystate"), {{QStringLiteral("orderid"), newer.value(QStringLiteral("orderid"))}});
         const QVariant &olderState = *olderPoll;
         const QVariant &newerState = *newerPoll;
-        QTest::qWait(500);
+        QTRY_COMPARE(m_server->requestsFor(QStringLiteral("tv/getpaystate")).size(), 2);
+        QTest::qWait(500);   // a window for answers that must not come: the hold shows no state
         QVERIFY(olderState.isNull() && newerState.isNull());
 
         // The command pays the newest order; only its poll answers.

@@ -120,6 +120,14 @@ private:
 
     void signIn(const QVariant &user) { m_controller->assign(QStringLiteral("userInfo"), user); }
 
+    // Waits until window has drawn a frame from now on and nothing under root moves any more:
+    // what a change set in motion has run on the UI thread, where a loop watch saw it.
+    static bool drawnAndStill(QQuickWindow &window, QQuickItem *root) {
+        QSignalSpy frames(&window, &QQuickWindow::frameSwapped);
+        window.update();
+        return QTest::qWaitFor([&] { return !frames.isEmpty() && testenv::animationsSettled(root); }, 30000);
+    }
+
     // The home screen is about to be drawn in lang: any QML warning fails the test.
     void prepareToDraw(const QString &lang) {
         QTest::failOnWarning(QRegularExpression(QStringLiteral("\\.qml")));
@@ -226,7 +234,7 @@ private slots:
             QTRY_COMPARE(cached(9999).value_or(QVariantMap()), fresh);
             QCOMPARE(home.homeData().toMap(), fresh);
         } else {
-            QTest::qWait(200);
+            QVERIFY(testenv::settled(*m_server, QStringLiteral("tv/gethome")));
             QCOMPARE(cached(9999).value_or(QVariantMap()), json(before));
             QCOMPARE(home.homeData().toMap(), json(before));
         }
@@ -1050,7 +1058,8 @@ private slots:
         home.loadToplamPreview({{"id", 307}});
         QTRY_COMPARE(m_server->requestsFor(QStringLiteral("index/toplaminfo")).size(), 2);
         QTRY_COMPARE(rowOf(home, "preview").value("items").toList().size(), 3);
-        QTest::qWait(100);
+        // Both replies handled, the earlier one whenever it came.
+        QVERIFY(testenv::settled(*m_server, QStringLiteral("index/toplaminfo")));
         QCOMPARE(rowOf(home, "preview").value("items").toList().size(), 3);
 
         const QByteArray odd[] = {R"({"code":500,"data":{"movie":[{"id":1}]}})", R"({"code":200,"data":{"movie":null}})",
@@ -1061,7 +1070,7 @@ private slots:
             const int before = m_server->requestsFor(QStringLiteral("index/toplaminfo")).size();
             home.loadToplamPreview({{"id", ++id}});
             QTRY_COMPARE(m_server->requestsFor(QStringLiteral("index/toplaminfo")).size(), before + 1);
-            QTest::qWait(100);
+            QVERIFY(testenv::settled(*m_server, QStringLiteral("index/toplaminfo")));
             QCOMPARE(home.toplamPreview().size(), 0);
         }
     }
@@ -1165,6 +1174,8 @@ private slots:
 
     void exitQuestionHoldsTheFocus() {
         QFETCH(QString, lang);
+        // The buttons' guard against a repeated OK counts on this clock.
+        ManualClock clock;
         prepareToDraw(lang);
         QQuickWindow window;
         const auto pagesFirst = qScopeGuard([&] { closePagesBefore(window); });
@@ -1214,7 +1225,7 @@ private slots:
         for (int i = 0; i < 2 && testenv::focusedName(window) != QLatin1String("cancel"); ++i)
             QTest::keyClick(&window, Qt::Key_Right);
         QCOMPARE(testenv::focusedName(window), QStringLiteral("cancel"));
-        QTest::qWait(CustomFocusWidget::kActivationGuardMs);
+        clock.advance(CustomFocusWidget::kActivationGuardMs);
         QTest::keyClick(&window, Qt::Key_Return);
         QCOMPARE(m_nav->depth(), 1);
         QCOMPARE(exit.count(), 0);
@@ -1329,7 +1340,7 @@ private slots:
         QCOMPARE(home->swiperCount(), n);
         QCOMPARE(home->cateButtonModel()->count(), n);
         QCOMPARE(home->sideMenuModel()->count(), n);
-        QTest::qWait(200);
+        QVERIFY(drawnAndStill(window, page));
         QVERIFY2(watch.longestGapMs() < bound, qPrintable(QString::number(watch.longestGapMs())));
 
         // Only what fits is made.
@@ -1354,7 +1365,7 @@ private slots:
         // Right moves the highlight right: the next entry, or the previous one in the mirrored
         // Uyghur strip.
         QCOMPARE(home->swiperIndex(), Translator::instance()->rightToLeft() ? 0 : 2);
-        QTest::qWait(100);
+        QVERIFY(drawnAndStill(window, page));
         QVERIFY2(stepWatch.longestGapMs() < bound, qPrintable(QString::number(stepWatch.longestGapMs())));
 
         // A channel of n sections: n rows, of which only those in view are made.
@@ -1364,7 +1375,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(home->rowModel()->rowCount(), n + 1, 30000);
         QTRY_VERIFY(findItem(page, QStringLiteral("row_section0")));
         QVERIFY(countItems(page, QStringLiteral("row_section")) < 50);
-        QTest::qWait(100);
+        QVERIFY(drawnAndStill(window, page));
         QVERIFY2(channelWatch.longestGapMs() < bound, qPrintable(QString::number(channelWatch.longestGapMs())));
         page->setParentItem(nullptr);
     }
@@ -1411,7 +1422,7 @@ private slots:
         measure(row);
         QVERIFY(longest > 100);
         QVERIFY2(longest <= 200, qPrintable(QString::number(longest)));
-        QTest::qWait(100);
+        QVERIFY(drawnAndStill(window, page));
         // A generous bound: the uncut text kept the UI thread busy for seconds in one go
         // (bench_home measures); its own work, so that waiting for a busy machine's cores counts
         // for nothing.

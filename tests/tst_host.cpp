@@ -524,7 +524,7 @@ void TestHost::userResizeKeeps16x9()
     const QSize nearlyFull(screen.width() * 96 / 100, screen.height() * 96 / 100);
     top->resize(nearlyFull);
     QTRY_COMPARE(window.viewController()->view()->size(), nearlyFull);
-    QTest::qWait(400);
+    QTest::qWait(400);   // a window for a correction that must not come: the host shows no state for it
     QCOMPARE(top->size(), nearlyFull);
 }
 

@@ -136,7 +136,7 @@ private slots:
         QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         QTRY_COMPARE(m_server->requestsFor(QStringLiteral("tv/gethome")).size(), 1);
         if (ids.isEmpty())
-            QTest::qWait(200);
+            QVERIFY(testenv::settled(*m_server, QStringLiteral("tv/gethome")));
         QTRY_COMPARE(idsOf(chooser.posters()), ids);
         // The view's model holds the same posters, each with its picture as a role.
         QCOMPARE(model->rowCount(), int(ids.size()));

@@ -10,6 +10,7 @@
 #include "Utils/LoadingService.h"
 #include "Utils/Local.h"
 #include "Utils/Records.h"
+#include "Utils/Request.h"
 #include "components/TopBarActions.h"
 #include "pages/login/BindWechatState.h"
 #include "pages/login/LoginState.h"
@@ -117,9 +118,15 @@ private slots:
         QCOMPARE(state->loginType(), mode);
         // WeChat mode: its one code request arrives (and no second one follows); phone mode
         // sends nothing at all.
-        if (mode == "wechat")
+        if (mode == "wechat") {
             QTRY_COMPARE_WITH_TIMEOUT(requests(QStringLiteral("tv/getopen")), 1, 10000);
-        QTest::qWait(500);
+            // The code's reply and its status reply handled: all that opening sets off is done.
+            QVERIFY(testenv::settled(*m_server, QStringLiteral("tv/getopen")));
+            QVERIFY(testenv::settled(*m_server, QStringLiteral("tv/wxloginstate")));
+        } else {
+            // Opening made no call at all (a call is counted the moment it is made).
+            QCOMPARE(Utils::requestsUnanswered(QStringLiteral("tv/getopen")), 0);
+        }
         QCOMPARE(requests(QStringLiteral("tv/getopen")), mode == "wechat" ? 1 : 0);
         QTRY_COMPARE(m_toasts, mode == "wechat" ? QStringList{text("denglushijian")} : QStringList{});
         if (mode == "wechat") {
@@ -320,7 +327,8 @@ private slots:
         QVERIFY(m_nav->back());
         m_nav->pushPage(PageSpec{m_pageUrl, {}});
         QCOMPARE(m_nav->depth(), 2);
-        QTest::qWait(1500);
+        // The late success has come and been handed over.
+        QVERIFY(testenv::settled(*m_server, QStringLiteral("tv/wxloginstate")));
         QCOMPARE(m_nav->depth(), 2);
         QVERIFY(!Utils::local(QStringLiteral("Userinfo")));
     }
@@ -378,8 +386,8 @@ private slots:
             state->phoneLogin();
         if (sent)
             QVERIFY(testenv::settled(*m_server, path));
-        else
-            QTest::qWait(300);
+        else   // refused before any call was made (a call is counted the moment it is made)
+            QCOMPARE(Utils::requestsUnanswered(path), 0);
         QCOMPARE(requests(path), sent);
         QVERIFY(!state->isLoading());
         QCOMPARE(m_toasts, QStringList{toast.startsWith('=') ? toast.mid(1) : Lang::tr(toast)});
@@ -414,7 +422,7 @@ private slots:
         // Within the countdown nothing happens, no toast either.
         const int toasts = int(m_toasts.size());
         state->sendVerifyCode();
-        QTest::qWait(300);
+        QCOMPARE(Utils::requestsUnanswered(QStringLiteral("tv/sendCode")), 0);
         QCOMPARE(requests(QStringLiteral("tv/sendCode")), 1);
         QCOMPARE(m_toasts.size(), toasts);
         clock.advance(59000);
@@ -611,7 +619,7 @@ private slots:
         QVERIFY(m_nav->systemBack());
         QCOMPARE(closed.size(), 1);
         // The late sign-in neither closes the page below nor stores anything.
-        QTest::qWait(1500);
+        QVERIFY(testenv::settled(*m_server, QStringLiteral("tv/wxloginstate")));
         QCOMPARE(m_nav->depth(), 1);
         QVERIFY(!Utils::local(QStringLiteral("Userinfo")));
     }
@@ -671,9 +679,10 @@ private slots:
         // Each refusal: the next status request 2 s later, with scene and user.
         for (int n = 1; n <= 5; ++n) {
             QTRY_COMPARE(requests(QStringLiteral("tv/wxloginstate")), n);
-            QTest::qWait(200);   // its reply is handled
+            QVERIFY(testenv::settled(*m_server, QStringLiteral("tv/wxloginstate")));
+            // The timers fire as the clock moves: a request due now would already be made.
             clock.advance(1999);
-            QTest::qWait(100);
+            QCOMPARE(Utils::requestsUnanswered(QStringLiteral("tv/wxloginstate")), 0);
             QCOMPARE(requests(QStringLiteral("tv/wxloginstate")), n);
             clock.advance(1);
         }
@@ -685,9 +694,9 @@ private slots:
         // The code expires while the sixth waits; its refusal starts nothing any more.
         clock.advance(60000 - 5 * 2000);
         QVERIFY(state->isExpired());
-        QTest::qWait(1300);
+        QVERIFY(testenv::settled(*m_server, QStringLiteral("tv/wxloginstate")));
         clock.advance(10000);
-        QTest::qWait(300);
+        QCOMPARE(Utils::requestsUnanswered(QStringLiteral("tv/wxloginstate")), 0);
         const int sent = requests(QStringLiteral("tv/wxloginstate"));
         QCOMPARE(sent, 6);
 
@@ -721,9 +730,9 @@ private slots:
         else
             state->cancel();
         QCOMPARE(m_nav->depth(), 1);
-        QTest::qWait(900);
+        QVERIFY(testenv::settled(*m_server, QStringLiteral("tv/wxloginstate")));
         clock.advance(5000);
-        QTest::qWait(300);
+        QCOMPARE(Utils::requestsUnanswered(QStringLiteral("tv/wxloginstate")), 0);
         QCOMPARE(requests(QStringLiteral("tv/wxloginstate")), 1);
     }
 

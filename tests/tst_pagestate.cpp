@@ -135,12 +135,11 @@ private slots:
         if (closeFirst)
             QVERIFY(m_nav->clearAndPushPage(PageSpec{m_pageUrl, {}}, PageOptions{.settingsName = std::nullopt, .transitionMs = 2000}));
         QVERIFY(testenv::settled(*m_server, QStringLiteral("slow")));
-        QTest::qWait(500);
         QCOMPARE(handled, closeFirst ? 0 : 1);
         if (closeFirst) {
             // Asking after the close attaches nothing either.
             Utils::Krequest(state->guard(), QStringLiteral("slow"), [&](const QVariant &) { ++handled; });
-            QTest::qWait(700);
+            QVERIFY(testenv::settled(*m_server, QStringLiteral("slow")));
             QCOMPARE(handled, 0);
         }
     }

@@ -178,8 +178,12 @@ private slots:
         QTRY_VERIFY(findItem(page, QStringLiteral("cateButton0")));
         QVERIFY(home->rows().size() >= 3);
         QTRY_VERIFY(findItem(page, QStringLiteral("row_") + home->rows().constFirst().toMap().value("key").toString()));
-        QTest::qWait(200);
-        const QStringList shown = checkTexts(page, problems);
+        // The page has made what it shows at first: the captions, both user names, every channel.
+        QStringList shown;
+        QTRY_VERIFY_WITH_TIMEOUT((shown = checkTexts(page, problems), shown.contains(QLatin1String("caption"))
+                                  && shown.count(QStringLiteral("userName")) == 2
+                                  && shown.size() >= home->sideMenu().size()),
+                                 30000);
         for (const char *name : {"caption", "userName"})
             QVERIFY2(shown.contains(QLatin1String(name)), qPrintable(shown.join(", ")));
         // Every channel of the side menu carries the markup.
@@ -212,7 +216,7 @@ private slots:
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
 
         QTRY_VERIFY_WITH_TIMEOUT(picturesSettled(page), 30000);
-        QTest::qWait(300);
+        QTest::qWait(300);   // a window for a plain connection that must not come: no state marks its end
         QCOMPARE(m_httpConnections, 0);
     }
 };

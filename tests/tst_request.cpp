@@ -238,12 +238,17 @@ void TestRequest::cleanupTestCase() {
 // Generous: a 32 MB reply, read twice, takes long under the sanitizers on a busy machine.
 QVariant TestRequest::await(Utils::ApiCall *call) {
     QSignalSpy spy(call, &Utils::ApiCall::finished);
+    const QPointer<Utils::ApiCall> alive(call);
     if (!spy.wait(60000)) {
         qWarning("request did not finish");
         return QStringLiteral("<no reply>");
     }
-    // Exactly once: nothing more arrives while the event loop runs a little longer.
-    QTest::qWait(20);
+    // Exactly once: the call deletes itself once it has answered, and once it is gone nothing
+    // more can arrive.
+    if (!QTest::qWaitFor([&] { return alive.isNull(); }, 60000)) {
+        qWarning("the call outlived its answer");
+        return QStringLiteral("<call kept>");
+    }
     if (spy.count() != 1)
         qWarning("finished emitted %d times", int(spy.count()));
     return spy.count() == 1 ? spy.at(0).at(0) : QVariant(QStringLiteral("<several replies>"));
@@ -610,6 +615,7 @@ void TestRequest::requestsWaitForTrustStore() {
         lastTick = clock.elapsed();
     });
     ticker.start();
+    // Half the trust store's hold, the length under test: the loop turns while the requests wait.
     QTest::qWait(kHoldMs / 2);
     QVERIFY(!MyHttpOverrides::isReady());
     QVERIFY(sent->isEmpty());

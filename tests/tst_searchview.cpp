@@ -5,6 +5,7 @@
 // Backspace takes a character away wherever the focus is, and Back leaves.
 #include "ApiServer.h"
 #include "PageFixture.h"
+#include "QuickItems.h"
 #include "ServerHelpers.h"
 
 #include "Utils/BgImageManager.h"
@@ -188,8 +189,10 @@ private slots:
                      qPrintable(QStringLiteral("said again by %1").arg(item->objectName())));
             items << item->childItems();
         }
-        // The empty answer is the end: the empty grid asks for no further page.
-        QTest::qWait(500);
+        // The empty answer is the end: the empty grid, drawn and at rest, asks for no further page.
+        QSignalSpy frames(&window, &QQuickWindow::frameSwapped);
+        window.update();
+        QTRY_VERIFY_WITH_TIMEOUT(!frames.isEmpty() && testenv::animationsSettled(page), 30000);
         QCOMPARE(searches(), 1);
     }
 

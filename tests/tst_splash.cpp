@@ -10,6 +10,7 @@
 #include "platform/FontMap.h"
 #include "platform/Navigator.h"
 #include "platform/PreferenceStore.h"
+#include "platform/TimeService.h"
 
 #include <QImageReader>
 #include <QJsonArray>
@@ -348,6 +349,7 @@ private slots:
 
     // The poster reply comes while the next page fades in: the leaving splash stays untouched.
     void lateReply() {
+        ManualClock clock;
         m_store->set(QStringLiteral("lang"), QStringLiteral("ug"));
         m_server->script(QStringLiteral("tv/gethome"), testenv::reply(homeReply({{QStringLiteral("jin_yigi"), 9}}), 200, 400));
         QPointer<SplashState> state = openSplash(true);
@@ -356,7 +358,8 @@ private slots:
             state->tick();
         QCOMPARE(m_navigator->currentPage()->objectName(), QStringLiteral("home"));
         QVERIFY(testenv::settled(*m_server, QStringLiteral("tv/gethome")));
-        QTest::qWait(400);
+        // Past the fan's delay: a fan the reply had armed would have started.
+        clock.advance(SplashState::kFanDelayMs);
         if (state) {
             QVERIFY(state->posters().isEmpty());
             QVERIFY(!state->fanStarted());

@@ -27,6 +27,7 @@
 #include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -40,6 +41,34 @@ Q_DECLARE_METATYPE(apiserver::ScriptedReply)
 namespace {
 
 QVariantMap parse(const QString &text) { return QJsonDocument::fromJson(text.toUtf8()).toVariant().toMap(); }
+
+// Whether the controller's ready step has run since readyLogged() was last cleared: the step
+// logs "加载完成". Everything logged still goes on to the test library's own handler.
+bool &readyLogged() {
+    static bool logged = false;
+    return logged;
+}
+QtMessageHandler &testLibraryHandler() {
+    static QtMessageHandler handler = nullptr;
+    return handler;
+}
+void noteReadyStep(QtMsgType type, const QMessageLogContext &context, const QString &message) {
+    if (message == QStringLiteral("加载完成"))
+        readyLogged() = true;
+    testLibraryHandler()(type, context, message);
+}
+
+// Pages deleted before their window: a shown window frees their pictures' textures at the
+// next frame it draws; a window never shown holds none, and the pages' objects go at once.
+bool nextFrameDrawn(QQuickWindow &window) {
+    if (!window.isExposed()) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return true;
+    }
+    QSignalSpy frames(&window, &QQuickWindow::frameSwapped);
+    window.update();
+    return QTest::qWaitFor([&] { return !frames.isEmpty(); }, 30000);
+}
 
 // Stand-ins for the host's plug-ins that note what the start-up asked of them.
 QStringList &pluginCalls() {
@@ -306,11 +335,14 @@ private slots:
         view.resize(640, 360);
         QVERIFY(Startup::startFrame(&engine, &view, m_controller));
         QTest::ignoreMessage(QtDebugMsg, "加载完成");   // the ready step must run in this test
+        readyLogged() = false;
+        testLibraryHandler() = qInstallMessageHandler(noteReadyStep);
+        const auto restoreHandler = qScopeGuard([] { qInstallMessageHandler(testLibraryHandler()); });
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         QSignalSpy swapped(&view, &QQuickWindow::frameSwapped);
-        QTRY_VERIFY(swapped.count() >= 2);   // the ready step, queued after the first frame, has run
-        QTest::qWait(50);
+        QTRY_VERIFY(swapped.count() >= 2);
+        QTRY_VERIFY(readyLogged());   // the ready step, queued after the first frame, has run
         QCOMPARE(nickName(), QStringLiteral("b"));
         QCOMPARE(parse(*Utils::local(QStringLiteral("Userinfo"))).value(QStringLiteral("nickName")).toString(),
                  QStringLiteral("b"));
@@ -341,7 +373,7 @@ private slots:
 
         // Nothing goes out before the frame, and the splash asks for no picture (a slower
         // machine only makes this check weaker).
-        QTest::qWait(300);
+        QTest::qWait(300);   // a window for what must not happen: no state marks its end
         QVERIFY(!MyHttpOverrides::isReady());
         QVERIFY(m_server->requestsFor(QStringLiteral("tv/settings")).isEmpty());
         // The splash hands over at its sixth second; a late frame must not leave this pointing
@@ -359,7 +391,7 @@ private slots:
         QTRY_VERIFY(!(*m_controller)[QStringLiteral("SettingInfo")].isNull());
         QVERIFY(testenv::settled(*m_server, QStringLiteral("tv/gethome")));
         delete Startup::navigator();
-        QTest::qWait(100);
+        QVERIFY(nextFrameDrawn(view));
     }
 
     // What the user refresh's reply leaves behind.
@@ -438,7 +470,7 @@ private slots:
         if (reply.status != 200) {
             // A failed GET is asked once more after a second.
             QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsFor(QStringLiteral("tv/settings")).size(), 2, 5000);
-            QTest::qWait(250);
+            QVERIFY(testenv::settled(*m_server, QStringLiteral("tv/settings")));
         } else {
             QVERIFY(testenv::settled(*m_server, QStringLiteral("tv/settings")));
         }
@@ -529,7 +561,7 @@ private slots:
         QTRY_COMPARE(ScreenScaler::instance()->windowWidth(), 960.0);
         QVERIFY(testenv::settled(*m_server, QStringLiteral("tv/gethome")));
         delete Startup::navigator();   // pages go before their window,
-        QTest::qWait(100);              // which frees their textures at its next frame
+        QVERIFY(nextFrameDrawn(view));   // which frees their textures at its next frame
     }
 };
 

@@ -123,6 +123,12 @@ class TestUpdateDownload : public QObject, public PageFixture {
         Utils::prefs()->set(QStringLiteral("Setting"), QString::fromUtf8(QJsonDocument(settings).toJson(QJsonDocument::Compact)));
     }
 
+    // The downloads the update offers have made so far: each is a DownloadService of the
+    // application's, made the moment its button starts it.
+    static qsizetype downloadsMade() {
+        return QCoreApplication::instance()->findChildren<DownloadService *>(Qt::FindDirectChildrenOnly).size();
+    }
+
     VersionModalState *openOffer() {
         Utils::showSimpleVersionModal();
         return m_nav->depth() > 0 ? qobject_cast<VersionModalState *>(m_nav->stateAt(m_nav->depth() - 1)) : nullptr;
@@ -450,8 +456,9 @@ private slots:
         if (keptOpen) {
             QVERIFY(watched);
             QCOMPARE(Utils::pathLine(Utils::kApkPathPrefix, watched->savedPath()), LoadingService::instance()->message());
+            const qsizetype downloads = downloadsMade();
             watched->update();   // the file is there: nothing starts again
-            QTest::qWait(200);
+            QCOMPARE(downloadsMade(), downloads);
             QCOMPARE(m_server->requestsFor(QStringLiteral("/pkg/own.apk")).size(), 1);
             QVERIFY(m_nav->back());
             QCOMPARE(m_nav->depth(), 1);
@@ -470,8 +477,9 @@ private slots:
         Utils::prefs()->set(QStringLiteral("Setting"), QString::fromUtf8(QJsonDocument(settings).toJson(QJsonDocument::Compact)));
         VersionModalState *offer = openOffer();
         QVERIFY(offer);
+        const qsizetype downloads = downloadsMade();
         offer->update();
-        QTest::qWait(200);
+        QCOMPARE(downloadsMade(), downloads);
         QCOMPARE(m_nav->depth(), 1);
         QVERIFY(!LoadingService::instance()->isVisible());
         offer->later();

@@ -89,8 +89,10 @@ class TestVersionCheck : public QObject, public PageFixture {
             return nullptr;
         shown->dialog = handle->item();
         shown->state = topOffer();
-        // The entry animation and the navigator's fade.
-        QTest::qWait(450);
+        // The entry animation and the navigator's fade, over.
+        QQuickItem *root = shown->view->rootObject();
+        if (!QTest::qWaitFor([root] { return testenv::animationsSettled(root); }, 30000))
+            return nullptr;
         return shown;
     }
 
@@ -276,7 +278,10 @@ private slots:
         }
         QVERIFY(barrierFound);
         QTest::mouseClick(shown->view.get(), Qt::LeftButton, {}, QPoint(8, 8));
-        QTest::qWait(50);
+        // The tap handled through to a drawn frame, and whatever it might have set moving at rest.
+        QSignalSpy frames(shown->view.get(), &QQuickWindow::frameSwapped);
+        shown->view->update();
+        QTRY_VERIFY_WITH_TIMEOUT(!frames.isEmpty() && testenv::animationsSettled(shown->view->rootObject()), 30000);
         QCOMPARE(m_nav->depth(), 2);
         QCOMPARE(testenv::focusedName(*shown->view), QStringLiteral("versionModalUpdate"));
         // The other button runs later.
