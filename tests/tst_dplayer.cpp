@@ -476,7 +476,8 @@ private slots:
         const QPoint centre = disc->mapToScene(QPointF(disc->width() / 2, disc->height() / 2)).toPoint();
         QTest::mouseClick(&window, Qt::LeftButton, {}, centre);
         QTRY_COMPARE(player()->calls, QStringList{"pause"});
-        // Past the picture's double-tap wait, after which its single tap would have landed.
+        // Past the picture's double-tap wait, after which its single tap would have landed: a
+        // window for a tap that must not land (the handler keeps no state that shows it passed).
         QTest::qWait(qGuiApp->styleHints()->mouseDoubleClickInterval() + 300);
         QVERIFY(state->panelVisible());
         QCOMPARE(player()->calls, QStringList{"pause"});

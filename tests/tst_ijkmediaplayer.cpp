@@ -231,7 +231,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(player.isPlayable(), 10000);
         if (how.startsWith(QLatin1String("sop0"))) {
             QCOMPARE(player.state(), State::Prepared);
-            QTest::qWait(1200);
+            // Three position updates (500 ms apart on the engine's own timer) in which it could
+            // have started by itself.
+            const int ticks = events.updates.size();
+            QTRY_VERIFY_WITH_TIMEOUT(events.updates.size() >= ticks + 3, 30000);
             // Still waiting at the start, with the first picture shown.
             QCOMPARE(player.state(), State::Prepared);
             QVERIFY2(player.currentPosition() < 200, qPrintable(QString::number(player.currentPosition())));
@@ -268,9 +271,13 @@ private slots:
         player.pause();
         QCOMPARE(player.state(), State::Paused);
         QCOMPARE(events.playback.last(), Playback::Paused);
-        QTest::qWait(300);
+        // The pause has settled by the next position update; the position must then hold over
+        // two more.
+        int ticks = events.updates.size();
+        QTRY_VERIFY_WITH_TIMEOUT(events.updates.size() >= ticks + 1, 30000);
         const qint64 held = player.currentPosition();
-        QTest::qWait(800);
+        ticks = events.updates.size();
+        QTRY_VERIFY_WITH_TIMEOUT(events.updates.size() >= ticks + 2, 30000);
         QVERIFY2(qAbs(player.currentPosition() - held) < 100, qPrintable(QString::number(player.currentPosition() - held)));
         QVERIFY(player.isPlayable());
         player.start();
@@ -618,7 +625,7 @@ private slots:
         Recorder events(&player);
         player.setOption(kPlayer, "pos-update-interval", interval);
         QVERIFY(player.setDataSource(address("/media/long.mp4")));
-        QTest::qWait(interval * 2);
+        QTest::qWait(interval * 2);   // a window for updates that must not come before the prepare
         QVERIFY(events.updates.isEmpty());
         player.prepareAsync();
         QTRY_VERIFY_WITH_TIMEOUT(events.updates.size() >= 6, 10000);

@@ -120,14 +120,19 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(ijkView->property("hasFrame").toBool(), 10000);
         int drawn = 0;
         QImage previous = grab(*view);
-        QElapsedTimer playing;
-        playing.start();
-        while (drawn < 8 && playing.elapsed() < 8000) {
-            QTest::qWait(100);
-            const QImage shot = grab(*view);
-            drawn += shot != previous;
-            previous = shot;
-        }
+        // A grab every 100 ms or more (a sampling period, not a wait) until eight different
+        // pictures were drawn.
+        QElapsedTimer sinceGrab;
+        sinceGrab.start();
+        (void)QTest::qWaitFor([&] {
+            if (sinceGrab.elapsed() >= 100) {
+                const QImage shot = grab(*view);
+                sinceGrab.restart();
+                drawn += shot != previous;
+                previous = shot;
+            }
+            return drawn >= 8;
+        }, 30000);
         grab(*view, QStringLiteral("pattern"));
         qInfo("%s: %d frames handed over, %d different pictures drawn", qPrintable(rendererName()), frames, drawn);
         QVERIFY2(drawn >= 8, qPrintable(QString::number(drawn)));

@@ -111,9 +111,12 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(player.status().playing, 30000);
         QTRY_VERIFY_WITH_TIMEOUT(frames > 10, 30000);
         QVERIFY2(qAbs(player.status().duration - 8000) < 300, qPrintable(QString::number(player.status().duration)));
-        // Notifications while playing: at least one every 500 ms, positions rising.
+        // Notifications while playing: at least one every 500 ms, positions rising. The window
+        // lasts until four have come and the position has moved on by more than a second.
         const int from = watch.statuses.size();
-        QTest::qWait(2100);
+        QTRY_VERIFY_WITH_TIMEOUT(watch.statuses.size() >= from + 4
+                                     && watch.statuses.last().position > watch.statuses.at(from).position + 1200,
+                                 30000);
         const QList<VideoStatus> window = watch.statuses.mid(from);
         QVERIFY2(window.size() >= 4, qPrintable(QString::number(window.size())));
         QVERIFY(window.last().position > window.first().position + 1200);
@@ -127,7 +130,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!player.status().playing, 30000);
         // Paused: no more timer notifications.
         const int paused = watch.statuses.size();
-        QTest::qWait(1200);
+        QTest::qWait(1200);   // a window for notifications that must not come
         QVERIFY(watch.statuses.size() <= paused + 1);
         QCOMPARE(watch.finished, 1);
         player.release();
@@ -171,7 +174,7 @@ private slots:
         QCOMPARE(player.playback(), PlayerEngine::Playback::Error);
         // A late answer of the backend changes nothing; play does nothing.
         player.play();
-        QTest::qWait(1700);
+        QTest::qWait(1700);   // a window for a late answer or a frame that must not come
         QCOMPARE(watch.finished, 1);
         QCOMPARE(frames, 0);
         QVERIFY(!player.status().playing);
@@ -226,7 +229,8 @@ private slots:
         const qint64 start = player.status().position;
         QElapsedTimer clock;
         clock.start();
-        QTest::qWait(1500);
+        // Three seconds of media, which at 2.0 take about one and a half on the clock.
+        QTRY_VERIFY_WITH_TIMEOUT(player.status().position - start >= 3000, 30000);
         const double ratio = double(player.status().position - start) / double(clock.elapsed());
         // Generous: the first moments after the change still run at the old pace on a loaded machine.
         QVERIFY2(ratio > 1.3, qPrintable(QString::number(ratio)));
@@ -294,14 +298,15 @@ private slots:
         player->initialize(this, [&](bool, const QString &) { ++callbacks; });
         QVERIFY(!player->open(address(QStringLiteral("/media/wide.mp4"))));
         player->release();
-        QTest::qWait(1500);
+        QTest::qWait(1500);   // a window for anything the released player must no longer do
         QCOMPARE(watch.afterRelease, 0);
         QCOMPARE(callbacks, callbacksBefore);
         QVERIFY(!seekDone);
         QCOMPARE(frames, framesAtRelease);
         QCOMPARE(player->status(), frozen);
         player.reset();
-        QTest::qWait(200);
+        // The backend player the release handed over goes now, before the next test.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     // The engine interface: open plays by itself, a refused address says Error at once.

@@ -753,7 +753,12 @@ private slots:
         QCOMPARE(dialogs.count(), 1);
         QCOMPARE(dialogs.first().first().toString(), QStringLiteral("vip"));
         QTRY_VERIFY_WITH_TIMEOUT(!player->isPlaying(), 60000);
-        QTest::qWait(1500);
+        // Three position updates of the held engine (500 ms apart on its own timer) in which a
+        // wrong move to the third episode would have begun.
+        auto *second = qobject_cast<IjkMediaPlayer *>(player->engine());
+        QVERIFY(second);
+        QSignalSpy ticks(second, &IjkMediaPlayer::positionUpdate);
+        QTRY_VERIFY_WITH_TIMEOUT(ticks.count() >= 3, 30000);
         QVERIFY(player->engine());
         QCOMPARE(player->engine()->engineId(), secondId);
         QCOMPARE(player->currentIndex(), 1);

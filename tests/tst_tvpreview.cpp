@@ -13,6 +13,7 @@
 #include "Utils/Routes.h"
 #include "pages/detail/TvDetailState.h"
 #include "platform/Navigator.h"
+#include "platform/TimeService.h"
 #include "playback/engines/IjkMediaPlayer.h"
 
 #include <QJsonArray>
@@ -21,6 +22,8 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -47,6 +50,15 @@ class TvPreviewTest : public QObject, private PageFixture {
                                                  return new QObject;
                                              }});
         }
+    }
+
+    // Whether every step the page has armed on its clock has run and every reply it asked for has
+    // been handled: nothing it set going is still to come.
+    static bool stepsRun(const QObject *state)
+    {
+        const QList<ServiceTimer *> timers = state->findChildren<ServiceTimer *>();
+        return repliesHandled()
+            && std::none_of(timers.begin(), timers.end(), [](const ServiceTimer *timer) { return timer->isActive(); });
     }
 
     QString address(const QString &path) const { return QStringLiteral("https://") + m_server->hostAndPort() + path; }
@@ -142,7 +154,7 @@ private slots:
         QVERIFY(state->previewReady());
         QCOMPARE(state->videoWidth(), 320.0);
         QCOMPARE(state->videoHeight(), 180.0);
-        QTest::qWait(1500);
+        QTRY_VERIFY_WITH_TIMEOUT(stepsRun(state), 30000);
         QVERIFY(m_opened.isEmpty());
         QCOMPARE(m_nav->currentRouteName(), QString());
         QVERIFY(state->previewPlayer());
@@ -185,7 +197,7 @@ private slots:
         QVERIFY(m_nav->back());
         QVERIFY(!state->previewPlayer());
         QVERIFY(!player || player->isReleased());
-        QTest::qWait(4500);
+        QTest::qWait(4500);   // a window for a late set-up step that must not act
         QCOMPARE(changes.count(), 0);
         if (page) {
             QVERIFY(!page->previewReady());
@@ -246,7 +258,7 @@ private slots:
         QVERIFY(m_nav->back());
         QTRY_VERIFY(!state->previewShown());
         QVERIFY(!state->previewReady());
-        QTest::qWait(2500);
+        QTRY_VERIFY_WITH_TIMEOUT(stepsRun(state), 30000);
         QVERIFY(!state->previewPlayer());
         QVERIFY(state->videoWidth() > 0);
         state->play();
@@ -271,7 +283,7 @@ private slots:
         QFETCH(int, episodes);
         auto *state = open(title(77, url, episodes));
         QVERIFY(state);
-        QTest::qWait(3000);
+        QTRY_VERIFY_WITH_TIMEOUT(stepsRun(state), 30000);
         QVERIFY(!state->previewShown());
         QVERIFY(!state->previewReady());
         QCOMPARE(state->videoWidth(), 0.0);

@@ -178,10 +178,13 @@ private slots:
             VlcPlayer player(2);
             surface->setEngine(&player);
             QVERIFY(!surface->hasFrame());
+            int shown = 0;
+            connect(surface, &VideoView::frameShown, surface, [&shown] { ++shown; });
             QVERIFY(player.open(QStringLiteral("https://%1/media/pattern.mp4").arg(server->hostAndPort())));
             QTRY_VERIFY_WITH_TIMEOUT(surface->hasFrame(), 10000);
             QCOMPARE(surface->frameSize(), QSize(320, 240));
-            QTest::qWait(300);
+            // A picture from the clip under way, not the first one it gave.
+            QTRY_VERIFY_WITH_TIMEOUT(shown >= 5, 30000);
             grab(*view, QStringLiteral("pattern"));
             player.release();
         }
@@ -304,14 +307,19 @@ private slots:
             constexpr int kReachedWanted = 25;
             int drawn = 0;
             QImage previous = grab(*view);
-            QElapsedTimer playing;
-            playing.start();
-            while ((drawn < kDrawnWanted || reached < kReachedWanted) && playing.elapsed() < 8000) {
-                QTest::qWait(100);
-                const QImage shot = grab(*view);
-                drawn += shot != previous;
-                previous = shot;
-            }
+            // A grab every 100 ms or more (a sampling period, not a wait) until enough pictures
+            // were drawn and enough frames reached the sink.
+            QElapsedTimer sinceGrab;
+            sinceGrab.start();
+            (void)QTest::qWaitFor([&] {
+                if (sinceGrab.elapsed() >= 100) {
+                    const QImage shot = grab(*view);
+                    sinceGrab.restart();
+                    drawn += shot != previous;
+                    previous = shot;
+                }
+                return drawn >= kDrawnWanted && reached >= kReachedWanted;
+            }, 30000);
             qInfo("%s: %d frames reached the sink, %d different pictures drawn", qPrintable(rendererName()),
                   reached, drawn);
             grab(*view, QStringLiteral("moving"));

@@ -171,7 +171,9 @@ private slots:
         if (!byId) {
             QVERIFY(engine());
             QCOMPARE(player->currentIndex(), 3);
-            QTest::qWait(300);
+            // Whatever the opening asked for has been sent and answered by now.
+            QCoreApplication::processEvents();
+            QTRY_VERIFY_WITH_TIMEOUT(repliesHandled(), 30000);
             QVERIFY(bodiesFor("Movie/index").isEmpty());
             QVERIFY(bodiesFor("member/UserView").isEmpty());
             return;
