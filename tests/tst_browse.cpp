@@ -6,11 +6,13 @@
 // drawn in both languages and both form factors without a QML warning.
 #include "ApiServer.h"
 #include "PageFixture.h"
+#include "QuickItems.h"
 #include "ServerHelpers.h"
 
 #include "Utils/BgImageManager.h"
 #include "Utils/Local.h"
 #include "Utils/LoadingService.h"
+#include "Utils/Request.h"
 #include "Utils/Translator.h"
 #include "components/RecordListModel.h"
 #include "pages/category/CategorysState.h"
@@ -104,11 +106,13 @@ QVariantMap record(const QByteArray &json) { return QJsonDocument::fromJson(json
 class BrowseTest : public QObject, private PageFixture {
     Q_OBJECT
 
-    // Waits until count requests for path came and their replies were handled.
+    // Waits until count requests for path came and the program handed every reply to path to
+    // its handlers; false when more came. A handler that asks again is counted as it asks, so
+    // once nothing is left unanswered no request that a reply set off is still to come.
     bool requestsSettle(const QString &path, int count) {
-        if (!QTest::qWaitFor([&] { return m_server->requestsFor(path).size() >= count; }, 60000))
+        if (!QTest::qWaitFor([&] { return m_server->requestsFor(path).size() >= count && Utils::requestsUnanswered(path) == 0; },
+                             60000))
             return false;
-        QTest::qWait(250);
         return m_server->requestsFor(path).size() == count;
     }
 
@@ -193,13 +197,14 @@ private slots:
         QFETCH(ScriptedReply, lists);
         m_server->script(QStringLiteral("tv/KinoCateList"), lists);
         CategorysState state;
-        QTRY_VERIFY(!m_server->requestsFor(QStringLiteral("tv/KinoCateList")).isEmpty());
-        // A failed GET is tried once more after 1 s.
-        QTest::qWait(1300);
+        // A failed GET is tried once more after 1 s: the call is answered after its second try.
+        QVERIFY(testenv::settled(*m_server, QStringLiteral("tv/KinoCateList")));
         QVERIFY(state.filterRows().isEmpty());
         QVERIFY(m_server->requestsFor(QStringLiteral("tv/KinoCate")).isEmpty());
+        // A call is counted the moment it is made: none was.
+        QCOMPARE(Utils::requestsUnanswered(QStringLiteral("tv/KinoCate")), 0);
         state.scrolled(1000, 1000);
-        QTest::qWait(300);
+        QCOMPARE(Utils::requestsUnanswered(QStringLiteral("tv/KinoCate")), 0);
         QVERIFY(m_server->requestsFor(QStringLiteral("tv/KinoCate")).isEmpty());
     }
 
@@ -317,7 +322,8 @@ private slots:
                 filter->scrolled(901, 1000);
             } else {
                 search->scrolled(999, 1000);   // near is not the end
-                QTest::qWait(100);
+                // A call is counted the moment it is made: none was.
+                QCOMPARE(Utils::requestsUnanswered(path), 0);
                 QCOMPARE(m_server->requestsFor(path).size(), i);
                 search->scrolled(1000, 1000);
             }
@@ -363,7 +369,8 @@ private slots:
         QTRY_COMPARE(m_server->requestsFor(path).size(), 2);
         scroll();
         scroll();
-        QTest::qWait(900);
+        // Once the slow page is handled, nothing more was asked for on its way or after it.
+        QVERIFY(requestsSettle(path, 2));
         QCOMPARE(m_server->requestsFor(path).size(), 2);
         QCOMPARE((category ? filter->results() : search->results())->count(), 40);
     }
@@ -381,8 +388,9 @@ private slots:
         QTRY_COMPARE(m_server->requestsFor(QStringLiteral("tv/KinoCate")).size(), 1);
         QVERIFY(state.loading());
         state.selectChip(QStringLiteral("qogtur"), QVariantMap{{"id", 55}});
-        QTest::qWait(200);
-        // One request at a time.
+        // One request at a time: the chip made no call of its own (a call is counted the
+        // moment it is made).
+        QCOMPARE(Utils::requestsUnanswered(QStringLiteral("tv/KinoCate")), 1);
         QCOMPARE(m_server->requestsFor(QStringLiteral("tv/KinoCate")).size(), 1);
         QVERIFY(requestsSettle(QStringLiteral("tv/KinoCate"), 2));
         QTRY_VERIFY(!state.loading());
@@ -402,7 +410,8 @@ private slots:
         state.fieldChanged(QStringLiteral("ab"));
         QTRY_COMPARE(state.results()->count(), 20);
         QCOMPARE(state.results()->get(0).value("id").toInt(), 501);
-        QTest::qWait(900);
+        // The late reply to "a" handled too.
+        QVERIFY(requestsSettle(QStringLiteral("Index/sereachInfo"), 2));
         QCOMPARE(state.results()->get(0).value("id").toInt(), 501);
         QCOMPARE(bodiesFor(QStringLiteral("Index/sereachInfo")),
                  (QList<QByteArray>{"value=a&page=1", "value=ab&page=1"}));
@@ -413,7 +422,8 @@ private slots:
         state.fieldChanged(QStringLiteral("abc"));
         state.fieldChanged(QString());
         QCOMPARE(state.results()->count(), 0);
-        QTest::qWait(700);
+        // The reply to "abc" handled.
+        QVERIFY(requestsSettle(QStringLiteral("Index/sereachInfo"), 3));
         QCOMPARE(state.results()->count(), 0);
         QVERIFY(!state.loading());
     }
@@ -462,7 +472,7 @@ private slots:
         QTRY_COMPARE(m_server->requestsFor(path).size(), 1);
         QVERIFY(m_nav->back() || m_nav->depth() == 1);
         m_nav->closeAll();
-        QTest::qWait(800);
+        QVERIFY(testenv::settled(*m_server, path));
         if (alive) {
             QVERIFY(!alive->isOpen());
             if (auto *c = qobject_cast<CategorysState *>(alive.data()))
@@ -526,8 +536,8 @@ private slots:
         QCOMPARE(state.text(), text);
         if (!bodies.isEmpty())
             QVERIFY(requestsSettle(QStringLiteral("Index/sereachInfo"), int(bodies.size())));
-        else
-            QTest::qWait(200);
+        else   // a call is counted the moment it is made: none was
+            QCOMPARE(Utils::requestsUnanswered(QStringLiteral("Index/sereachInfo")), 0);
         QCOMPARE(bodiesFor(QStringLiteral("Index/sereachInfo")), bodies);
         for (const auto &request : m_server->requestsFor(QStringLiteral("Index/sereachInfo")))
             QCOMPARE(request.method, QByteArray("POST"));
@@ -575,7 +585,8 @@ private slots:
         QCOMPARE(cleared.size(), 1);
         QCOMPARE(state.text(), QString());
         QCOMPARE(state.results()->count(), 0);
-        QTest::qWait(200);
+        // A call is counted the moment it is made: none was.
+        QCOMPARE(Utils::requestsUnanswered(QStringLiteral("Index/sereachInfo")), 0);
         QCOMPARE(m_server->requestsFor(QStringLiteral("Index/sereachInfo")).size(), 1);
     }
 
@@ -918,7 +929,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(picturesSettled(page), 30000);
         // For a person to look at: SARVEK_SHOTS=<folder> keeps a picture of every page.
         if (const QString folder = qEnvironmentVariable("SARVEK_SHOTS"); !folder.isEmpty()) {
-            QTest::qWait(600);
+            QTRY_VERIFY_WITH_TIMEOUT(testenv::animationsSettled(window.contentItem()), 30000);
             window.grabWindow().save(QStringLiteral("%1/%2.png").arg(folder, QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'))));
         }
         page->setParentItem(nullptr);

@@ -157,7 +157,9 @@ private slots:
         QVERIFY(state);
         QTRY_COMPARE(m_server->requestsFor(Collections::kInfoPath).size(), 2);
         QVERIFY(m_nav->back());
-        QTest::qWait(1200);
+        // The count on its way is answered; a loop going on would have asked for the next one
+        // in that very answer, and been waited for too.
+        QVERIFY(testenv::settled(*m_server, Collections::kInfoPath));
         QCOMPARE(m_server->requestsFor(Collections::kInfoPath).size(), 2);
     }
 
@@ -198,7 +200,8 @@ private slots:
         QVERIFY(state->loading());
         QTRY_VERIFY_WITH_TIMEOUT(!state->loading(), 10000);
         QCOMPARE(state->collections().size(), 0);
-        QTest::qWait(200);
+        // The list's answer is handled; a call is counted the moment it is made: none was.
+        QCOMPARE(Utils::requestsUnanswered(Collections::kInfoPath), 0);
         QCOMPARE(m_server->requestsFor(Collections::kInfoPath).size(), 0);
     }
 
@@ -464,7 +467,7 @@ private slots:
         QVERIFY(state->loading());
         QVERIFY(m_nav->back());
         QTRY_COMPARE(m_server->requestsFor("member/GetUserLike").size(), 1);
-        QTest::qWait(600);
+        QVERIFY(testenv::settled(*m_server, QStringLiteral("member/GetUserLike")));
         QVERIFY(!state || state->entries().isEmpty());
     }
 

@@ -5,6 +5,7 @@
 // programmes' carousel and chips, the grid paging as it is scrolled to its end.
 // With SARVEK_SHOT_DIR set, each drawn page is also saved there as a PNG.
 #include "ApiServer.h"
+#include "FocusWalk.h"
 #include "PageFixture.h"
 #include "QuickItems.h"
 #include "ServerHelpers.h"
@@ -27,6 +28,7 @@
 #include "platform/ScreenScaler.h"
 #include "platform/TimeService.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -81,16 +83,39 @@ private:
         const QByteArray dir = qgetenv("SARVEK_SHOT_DIR");
         if (dir.isEmpty())
             return;
+        // A person photographing the pages may ask for a longer look before each picture.
+        if (const int extraMs = qEnvironmentVariableIntValue("SARVEK_SHOT_WAIT_MS"); extraMs > 0)
+            QTest::qWait(extraMs);
         QDir().mkpath(QString::fromLocal8Bit(dir));
         window.grabWindow().save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + name + QStringLiteral(".png"));
     }
 
     QString focusedName(QQuickWindow &window) { return testenv::focusedName(window); }
 
-    // Presses key and gives the page time to answer.
+    // Whether the page stands where it will stay: the focused tile's reveal has run, and
+    // nothing under the window moves (a reveal scroll, a page fading in, a Behavior).
+    static bool atRest(QQuickWindow &window) {
+        QQuickItem *root = window.contentItem();
+        return !focuswalk::revealPending(window) && focuswalk::still(root) && testenv::animationsSettled(root);
+    }
+    // Waits for that. A reveal that a frame just drawn sets off is still a posted call when the
+    // tile stops saying it is pending: it is handed over before the second look.
+    static bool waitAtRest(QQuickWindow &window) {
+        return QTest::qWaitFor(
+            [&] {
+                if (!atRest(window))
+                    return false;
+                QCoreApplication::sendPostedEvents();
+                return atRest(window);
+            },
+            30000);
+    }
+
+    // Presses key and waits until the page has answered it and stands still, so that the next
+    // move starts from where things stand.
     void press(QQuickWindow &window, Qt::Key key) {
         QTest::keyClick(&window, key);
-        QTest::qWait(60);
+        QVERIFY(waitAtRest(window));
     }
 
 private slots:
@@ -156,7 +181,7 @@ private slots:
         if (auto *collections = qobject_cast<QolpanToplamState *>(m_nav->stateAt(m_nav->depth() - 1)))
             QTRY_COMPARE_WITH_TIMEOUT(collections->filmCounts().size(), collections->collections().size(), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(picturesSettled(page), 30000);
-        QTest::qWait(qEnvironmentVariableIntValue("SARVEK_SHOT_WAIT_MS") + 400);
+        QVERIFY(waitAtRest(screen.window));
         shoot(screen.window, QStringLiteral("%1-%2-%3").arg(QTest::currentDataTag()).arg(lang).arg(formFactor));
     }
 
@@ -192,7 +217,8 @@ private slots:
         QVERIFY(m_nav->push(QStringLiteral("/qolpantoplam"), {{"type", "toplam"}}));
         auto *state = qobject_cast<QolpanToplamState *>(m_nav->stateAt(0));
         QTRY_COMPARE_WITH_TIMEOUT(focusedName(screen.window), QStringLiteral("expandButton"), 20000);
-        QTest::qWait(CustomFocusWidget::kActivationGuardMs);
+        // The page has faded in and the button stands where it stays.
+        QVERIFY(waitAtRest(screen.window));
         press(screen.window, Qt::Key_Return);
         QVERIFY(state->expanded());
         press(screen.window, Qt::Key_Down);
@@ -229,8 +255,8 @@ private slots:
         QCOMPARE(focusedName(screen.window), QStringLiteral("chip0"));
         QCOMPARE(state->selectedIndex(), 0);
         // The page scrolls to its top and the chip into view; the next move starts from where
-        // they stand.
-        QTest::qWait(600);
+        // they stand (press waited for that).
+        QVERIFY(waitAtRest(screen.window));
         // The next chip in reading order.
         press(screen.window, lang == QLatin1String("ug") ? Qt::Key_Left : Qt::Key_Right);
         QCOMPARE(focusedName(screen.window), QStringLiteral("chip1"));

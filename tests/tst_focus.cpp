@@ -1,6 +1,8 @@
 // Remote-key mapping, directional focus movement on real QML scenes, and the reveal of a
 // focused tile in its scroll areas.
 #include "FocusScene.h"
+#include "FocusWalk.h"
+#include "QuickItems.h"
 #include "components/CustomFocusWidget.h"
 #include "platform/FocusHandle.h"
 #include "platform/FocusSystem.h"
@@ -8,6 +10,9 @@
 
 #include <QKeyEvent>
 #include <QtTest>
+
+#include <algorithm>
+#include <functional>
 
 using focusscene::Scene;
 
@@ -32,6 +37,47 @@ Item {
 }
 
 qreal contentY(Scene &scene, const char *name) { return scene.item(name)->property("contentY").toReal(); }
+
+// Whether no tile under root still has a reveal to start and nothing under it moves.
+bool revealsOver(QQuickItem *root)
+{
+    // Through the item tree: view delegates are children of the view's items only.
+    std::function<bool(QQuickItem *)> tilePending = [&](QQuickItem *item) {
+        if (auto *tile = qobject_cast<CustomFocusWidget *>(item); tile && tile->revealPending())
+            return true;
+        const QList<QQuickItem *> children = item->childItems();
+        return std::any_of(children.begin(), children.end(), tilePending);
+    };
+    return !tilePending(root) && focuswalk::still(root) && testenv::animationsSettled(root);
+}
+
+// Waits until every reveal the focus set off has run to its end. A reveal that a frame just
+// drawn sets off is still a posted call when its tile stops saying it is pending: it is handed
+// over before the second look.
+bool waitRevealsOver(Scene &scene)
+{
+    QQuickItem *root = scene.window.contentItem();
+    return QTest::qWaitFor(
+        [&] {
+            if (!revealsOver(root))
+                return false;
+            QCoreApplication::sendPostedEvents();
+            return revealsOver(root);
+        },
+        30000);
+}
+
+// Waits for a frame drawn from now on and the calls it set off: what the focus system does
+// after a change of focus is done by then.
+bool oneFrameLater(Scene &scene)
+{
+    QSignalSpy frames(&scene.window, &QQuickWindow::frameSwapped);
+    scene.window.update();
+    if (!QTest::qWaitFor([&] { return frames.count() >= 1; }, 30000))
+        return false;
+    QCoreApplication::sendPostedEvents();
+    return true;
+}
 
 }  // namespace
 
@@ -617,7 +663,8 @@ void TestFocus::focusRequestBeneathWaits()
     QCOMPARE(scene.focusedName(), QStringLiteral("no"));
     scene.press(Qt::Key_Left);
     QCOMPARE(scene.focusedName(), QStringLiteral("yes"));
-    QTest::qWait(20);
+    QVERIFY(oneFrameLater(scene));
+    QVERIFY(waitRevealsOver(scene));
     QCOMPARE(scene.focusedName(), QStringLiteral("yes"));
     QCOMPARE(scene.root->property("log").toStringList(), QStringList());
 
@@ -814,7 +861,7 @@ void TestFocus::startToleranceRule()
     // The reveal runs after the first frame that follows its 50 ms delay.
     QTRY_VERIFY(frames.count() >= 2);
     QTRY_COMPARE(area->property("contentY").toReal(), contentYAfter);
-    QTest::qWait(200);
+    QVERIFY(waitRevealsOver(scene));
     QCOMPARE(area->property("contentY").toReal(), contentYAfter);
 }
 
@@ -832,7 +879,7 @@ Item {
     QSignalSpy frames(&scene.window, &QQuickWindow::frameSwapped);
     tile->forceActiveFocus();
     QTRY_VERIFY(frames.count() >= 2);
-    QTest::qWait(150);
+    QVERIFY(waitRevealsOver(scene));
     QCOMPARE(tile->position(), QPointF(10, 200));
     QCOMPARE(scene.root->position(), QPointF(0, 0));
 }
@@ -845,7 +892,7 @@ void TestFocus::laterFocusWins()
     scene.item("t20")->forceActiveFocus();
     // 2000 - 0.6 * 310
     QTRY_COMPARE(contentY(scene, "area"), 1814.0);
-    QTest::qWait(200);
+    QVERIFY(waitRevealsOver(scene));
     QCOMPARE(contentY(scene, "area"), 1814.0);
 }
 
@@ -888,7 +935,7 @@ Item {
     scene.item(name)->forceActiveFocus();
     QTRY_VERIFY(frames.count() >= 2);
     QTRY_COMPARE(scene.item(name)->mapToItem(row, QPointF(0, 0)).x(), left);
-    QTest::qWait(ScrollReveal::kFocusDurationMs + 100);
+    QVERIFY(waitRevealsOver(scene));
     QCOMPARE(scene.item(name)->mapToItem(row, QPointF(0, 0)).x(), left);
 }
 

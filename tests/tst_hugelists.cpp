@@ -4,6 +4,7 @@
 // items only for what is in view. And the collection screens' scrolled content stays below
 // the top bar: its pixels are the same before and after scrolling.
 #include "ApiServer.h"
+#include "FocusWalk.h"
 #include "LoopWatch.h"
 #include "PageFixture.h"
 #include "QuickItems.h"
@@ -17,6 +18,7 @@
 #include "platform/IconFonts.h"
 #include "platform/ScreenScaler.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
@@ -26,8 +28,12 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
+#include <QPointer>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -133,6 +139,14 @@ private:
         return best;
     }
 
+    // Whether a picture under root is still being read (a page's blurred background too).
+    static bool imagesLoading(const QQuickItem *root) {
+        if (root->inherits("QQuickImageBase") && root->property("status").toInt() == 2 /* Image.Loading */)
+            return true;
+        const QList<QQuickItem *> children = root->childItems();
+        return std::any_of(children.begin(), children.end(), &HugeListsTest::imagesLoading);
+    }
+
     bool contentShown(const QString &shape) const {
         const QObject *state = m_nav->stateAt(m_nav->depth() - 1);
         if (const auto *list = qobject_cast<const QolpanToplamState *>(state))
@@ -192,7 +206,12 @@ private slots:
         QQuickItem *page = m_nav->currentPage();
         QTRY_VERIFY_WITH_TIMEOUT(contentShown(shape), 60000);
         QTRY_VERIFY_WITH_TIMEOUT(countItems(page, screen.cell) > 0, 30000);
-        QTest::qWait(200);
+        // The load ends with the content drawn: the first frame after the cells were made.
+        {
+            QSignalSpy frames(&window, &QQuickWindow::frameSwapped);
+            window.update();
+            QTRY_VERIFY_WITH_TIMEOUT(frames.count() >= 1, 30000);
+        }
         QVERIFY2(loadWatch.longestGapMs() < bound, qPrintable(QString::number(loadWatch.longestGapMs())));
         // Only what is in view is made.
         const int made = countItems(page, screen.cell);
@@ -200,13 +219,21 @@ private slots:
 
         // A key, then Back.
         testenv::LoopWatch keyWatch;
-        QTest::qWait(CustomFocusWidget::kActivationGuardMs);
+        // The keys go to the page once it has faded in and holds the focus.
+        const auto pageHoldsFocus = [&] {
+            QQuickItem *focused = window.activeFocusItem();
+            return focused && (focused == page || page->isAncestorOf(focused));
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(page->opacity() == 1.0 && pageHoldsFocus(), 30000);
         QTest::keyClick(&window, Qt::Key_Down);
         QTest::keyClick(&window, Qt::Key_Down);
-        QTest::qWait(100);
+        // The focused tile revealed, the page still.
+        QTRY_VERIFY_WITH_TIMEOUT(!focuswalk::revealPending(window) && focuswalk::still(page), 30000);
+        const QPointer<QQuickItem> leaving(page);
         QTest::keyClick(&window, Qt::Key_Escape);
         QTRY_COMPARE_WITH_TIMEOUT(m_nav->depth(), 1, 30000);
-        QTest::qWait(100);
+        // Back is over once the page it closed is gone.
+        QTRY_VERIFY_WITH_TIMEOUT(leaving.isNull(), 30000);
         qInfo("longest pause: %lld ms through the load, %lld ms through a key and Back; %d cells made",
               loadWatch.longestGapMs(), keyWatch.longestGapMs(), made);
         QVERIFY2(keyWatch.longestGapMs() < bound, qPrintable(QString::number(keyWatch.longestGapMs())));
@@ -269,13 +296,22 @@ private slots:
             const QRectF area = bar->mapRectToScene(QRectF(0, 0, bar->width(), bar->height()));
             return shot.copy(QRectF(area.topLeft() * ratio, area.size() * ratio).toRect());
         };
-        // The bar once it has stopped changing (the page's background fades in behind it).
+        // The bar once it has stopped changing (the page's background fades in behind it):
+        // no picture on its way and nothing under the window moving, and two pictures drawn
+        // one after the other agree.
         const auto settledBar = [&] {
-            QImage last = barPixels();
+            QImage last;
             QElapsedTimer clock;
             clock.start();
             while (clock.elapsed() < 30000) {
-                QTest::qWait(300);
+                QCoreApplication::processEvents();
+                if (!QTest::qWaitFor(
+                        [&] {
+                            QQuickItem *root = window.contentItem();
+                            return !imagesLoading(root) && testenv::animationsSettled(root) && focuswalk::still(root);
+                        },
+                        30000))
+                    return QImage();
                 QImage next = barPixels();
                 if (next == last)
                     return next;

@@ -5,6 +5,7 @@
 #include "../tools/gallery/ViewScenes.h"
 
 #include "ApiServer.h"
+#include "QuickItems.h"
 #include "TestEnv.h"
 #include "Utils/Assets.h"
 #include "Utils/BgImageManager.h"
@@ -13,6 +14,8 @@
 #include "platform/PreferenceStore.h"
 
 #include <QBuffer>
+#include <QDateTime>
+#include <QVariantAnimation>
 #include <QTemporaryDir>
 #include <QPainter>
 #include <QSignalSpy>
@@ -104,6 +107,33 @@ public:
 };
 
 Controller *controller() { return Utils::Commoncontroller(); }
+
+// Waits until the animation clock every animation of this thread runs on has ticked n times:
+// an animation left running would have moved meanwhile, however long a busy machine took.
+bool animationTicks(int n) {
+    QVariantAnimation clock;
+    clock.setStartValue(0.0);
+    clock.setEndValue(1.0);
+    clock.setDuration(3600000);
+    int ticks = 0;
+    QObject::connect(&clock, &QVariantAnimation::valueChanged, [&ticks] { ++ticks; });
+    clock.start();
+    return QTest::qWaitFor([&] { return ticks >= n; }, 30000);
+}
+
+// The toast overlay under root: the item that says how long a toast counts as raised with a
+// change of the page stack.
+QQuickItem *findToastOverlay(QQuickItem *root) {
+    if (!root)
+        return nullptr;
+    if (root->property("sameStepMs").isValid())
+        return root;
+    for (QQuickItem *child : root->childItems()) {
+        if (QQuickItem *found = findToastOverlay(child))
+            return found;
+    }
+    return nullptr;
+}
 
 // Variance of the blur of one bright pixel, along x: the square of the blur's sigma.
 qreal horizontalVariance(const QImage &image, int cy) {
@@ -395,7 +425,8 @@ private slots:
         QSignalSpy still(incoming, &QQuickItem::opacityChanged);
         BgImageManager::instance()->updateBgImage(second);
         BgImageManager::instance()->updateBgImage(QString());
-        QTest::qWait(100);
+        QVERIFY(testenv::animationsSettled(background));
+        QVERIFY(animationTicks(6));
         QCOMPARE(still.size(), 0);
         QCOMPARE(front(), incoming);
 
@@ -452,7 +483,10 @@ private slots:
 
         const QImage failed = scene.window.grabWindow();
         background->setProperty("address", QString());
-        QTest::qWait(50);
+        // Both layers let go of their pictures.
+        QTRY_VERIFY(scene.item(QStringLiteral("backgroundLayerA"))->property("source").toUrl().isEmpty()
+                    && scene.item(QStringLiteral("backgroundLayerB"))->property("source").toUrl().isEmpty()
+                    && testenv::animationsSettled(background));
         const QImage none = scene.window.grabWindow();
         QCOMPARE(failed, none);
     }
@@ -578,7 +612,7 @@ private slots:
         QTRY_VERIFY(moving.size() > 2);
         grid->setVisible(false);
         moving.clear();
-        QTest::qWait(100);
+        QVERIFY(animationTicks(6));
         QCOMPARE(moving.size(), 0);
     }
 
@@ -735,13 +769,23 @@ private slots:
         QVERIFY(navigator->pushPage(page));
         QCOMPARE(navigator->depth(), 2);
         LoadingService::toast(QStringLiteral("يەنە بىر قېتىم بېسىپ چېكىنىڭ"), 5000);
-        QTest::qWait(400);   // the user reads it and presses Back again
+        // The user reads it and presses Back again, once the toast no longer counts as raised
+        // with a change of the stack.
+        QQuickItem *overlay = findToastOverlay(scene.root.get());
+        QVERIFY(overlay);
+        const auto raisedEarlier = [overlay] {
+            return QDateTime::currentMSecsSinceEpoch() - overlay->property("raisedAt").toDouble()
+                   > overlay->property("sameStepMs").toInt();
+        };
+        QTRY_VERIFY(raisedEarlier());
+        QVERIFY(LoadingService::instance()->isVisible());
         QVERIFY(navigator->back());
         QTRY_VERIFY(!LoadingService::instance()->isVisible());
 
         LoadingService::toast(QStringLiteral("支付成功"), 5000);
         QVERIFY(navigator->pushPage(page));
-        QTest::qWait(300);
+        // Still there once the moment it counted as raised with the change has passed.
+        QTRY_VERIFY(raisedEarlier());
         QVERIFY(LoadingService::instance()->isVisible());
         LoadingService::instance()->hide();
     }
