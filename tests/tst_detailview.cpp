@@ -12,6 +12,7 @@
 #include "Utils/EventBus.h"
 #include "Utils/Local.h"
 #include "Utils/Translator.h"
+#include "GuardedOk.h"
 #include "components/CustomFocusWidget.h"
 #include "components/RecordListModel.h"
 #include "pages/detail/DetailState.h"
@@ -146,8 +147,8 @@ class DetailViewTest : public QObject, private PageFixture {
 
 private:
     std::unique_ptr<QQuickWindow> m_window;
-    // When the test last pressed OK, on the program's clock.
-    std::optional<qint64> m_lastOk;
+    // OK presses spaced by the tiles' guard span.
+    testenv::GuardedOk m_ok;
 
     QString origin() const { return QStringLiteral("https://") + m_server->hostAndPort(); }
 
@@ -199,21 +200,15 @@ private:
     QColor fillOf(QQuickItem *tile) const { return tile ? tile->property("boxColor").value<QColor>() : QColor(); }
 
     void key(Qt::Key k) { QTest::keyClick(m_window.get(), k); }
-    // A focus tile takes one activation per guard span on the program's clock: OK comes once
-    // that span has passed since the test's previous one.
-    void activate() {
-        if (m_lastOk)
-            QTRY_VERIFY(TimeService::monotonicMs() - *m_lastOk >= CustomFocusWidget::kActivationGuardMs);
-        key(Qt::Key_Return);
-        m_lastOk = TimeService::monotonicMs();
-    }
+    // OK on the focused tile, once its guard span has passed since the test's previous OK.
+    void activate() { m_ok.press(*m_window); }
 
 private slots:
     void initTestCase() { initSuite(); }
 
     void init() {
         initTest();
-        m_lastOk.reset();
+        m_ok.reset();
         // The views are judged on their own: the players and "/vip" stand unbuilt here, so a play
         // request records its route and opens nothing.
         for (const char *route : {"/windowsplayer", "/ruvikplayer", "/videoplay", "/dplayer", "/vip"})

@@ -12,6 +12,7 @@
 #include "Utils/LoadingService.h"
 #include "Utils/Local.h"
 #include "Utils/Translator.h"
+#include "GuardedOk.h"
 #include "components/CustomFocusWidget.h"
 #include "components/RecordListModel.h"
 #include "pages/member/MemberState.h"
@@ -83,17 +84,9 @@ private:
         return openPage<MemberState>();
     }
 
-    // When the test last pressed OK, on the program's clock.
-    std::optional<qint64> m_lastOk;
-
-    // OK on the focused tile. A tile takes one activation per guard span on the program's
-    // clock: the press comes once that span has passed since the test's previous one.
-    void pressOk(QQuickWindow &window) {
-        if (m_lastOk)
-            QTRY_VERIFY(TimeService::monotonicMs() - *m_lastOk >= CustomFocusWidget::kActivationGuardMs);
-        QTest::keyClick(&window, Qt::Key_Return);
-        m_lastOk = TimeService::monotonicMs();
-    }
+    // OK on the focused tile, once its guard span has passed since the test's previous OK.
+    testenv::GuardedOk m_ok;
+    void pressOk(QQuickWindow &window) { m_ok.press(window); }
 
     // A window with the navigator's view (1280 x 720 unless given), drawing page backgrounds.
     void showWindow(QQuickWindow &window, QSize size = QSize(1280, 720)) {
@@ -115,7 +108,7 @@ private slots:
         // The refresh answers nothing useful unless a test says otherwise.
         m_server->script(QStringLiteral("tv/userUpdate"), testenv::reply(R"({"code":500})"));
         m_server->script(QStringLiteral("member/GetUserView"), testenv::reply(historyReply(0)));
-        m_lastOk.reset();
+        m_ok.reset();
     }
 
     void cleanup() {

@@ -14,6 +14,7 @@
 #include "Utils/Local.h"
 #include "Utils/Request.h"
 #include "Utils/Translator.h"
+#include "GuardedOk.h"
 #include "components/CustomFocusWidget.h"
 #include "components/TopBarActions.h"
 #include "pages/vip/VipState.h"
@@ -102,17 +103,9 @@ private:
         });
     }
 
-    // When the test last pressed OK, on the program's clock.
-    std::optional<qint64> m_lastOk;
-
-    // OK on the focused tile. A tile takes one activation per guard span on the program's
-    // clock: the press comes once that span has passed since the test's previous one.
-    void pressOk(QQuickWindow &window) {
-        if (m_lastOk)
-            QTRY_VERIFY(TimeService::monotonicMs() - *m_lastOk >= CustomFocusWidget::kActivationGuardMs);
-        QTest::keyClick(&window, Qt::Key_Return);
-        m_lastOk = TimeService::monotonicMs();
-    }
+    // OK on the focused tile, once its guard span has passed since the test's previous OK.
+    testenv::GuardedOk m_ok;
+    void pressOk(QQuickWindow &window) { m_ok.press(window); }
 
     // A page below, so that a back step has somewhere to go; then "/vip" as its state alone.
     VipState *openOverBase() {
@@ -141,7 +134,7 @@ private slots:
         qunsetenv("SARVEK_FORM_FACTOR");
         LoadingService::instance()->hide();
         Utils::setBindWechatDialogOpener({});
-        m_lastOk.reset();
+        m_ok.reset();
         m_replied.clear();
         m_replyWatch = connect(Utils::globalHttpClient(), &QNetworkAccessManager::finished, this, [this](QNetworkReply *reply) {
             const QString path = apiPath(reply->url());
