@@ -92,24 +92,7 @@ private:
 
     QString focusedName(QQuickWindow &window) { return testenv::focusedName(window); }
 
-    // Whether the page stands where it will stay: the focused tile's reveal has run, and
-    // nothing under the window moves (a reveal scroll, a page fading in, a Behavior).
-    static bool atRest(QQuickWindow &window) {
-        QQuickItem *root = window.contentItem();
-        return !focuswalk::revealPending(window) && focuswalk::still(root) && testenv::animationsSettled(root);
-    }
-    // Waits for that. A reveal that a frame just drawn sets off is still a posted call when the
-    // tile stops saying it is pending: it is handed over before the second look.
-    static bool waitAtRest(QQuickWindow &window) {
-        return QTest::qWaitFor(
-            [&] {
-                if (!atRest(window))
-                    return false;
-                QCoreApplication::sendPostedEvents();
-                return atRest(window);
-            },
-            30000);
-    }
+    static bool waitAtRest(QQuickWindow &window) { return focuswalk::waitAtRest(window.contentItem()); }
 
     // Presses key and waits until the page has answered it and stands still, so that the next
     // move starts from where things stand.

@@ -38,34 +38,8 @@ Item {
 
 qreal contentY(Scene &scene, const char *name) { return scene.item(name)->property("contentY").toReal(); }
 
-// Whether no tile under root still has a reveal to start and nothing under it moves.
-bool revealsOver(QQuickItem *root)
-{
-    // Through the item tree: view delegates are children of the view's items only.
-    std::function<bool(QQuickItem *)> tilePending = [&](QQuickItem *item) {
-        if (auto *tile = qobject_cast<CustomFocusWidget *>(item); tile && tile->revealPending())
-            return true;
-        const QList<QQuickItem *> children = item->childItems();
-        return std::any_of(children.begin(), children.end(), tilePending);
-    };
-    return !tilePending(root) && focuswalk::still(root) && testenv::animationsSettled(root);
-}
-
-// Waits until every reveal the focus set off has run to its end. A reveal that a frame just
-// drawn sets off is still a posted call when its tile stops saying it is pending: it is handed
-// over before the second look.
-bool waitRevealsOver(Scene &scene)
-{
-    QQuickItem *root = scene.window.contentItem();
-    return QTest::qWaitFor(
-        [&] {
-            if (!revealsOver(root))
-                return false;
-            QCoreApplication::sendPostedEvents();
-            return revealsOver(root);
-        },
-        30000);
-}
+// Waits until every reveal the focus set off has run to its end.
+bool waitRevealsOver(Scene &scene) { return focuswalk::waitAtRest(scene.window.contentItem()); }
 
 // Waits for a frame drawn from now on and the calls it set off: what the focus system does
 // after a change of focus is done by then.

@@ -4,13 +4,13 @@
 // pictures it grabs are kept in the build folder (ijk-view-<renderer>-*.png).
 #include "ApiServer.h"
 #include "MediaClips.h"
+#include "QuickItems.h"
 #include "ServerHelpers.h"
 #include "TestEnv.h"
 
 #include "playback/engines/IjkMediaPlayer.h"
 #include "playback/engines/VideoView.h"
 
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -118,21 +118,8 @@ private slots:
         connect(first.get(), &IjkMediaPlayer::frameRendered, this, [&frames] { ++frames; });
         QVERIFY(first->setDataSource(address("/media/pattern.mp4"), true));
         QTRY_VERIFY_WITH_TIMEOUT(ijkView->property("hasFrame").toBool(), 10000);
-        int drawn = 0;
-        QImage previous = grab(*view);
-        // A grab every 100 ms or more (a sampling period, not a wait) until eight different
-        // pictures were drawn.
-        QElapsedTimer sinceGrab;
-        sinceGrab.start();
-        (void)QTest::qWaitFor([&] {
-            if (sinceGrab.elapsed() >= 100) {
-                const QImage shot = grab(*view);
-                sinceGrab.restart();
-                drawn += shot != previous;
-                previous = shot;
-            }
-            return drawn >= 8;
-        }, 30000);
+        // Until eight different pictures were drawn.
+        const int drawn = testenv::countNewPictures([&] { return grab(*view); }, [](int n) { return n >= 8; });
         grab(*view, QStringLiteral("pattern"));
         qInfo("%s: %d frames handed over, %d different pictures drawn", qPrintable(rendererName()), frames, drawn);
         QVERIFY2(drawn >= 8, qPrintable(QString::number(drawn)));

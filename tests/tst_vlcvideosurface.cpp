@@ -5,6 +5,7 @@
 #include "DemoLive.h"
 #include "FakeEngine.h"
 #include "MediaClips.h"
+#include "QuickItems.h"
 #include "ServerHelpers.h"
 #include "TestEnv.h"
 
@@ -14,7 +15,6 @@
 #include "playback/engines/VlcPlayer.h"
 #include "playback/engines/VideoView.h"
 
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickView>
@@ -305,21 +305,9 @@ private slots:
             // before is a new picture on the screen.
             constexpr int kDrawnWanted = 8;
             constexpr int kReachedWanted = 25;
-            int drawn = 0;
-            QImage previous = grab(*view);
-            // A grab every 100 ms or more (a sampling period, not a wait) until enough pictures
-            // were drawn and enough frames reached the sink.
-            QElapsedTimer sinceGrab;
-            sinceGrab.start();
-            (void)QTest::qWaitFor([&] {
-                if (sinceGrab.elapsed() >= 100) {
-                    const QImage shot = grab(*view);
-                    sinceGrab.restart();
-                    drawn += shot != previous;
-                    previous = shot;
-                }
-                return drawn >= kDrawnWanted && reached >= kReachedWanted;
-            }, 30000);
+            // Until enough pictures were drawn and enough frames reached the sink.
+            const int drawn = testenv::countNewPictures([&] { return grab(*view); },
+                                                        [&](int n) { return n >= kDrawnWanted && reached >= kReachedWanted; });
             qInfo("%s: %d frames reached the sink, %d different pictures drawn", qPrintable(rendererName()),
                   reached, drawn);
             grab(*view, QStringLiteral("moving"));

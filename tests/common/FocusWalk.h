@@ -2,13 +2,19 @@
 // stands, which tile holds the focus, how an item is named, and whether the page stands still.
 #pragma once
 
+#include "QuickItems.h"
+
 #include "components/CustomFocusWidget.h"
 #include "platform/FocusSystem.h"
+
+#include <QCoreApplication>
+#include <QTest>
 
 #include <QPropertyAnimation>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QStringList>
+#include <algorithm>
 #include <functional>
 
 namespace focuswalk {
@@ -61,6 +67,34 @@ inline bool still(QQuickItem *root)
         return false;
     };
     return !moving(root);
+}
+
+// Whether the page under root stands where it will stay: no tile under it still has a reveal
+// to start (through the item tree: view delegates are children of the view's items only),
+// nothing moves and every animation that ends has ended.
+inline bool atRest(QQuickItem *root)
+{
+    const std::function<bool(QQuickItem *)> tilePending = [&](QQuickItem *item) {
+        if (auto *tile = qobject_cast<CustomFocusWidget *>(item); tile && tile->revealPending())
+            return true;
+        const QList<QQuickItem *> children = item->childItems();
+        return std::any_of(children.begin(), children.end(), tilePending);
+    };
+    return !tilePending(root) && still(root) && testenv::animationsSettled(root);
+}
+
+// Waits for that. A reveal that a frame just drawn sets off is still a posted call when its
+// tile stops saying it is pending: it is handed over before the second look.
+inline bool waitAtRest(QQuickItem *root)
+{
+    return QTest::qWaitFor(
+        [&] {
+            if (!atRest(root))
+                return false;
+            QCoreApplication::sendPostedEvents();
+            return atRest(root);
+        },
+        30000);
 }
 
 }  // namespace focuswalk

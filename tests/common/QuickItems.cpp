@@ -1,12 +1,14 @@
 #include "QuickItems.h"
 
 #include <QAbstractAnimation>
+#include <QElapsedTimer>
 #include <QGlyphRun>
 #include <QQmlProperty>
-#include <QSet>
 #include <QQuickItem>
-#include <QTextLayout>
 #include <QQuickWindow>
+#include <QSet>
+#include <QTest>
+#include <QTextLayout>
 
 namespace testenv {
 
@@ -89,6 +91,23 @@ qreal glyphsCentre(const QString &text, const QFont &font, int from, int length,
     for (const QGlyphRun &run : layout.glyphRuns(from, length))
         drawn |= run.boundingRect();
     return drawn.center().x();
+}
+
+int countNewPictures(const std::function<QImage()> &grab, const std::function<bool(int drawn)> &done) {
+    int drawn = 0;
+    QImage previous = grab();
+    QElapsedTimer sinceGrab;
+    sinceGrab.start();
+    (void)QTest::qWaitFor([&] {
+        if (sinceGrab.elapsed() >= 100) {
+            const QImage shot = grab();
+            sinceGrab.restart();
+            drawn += shot != previous;
+            previous = shot;
+        }
+        return done(drawn);
+    }, 30000);
+    return drawn;
 }
 
 }  // namespace testenv

@@ -1,8 +1,11 @@
 // Finding items in a Qt Quick scene by objectName, for suites that drive pages by keys.
 #pragma once
 
+#include <QImage>
 #include <QString>
 #include <Qt>
+
+#include <functional>
 
 class QFont;
 class QObject;
@@ -22,6 +25,11 @@ QString focusedName(const QQuickWindow &window);
 // animation that ends (a page's fade in, a dialog's entry) still runs. What a test photographs
 // or points at then stands where it will stay. Endless ones (a spinner) are not waited for.
 bool animationsSettled(const QObject *root);
+
+// Pictures drawn while a video plays: grabs a picture every 100 ms or more (a sampling period,
+// not a wait) and counts those that differ from the one before, until done(that count) holds
+// or a generous deadline passes. Returns the count.
+int countNewPictures(const std::function<QImage()> &grab, const std::function<bool(int drawn)> &done);
 
 // Where the characters [from, from + length) of a one-line text stand (the middle of their
 // glyphs, in pixels from the line's left), the line laid out in the given direction (Auto: its
