@@ -5,6 +5,7 @@
 // grid, stacked layout, stored copy per channel and advance on the test clock, and every page
 // drawn in both languages and both form factors without a QML warning.
 #include "ApiServer.h"
+#include "FocusWalk.h"
 #include "PageFixture.h"
 #include "QuickItems.h"
 #include "ServerHelpers.h"
@@ -19,6 +20,7 @@
 #include "pages/search/SearchState.h"
 #include "pages/short_films/ShortFilmsState.h"
 #include "platform/BlurredImageProvider.h"
+#include "platform/FocusHandle.h"
 #include "platform/PictureImageProvider.h"
 #include "platform/ScreenScaler.h"
 #include "platform/TimeService.h"
@@ -339,6 +341,52 @@ private slots:
         // Titles keep their order across pages.
         for (int i = 1; i < shown; ++i)
             QVERIFY(results->get(i).value("id").toInt() > results->get(i - 1).value("id").toInt());
+    }
+
+    // On the page, the end reached once asks for the next page alone: a step of the scroll
+    // that lands after that page arrived but before the grid laid it out judges the end on
+    // the grown grid, so nothing more is asked for while the user stays where they are. The
+    // end reached again asks for the page after it.
+    void categoryNextPageAfterLayout_data() { addLanguageRows(); }
+    void categoryNextPageAfterLayout() {
+        QFETCH(QString, lang);
+        useLanguage(lang);
+        const QString path = QStringLiteral("tv/KinoCate");
+        m_server->script(QStringLiteral("tv/KinoCateList"), testenv::reply(kFilterLists));
+        m_server->scriptSequence(path, {categoryPage(Answer::Titles, 1), categoryPage(Answer::Titles, 21),
+                                        categoryPage(Answer::Titles, 41)});
+        m_engine->addImageProvider(QString::fromLatin1(BlurredImageProvider::kId), new BlurredImageProvider);
+        m_engine->addImageProvider(QString::fromLatin1(PictureImageProvider::kId), new PictureImageProvider);
+        QQuickWindow window;
+        const auto pagesFirst = qScopeGuard([&] { closePagesBefore(window); });
+        QVERIFY(showPages(window, QSize(1280, 720)));
+        QVERIFY(m_nav->push(QStringLiteral("/category"), QVariantMap{{"qogtur", "54"}}));
+        auto *state = qobject_cast<CategorysState *>(m_nav->stateAt(m_nav->depth() - 1));
+        QVERIFY(state);
+        QQuickItem *page = m_nav->currentPage();
+        QQuickItem *grid = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((grid = findItem(page, QStringLiteral("resultGrid"))) && findItem(page, QStringLiteral("result0")),
+                                 20000);
+        QVERIFY(requestsSettle(path, 1));
+        bool stepped = false;
+        QObject listening;
+        connect(state, &CategorysState::loadingChanged, &listening, [&] {
+            if (stepped || state->loading() || state->results()->count() <= 20)
+                return;
+            stepped = true;
+            grid->setProperty("contentY", grid->property("contentY").toReal() + 1);
+        });
+        QVERIFY(QMetaObject::invokeMethod(grid, "positionViewAtEnd"));
+        QVERIFY(requestsSettle(path, 2));
+        QVERIFY(stepped);
+        QSignalSpy frames(&window, &QQuickWindow::frameSwapped);
+        window.update();
+        QTRY_VERIFY_WITH_TIMEOUT(!frames.isEmpty() && testenv::animationsSettled(page), 30000);
+        QCOMPARE(m_server->requestsFor(path).size(), 2);
+        QCOMPARE(state->results()->count(), 40);
+        QVERIFY(QMetaObject::invokeMethod(grid, "positionViewAtEnd"));
+        QVERIFY(requestsSettle(path, 3));
+        QCOMPARE(state->results()->count(), 60);
     }
 
     // A scroll to the end while a page is on its way sends nothing more.
@@ -769,6 +817,72 @@ private slots:
         clock.advance(4 * ShortFilmsState::kAdvanceMs);
         if (alive)
             QCOMPARE(alive->currentCard(), before);
+    }
+
+    // On the page, the card stack rests while the user is on it: while it holds the focus,
+    // while the pointer is over it, and while the title opened from it plays; the card
+    // clicked is the one in front, and Back finds it there still. The timer, keeping its
+    // period, moves the stack on once the user left.
+    void shortFilmsStackRestsWhileUsed_data() { addLanguageRows(); }
+    void shortFilmsStackRestsWhileUsed() {
+        QFETCH(QString, lang);
+        useLanguage(lang);
+        buildRoutes({"/windowsshortplayer", "/shortplayer"});
+        ManualClock clock;
+        m_server->script(QStringLiteral("tv/gethome"), testenv::reply(envelope(QJsonObject{{"tawsiya", titles(6)}})));
+        m_engine->addImageProvider(QString::fromLatin1(BlurredImageProvider::kId), new BlurredImageProvider);
+        m_engine->addImageProvider(QString::fromLatin1(PictureImageProvider::kId), new PictureImageProvider);
+        QQuickWindow window;
+        const auto pagesFirst = qScopeGuard([&] { closePagesBefore(window); });
+        QVERIFY(showPages(window, QSize(1280, 720)));
+        QVERIFY(m_nav->push(QStringLiteral("/shortfilms"), QVariantMap{{"topactiv", 57}}));
+        auto *state = qobject_cast<ShortFilmsState *>(m_nav->stateAt(m_nav->depth() - 1));
+        QVERIFY(state);
+        QQuickItem *page = m_nav->currentPage();
+        QQuickItem *carousel = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((carousel = findItem(page, QStringLiteral("carousel"))) && carousel->isVisible(), 20000);
+        const auto step = [&] { clock.advance(ShortFilmsState::kAdvanceMs); };
+        // Left alone, the stack steps on.
+        step();
+        QCOMPARE(state->currentCard(), 1);
+        // Focused: the card in front stays.
+        QVERIFY(state->carouselFocus()->requestFocus());
+        QTRY_VERIFY(carousel->hasActiveFocus());
+        step();
+        step();
+        QCOMPARE(state->currentCard(), 1);
+        QTest::keyClick(&window, Qt::Key_Down);
+        QTRY_VERIFY(!carousel->hasActiveFocus());
+        step();
+        QCOMPARE(state->currentCard(), 2);
+        // Pointed at: it stays, and the click opens the card in front.
+        QVERIFY(focuswalk::waitAtRest(page));
+        const QPoint centre = carousel->mapToScene(QPointF(carousel->width() / 2, carousel->height() / 2)).toPoint();
+        QTest::mouseMove(&window, centre);
+        QTRY_VERIFY(carousel->property("hovered").toBool());
+        step();
+        step();
+        QCOMPARE(state->currentCard(), 2);
+        QTest::mouseClick(&window, Qt::LeftButton, {}, centre);
+        QTRY_COMPARE(m_nav->currentRouteName(), QStringLiteral("/windowsshortplayer"));
+        QCOMPARE(m_nav->currentRoute()->arguments, (QVariantMap{{"id", 3}}));
+        // While that title plays the stack waits; Back finds the same card in front.
+        QTest::mouseMove(&window, QPoint(2, 2));
+        step();
+        step();
+        QCOMPARE(state->currentCard(), 2);
+        QVERIFY(m_nav->systemBack());
+        QTRY_COMPARE(m_nav->currentRouteName(), QStringLiteral("/shortfilms"));
+        QCOMPARE(state->currentCard(), 2);
+        // The user leaves it: the next step moves it on.
+        QTest::mouseMove(&window, QPoint(3, 3));
+        QTRY_VERIFY(!carousel->property("hovered").toBool());
+        if (carousel->hasActiveFocus()) {
+            QTest::keyClick(&window, Qt::Key_Down);
+            QTRY_VERIFY(!carousel->hasActiveFocus());
+        }
+        step();
+        QCOMPARE(state->currentCard(), 3);
     }
 
     void shortFilmsKeysAndOpening_data() {

@@ -103,6 +103,8 @@ BasePage {
                     // Down to the category buttons, or straight to the grid when there are none.
                     onDownKey: page.pageState.firstButtonFocus.requestFocus() || page.pageState.firstCellFocus.requestFocus()
                     onSelect: page.pageState.openCurrentCard()
+                    // A card the pointer rests on stays in front until it leaves.
+                    onHoveredChanged: page.pageState.carouselPointed = carousel.hovered
 
                     Item {
                         id: cardArea

@@ -232,8 +232,19 @@ void ShortFilmsState::chooseCategory(const QVariant &id) {
         updateContentList();
 }
 
+bool ShortFilmsState::carouselResting() const {
+    return m_carouselFocus->hasFocus() || m_carouselPointed || status() == Covered;
+}
+
+void ShortFilmsState::setCarouselPointed(bool on) {
+    if (m_carouselPointed == on)
+        return;
+    m_carouselPointed = on;
+    emit carouselPointedChanged();
+}
+
 void ShortFilmsState::advance() {
-    if (!isOpen() || !m_hasData || m_cards->count() < 2)
+    if (!isOpen() || !m_hasData || m_cards->count() < 2 || carouselResting())
         return;
     setCurrent(m_current + 1 >= m_cards->count() ? 0 : m_current + 1);
 }

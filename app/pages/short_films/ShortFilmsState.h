@@ -1,5 +1,6 @@
 // The short-drama catalogue of one channel: a stacked carousel of up to 20 cards that advances
-// every 4 s, the category buttons ("All" and the channel's sections, chosen locally) and the
+// every 4 s (resting while the user is on it: focused, pointed at, or gone into a title from
+// this screen), the category buttons ("All" and the channel's sections, chosen locally) and the
 // grid of the chosen category. The channel's last reply is kept under
 // "short_films_cache_" + the channel id and shown at once; the server's reply replaces it.
 #pragma once
@@ -30,6 +31,8 @@ class ShortFilmsState : public PageState {
     // The cards; roles: picture, caption, episodes.
     Q_PROPERTY(RecordListModel *cards READ cards CONSTANT)
     Q_PROPERTY(int currentCard READ currentCard NOTIFY currentCardChanged)
+    // The pointer is over the carousel (set by the page).
+    Q_PROPERTY(bool carouselPointed READ carouselPointed WRITE setCarouselPointed NOTIFY carouselPointedChanged)
     Q_PROPERTY(FocusHandle *carouselFocus READ carouselFocus CONSTANT)
     Q_PROPERTY(FocusHandle *firstButtonFocus READ firstButtonFocus CONSTANT)
     Q_PROPERTY(FocusHandle *firstCellFocus READ firstCellFocus CONSTANT)
@@ -64,6 +67,8 @@ public:
     RecordListModel *gridItems() const { return m_grid; }
     RecordListModel *cards() const { return m_cards; }
     int currentCard() const { return m_current; }
+    bool carouselPointed() const { return m_carouselPointed; }
+    void setCarouselPointed(bool on);
     FocusHandle *carouselFocus() const { return m_carouselFocus; }
     FocusHandle *firstButtonFocus() const { return m_firstButtonFocus; }
     FocusHandle *firstCellFocus() const { return m_firstCellFocus; }
@@ -77,8 +82,13 @@ public:
     Q_INVOKABLE void openCurrentCard();
     Q_INVOKABLE void openGridItem(int index);
     Q_INVOKABLE void cellFocused(int index);
-    // The timer's step: the next card, after the last the first.
+    // The timer's step: the next card, after the last the first; nothing while the carousel
+    // rests (carouselResting).
     void advance();
+    // The user is on the carousel: it holds the focus or the pointer, or a screen opened from
+    // here lies over this one. The card in front then stays the one the user sees or opened;
+    // the timer keeps its period and moves on at its first step after.
+    bool carouselResting() const;
 
 signals:
     void homeDataChanged();
@@ -86,6 +96,7 @@ signals:
     void categoriesChanged();
     void selectedCategoryChanged();
     void currentCardChanged();
+    void carouselPointedChanged();
 
 private:
     void parseData(const QVariantMap &data);
@@ -106,6 +117,7 @@ private:
     RecordListModel *m_grid;
     RecordListModel *m_cards;
     int m_current = 0;
+    bool m_carouselPointed = false;
     ServiceTimer *m_timer;
     FocusHandle *m_carouselFocus;
     FocusHandle *m_firstButtonFocus;
