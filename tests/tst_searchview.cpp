@@ -19,6 +19,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QQmlIncubationController>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScopeGuard>
@@ -194,6 +195,57 @@ private slots:
         window.update();
         QTRY_VERIFY_WITH_TIMEOUT(!frames.isEmpty() && testenv::animationsSettled(page), 30000);
         QCOMPARE(searches(), 1);
+    }
+
+    // Typing on to a text that finds nothing while the grid shows many results: the grid lets
+    // go of its tiles without a warning (the suite fails on any), also when the window makes
+    // tiles a piece at a time as the program's window does.
+    void emptiedAfterManyResults_data() { addLanguageAndFormRows(); }
+    void emptiedAfterManyResults() {
+        QFETCH(QString, lang);
+        QFETCH(bool, television);
+        QJsonArray titles;
+        for (int id = 1; id <= 60; ++id)
+            titles.append(QJsonObject{{"id", id}, {"title", QString::number(id)}, {"img", ""}});
+        m_server->scriptSequence(QStringLiteral("Index/sereachInfo"),
+                                 {testenv::reply(QJsonDocument(QJsonObject{{"code", 200}, {"data", QJsonObject{{"list", titles}}}})
+                                                     .toJson(QJsonDocument::Compact)),
+                                  testenv::reply(emptyList())});
+        QQuickWindow window;
+        const auto pagesFirst = qScopeGuard([&] { closePagesBefore(window); });
+        QQuickItem *page = openSearch(window, lang, television);
+        QVERIFY(page);
+        QTRY_VERIFY_WITH_TIMEOUT(findItem(page, QStringLiteral("resultGrid")), 20000);
+        auto *state = qobject_cast<SearchState *>(m_nav->stateAt(m_nav->depth() - 1));
+        // Objects asked for a piece at a time are made only when this test says so: the
+        // program's window makes them between its frames.
+        QQmlIncubationController pieceByPiece;
+        m_engine->setIncubationController(&pieceByPiece);
+        const auto restore = qScopeGuard([&] {
+            while (pieceByPiece.incubatingObjectCount() > 0)
+                pieceByPiece.incubateFor(100);
+            m_engine->setIncubationController(nullptr);
+        });
+        if (television)
+            state->pressKey(8);
+        else
+            state->fieldChanged(QStringLiteral("a"));
+        QTRY_VERIFY_WITH_TIMEOUT(findItem(page, QStringLiteral("result0")), 20000);
+        // A few frames: the grid has filled what it fills after its first one.
+        for (int i = 0; i < 3; ++i) {
+            QSignalSpy frames(&window, &QQuickWindow::frameSwapped);
+            window.update();
+            QTRY_VERIFY_WITH_TIMEOUT(!frames.isEmpty(), 20000);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(testenv::animationsSettled(page), 20000);
+        if (television)
+            state->pressKey(9);
+        else
+            state->fieldChanged(QStringLiteral("ab"));
+        QTRY_VERIFY_WITH_TIMEOUT(state->results()->count() == 0 && !state->loading(), 20000);
+        QSignalSpy frames(&window, &QQuickWindow::frameSwapped);
+        window.update();
+        QTRY_VERIFY_WITH_TIMEOUT(!frames.isEmpty(), 20000);
     }
 
     // Backspace takes the last character away wherever the focus is (the desktop field, the

@@ -300,6 +300,10 @@ BasePage {
             clip: true
             boundsBehavior: Flickable.StopAtBounds
             keyNavigationEnabled: false
+            // Tiles are made as they come into view, never ahead of it: a tile still being made
+            // ahead when a search empties the list would be cancelled by an index the list no
+            // longer has.
+            cacheBuffer: 0
             model: page.pageState.results
             cellWidth: (width - 0.5) / page.pageState.columns
             cellHeight: (cellWidth - page.columnGap) / 0.6 + page.rowGap
