@@ -13,6 +13,7 @@
 
 #include <QGuiApplication>
 #include "platform/IconFonts.h"
+#include "platform/LocalFiles.h"
 #include "platform/HttpClientFactory.h"
 #include "platform/Navigator.h"
 #include "platform/BlurredImageProvider.h"
@@ -22,12 +23,14 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QQmlEngine>
 #include <QQuickView>
+#include <QStandardPaths>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -96,9 +99,27 @@ void applyThemeFontNow() {
     QGuiApplication::setLayoutDirection(translator->rightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
 }
 
+// Qt keeps what it compiles of QML files in "qmlcache" under the program's cache location and
+// makes that folder with the umask. Made first here, it and the folders above it that carry the
+// program's names are the user's alone, as every other folder the program keeps. A folder the
+// user chose for it (QML_DISK_CACHE_PATH) is left as it is.
+void makeQmlCachePrivate() {
+    if (qEnvironmentVariableIsSet("QML_DISK_CACHE_PATH"))
+        return;
+    const QString location = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    if (location.isEmpty())
+        return;
+    // Without an organisation the location's parent is the user's cache folder, not ours.
+    const QString own = QCoreApplication::organizationName().isEmpty() ? location : QFileInfo(location).path();
+    LocalFiles::makePrivateFolder(location + QStringLiteral("/qmlcache"), own);
+}
+
 }  // namespace
 
 Controller *prepare(const Options &options) {
+    // Before the first QML file is compiled.
+    makeQmlCachePrivate();
+
     // Every later read answers from the store's memory.
     PreferenceStore *store = options.store ? options.store : PreferenceStore::open(options.owner);
     Utils::setPrefs(store);

@@ -40,7 +40,8 @@ struct Options {
     QQuickWindow *firstFrameOf = nullptr;
 };
 
-// Opens the store, installs the HTTP client factory, shapes the desktop window and starts
+// Makes the folder Qt keeps compiled QML in (in the cache location) the user's alone, as the
+// program's other folders; opens the store, installs the HTTP client factory, shapes the desktop window and starts
 // libVLC, registers the global controller (its onInit runs here), sends "tv/settings" (see
 // firstFrameOf), makes
 // sure a player choice is stored, and sends "tv/userUpdate" for a stored user. The replies are

@@ -19,10 +19,13 @@
 #include "platform/PreferenceStore.h"
 #include "platform/ScreenScaler.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QPointer>
+#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQmlProperty>
 #include <QQuickItem>
@@ -33,6 +36,7 @@
 #include <QTest>
 
 #include <memory>
+#include <sys/stat.h>
 
 using namespace apiserver;
 
@@ -178,6 +182,57 @@ private slots:
         m_controller = nullptr;
         m_owner.reset();
         m_store = nullptr;
+    }
+
+    // The folder Qt keeps compiled QML in, and the folders above it named after the program,
+    // are the user's alone whatever the umask; Qt keeps using it: a QML file an engine loads
+    // from disk leaves its compiled form there.
+    void qmlCacheFolderIsPrivate_data() {
+        QTest::addColumn<int>("mask");
+        QTest::newRow("umask 022") << 022;
+        QTest::newRow("umask 002") << 002;
+    }
+    void qmlCacheFolderIsPrivate() {
+        QFETCH(int, mask);
+        QTemporaryDir cacheHome;
+        QVERIFY(cacheHome.isValid());
+        const QByteArray cacheHomeBefore = qgetenv("XDG_CACHE_HOME");
+        const QString organisation = QCoreApplication::organizationName();
+        const QString application = QCoreApplication::applicationName();
+        const mode_t maskBefore = ::umask(mode_t(mask));
+        const auto restore = qScopeGuard([&] {
+            ::umask(maskBefore);
+            qputenv("XDG_CACHE_HOME", cacheHomeBefore);
+            QCoreApplication::setOrganizationName(organisation);
+            QCoreApplication::setApplicationName(application);
+        });
+        qputenv("XDG_CACHE_HOME", cacheHome.path().toUtf8());
+        // Named as the host names the program.
+        QCoreApplication::setOrganizationName(QStringLiteral("com.dorvexna"));
+        QCoreApplication::setApplicationName(QStringLiteral("sarvek_tv"));
+        install();
+        start();
+        const QString folder = cacheHome.filePath(QStringLiteral("com.dorvexna/sarvek_tv/qmlcache"));
+        const auto modeOf = [](const QString &path) {
+            struct stat info {};
+            return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+        };
+        for (const QString &path : {cacheHome.filePath(QStringLiteral("com.dorvexna")),
+                                    cacheHome.filePath(QStringLiteral("com.dorvexna/sarvek_tv")), folder})
+            QVERIFY2(modeOf(path) == 0700, qPrintable(QStringLiteral("%1: %2").arg(path).arg(modeOf(path), 0, 8)));
+
+        QTemporaryDir sources;
+        QFile probe(sources.filePath(QStringLiteral("Probe.qml")));
+        QVERIFY(probe.open(QIODevice::WriteOnly));
+        probe.write("import QtQml\nQtObject { property int answer: 6 * 7 }\n");
+        probe.close();
+        QQmlEngine engine;
+        QQmlComponent component(&engine, QUrl::fromLocalFile(probe.fileName()));
+        std::unique_ptr<QObject> made(component.create());
+        QVERIFY2(made, qPrintable(component.errorString()));
+        QCOMPARE(made->property("answer").toInt(), 42);
+        QTRY_VERIFY(!QDir(folder).entryList({QStringLiteral("*.qmlc")}, QDir::Files).isEmpty());
+        QCOMPARE(modeOf(folder), 0700);
     }
 
     void freshInstall() {
