@@ -3,6 +3,7 @@
 // phone checks, the number pad, the dialog form the players open, and the binding dialog's
 // status requests, Cancel, Back and success.
 #include "PageFixture.h"
+#include "FocusWalk.h"
 #include "QuickItems.h"
 #include "ServerHelpers.h"
 
@@ -136,6 +137,65 @@ private slots:
             QCOMPARE(fields(m_server->requestsFor(QStringLiteral("tv/wxloginstate")).at(0)).queryItemValue("scene_id"),
                      QStringLiteral("a"));
         }
+    }
+
+    // The home screen's two sign-in buttons, pressed with OK and clicked, in both languages:
+    // each opens the sign-in screen on its own panel, drawn as its mode says; the WeChat one
+    // with exactly one code request, the phone one with none.
+    void homeSignInButtons_data() {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<bool>("click");
+        for (const char *lang : {"ug", "zh"}) {
+            for (const char *mode : {"wechat", "phone"}) {
+                QTest::addRow("%s %s key", lang, mode) << lang << mode << false;
+                QTest::addRow("%s %s click", lang, mode) << lang << mode << true;
+            }
+        }
+    }
+    void homeSignInButtons() {
+        QFETCH(QString, lang);
+        QFETCH(QString, mode);
+        QFETCH(bool, click);
+        useLanguage(lang);
+        m_engine->addImageProvider(QString::fromLatin1(BlurredImageProvider::kId), new BlurredImageProvider);
+        m_server->script(QStringLiteral("tv/getopen"), reply(ticket("h")));
+        m_server->script(QStringLiteral("tv/wxloginstate"), refused());
+        QQuickWindow window;
+        const auto pagesFirst = qScopeGuard([&] { closePagesBefore(window); });
+        QVERIFY(showPages(window, QSize(1280, 720)));
+        QVERIFY(m_nav->push(QStringLiteral("/home")));
+        QQuickItem *home = m_nav->currentPage();
+        QQuickItem *button = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((button = findItem(home, QStringLiteral("signIn_") + mode)) && button->isVisible(), 20000);
+        QVERIFY(focuswalk::waitAtRest(home));
+        if (click) {
+            const QPoint centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint();
+            QTest::mouseMove(&window, centre);
+            QTest::mouseClick(&window, Qt::LeftButton, {}, centre);
+        } else {
+            button->forceActiveFocus();
+            QTRY_VERIFY(button->hasActiveFocus());
+            QTest::keyClick(&window, Qt::Key_Return);
+        }
+        QTRY_COMPARE(m_nav->currentRouteName(), QStringLiteral("/login"));
+        auto *state = qobject_cast<LoginState *>(m_nav->stateAt(m_nav->depth() - 1));
+        QVERIFY(state);
+        QQuickItem *page = m_nav->currentPage();
+        QTRY_COMPARE(testenv::focusedName(window), QStringLiteral("wechatTab"));
+        // Everything the opening set off has run: the code and its status request answered.
+        if (mode == QLatin1String("wechat")) {
+            QTRY_COMPARE_WITH_TIMEOUT(requests(QStringLiteral("tv/getopen")), 1, 10000);
+            QVERIFY(testenv::settled(*m_server, QStringLiteral("tv/getopen")));
+            QTRY_COMPARE(requests(QStringLiteral("tv/wxloginstate")), 1);
+            QVERIFY(testenv::settled(*m_server, QStringLiteral("tv/wxloginstate")));
+        }
+        QVERIFY(focuswalk::waitAtRest(page));
+        QCOMPARE(state->loginType(), mode);
+        QCOMPARE(requests(QStringLiteral("tv/getopen")), mode == QLatin1String("wechat") ? 1 : 0);
+        QCOMPARE(findItem(page, QStringLiteral("wechatPanel"))->isVisible(), mode == QLatin1String("wechat"));
+        QCOMPARE(findItem(page, QStringLiteral("phonePanel"))->isVisible(), mode == QLatin1String("phone"));
+        QCOMPARE(m_nav->depth(), 2);
     }
 
     // ---- drawn ------------------------------------------------------------------------
