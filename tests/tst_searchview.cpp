@@ -64,6 +64,14 @@ class SearchViewTest : public QObject, private PageFixture {
         return m_nav->currentPage();
     }
 
+    // The search page in window with its result grid made: its state, or null.
+    SearchState *searchWithGrid(QQuickWindow &window, const QString &lang, bool television, QQuickItem **page) {
+        *page = openSearch(window, lang, television);
+        if (!*page || !QTest::qWaitFor([&] { return findItem(*page, QStringLiteral("resultGrid")) != nullptr; }, 20000))
+            return nullptr;
+        return qobject_cast<SearchState *>(m_nav->stateAt(m_nav->depth() - 1));
+    }
+
 private slots:
     void initTestCase() { initSuite(); }
     void init() {
@@ -152,10 +160,9 @@ private slots:
         m_server->script(QStringLiteral("Index/sereachInfo"), testenv::reply(emptyList()));
         QQuickWindow window;
         const auto pagesFirst = qScopeGuard([&] { closePagesBefore(window); });
-        QQuickItem *page = openSearch(window, lang, television);
-        QVERIFY(page);
-        QTRY_VERIFY_WITH_TIMEOUT(findItem(page, QStringLiteral("resultGrid")), 20000);
-        auto *state = qobject_cast<SearchState *>(m_nav->stateAt(m_nav->depth() - 1));
+        QQuickItem *page = nullptr;
+        SearchState *state = searchWithGrid(window, lang, television, &page);
+        QVERIFY(state);
         QStringList toasts;
         int generation = LoadingService::instance()->generation();
         QObject listening;
@@ -213,10 +220,9 @@ private slots:
                                   testenv::reply(emptyList())});
         QQuickWindow window;
         const auto pagesFirst = qScopeGuard([&] { closePagesBefore(window); });
-        QQuickItem *page = openSearch(window, lang, television);
-        QVERIFY(page);
-        QTRY_VERIFY_WITH_TIMEOUT(findItem(page, QStringLiteral("resultGrid")), 20000);
-        auto *state = qobject_cast<SearchState *>(m_nav->stateAt(m_nav->depth() - 1));
+        QQuickItem *page = nullptr;
+        SearchState *state = searchWithGrid(window, lang, television, &page);
+        QVERIFY(state);
         // Objects asked for a piece at a time are made only when this test says so: the
         // program's window makes them between its frames.
         QQmlIncubationController pieceByPiece;

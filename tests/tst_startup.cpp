@@ -233,6 +233,8 @@ private slots:
         QCOMPARE(made->property("answer").toInt(), 42);
         QTRY_VERIFY(!QDir(folder).entryList({QStringLiteral("*.qmlc")}, QDir::Files).isEmpty());
         QCOMPARE(modeOf(folder), 0700);
+        // What the start-up sent is answered and handled before the next case counts requests.
+        QVERIFY(testenv::settled(*m_server, QStringLiteral("tv/settings")));
     }
 
     void freshInstall() {
