@@ -874,6 +874,13 @@ private slots:
         // With the bar gone the arrows are the picture's again.
         QTest::keyClick(&window, Qt::Key_Right);
         QCOMPARE(state->pendingSeekOffset(), VideoPlayState::kKeySeekStep);
+        // Up shows it again on play/pause, and Right moves along it.
+        advance(3000);
+        QTest::keyClick(&window, Qt::Key_Up);
+        QVERIFY(state->barVisible());
+        QTRY_COMPARE(testenv::focusedName(window), QStringLiteral("playPauseButton"));
+        QTest::keyClick(&window, Qt::Key_Right);
+        QTRY_COMPARE(testenv::focusedName(window), QStringLiteral("speedButton"));
     }
 
     // The quality the main player was showing comes along: its address opens and its name is
