@@ -133,6 +133,18 @@ class TestDPlayer : public QObject, public PageFixture {
         QCoreApplication::processEvents();
         return state;
     }
+    // The route over a base page in a shown window, its first load playing.
+    DPlayerState *openPlayingInWindow(QQuickWindow &window, const QVariantMap &detail)
+    {
+        if (!showPages(window, QSize(1280, 720)) || !m_nav->pushPage(PageSpec{m_pageUrl, {}})
+            || !m_nav->push(QStringLiteral("/dplayer"), QVariantMap{{"detail", detail}}))
+            return nullptr;
+        auto *state = qobject_cast<DPlayerState *>(m_nav->stateAt(1));
+        if (!state || !QTest::qWaitFor([this] { return player() != nullptr; }))
+            return nullptr;
+        player()->load(true);
+        return QTest::qWaitFor([state] { return state->isPlaying(); }) ? state : nullptr;
+    }
     int releasedCalls() const
     {
         int n = 0;
@@ -451,6 +463,35 @@ private slots:
         QVERIFY(state);
         QCOMPARE(m_players.size(), 0);
         QTRY_COMPARE(LoadingService::instance()->message(), QStringLiteral("ۋىدېئو يۈكلەش مەغلۇپ بولدى"));
+    }
+
+    // The panel hides on its time while one of its buttons has the focus: the next key, even one
+    // that comes before the program's next turn, is the picture's (Right seeks, Up shows the
+    // panel again), not the hidden button's.
+    void keyAsThePanelHides()
+    {
+        QQuickWindow window;
+        const auto pagesFirst = qScopeGuard([&] { closePagesBefore(window); });
+        DPlayerState *state = openPlayingInWindow(window, title(2));
+        QVERIFY(state);
+        player()->at(100, 600);
+        QTest::keyClick(&window, Qt::Key_Up);
+        QVERIFY(state->panelVisible());
+        QTRY_VERIFY(state->speedFocus()->hasFocus());
+        m_clock->advance(DPlayerState::kPanelHideMs);
+        QVERIFY(!state->panelVisible());
+        player()->calls.clear();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Right, Qt::NoModifier);
+        QCoreApplication::sendEvent(&window, &press);
+        QCoreApplication::sendEvent(&window, &release);
+        QCOMPARE(player()->calls, QStringList{QStringLiteral("seek %1").arg((100 + DPlayerState::kSeekStep) * 1000)});
+        QVERIFY(!state->panelVisible());
+        QCOMPARE(testenv::focusedName(window), QStringLiteral("dPlayerStage"));
+        // Up shows the panel again, on its speed button.
+        QTest::keyClick(&window, Qt::Key_Up);
+        QVERIFY(state->panelVisible());
+        QTRY_VERIFY(state->speedFocus()->hasFocus());
     }
 
     // A tap on the panel's centre disc plays or pauses only: the picture's own tap (which hides

@@ -221,6 +221,21 @@ class TestRuvikPlay : public QObject, public PageFixture {
             return engine;
         });
     }
+    // By keys on the page in window: Up shows the panel, Left lefts times from play/pause to a
+    // function button, OK opens its dialog of kind.
+    bool openSettingByKeys(QQuickWindow &window, int lefts, const QString &kind)
+    {
+        QTest::keyClick(&window, Qt::Key_Up);
+        if (!QTest::qWaitFor([&] { return testenv::focusedName(window) == QStringLiteral("panelButton_playPause"); }))
+            return false;
+        for (int i = 0; i < lefts; ++i)
+            QTest::keyClick(&window, Qt::Key_Left);
+        if (!QTest::qWaitFor([&] { return testenv::focusedName(window) != QStringLiteral("panelButton_playPause"); }))
+            return false;
+        advance(CustomFocusWidget::kActivationGuardMs + 50);
+        QTest::keyClick(&window, Qt::Key_Return);
+        return QTest::qWaitFor([&] { return topDialogKind() == kind; });
+    }
     QQuickItem *topDialog() const { return m_nav->currentPage(); }
     QString topDialogKind() const
     {
@@ -1150,6 +1165,91 @@ private slots:
         QCOMPARE(engine()->state(), IjkPlayerState::Paused);
         QVERIFY(player->panelVisible());
         QCOMPARE(m_nav->stateAt(m_nav->depth() - 1), player);
+    }
+
+    // The setting dialogs' rows read one way, opened by keys on the real page: in Uyghur every row
+    // starts at the right as the speed row does (the first entry at the right, Left goes on to
+    // the second), in Chinese the quality, player-choice and fit rows start at the left while
+    // the speed row keeps its slowest entry at the right.
+    void dialogRowsReadOneWay_data()
+    {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<int>("lefts");  // from play/pause to the button
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("fromTheRight");
+        for (const char *lang : {"ug", "zh"}) {
+            const bool ug = QByteArray(lang) == "ug";
+            QTest::addRow("%s quality", lang) << lang << 1 << "quality" << ug;
+            QTest::addRow("%s speed", lang) << lang << 2 << "speed" << true;
+            QTest::addRow("%s player", lang) << lang << 4 << "player" << ug;
+            QTest::addRow("%s fit", lang) << lang << 5 << "fit" << ug;
+        }
+    }
+    void dialogRowsReadOneWay()
+    {
+        QFETCH(QString, lang);
+        QFETCH(int, lefts);
+        QFETCH(QString, kind);
+        QFETCH(bool, fromTheRight);
+        useLanguage(lang);
+        QQuickWindow window;
+        const auto pagesFirst = qScopeGuard([&] { closePagesBefore(window); });
+        RuvikPlayState *player = openInWindow(window, title(3));
+        QVERIFY(player);
+        if (kind == "speed")
+            player->chooseSpeed(0.75);  // the speed dialog focuses the chosen rate
+        QTRY_COMPARE(topDialogKind(), QString());
+        QVERIFY(openSettingByKeys(window, lefts, kind));
+        QQuickItem *dialog = topDialog();
+        QQuickItem *first = findItem(dialog, "settingEntry_0");
+        QQuickItem *second = findItem(dialog, "settingEntry_1");
+        QVERIFY(first && second);
+        QTRY_COMPARE(testenv::focusedName(window), QStringLiteral("settingEntry_0"));
+        QTRY_VERIFY(testenv::animationsSettled(window.contentItem()));
+        const qreal firstX = first->mapToScene(QPointF()).x();
+        const qreal secondX = second->mapToScene(QPointF()).x();
+        QVERIFY2(fromTheRight ? firstX > secondX : firstX < secondX,
+                 qPrintable(QStringLiteral("first at %1, second at %2").arg(firstX).arg(secondX)));
+        // Along the row in its reading order.
+        QTest::keyClick(&window, fromTheRight ? Qt::Key_Left : Qt::Key_Right);
+        QTRY_COMPARE(testenv::focusedName(window), QStringLiteral("settingEntry_1"));
+    }
+
+    // Back on a setting dialog and Up in one burst, as a quick remote sends them while the
+    // program is busy: the panel hides with the dialog, and the Up is not lost on its hidden
+    // buttons; it shows the panel again on play/pause, and the next key moves within it.
+    void upRightAfterBack_data()
+    {
+        QTest::addColumn<int>("lefts");  // from play/pause to the button
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("quality") << 1 << "quality";
+        QTest::newRow("speed") << 2 << "speed";
+        QTest::newRow("episodes") << 3 << "episodes";
+        QTest::newRow("player") << 4 << "player";
+    }
+    void upRightAfterBack()
+    {
+        QFETCH(int, lefts);
+        QFETCH(QString, kind);
+        QQuickWindow window;
+        const auto pagesFirst = qScopeGuard([&] { closePagesBefore(window); });
+        RuvikPlayState *player = openInWindow(window, title(3));
+        QVERIFY(player);
+        QVERIFY(openSettingByKeys(window, lefts, kind));
+        QTRY_VERIFY(testenv::animationsSettled(window.contentItem()));
+        for (const int key : {Qt::Key_Escape, Qt::Key_Up}) {
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+            QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+            QCoreApplication::sendEvent(&window, &press);
+            QCoreApplication::sendEvent(&window, &release);
+        }
+        QCOMPARE(topDialogKind(), QString());
+        QVERIFY(player->panelVisible());
+        QTRY_COMPARE(engine()->state(), IjkPlayerState::Started);
+        QTRY_COMPARE(testenv::focusedName(window), QStringLiteral("panelButton_playPause"));
+        QTest::keyClick(&window, Qt::Key_Up);
+        QTRY_COMPARE(testenv::focusedName(window), QStringLiteral("panelSlider"));
+        QVERIFY(player->panelVisible());
     }
 
     // A tap on the panel's centre disc plays or pauses only: the picture's own tap (which hides

@@ -15,6 +15,7 @@
 #include "Utils/Records.h"
 #include "Utils/Request.h"
 #include "Utils/Translator.h"
+#include "components/CustomFocusWidget.h"
 #include "pages/video_play/VideoPlayState.h"
 #include "platform/FocusHandle.h"
 #include "platform/ScreenScaler.h"
@@ -189,6 +190,14 @@ class TestVideoPlay : public QObject, public PageFixture {
             m_players.append(fake);
             return fake;
         });
+    }
+    // The route over a base page in a shown window.
+    VideoPlayState *openInWindow(QQuickWindow &window, const QVariantMap &args)
+    {
+        if (!showPages(window, QSize(1280, 720)) || !m_nav->pushPage(PageSpec{m_pageUrl, {}})
+            || !m_nav->push(QStringLiteral("/videoplay"), args))
+            return nullptr;
+        return qobject_cast<VideoPlayState *>(m_nav->stateAt(1));
     }
     static QString toast() { return LoadingService::instance()->message(); }
 
@@ -757,11 +766,12 @@ private slots:
         QTest::addColumn<bool>("barAfter");
         QTest::addColumn<int>("playAfterMs");  // -1: stays paused
         QTest::newRow("speed chosen") << "speed" << QVariant(1.5) << false << 0;
-        QTest::newRow("speed dismissed") << "speed" << QVariant() << false << 0;
-        QTest::newRow("episodes dismissed") << "episodes" << QVariant() << false << 0;
-        QTest::newRow("quality dismissed") << "quality" << QVariant() << false << 0;
+        // Back only closes a dialog: the bar stays (the user goes on along it).
+        QTest::newRow("speed dismissed") << "speed" << QVariant() << true << 0;
+        QTest::newRow("episodes dismissed") << "episodes" << QVariant() << true << 0;
+        QTest::newRow("quality dismissed") << "quality" << QVariant() << true << 0;
         QTest::newRow("aspect chosen") << "aspect" << QVariant(2) << false << 300;
-        QTest::newRow("aspect dismissed") << "aspect" << QVariant() << false << 300;
+        QTest::newRow("aspect dismissed") << "aspect" << QVariant() << true << 300;
         QTest::newRow("player dismissed") << "player" << QVariant() << true << -1;
         QTest::newRow("second player") << "player" << QVariant(2) << true << 0;
     }
@@ -807,6 +817,70 @@ private slots:
         }
         if (kind == "aspect" && choice.isValid())
             QCOMPARE(state->aspectIndex(), 2);
+    }
+
+    // By keys on the real page: Back on a setting dialog only closes it. The bar stays with the
+    // focus on the button that opened the dialog, the next Right moves along the bar (it does
+    // not seek), the picture plays on, and the bar hides on its usual time afterwards, after
+    // which Right seeks.
+    void settingBackKeepsTheBar_data()
+    {
+        QTest::addColumn<int>("rights");  // from play/pause to the button
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("next");
+        QTest::addColumn<int>("playAfterMs");
+        QTest::newRow("speed") << 1 << "speed" << "speedButton" << "episodesButton" << 0;
+        QTest::newRow("episodes") << 2 << "episodes" << "episodesButton" << "qualityButton" << 0;
+        QTest::newRow("quality") << 3 << "quality" << "qualityButton" << "aspectButton" << 0;
+        QTest::newRow("picture mode") << 4 << "aspect" << "aspectButton" << "playerButton" << 300;
+    }
+    void settingBackKeepsTheBar()
+    {
+        QFETCH(int, rights);
+        QFETCH(QString, kind);
+        QFETCH(QString, button);
+        QFETCH(QString, next);
+        QFETCH(int, playAfterMs);
+        QQuickWindow window;
+        const auto pagesFirst = qScopeGuard([&] { closePagesBefore(window); });
+        VideoPlayState *state = openInWindow(window, {{"detail", title(3)}});
+        QVERIFY(state);
+        QTRY_VERIFY(player());
+        start(100'000, 600'000);
+        QTest::keyClick(&window, Qt::Key_Up);
+        QTRY_COMPARE(testenv::focusedName(window), QStringLiteral("playPauseButton"));
+        for (int i = 0; i < rights; ++i)
+            QTest::keyClick(&window, Qt::Key_Right);
+        QTRY_COMPARE(testenv::focusedName(window), button);
+        advance(CustomFocusWidget::kActivationGuardMs + 50);
+        QTest::keyClick(&window, Qt::Key_Return);
+        QTRY_VERIFY(findItem(m_nav->currentPage(), "videoPlayDialog_" + kind));
+        QCOMPARE(player()->calls.last(), QStringLiteral("pause"));
+
+        QTest::keyClick(&window, Qt::Key_Escape);
+        QTRY_COMPARE(m_nav->depth(), 2);
+        QVERIFY(state->barVisible());
+        QTRY_COMPARE(testenv::focusedName(window), button);
+        QTest::keyClick(&window, Qt::Key_Right);
+        QTRY_COMPARE(testenv::focusedName(window), next);
+        QVERIFY(!state->seekPreviewVisible());
+        QCOMPARE(state->pendingSeekOffset(), 0);
+        advance(playAfterMs + 100);
+        QCOMPARE(player()->calls.last(), QStringLiteral("play"));
+        QVERIFY(state->barVisible());
+        advance(VideoPlayState::kBarCheckMs + 100);
+        QVERIFY(!state->barVisible());
+        // With the bar gone the arrows are the picture's again.
+        QTest::keyClick(&window, Qt::Key_Right);
+        QCOMPARE(state->pendingSeekOffset(), VideoPlayState::kKeySeekStep);
+        // Up shows it again on play/pause, and Right moves along it.
+        advance(3000);
+        QTest::keyClick(&window, Qt::Key_Up);
+        QVERIFY(state->barVisible());
+        QTRY_COMPARE(testenv::focusedName(window), QStringLiteral("playPauseButton"));
+        QTest::keyClick(&window, Qt::Key_Right);
+        QTRY_COMPARE(testenv::focusedName(window), QStringLiteral("speedButton"));
     }
 
     // The quality the main player was showing comes along: its address opens and its name is

@@ -28,8 +28,11 @@ BasePage {
     LayoutMirroring.childrenInherit: true
 
     Keys.onPressed: (event) => { event.accepted = page.pageState.handleKey(event.key) }
+    // The picture's keys are held by the stage, not by the page: the page is a focus scope, and
+    // asking it for the focus would give it back to the panel button it last held, hidden or not.
+    // Keys the stage does not take go on to the page's handler above.
     Component.onCompleted: {
-        pageState.screenFocus.item = page
+        pageState.screenFocus.item = stage
         pageState.screenFocus.requestFocus()
     }
 

@@ -543,11 +543,11 @@ void DPlayerState::setPanelVisible(bool on)
         return;
     m_panelVisible = on;
     emit panelVisibleChanged();
-    if (!on)
-        QMetaObject::invokeMethod(guard(), [this] {
-            if (isOpen() && !m_panelVisible)
-                m_screenFocus->requestFocus();
-        }, Qt::QueuedConnection);
+    // The keys leave the hidden buttons at once: a key that comes before the program's next turn
+    // is the picture's (a seek, Up shows the panel again), never a hidden button's. Beneath a
+    // dialog the picture only becomes where the focus returns once the dialog has gone.
+    if (!on && isOpen())
+        m_screenFocus->requestFocus();
 }
 
 void DPlayerState::setPlaying(bool on)

@@ -34,20 +34,6 @@ BasePage {
             page.pageState.screenFocus.item = stage
             page.pageState.screenFocus.requestFocus()
         }
-        // The panel's buttons hide with it and would keep the keys; they go back to the stage
-        // unless a dialog (outside this page) holds them.
-        Connections {
-            target: page.pageState
-            function onPanelVisibleChanged() {
-                if (page.pageState.panelVisible)
-                    return
-                let item = stage.Window.activeFocusItem
-                while (item && item !== page)
-                    item = item.parent
-                if (!stage.Window.activeFocusItem || item === page)
-                    page.pageState.screenFocus.requestFocus()
-            }
-        }
 
         // ---- the gesture layer around the picture -------------------------------------------
         TapHandler {

@@ -93,7 +93,16 @@ RuvikPlayState::RuvikPlayState(const QVariantMap &arguments, QObject *parent)
         if (isOpen() && !m_leaving)
             m_settings->resume(kind == QLatin1String("fit"));
     });
-    connect(m_panel, &TvPanelTimer::visibleChanged, this, &RuvikPlayState::panelVisibleChanged);
+    // The panel's buttons go with it and must not keep the keys: the next key is the picture's
+    // (Up shows the panel again). Beneath a dialog that is closing (Back on a setting dialog
+    // hides the panel while the dialog still holds the focus) the picture only becomes where the
+    // focus returns, the moment the dialog has gone, and not a turn later: a key pressed in
+    // between would land on a hidden button and be lost.
+    connect(m_panel, &TvPanelTimer::visibleChanged, this, [this](bool on) {
+        emit panelVisibleChanged();
+        if (!on && isOpen() && !m_leaving)
+            m_screenFocus->requestFocus();
+    });
     connect(m_switch, &TvSourceSwitch::startingChanged, this, &RuvikPlayState::startingChanged);
     connect(m_switch, &TvSourceSwitch::shownQualityChanged, this, &RuvikPlayState::qualityChanged);
     connect(m_steps, &EntitlementGate::dialogOpened, this, &RuvikPlayState::dialogOpened);

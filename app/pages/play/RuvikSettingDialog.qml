@@ -88,8 +88,10 @@ Item {
                 visible: !root.episodes
                 anchors.horizontalCenter: parent.horizontalCenter
                 spacing: 24 * Theme.uw
-                // The speed row reads right to left, the slowest at the right.
-                layoutDirection: root.kind === "speed" ? Qt.RightToLeft : Qt.LeftToRight
+                // The speed row reads right to left, the slowest at the right, in both
+                // languages; the other rows read as the interface does, so that in Uyghur every
+                // row starts at the right.
+                layoutDirection: root.kind === "speed" || Translator.rightToLeft ? Qt.RightToLeft : Qt.LeftToRight
                 LayoutMirroring.enabled: false
 
                 Repeater {

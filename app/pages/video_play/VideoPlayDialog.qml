@@ -79,8 +79,9 @@ Item {
                 Row {
                     anchors.horizontalCenter: parent.horizontalCenter
                     spacing: 30 * Theme.uw
-                    // The speeds run right to left, the slowest at the right.
-                    layoutDirection: root.kind === "speed" ? Qt.RightToLeft : Qt.LeftToRight
+                    // The speeds run right to left, the slowest at the right, in both
+                    // languages; the other rows read as the interface does.
+                    layoutDirection: root.kind === "speed" || Translator.rightToLeft ? Qt.RightToLeft : Qt.LeftToRight
                     LayoutMirroring.enabled: false
 
                     Repeater {

@@ -504,17 +504,24 @@ void VideoPlayState::dialogDismissed(const QString &kind)
     if (!isOpen())
         return;
     if (kind == QLatin1String("speed") || kind == QLatin1String("episodes") || kind == QLatin1String("quality")
-        || kind == QLatin1String("aspect"))
-        closeDialogPlays(kind);
-    else if (kind == QLatin1String("broken"))
+        || kind == QLatin1String("aspect")) {
+        // Back (or a tap beside it) only closes the dialog: the bar stays with the focus on the
+        // button that opened it, so the next arrow moves along the bar and does not seek. The
+        // picture plays on as before the dialog, and the bar then hides on its usual time.
+        closeDialogPlays(kind, false);
+        armBarCheck();
+    } else if (kind == QLatin1String("broken"))
         leave();
     // The player-choice dialog leaves the player paused and the bar shown; the membership
     // dialog leaves it paused and tripped.
 }
 
-void VideoPlayState::closeDialogPlays(const QString &kind)
+void VideoPlayState::closeDialogPlays(const QString &kind, bool hideBar)
 {
-    TvSettingDialog::resume({[this] { m_bar->setVisible(false); },
+    TvSettingDialog::resume({[this, hideBar] {
+                                 if (hideBar)
+                                     m_bar->setVisible(false);
+                             },
                              [this] {
                                  if (m_report.initialized)
                                      requestPlay();

@@ -232,8 +232,8 @@ private:
     void armBarCheck();
     void setDetail(const QVariantMap &detail);
     void focusLater(int place);
-    // After a setting dialog: the bar goes and the picture plays again.
-    void closeDialogPlays(const QString &kind);
+    // After a setting dialog: the bar goes (unless hideBar is false) and the picture plays again.
+    void closeDialogPlays(const QString &kind, bool hideBar = true);
     // A setting dialog over the paused picture.
     void openSetting(const QString &kind);
     DialogHandle *openDialog(const QString &kind, bool modal, const QString &description = {});
