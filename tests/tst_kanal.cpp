@@ -3,7 +3,8 @@
 // options in order; the skip rule on the manual clock (one broken channel, three with the wrap,
 // a channel that played does not reset the count, a user's choice during a pending start wins and the
 // earlier failure is not counted); the date line at 23:30 UTC; the key and Back tables on the
-// real page; the pictures stay in <build>/e2e-kanal-tv/.
+// real page; a channel whose playlist comes over good https but whose segments cannot be had, or
+// whose server never answers, fails and is skipped; the pictures stay in <build>/e2e-kanal-tv/.
 #include "LivePageFixture.h"
 #include "MediaClips.h"
 #include "QuickItems.h"
@@ -27,6 +28,65 @@
 #include <QStyleHints>
 #include <QTest>
 #include <QTimeZone>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <functional>
+
+#include <openssl/bio.h>
+#include <openssl/ec.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
+
+namespace {
+
+// A key and a certificate for 127.0.0.1 that ran out yesterday, in dir; empty paths when they
+// could not be made.
+apiserver::Credentials expiredCredentials(const QString &dir)
+{
+    apiserver::Credentials out;
+    EVP_PKEY *key = EVP_EC_gen("P-256");
+    X509 *cert = X509_new();
+    bool ok = key && cert && X509_set_version(cert, 2) == 1
+              && ASN1_INTEGER_set(X509_get_serialNumber(cert), 7) == 1
+              && X509_gmtime_adj(X509_getm_notBefore(cert), -2 * 86400)
+              && X509_gmtime_adj(X509_getm_notAfter(cert), -86400) && X509_set_pubkey(cert, key) == 1
+              && X509_NAME_add_entry_by_txt(X509_get_subject_name(cert), "CN", MBSTRING_UTF8,
+                                            reinterpret_cast<const unsigned char *>("127.0.0.1"), -1, -1, 0) == 1
+              && X509_set_issuer_name(cert, X509_get_subject_name(cert)) == 1;
+    if (ok) {
+        X509V3_CTX ctx;
+        X509V3_set_ctx_nodb(&ctx);
+        X509V3_set_ctx(&ctx, cert, cert, nullptr, nullptr, 0);
+        X509_EXTENSION *san = X509V3_EXT_nconf_nid(nullptr, &ctx, NID_subject_alt_name, "IP:127.0.0.1");
+        ok = san && X509_add_ext(cert, san, -1) == 1 && X509_sign(cert, key, EVP_sha256()) > 0;
+        X509_EXTENSION_free(san);
+    }
+    const QString certPath = dir + QStringLiteral("/expired.pem");
+    const QString keyPath = dir + QStringLiteral("/expired-key.pem");
+    if (ok) {
+        BIO *c = BIO_new_file(QFile::encodeName(certPath).constData(), "w");
+        BIO *k = BIO_new_file(QFile::encodeName(keyPath).constData(), "w");
+        ok = c && k && PEM_write_bio_X509(c, cert) == 1
+             && PEM_write_bio_PrivateKey_traditional(k, key, nullptr, nullptr, 0, nullptr, nullptr) == 1;
+        BIO_free(c);
+        BIO_free(k);
+    }
+    X509_free(cert);
+    EVP_PKEY_free(key);
+    if (ok) {
+        out.serverCertPath = certPath;
+        out.serverKeyPath = keyPath;
+    }
+    return out;
+}
+
+}  // namespace
 
 class TestKanal : public QObject, public LivePageFixture {
     Q_OBJECT
@@ -38,6 +98,30 @@ class TestKanal : public QObject, public LivePageFixture {
         return state->player() && state->player()->playback() == PlayerEngine::Playback::Playing && state->hasStarted();
     }
 
+    std::unique_ptr<apiserver::ApiServer> m_expired;
+    QTemporaryDir m_expiredDir;
+
+    // "tv/kanal" with channels at these addresses, channel i titled "C<i>".
+    void useAddresses(const QStringList &addresses)
+    {
+        QJsonArray channels;
+        for (qsizetype i = 0; i < addresses.size(); ++i)
+            channels.append(QJsonObject{{QStringLiteral("title"), QStringLiteral("C%1").arg(i)}, {QStringLiteral("urls"), addresses.at(i)}});
+        const QJsonObject reply{{QStringLiteral("code"), 200}, {QStringLiteral("kanal"), channels}};
+        m_server->script(QStringLiteral("tv/kanal"), testenv::reply(QJsonDocument(reply).toJson(QJsonDocument::Compact)));
+    }
+
+    // A live playlist (no end) on the test server at path, naming its segments segment(i).
+    void scriptLivePlaylist(const QString &path, const std::function<QString(int)> &segment)
+    {
+        QByteArray playlist = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:1\n#EXT-X-MEDIA-SEQUENCE:0\n";
+        for (int i = 0; i < 5; ++i)
+            playlist += "#EXTINF:1.000000,\n" + segment(i).toUtf8() + '\n';
+        apiserver::ScriptedReply list = testenv::reply(playlist);
+        list.contentType = "application/vnd.apple.mpegurl";
+        m_server->script(path, list);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -46,11 +130,16 @@ private slots:
         if (!testenv::haveFfmpeg())
             QSKIP("ffmpeg makes the live streams");
         QVERIFY(startLive());
+        const apiserver::Credentials expired = expiredCredentials(m_expiredDir.path());
+        QVERIFY(!expired.serverCertPath.isEmpty());
+        m_expired = std::make_unique<apiserver::ApiServer>(expired);
+        QVERIFY(m_expired->start());
     }
     void init() { initLiveTest(); }
     void cleanup() { cleanupLiveTest(); }
     void cleanupTestCase()
     {
+        m_expired.reset();
         m_live.reset();
         cleanupSuite();
     }
@@ -134,6 +223,51 @@ private slots:
             m_clock->advance(5000);
             QCOMPARE(m_toasts.size(), toasts.size());
         }
+        m_nav->closeAll();
+    }
+
+    // A channel whose playlist comes over good https but whose segments cannot be fetched, for
+    // whatever reason, and a channel whose server never answers: the engine fails the source,
+    // the 1 s skip runs with the channel's toast, and the next channel plays.
+    void brokenSegments_data()
+    {
+        QTest::addColumn<QString>("segments");   // the form of segment i's address; %1: i
+        QTest::newRow("segments on a server whose certificate ran out")
+            << QStringLiteral("https://%1/live/seg%2.ts").arg(m_expired->hostAndPort(), QStringLiteral("%1"));
+        QTest::newRow("ftp segments") << QStringLiteral("ftp://127.0.0.1:%1/seg%2.ts").arg(apiserver::live::refusedPort()).arg(QStringLiteral("%1"));
+        QTest::newRow("rtsp segments") << QStringLiteral("rtsp://127.0.0.1:%1/seg%2.ts").arg(apiserver::live::refusedPort()).arg(QStringLiteral("%1"));
+        QTest::newRow("smb segments") << QStringLiteral("smb://127.0.0.1/share/seg%1.ts");
+        QTest::newRow("https segments that redirect to file://") << QStringLiteral("redirect");
+        QTest::newRow("a server that never answers") << QString();
+    }
+    void brokenSegments()
+    {
+        QFETCH(QString, segments);
+        QString address = channelAddress(QStringLiteral("never"));
+        if (!segments.isEmpty()) {
+            const QString path = QStringLiteral("/live/brokensegments/index.m3u8");
+            address = origin() + path;
+            const QString dir = m_live->folder() + QStringLiteral("/live1/");
+            const QStringList files = QDir(dir).entryList({QStringLiteral("*.ts")}, QDir::Files, QDir::Name);
+            QVERIFY(!files.isEmpty());
+            scriptLivePlaylist(path, [&](int i) {
+                if (segments != QLatin1String("redirect"))
+                    return segments.arg(i);
+                const QString segmentPath = QStringLiteral("/live/brokensegments/seg%1.ts").arg(i);
+                apiserver::ScriptedReply hop = testenv::reply({});
+                hop.redirectTo = QUrl::fromLocalFile(dir + files.at(i % files.size())).toEncoded();
+                m_server->script(segmentPath, hop);
+                return origin() + segmentPath;
+            });
+        }
+        useAddresses({address, channelAddress(QStringLiteral("live"))});
+        KanalState *state = openKanal();
+        QVERIFY(state);
+        QVERIFY(runSkipSteps(state, {"retry", "started"}, [this, state] { return playing(state); }, KanalState::kRetryMs));
+        QCOMPARE(m_toasts, toastsFor({"C0"}));
+        QCOMPARE(state->currentIndex(), 1);
+        QCOMPARE(state->failCount(), 1);
+        QVERIFY(!state->isOpening());
         m_nav->closeAll();
     }
 

@@ -23,6 +23,9 @@
 
 #include <memory>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 using namespace apiserver;
 using Playback = PlayerEngine::Playback;
 
@@ -425,6 +428,58 @@ private slots:
             QCOMPARE(recorder->afterRelease, 0);
         for (const auto &player : released)
             delete player.data();
+    }
+
+    // Every connection checks its server against the authorities, which libVLC reads once:
+    // not again for each playlist, segment and player (a live channel change opens several).
+    void authoritiesReadOnce()
+    {
+        const testenv::HlsTitle hls = testenv::hlsPatternTitle(QSize(320, 180), 6, 6, 1);
+        QVERIFY(!hls.folder.isEmpty());
+        const QString folder = QStringLiteral("/media/hls-trust/");
+        for (const QString &segment : hls.segments)
+            m_server->serveFile(folder + segment, hls.folder + QLatin1Char('/') + segment, "video/mp2t");
+        m_server->serveFile(folder + QStringLiteral("index.m3u8"), hls.folder + QStringLiteral("/index.m3u8"),
+                            "application/vnd.apple.mpegurl");
+        // libVLC started, its trust folder made.
+        {
+            VlcPlayer first(30);
+            Recorder events(&first);
+            QVERIFY(first.open(address(QStringLiteral("/media/colour.mp4"))));
+            QTRY_VERIFY_WITH_TIMEOUT(events.playback.contains(Playback::Playing), 15000);
+            first.release();
+        }
+        const QString trustDir = dynamic_cast<QObject *>(binding())->property("trustDirectory").toString();
+        QVERIFY(!trustDir.isEmpty());
+        const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        QVERIFY(watch >= 0);
+        const auto closeWatch = qScopeGuard([watch] { ::close(watch); });
+        QVERIFY(inotify_add_watch(watch, QFile::encodeName(trustDir).constData(), IN_OPEN) >= 0);
+        const int before = int(m_server->requests().size());
+        for (int i = 0; i < 3; ++i) {
+            VlcPlayer player(31 + i);
+            Recorder events(&player);
+            QVideoSink sink;
+            int frames = 0;
+            connect(&sink, &QVideoSink::videoFrameChanged, this, [&] { ++frames; });
+            player.setVideoSink(&sink);
+            QVERIFY(player.open(address(folder + QStringLiteral("index.m3u8"))));
+            QTRY_VERIFY_WITH_TIMEOUT(frames > 0, 30000);
+            player.release();
+        }
+        const int fetches = int(m_server->requests().size()) - before;
+        QVERIFY2(fetches >= 6, qPrintable(QString::number(fetches)));
+        int opens = 0;
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;) {
+            for (char *at = buffer; at < buffer + n;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(at);
+                if (event->mask & IN_OPEN)
+                    ++opens;
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+        QVERIFY2(opens <= 2, qPrintable(QStringLiteral("the trust folder was read %1 times for %2 fetches").arg(opens).arg(fetches)));
     }
 
 private:

@@ -211,8 +211,10 @@ VlcBinding::~VlcBinding()
     for (Handle handle : handles)
         release(handle);
     m_workers.waitForDone();
-    if (m_instance)
+    if (m_instance) {
+        VlcSecureAccess::releaseSharedTls(m_instance);
         vlc().libvlc_release(m_instance);
+    }
 }
 
 bool VlcBinding::initialize() { return ensureInstance() != nullptr; }
@@ -478,6 +480,10 @@ bool VlcBinding::open(Handle handle, const QString &address, const QStringList &
             return;
         p.live = live;
         p.adaptive = adaptive;
+        // A live channel shows no subtitles: its video output loads no text renderer, which
+        // would read the font configuration and load a font anew with each channel's player.
+        if (live)
+            VlcSecureAccess::setPlayerText(p.mp, "text-renderer", "none");
         libvlc_media_t *media = vlc().libvlc_media_new_location(p.binding->instance(), location.constData());
         if (!media) {
             p.binding->postEvent(p.handle, playbackEvent(Playback::Error));

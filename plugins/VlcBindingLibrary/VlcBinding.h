@@ -17,6 +17,7 @@ struct libvlc_instance_t;
 class VlcBinding : public QObject, public VlcBindingInterface {
     Q_OBJECT
     Q_INTERFACES(VlcBindingInterface)
+    Q_PROPERTY(QString trustDirectory READ trustDirectory)
 public:
     explicit VlcBinding(QObject *parent = nullptr);
     ~VlcBinding() override;

@@ -9,6 +9,7 @@
 #include <vlc_access.h>
 #include <vlc_modules.h>
 #include <vlc_plugin.h>
+#include <vlc_tls.h>
 
 #include <dlfcn.h>
 
@@ -19,6 +20,7 @@
 #include <mutex>
 #include <set>
 #include <strings.h>
+#include <utility>
 
 namespace {
 
@@ -34,6 +36,8 @@ struct Core {
     module_t *(*need)(vlc_object_t *, const char *, const char *, bool) = nullptr;
     void (*unneed)(vlc_object_t *, module_t *) = nullptr;
     int (*inherit)(vlc_object_t *, const char *, int, vlc_value_t *) = nullptr;
+    vlc_tls_creds_t *(*tlsCreate)(vlc_object_t *) = nullptr;
+    void (*tlsDelete)(vlc_tls_creds_t *) = nullptr;
 };
 
 const Core &core()
@@ -44,6 +48,8 @@ const Core &core()
             c.need = reinterpret_cast<decltype(c.need)>(dlsym(handle, "module_need"));
             c.unneed = reinterpret_cast<decltype(c.unneed)>(dlsym(handle, "module_unneed"));
             c.inherit = reinterpret_cast<decltype(c.inherit)>(dlsym(handle, "var_Inherit"));
+            c.tlsCreate = reinterpret_cast<decltype(c.tlsCreate)>(dlsym(handle, "vlc_tls_ClientCreate"));
+            c.tlsDelete = reinterpret_cast<decltype(c.tlsDelete)>(dlsym(handle, "vlc_tls_Delete"));
         }
         return c;
     }();
@@ -128,6 +134,60 @@ void closeSecure(vlc_object_t *object)
     core().unneed(object, https);
 }
 
+// One set of client credentials per libVLC instance for all its https connections. libVLC makes
+// new credentials for each connection it opens (each playlist refresh, segment and key of an HLS
+// stream fetched through the access modules), and each time GnuTLS reads and parses the system's
+// authorities and our trust folder again: several times per channel change. The authorities do
+// not change while the instance lives; every connection still checks its server's certificate
+// and name against them in its own handshake.
+std::mutex g_tlsMutex;
+std::map<libvlc_int_t *, vlc_tls_creds_t *> g_sharedTls;
+thread_local bool t_makingSharedTls = false;
+
+vlc_tls_t *openSharedSession(vlc_tls_creds_t *creds, vlc_tls_t *sock, const char *host, const char *const *alpn)
+{
+    auto *shared = static_cast<vlc_tls_creds_t *>(creds->sys);
+    return shared->open(shared, sock, host, alpn);
+}
+
+int handshakeShared(vlc_tls_creds_t *creds, vlc_tls_t *session, const char *host, const char *service, char **alp)
+{
+    auto *shared = static_cast<vlc_tls_creds_t *>(creds->sys);
+    return shared->handshake(shared, session, host, service, alp);
+}
+
+int openSharedTls(vlc_object_t *object)
+{
+    // The shared credentials themselves come from the next module (libVLC's GnuTLS).
+    if (t_makingSharedTls)
+        return VLC_EGENERIC;
+    const Core &c = core();
+    if (!c.tlsCreate || !c.tlsDelete)
+        return VLC_EGENERIC;
+    vlc_tls_creds_t *shared = nullptr;
+    {
+        std::lock_guard lock(g_tlsMutex);
+        vlc_tls_creds_t *&made = g_sharedTls[object->obj.libvlc];
+        if (!made) {
+            // Made under the instance, which outlives its connections, from the instance's
+            // trust options, which every connection's credentials read as well.
+            t_makingSharedTls = true;
+            made = c.tlsCreate(VLC_OBJECT(object->obj.libvlc));
+            t_makingSharedTls = false;
+        }
+        shared = made;
+    }
+    if (!shared)
+        return VLC_EGENERIC;
+    auto *creds = reinterpret_cast<vlc_tls_creds_t *>(object);
+    creds->sys = shared;
+    creds->open = openSharedSession;
+    creds->handshake = handshakeShared;
+    return VLC_SUCCESS;
+}
+
+void closeSharedTls(vlc_object_t *) {}
+
 }  // namespace
 
 vlc_module_begin()
@@ -145,6 +205,10 @@ vlc_module_begin()
         set_capability("access", kFirst)
         add_shortcut("http", "unsv", "itpc", "icyx", "mmsh")
         set_callbacks(refusePlain, NULL)
+    add_submodule()
+        set_description("One set of TLS client credentials")
+        set_capability("tls client", kFirst)
+        set_callbacks(openSharedTls, closeSharedTls)
 vlc_module_end()
 
 namespace {
@@ -170,5 +234,39 @@ namespace VlcSecureAccess {
 bool registered() { return g_registered; }
 
 void setRefusalHandler(void (*handler)(const char *scheme, long long stream)) { g_refusalHandler = handler; }
+
+void releaseSharedTls(libvlc_instance_t *instance)
+{
+    // libVLC's instance handle starts with its core object (libvlc_internal.h).
+    libvlc_int_t *root = instance ? *reinterpret_cast<libvlc_int_t **>(instance) : nullptr;
+    vlc_tls_creds_t *shared = nullptr;
+    {
+        std::lock_guard lock(g_tlsMutex);
+        const auto it = g_sharedTls.find(root);
+        if (it == g_sharedTls.end())
+            return;
+        shared = it->second;
+        g_sharedTls.erase(it);
+    }
+    if (shared)
+        core().tlsDelete(shared);
+}
+
+bool setPlayerText(void *player, const char *name, const char *value)
+{
+    static const auto create = reinterpret_cast<int (*)(vlc_object_t *, const char *, int)>(
+        dlsym(dlopen("libvlccore.so.9", RTLD_NOW | RTLD_NOLOAD), "var_Create"));
+    static const auto set = reinterpret_cast<int (*)(vlc_object_t *, const char *, int, vlc_value_t)>(
+        dlsym(dlopen("libvlccore.so.9", RTLD_NOW | RTLD_NOLOAD), "var_SetChecked"));
+    if (!player || !create || !set)
+        return false;
+    // A media player is a libVLC object (libvlc_internal.h); what it makes inherits from it.
+    auto *object = static_cast<vlc_object_t *>(player);
+    if (create(object, name, VLC_VAR_STRING) != VLC_SUCCESS)
+        return false;
+    vlc_value_t text{};
+    text.psz_string = const_cast<char *>(value);
+    return set(object, name, VLC_VAR_STRING, text) == VLC_SUCCESS;
+}
 
 }  // namespace VlcSecureAccess

@@ -363,6 +363,8 @@ IjkMediaPlayer::IjkMediaPlayer(int engineId, QObject *parent) : PlayerEngine(eng
     m_clock.start();
     m_posTimer.setInterval(m_posInterval);
     connect(&m_posTimer, &QTimer::timeout, this, &IjkMediaPlayer::tick);
+    m_flowTimer.setSingleShot(true);
+    connect(&m_flowTimer, &QTimer::timeout, this, &IjkMediaPlayer::onFlowDeadline);
 }
 
 IjkMediaPlayer::~IjkMediaPlayer()
@@ -497,6 +499,7 @@ void IjkMediaPlayer::mapOption(int category, const QString &key, const QVariant 
     } else if (category == FormatCategory) {
         if ((key == QLatin1String("timeout") || key == QLatin1String("rw_timeout")) && numeric && n > 0) {
             set(QStringLiteral("network-timeout"), seconds(n));
+            m_readTimeoutMs = int(qBound<qint64>(1, n / 1000, qint64(600000)));
         } else if ((key == QLatin1String("analyzemaxduration") || key == QLatin1String("analyzeduration")) && numeric && n > 0) {
             set(QStringLiteral("demuxer-lavf-analyzeduration"), seconds(n));
         } else if (key == QLatin1String("probesize") && numeric && n >= 32) {
@@ -740,6 +743,7 @@ void IjkMediaPlayer::onCoreReady()
 void IjkMediaPlayer::releaseEngine()
 {
     m_posTimer.stop();
+    m_flowTimer.stop();
     m_state = IjkPlayerState::End;
     delete m_resolving.data();
     if (std::shared_ptr<IjkMpvCore> creating = std::exchange(m_creating, nullptr)) {
@@ -830,6 +834,9 @@ void IjkMediaPlayer::prepareAsync()
     m_awaitingLoad = true;
     m_loadUrl.clear();
     delete m_resolving.data();
+    // Counted from here: the address's own settling and a server that never answers count too.
+    if (m_readTimeoutMs > 0)
+        m_flowTimer.start(m_readTimeoutMs);
     // The handle is made and the address settled side by side; the load goes out once both are.
     const quint64 generation = m_loadGeneration;
     m_resolving = MediaAddressResolver::resolve(m_url, this, [this, generation](const QUrl &final, const QString &refusal) {
@@ -919,6 +926,7 @@ void IjkMediaPlayer::pause()
 
 void IjkMediaPlayer::unload()
 {
+    m_flowTimer.stop();
     m_pendingFailure.clear();
     ++m_loadGeneration;
     m_awaitingLoad = false;
@@ -1194,6 +1202,7 @@ void IjkMediaPlayer::handleEvent(const mpv_event &event)
             break;
         if (m_playbackStartedAt < 0) {
             m_playbackStartedAt = m_clock.elapsed();
+            m_flowTimer.stop();
             emit playbackStarted();
         }
         if (m_seekTarget >= 0)
@@ -1268,6 +1277,13 @@ void IjkMediaPlayer::handleProperty(quint64 id, const mpv_event_property *prop)
     }
     case ObsBuffering:
         m_buffering = has && *static_cast<int *>(prop->data);
+        // Once playing, the time-out counts from the moment the data ran out.
+        if (m_fileLoaded && m_playbackStartedAt >= 0 && m_readTimeoutMs > 0) {
+            if (!m_buffering)
+                m_flowTimer.stop();
+            else if (!m_flowTimer.isActive())
+                m_flowTimer.start(m_readTimeoutMs);
+        }
         reportBuffering(m_buffering);
         emit changed();
         break;
@@ -1300,9 +1316,29 @@ void IjkMediaPlayer::updateFrameSize()
         m_core->setView(m_viewSize, m_viewCovering);
 }
 
+void IjkMediaPlayer::onFlowDeadline()
+{
+    if (isReleased())
+        return;
+    // Paused by the player (or prepared to wait for start()), the source owes nothing yet.
+    const bool owed = m_state == IjkPlayerState::AsyncPreparing || m_state == IjkPlayerState::Started
+                      || (m_state == IjkPlayerState::Prepared && m_startWhenPrepared);
+    if (!owed)
+        return;
+    const QString why = m_lastLogError;
+    // mpv stops reading the playlist again.
+    unload();
+    m_awaitingLoad = false;
+    QString text = tr("nothing came from the source for %1 s").arg(double(m_readTimeoutMs) / 1000.0);
+    if (!why.isEmpty())
+        text += QStringLiteral(": ") + why;
+    fail(text);
+}
+
 void IjkMediaPlayer::fail(const QString &description)
 {
     m_errorText = description;
+    m_flowTimer.stop();
     m_posTimer.stop();
     m_fileLoaded = false;
     qCDebug(lcIjk) << "engine" << engineId() << "failed:" << description;

@@ -205,6 +205,8 @@ private:
     void mapBackBuffer(const QString &bytes);
     void tick();
     void emitProgress();
+    // The source has brought nothing to play for the network time-out: it fails.
+    void onFlowDeadline();
 
     std::shared_ptr<IjkMpvCore> m_core;
     // Being made on a worker; becomes m_core once made.
@@ -233,6 +235,11 @@ private:
     bool m_buffering = false;
     int m_logLevel = LogDefault;
     int m_posInterval = 500;
+    // The network time-out the options set ("timeout", "rw_timeout"), in ms; 0: none set. A
+    // source that has not started playing this long after its prepare, or that has waited this
+    // long for data since, fails: FFmpeg's HLS reader keeps reading a live playlist again
+    // whatever becomes of its segments, and would wait for ever.
+    int m_readTimeoutMs = 0;
     double m_speed = 1.0;
     double m_volume = -1.0;
     qint64 m_duration = 0;
@@ -250,6 +257,7 @@ private:
     QList<Track> m_audioTracks;
     QList<Track> m_subtitleTracks;
     QTimer m_posTimer;
+    QTimer m_flowTimer;
     QElapsedTimer m_clock;
 };
 
