@@ -272,7 +272,10 @@ class FocusAuditTest : public QObject, private PageFixture {
             else if (r == to)
                 b |= sceneRect(item);
         }
-        return !b.isValid() || liesBeyond(d, a, b);
+        // Left and Right only into a region beside: one that shares some of the rows of this one
+        // (the top bar above the content lies beside nothing).
+        const bool beside = d.dx == 0 || std::min(a.bottom(), b.bottom()) - std::max(a.top(), b.top()) > 0;
+        return !b.isValid() || (liesBeyond(d, a, b) && beside);
     }
 
     // Checks every move from the items in sight; adds the moves to edges (by name).

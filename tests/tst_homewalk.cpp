@@ -108,6 +108,18 @@ class HomeWalkTest : public QObject, private PageFixture {
         QVERIFY2(r.center().y() > barBottom && r.center().y() < m_window->height(), qPrintable(what));
     }
 
+    // The language and form factor of a walk, as the program sets them up at its start.
+    void prepareForm(const QString &lang, bool television) {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("\\.qml")));
+        if (television)
+            qputenv("SARVEK_FORM_FACTOR", "tv");
+        useLanguage(lang);
+        QGuiApplication::setLayoutDirection(Translator::instance()->rightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+        FontMap::applyThemeFont(lang);
+        m_engine->addImageProvider(QString::fromLatin1(BlurredImageProvider::kId), new BlurredImageProvider);
+        m_engine->addImageProvider(QString::fromLatin1(PictureImageProvider::kId), new PictureImageProvider);
+    }
+
     // Shows the home screen in window (its carousel and channel buttons made) at the size the
     // form factor runs at: the television full screen, the desktop window; null on failure.
     HomeState *openHome(QQuickWindow &window) {
@@ -187,14 +199,7 @@ private slots:
     void backFromACollection() {
         QFETCH(QString, lang);
         QFETCH(bool, television);
-        QTest::failOnWarning(QRegularExpression(QStringLiteral("\\.qml")));
-        if (television)
-            qputenv("SARVEK_FORM_FACTOR", "tv");
-        useLanguage(lang);
-        QGuiApplication::setLayoutDirection(Translator::instance()->rightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
-        FontMap::applyThemeFont(lang);
-        m_engine->addImageProvider(QString::fromLatin1(BlurredImageProvider::kId), new BlurredImageProvider);
-        m_engine->addImageProvider(QString::fromLatin1(PictureImageProvider::kId), new PictureImageProvider);
+        prepareForm(lang, television);
         QQuickWindow window;
         const auto pagesFirst = qScopeGuard([&] { closePagesBefore(window); });
         QVERIFY(openHome(window));
@@ -237,14 +242,7 @@ private slots:
     void walk() {
         QFETCH(QString, lang);
         QFETCH(bool, television);
-        QTest::failOnWarning(QRegularExpression(QStringLiteral("\\.qml")));
-        if (television)
-            qputenv("SARVEK_FORM_FACTOR", "tv");
-        useLanguage(lang);
-        QGuiApplication::setLayoutDirection(Translator::instance()->rightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
-        FontMap::applyThemeFont(lang);
-        m_engine->addImageProvider(QString::fromLatin1(BlurredImageProvider::kId), new BlurredImageProvider);
-        m_engine->addImageProvider(QString::fromLatin1(PictureImageProvider::kId), new PictureImageProvider);
+        prepareForm(lang, television);
         m_photos = QStringLiteral("%1/homewalk/%2-%3")
                        .arg(qEnvironmentVariable("SARVEK_TEST_BIN", QDir::tempPath()), lang,
                             television ? QStringLiteral("tv") : QStringLiteral("desktop"));

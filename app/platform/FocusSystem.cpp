@@ -747,6 +747,7 @@ private:
             const qsizetype holder = layerOf(tile);
             m_tileLayer = holder >= 0 ? layers[holder].scope : nullptr;
             m_tileRegion = regionOf(tile, FocusSystem::scopeOf(tile));
+            m_tilePath = namePath(tile);
             return;
         }
         // A view hands the focus of a tile it let go to one of its own items (a list's current
@@ -758,18 +759,25 @@ private:
             return;   // moved on purpose to something that is no tile
         if (m_restorePending || m_tileRect.isNull())
             return;
-        m_restorePending = true;
         // The layer the tile was lost in: one opened on top meanwhile (a page a dialog's button
-        // opened as it closed) takes its own first focus, not the one nearest the lost tile.
+        // opened as it closed) takes its own first focus, not the one nearest the lost tile; so
+        // does a layer on top when the tile was lost with one that closed or went beneath.
         const Layer *lostIn = top();
         const QPointer<QQuickItem> lossLayer = lostIn ? lostIn->scope : nullptr;
-        // A tile lost with a layer that closed or went beneath (a dialog whose button opened a
-        // page as it closed): the layer on top takes its own focus, not the one nearest the tile.
         if (m_tileLayer != lossLayer)
             return;
+        m_restorePending = true;
+        restoreAfterFrame(lossLayer, kFramesForTheSameTile);
+    }
+
+    // How many frames a view is given to make anew the entry whose tile it let go.
+    static constexpr int kFramesForTheSameTile = 6;
+
+    void restoreAfterFrame(const QPointer<QQuickItem> &lossLayer, int framesLeft)
+    {
         connect(
             m_window, &QQuickWindow::frameSwapped, this,
-            [this, lossLayer] {
+            [this, lossLayer, framesLeft] {
                 m_restorePending = false;
                 if (Layer *current = top(); lossLayer && current && current->scope != lossLayer)
                     return;
@@ -780,23 +788,37 @@ private:
                 }
                 Layer *layer = top();
                 QQuickItem *scope = layer ? layer->scope.data() : m_window->contentItem();
+                if (!scope)
+                    return;
                 // Given meanwhile to another layer on purpose: that stays.
-                if (now && scope && !within(scope, now) && layerOf(now) >= 0)
+                if (now && !within(scope, now) && layerOf(now) >= 0)
                     return;
                 // A view gives the focus to its current item whenever it makes that item anew
                 // (as it lays itself out after a scroll or a next page), though the focused tile
                 // is still there: the focus goes back to that very tile.
-                if (m_tile && scope && within(scope, m_tile) && m_tile->isVisible() && m_tile->isEnabled()
-                    && !inPool(m_tile)) {
+                if (m_tile && within(scope, m_tile) && m_tile->isVisible() && m_tile->isEnabled() && !inPool(m_tile)) {
                     m_tile->forceActiveFocus(Qt::OtherFocusReason);
+                    return;
+                }
+                // The view made the same entry anew (a row whose titles came again): its tile,
+                // named as the lost one was, once it is there.
+                layOutNow(scope);
+                if (QQuickItem *same = namedLike(scope, m_tilePath)) {
+                    same->forceActiveFocus(Qt::OtherFocusReason);
+                    ScrollReveal::ensureVisible(same);
+                    return;
+                }
+                if (framesLeft > 0) {
+                    m_restorePending = true;
+                    restoreAfterFrame(lossLayer, framesLeft - 1);
                     return;
                 }
                 // Nearest in the region it stood in (a tile of the content never hands the focus
                 // to the side menu beside it), else anywhere in the layer.
                 QQuickItem *nearest = nullptr;
-                if (m_tileRegion && scope && within(scope, m_tileRegion) && m_tileRegion->isVisible())
+                if (m_tileRegion && within(scope, m_tileRegion) && m_tileRegion->isVisible())
                     nearest = nearestFocusable(m_tileRegion, m_tileRect);
-                if (!nearest && scope)
+                if (!nearest)
                     nearest = nearestFocusable(scope, m_tileRect);
                 if (nearest)
                     nearest->forceActiveFocus(Qt::OtherFocusReason);
@@ -812,6 +834,8 @@ private:
     // The layer and the region (top bar, side menu, content) the focused tile stood in.
     QPointer<QQuickItem> m_tileLayer;
     QPointer<QQuickItem> m_tileRegion;
+    // Its names, innermost first.
+    QStringList m_tilePath;
     bool m_restorePending = false;
 };
 

@@ -25,10 +25,10 @@ export SARVEK_FORM_FACTOR=tv
 
 LOG=
 # The last place the focus went: "<names> at <x>,<y> <w>x<h> <shown|not shown>".
-last_focus() { grep -a '^focus: ' "$LOG" | tail -1 | sed 's/^focus: //'; }
-# The vertical middle of a place as last_focus prints it.
-middle_of() { sed -E 's/.* at -?[0-9]+,(-?[0-9]+) [0-9]+x([0-9]+) .*/\1 \2/' <<<"$1" | awk '{ print $1 + $2 / 2 }'; }
+last_focus() { grep -a 'sarvek.focus: focus: ' "$LOG" | tail -1 | sed 's/.*sarvek.focus: focus: //'; }
 names_of() { sed -E 's/ at -?[0-9]+,-?[0-9]+ .*//' <<<"$1"; }
+# The part of the home screen a place lies in: the strip, the channel buttons or a row.
+home_part() { names_of "$1" | tr '/' '\n' | grep -E -m1 '^(thumbnailStrip|cateButtonRow|row_.*)$'; }
 
 # step <window> <key> <number>: one key, photographed; the place reached (into PLACE) must be
 # shown and in the content (never the side menu nor the top bar).
@@ -65,28 +65,33 @@ if open_app "$home" "$LOG" "zh-tv"; then
       thumbnailStrip*) ;;
       *) fail "the first Down went to $place, not the carousel's strip" ;;
     esac
-    # Down to the foot: each step lower on the screen, until the focus stays.
-    rows=0
+    # Down to the foot, one part of the page after the other in the page's order (never back to
+    # one passed), until the focus stays.
+    parts=(thumbnailStrip)
     for _ in $(seq 1 60); do
       before=$place
       step "$id" Down $((n += 1))
       place=$PLACE
-      [ "$place" = "$before" ] && break
       [ "$(names_of "$place")" = "$(names_of "$before")" ] && break
-      rows=$((rows + 1))
-      awk -v a="$(middle_of "$place")" -v b="$(middle_of "$before")" 'BEGIN { exit !(a > b) }' \
-        || fail "Down $n went up: from $before to $place"
+      part=$(home_part "$place")
+      if [ "$part" != "${parts[-1]}" ]; then
+        printf '%s\n' "${parts[@]}" | grep -qx -- "$part" && fail "Down $n went back up to $part: $place"
+        parts+=("$part")
+      fi
     done
-    [ "$rows" -ge 8 ] || fail "Down passed only $rows rows"
-    # Up back to the strip: each step higher on the screen.
+    echo "Down passed: ${parts[*]}"
+    [ "${#parts[@]}" -ge 9 ] || fail "Down passed only ${#parts[@]} parts of the page"
+    # Up back to the strip through the same parts in the opposite order.
+    at=$((${#parts[@]} - 1))
     for _ in $(seq 1 120); do
       before=$place
       step "$id" Up $((n += 1))
       place=$PLACE
-      case "$(names_of "$place")" in thumbnailStrip*) break ;; esac
       [ "$(names_of "$place")" = "$(names_of "$before")" ] && { fail "Up stayed on $place"; break; }
-      awk -v a="$(middle_of "$place")" -v b="$(middle_of "$before")" 'BEGIN { exit !(a < b) }' \
-        || fail "Up $n went down: from $before to $place"
+      part=$(home_part "$place")
+      while [ "$at" -ge 0 ] && [ "${parts[$at]}" != "$part" ]; do at=$((at - 1)); done
+      [ "$at" -ge 0 ] || { fail "Up $n went to $part, not on the way back: $place"; break; }
+      [ "$part" = thumbnailStrip ] && break
     done
     case "$(names_of "$place")" in
       thumbnailStrip*) ;;
