@@ -1,13 +1,18 @@
 // The focus graph of every browsing screen, on the real pages against the demo catalogue, in
-// both languages and on both form factors, drawn by the software renderer. At each scroll
-// position of the page's list, from every focusable item in sight and for each arrow, the
-// directional traversal's target is checked: it lies the way the key points, it is in the
-// focused item's beam whenever its region holds something there (inside one scrolling list,
-// a nearer row of it may come first), it lies in a region that lies that way, and it is in
-// sight or in a list that can bring it. No item in sight is drawn over the top bar. The first
-// arrow on the fresh page goes into its content (the home screen: the carousel's strip), and
-// every item seen is reached from it by arrows alone. The moves the screens name themselves
-// (the carousel strip's and the channel buttons' keys) are the table's exceptions.
+// both languages and on both form factors at the sizes they run at (the television full screen
+// at 1920x1080, the desktop window at 1280x720 and larger), drawn by the software renderer; the
+// home screen also without carousel entries and signed in, the search page also without
+// results. At each scroll position of the page's list, from every focusable item in sight and
+// for each arrow, the directional traversal's target is checked: it lies the way the key points,
+// it is in the focused item's beam whenever its region holds something there (inside one
+// scrolling list, a nearer row of it may come first), it lies in a region that lies that way,
+// and it is shown (it and all around it visible, of some size, not left in a view's pool) and
+// in sight or in a list that can bring it. The moves the screens name themselves (the carousel
+// strip's and the channel buttons' keys) are pressed as a user presses them, and where the focus
+// lands is checked the same way. No item in sight is drawn over the top bar. The first arrow on
+// the fresh page goes into its content (the home screen: the carousel's strip), and every item
+// seen is reached from it by arrows alone. What is shown is read here from the items
+// themselves, not asked of the focus system under audit.
 #include "ApiServer.h"
 #include "FocusWalk.h"
 #include "PageFixture.h"
@@ -27,11 +32,13 @@
 
 #include <QGuiApplication>
 #include <QJsonDocument>
+#include <QQmlContext>
 #include <QQmlEngine>
 #include <QPropertyAnimation>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QSet>
 #include <QSignalSpy>
@@ -54,6 +61,50 @@ QRectF shownRect(const QQuickItem *item) {
 }
 
 QString nameOf(const QQuickItem *item, const QQuickItem *page) { return namesUpTo(item, page).join('/'); }
+
+// Whether a view holds item (or the view's item it lies in) at its own index: a view that
+// reuses its items keeps those it let go in a pool, still visible, only left out of drawing.
+bool heldByItsView(const QQuickItem *item) {
+    for (const QQuickItem *p = item; p && p->parentItem(); p = p->parentItem()) {
+        const QQuickItem *content = p->parentItem();
+        QQuickItem *view = content->parentItem();
+        if (!view || !view->inherits("QQuickItemView") || view->property("contentItem").value<QQuickItem *>() != content)
+            continue;
+        QVariant index = p->property("index");
+        if (!index.isValid()) {
+            if (QQmlContext *context = qmlContext(p))
+                index = context->contextProperty(QStringLiteral("index"));
+        }
+        if (!index.isValid())
+            return true;   // a header or a footer
+        QQuickItem *held = nullptr;
+        QMetaObject::invokeMethod(view, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, held), Q_ARG(int, index.toInt()));
+        return held == p;
+    }
+    return true;
+}
+
+// Whether a user can see item where the focus lands on it: it and every item around it shown,
+// of some size, held by its view, and some of it in sight through the clipping around it, or
+// in a scrolling list that brings it into view.
+QString notShown(const QQuickItem *item) {
+    for (const QQuickItem *p = item; p; p = p->parentItem()) {
+        if (!p->isVisible())
+            return QStringLiteral("hidden");
+    }
+    if (item->width() <= 0 || item->height() <= 0)
+        return QStringLiteral("of no size");
+    if (!heldByItsView(item))
+        return QStringLiteral("left in its view's pool");
+    bool inList = false;
+    for (const QQuickItem *p = item->parentItem(); p && !inList; p = p->parentItem())
+        inList = p->inherits("QQuickFlickable");
+    if (shownRect(item).isEmpty() && !inList)
+        return QStringLiteral("clipped away");
+    return QString();
+}
+
+
 
 // The outermost region (FocusSystem.group) around item below page; null when none.
 const QQuickItem *regionOf(const QQuickItem *item, const QQuickItem *page) {
@@ -164,10 +215,10 @@ QQuickItem *mainList(QQuickItem *page) {
     return best;
 }
 
+// A move the page names itself: pressed as a user presses it, not asked of the traversal.
 struct Exception {
     QRegularExpression from;
     Qt::Key key;
-    QRegularExpression to;   // the named target, for the reachability; empty: the focus stays
 };
 
 }  // namespace
@@ -221,12 +272,16 @@ class FocusAuditTest : public QObject, private PageFixture {
             else if (r == to)
                 b |= sceneRect(item);
         }
-        return !b.isValid() || liesBeyond(d, a, b);
+        // Left and Right only into a region beside: one that shares some of the rows of this one
+        // (the top bar above the content lies beside nothing).
+        const bool beside = d.dx == 0 || std::min(a.bottom(), b.bottom()) - std::max(a.top(), b.top()) > 0;
+        return !b.isValid() || (liesBeyond(d, a, b) && beside);
     }
 
     // Checks every move from the items in sight; adds the moves to edges (by name).
-    void audit(QQuickWindow &window, QQuickItem *page, const QList<Exception> &exceptions,
+    void audit(QQuickWindow &window, QQuickItem *page, QQuickItem *list, const QList<Exception> &exceptions,
                QHash<QString, QSet<QString>> &edges, QSet<QString> &seen, QStringList &faults) {
+        QList<std::pair<QPointer<QQuickItem>, const Dir *>> namedMoves;
         const QList<QQuickItem *> shown = inSight(window, page);
         const QList<QQuickItem *> all = FocusSystem::focusables(page);
         QQuickItem *bar = findItem(page, QStringLiteral("appBarSlot"));
@@ -240,17 +295,12 @@ class FocusAuditTest : public QObject, private PageFixture {
                 faults << QStringLiteral("%1 is drawn over the top bar").arg(fromName);
             for (const Dir &d : kDirs) {
                 bool named = false;
-                for (const Exception &e : exceptions) {
-                    if (e.key == d.key && e.from.match(fromName).hasMatch()) {
-                        named = true;
-                        for (QQuickItem *to : all) {
-                            if (!e.to.pattern().isEmpty() && e.to.match(nameOf(to, page)).hasMatch())
-                                edges[fromName] << nameOf(to, page);
-                        }
-                    }
-                }
-                if (named)
+                for (const Exception &e : exceptions)
+                    named = named || (e.key == d.key && e.from.match(fromName).hasMatch());
+                if (named) {
+                    namedMoves.append({from, &d});
                     continue;
+                }
                 QQuickItem *to = FocusSystem::findNext(&window, from, d.remote);
                 if (!to)
                     continue;
@@ -268,6 +318,15 @@ class FocusAuditTest : public QObject, private PageFixture {
                 if (!inBeam(d, src, target)) {
                     const QQuickItem *region = regionOf(to, page);
                     const QQuickItem *own = regionOf(from, page);
+                    // The target's row: the items of its list standing level with it. One item
+                    // alone (a heading's "more" button) is no row that may come before the beam.
+                    int rowSize = 0;
+                    for (QQuickItem *other : all) {
+                        const QRectF r = sceneRect(other);
+                        if (listOf(other) == listOf(to) && regionOf(other, page) == region
+                            && std::min(r.bottom(), target.bottom()) - std::max(r.top(), target.top()) > 0)
+                            ++rowSize;
+                    }
                     for (QQuickItem *other : all) {
                         if (other == from || other->isAncestorOf(from))
                             continue;
@@ -280,7 +339,7 @@ class FocusAuditTest : public QObject, private PageFixture {
                         if (!liesBeyond(d, src, r) || !inBeam(d, src, r) || shownRect(other).isEmpty())
                             continue;
                         const bool nearerRow = d.dy != 0 && region == own && listOf(to) == listOf(from)
-                                             && gapTo(d, src, r) >= farGapTo(d, src, target);
+                                             && rowSize > 1 && gapTo(d, src, r) >= farGapTo(d, src, target);
                         if (!nearerRow) {
                             faults << QStringLiteral("out of the beam (%1 lies in it): ").arg(nameOf(other, page)) + move;
                             break;
@@ -292,13 +351,33 @@ class FocusAuditTest : public QObject, private PageFixture {
                 const QString toRegion = regionName(to, page);
                 if (fromRegion != toRegion && !regionLies(d, shown, page, fromRegion, toRegion))
                     faults << QStringLiteral("into %1, which does not lie that way from %2: ").arg(toRegion, fromRegion) + move;
-                // In sight, or in a list that brings it.
-                bool inList = false;
-                for (const QQuickItem *p = to->parentItem(); p && !inList; p = p->parentItem())
-                    inList = p->inherits("QQuickFlickable");
-                if (shownRect(to).isEmpty() && !inList)
-                    faults << QStringLiteral("off the screen: ") + move;
+                // Shown: in sight, or in a list that brings it.
+                if (const QString why = notShown(to); !why.isEmpty())
+                    faults << QStringLiteral("onto what is not shown (%1): ").arg(why) + move;
             }
+        }
+        // The moves the page names: pressed as a user presses them, from where the page stood.
+        for (const auto &[from, d] : std::as_const(namedMoves)) {
+            if (!from)
+                continue;
+            const QString fromName = nameOf(from, page);
+            const qreal y = list ? list->property("contentY").toReal() : 0;
+            from->forceActiveFocus(Qt::TabFocusReason);
+            QTest::keyClick(&window, d->key);
+            QQuickItem *to = focusedTile(window);
+            const QString move = QStringLiteral("%1 from %2 to %3").arg(QLatin1String(d->name), fromName,
+                                                                         to ? nameOf(to, page) : QStringLiteral("nothing"));
+            if (!to || !page->isAncestorOf(to)) {
+                faults << QStringLiteral("the focus was lost: ") + move;
+            } else {
+                if (to != from)
+                    edges[fromName] << nameOf(to, page);
+                if (const QString why = notShown(to); !why.isEmpty())
+                    faults << QStringLiteral("onto what is not shown (%1): ").arg(why) + move;
+            }
+            if (list)
+                list->setProperty("contentY", y);
+            settle(window, page);
         }
     }
 
@@ -320,34 +399,54 @@ private slots:
         QTest::addColumn<QString>("route");
         QTest::addColumn<QVariantMap>("arguments");
         QTest::addColumn<bool>("signedIn");
-        QTest::addColumn<QString>("shown");   // an item that shows once the content is there
-        QTest::addColumn<QString>("first");   // where the first arrow must go (a pattern); empty: into the content
+        QTest::addColumn<QString>("variant");  // "": as the demo serves it; else what is left out
+        QTest::addColumn<QString>("shown");    // an item that shows once the content is there
+        QTest::addColumn<QString>("first");    // where the first arrow must go (a pattern); empty: into the content
         QTest::addColumn<QString>("lang");
         QTest::addColumn<bool>("television");
+        QTest::addColumn<QSize>("size");
         struct Page {
             const char *name;
             const char *route;
             QVariantMap arguments;
             bool signedIn;
+            const char *variant;
             const char *shown;
             const char *first;
+            bool larger = false;   // also in a desktop window larger than the first
         };
         const QList<Page> pages{
-            {"home", "/home", {}, false, "carousel", "^thumbnailStrip"},
-            {"category", "/category", {{"qogtur", 54}}, false, "result0", ""},
-            {"search", "/search", {}, false, "result0", ""},
-            {"member", "/member", {}, true, "tile_kefu", "^tile_kefu"},
-            {"short dramas", "/shortfilms", {{"topactiv", 57}}, false, "cell0", ""},
-            {"programmes", "/programs", {}, false, "contentTile0", ""},
-            {"favourites", "/common", {{"type", "saklanma"}}, false, "entryTile0", ""},
-            {"collections", "/qolpantoplam", {{"type", "toplam"}}, false, "collection0", ""},
+            {"home", "/home", {}, false, "", "carousel", "^thumbnailStrip", true},
+            // A front page without carousel entries: no "swiper" at all, or an empty one.
+            {"home without carousel", "/home", {}, true, "no swiper", "cateButton0", "^cateButton\\d+/", true},
+            {"home with an empty carousel", "/home", {}, false, "empty swiper", "cateButton0", ""},
+            {"category", "/category", {{"qogtur", 54}}, false, "", "result0", ""},
+            {"search", "/search", {}, false, "", "result0", "", true},
+            {"search without results", "/search", {}, false, "no results", "key0", ""},
+            {"member", "/member", {}, true, "", "tile_kefu", "^tile_kefu", true},
+            {"short dramas", "/shortfilms", {{"topactiv", 57}}, false, "", "cell0", ""},
+            {"programmes", "/programs", {}, false, "", "contentTile0", ""},
+            {"favourites", "/common", {{"type", "saklanma"}}, false, "", "entryTile0", ""},
+            {"collections", "/qolpantoplam", {{"type", "toplam"}}, false, "", "collection0", ""},
         };
+        // Each form factor at the sizes it runs at: the television full screen, the desktop
+        // window at its size and larger.
+        const QList<std::tuple<const char *, bool, QSize>> forms{{"desktop", false, QSize(1280, 720)},
+                                                                 {"desktop 1600x900", false, QSize(1600, 900)},
+                                                                 {"tv", true, QSize(1920, 1080)}};
         for (const Page &p : pages) {
             for (const char *lang : {"ug", "zh"}) {
-                for (const bool tv : {false, true})
-                    QTest::addRow("%s %s %s", p.name, lang, tv ? "tv" : "desktop")
-                        << QString::fromLatin1(p.route) << p.arguments << p.signedIn << QString::fromLatin1(p.shown)
-                        << QString::fromLatin1(p.first) << QString::fromLatin1(lang) << tv;
+                for (const auto &[form, tv, size] : forms) {
+                    if (size == QSize(1600, 900) && !p.larger)
+                        continue;
+                    // The search page's field exists only on the desktop, its keyboard only on
+                    // the television: without results, each shows its own.
+                    const bool noResults = QByteArray(p.variant) == "no results";
+                    QTest::addRow("%s %s %s", p.name, lang, form)
+                        << QString::fromLatin1(p.route) << p.arguments << p.signedIn << QString::fromLatin1(p.variant)
+                        << QString::fromLatin1(noResults && !tv ? "searchField" : p.shown)
+                        << QString::fromLatin1(p.first) << QString::fromLatin1(lang) << tv << size;
+                }
             }
         }
     }
@@ -356,10 +455,12 @@ private slots:
         QFETCH(QString, route);
         QFETCH(QVariantMap, arguments);
         QFETCH(bool, signedIn);
+        QFETCH(QString, variant);
         QFETCH(QString, shown);
         QFETCH(QString, first);
         QFETCH(QString, lang);
         QFETCH(bool, television);
+        QFETCH(QSize, size);
         prepare(lang, television);
         if (signedIn) {
             const QVariantMap user{{"id", 42}, {"nickName", "Ali"}, {"end_time", 30}};
@@ -369,17 +470,38 @@ private slots:
         }
         QQuickWindow window;
         const auto pagesFirst = qScopeGuard([&] { closePagesBefore(window); });
-        QVERIFY(showPages(window, QSize(1280, 720)));
+        QVERIFY(showPages(window, size));
         QVERIFY(m_nav->push(route, arguments));
         QQuickItem *page = m_nav->currentPage();
         QVERIFY(page);
         QCOMPARE(m_nav->currentRouteName(), route);
         QObject *state = m_nav->stateAt(m_nav->depth() - 1);
-        if (auto *home = qobject_cast<HomeState *>(state))
+        if (auto *home = qobject_cast<HomeState *>(state)) {
             QTRY_VERIFY_WITH_TIMEOUT(home->contentVisible(), 20000);
+            if (!variant.isEmpty()) {
+                // The front page again, as the demo serves it but for its carousel entries.
+                QTRY_VERIFY_WITH_TIMEOUT(Utils::local(QStringLiteral("home_cache_9999")).has_value(), 20000);
+                QVariantMap data = QJsonDocument::fromJson(Utils::local(QStringLiteral("home_cache_9999"))->toUtf8())
+                                       .toVariant()
+                                       .toMap();
+                if (variant == QLatin1String("no swiper"))
+                    data.remove(QStringLiteral("swiper"));
+                else
+                    data.insert(QStringLiteral("swiper"), QVariantList());
+                const QVariantMap reply{{"code", 200}, {"msg", "ok"}, {"data", data}};
+                m_server->script(QStringLiteral("tv/gethome"),
+                                 testenv::reply(QJsonDocument::fromVariant(reply).toJson(QJsonDocument::Compact)));
+                home->GetHome();
+                QTRY_VERIFY_WITH_TIMEOUT(repliesHandled(), 20000);
+                QQuickItem *carousel = findItem(page, QStringLiteral("carousel"));
+                QVERIFY(carousel);
+                QCOMPARE(carousel->isVisible(), variant != QLatin1String("no swiper"));
+                QCOMPARE(home->swiperCount(), 0);
+            }
+        }
         // The search page shows titles once something is typed: one key of its keyboard, or
         // a letter in its field.
-        if (auto *search = qobject_cast<SearchState *>(state)) {
+        if (auto *search = qobject_cast<SearchState *>(state); search && variant.isEmpty()) {
             if (search->television())
                 search->pressKey(0);
             else
@@ -393,13 +515,13 @@ private slots:
         QList<Exception> exceptions;
         if (route == QLatin1String("/home")) {
             const auto re = [](const char *p) { return QRegularExpression(QString::fromLatin1(p)); };
-            exceptions = {{re("^thumbnailStrip"), Qt::Key_Left, QRegularExpression()},
-                          {re("^thumbnailStrip"), Qt::Key_Right, QRegularExpression()},
-                          {re("^thumbnailStrip"), Qt::Key_Down, re("^cateButton0/")},
-                          {re("^cateButton\\d+/"), Qt::Key_Up, re("^thumbnailStrip")},
-                          {re("^cateButton\\d+/"), Qt::Key_Down, re("^cell0/grid/row_tawsiya/")},
+            exceptions = {{re("^thumbnailStrip"), Qt::Key_Left},
+                          {re("^thumbnailStrip"), Qt::Key_Right},
+                          {re("^thumbnailStrip"), Qt::Key_Down},
+                          {re("^cateButton\\d+/"), Qt::Key_Up},
+                          {re("^cateButton\\d+/"), Qt::Key_Down},
                           // Down goes to the next entry in the list's order, and stays on the last.
-                          {re("^channel\\d+/"), Qt::Key_Down, re("^channel\\d+/")}};
+                          {re("^channel\\d+/"), Qt::Key_Down}};
         }
 
         // The first arrow on the fresh page goes into its content, never to the top bar or a
@@ -426,7 +548,7 @@ private slots:
         QSet<QString> seen;
         QQuickItem *list = mainList(page);
         for (int step = 0; step < 12; ++step) {
-            audit(window, page, exceptions, edges, seen, faults);
+            audit(window, page, list, exceptions, edges, seen, faults);
             if (!list)
                 break;
             const qreal y = list->property("contentY").toReal();

@@ -6,6 +6,7 @@
 // mark shown on the focused item, which stands on the screen below the top bar.
 #include "ApiServer.h"
 #include "FocusWalk.h"
+#include "GuardedOk.h"
 #include "PageFixture.h"
 
 #include "Utils/Translator.h"
@@ -71,6 +72,7 @@ class HomeWalkTest : public QObject, private PageFixture {
 
     QQuickWindow *m_window = nullptr;
     QQuickItem *m_page = nullptr;
+    testenv::GuardedOk m_ok;
     QString m_photos;
     int m_step = 0;
 
@@ -106,10 +108,25 @@ class HomeWalkTest : public QObject, private PageFixture {
         QVERIFY2(r.center().y() > barBottom && r.center().y() < m_window->height(), qPrintable(what));
     }
 
-    // Shows the home screen in window (its carousel and channel buttons made); null on failure.
+    // The language and form factor of a walk, as the program sets them up at its start.
+    void prepareForm(const QString &lang, bool television) {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("\\.qml")));
+        if (television)
+            qputenv("SARVEK_FORM_FACTOR", "tv");
+        useLanguage(lang);
+        QGuiApplication::setLayoutDirection(Translator::instance()->rightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+        FontMap::applyThemeFont(lang);
+        m_engine->addImageProvider(QString::fromLatin1(BlurredImageProvider::kId), new BlurredImageProvider);
+        m_engine->addImageProvider(QString::fromLatin1(PictureImageProvider::kId), new PictureImageProvider);
+    }
+
+    // Shows the home screen in window (its carousel and channel buttons made) at the size the
+    // form factor runs at: the television full screen, the desktop window; null on failure.
     HomeState *openHome(QQuickWindow &window) {
         m_window = &window;
-        if (!showPages(window, QSize(1280, 720)) || !m_nav->push(QStringLiteral("/home")))
+        const QSize size = qEnvironmentVariable("SARVEK_FORM_FACTOR") == QLatin1String("tv") ? QSize(1920, 1080)
+                                                                                            : QSize(1280, 720);
+        if (!showPages(window, size) || !m_nav->push(QStringLiteral("/home")))
             return nullptr;
         auto *home = qobject_cast<HomeState *>(m_nav->stateAt(0));
         m_page = m_nav->currentPage();
@@ -129,7 +146,10 @@ private slots:
         FontMap::install();
         QVERIFY(IconFonts::load());
     }
-    void init() { initTest(); }
+    void init() {
+        initTest();
+        m_ok.reset();
+    }
     void cleanup() {
         qunsetenv("SARVEK_FORM_FACTOR");
         QGuiApplication::setLayoutDirection(Qt::LeftToRight);
@@ -171,19 +191,58 @@ private slots:
         QVERIFY2(qAbs(sceneRect(carousel).top() - carouselTop) < 1, qPrintable(QString::number(sceneRect(carousel).top())));
     }
 
+    // Back on the home screen from a collection opened from its row, the focus is on that
+    // collection again, whatever the page did to its rows meanwhile (the collection's preview
+    // row came under it).
+    void backFromACollection_data() { addLanguageAndFormRows(); }
+
+    void backFromACollection() {
+        QFETCH(QString, lang);
+        QFETCH(bool, television);
+        prepareForm(lang, television);
+        QQuickWindow window;
+        const auto pagesFirst = qScopeGuard([&] { closePagesBefore(window); });
+        QVERIFY(openHome(window));
+        QTRY_VERIFY_WITH_TIMEOUT(picturesSettled(m_page), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(still(m_page), 10000);
+        // Down to the collections row, then along it to its second collection.
+        QPointer<QQuickItem> circle;
+        for (int step = 0; step < 20 && !circle; ++step) {
+            QQuickItem *to = press(Qt::Key_Down);
+            QVERIFY(to);
+            if (partOf(to, m_page) == QLatin1String("row_toplam"))
+                circle = to;
+        }
+        QVERIFY2(circle, "Down never reached the collections");
+        circle = press(Translator::instance()->rightToLeft() ? Qt::Key_Left : Qt::Key_Right);
+        QVERIFY(circle && partOf(circle, m_page) == QLatin1String("row_toplam"));
+        const QString name = nameOf(circle, m_page);
+        // Its preview row comes under it before it is opened.
+        QTRY_VERIFY_WITH_TIMEOUT(findItem(m_page, QStringLiteral("row_preview")), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(still(m_page), 10000);
+        const qreal x = sceneRect(circle).center().x();
+        const int depth = m_nav->depth();
+        m_ok.press(window);
+        QTRY_COMPARE(m_nav->depth(), depth + 1);
+        QCOMPARE(m_nav->currentRouteName(), QStringLiteral("/qolpantoplamitem"));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_page->isVisible(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(repliesHandled(), 20000);
+        QTest::keyClick(&window, Qt::Key_Escape);
+        QTRY_COMPARE(m_nav->currentPage(), m_page);
+        QTRY_VERIFY(m_page->isVisible());
+        QVERIFY(waitAtRest(m_page));
+        QQuickItem *back = focusedTile(window);
+        QVERIFY2(back, "the focus was lost");
+        QCOMPARE(nameOf(back, m_page), name);
+        QVERIFY2(qAbs(sceneRect(back).center().x() - x) < 1, qPrintable(QString::number(sceneRect(back).center().x())));
+    }
+
     void walk_data() { addLanguageAndFormRows(); }
 
     void walk() {
         QFETCH(QString, lang);
         QFETCH(bool, television);
-        QTest::failOnWarning(QRegularExpression(QStringLiteral("\\.qml")));
-        if (television)
-            qputenv("SARVEK_FORM_FACTOR", "tv");
-        useLanguage(lang);
-        QGuiApplication::setLayoutDirection(Translator::instance()->rightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
-        FontMap::applyThemeFont(lang);
-        m_engine->addImageProvider(QString::fromLatin1(BlurredImageProvider::kId), new BlurredImageProvider);
-        m_engine->addImageProvider(QString::fromLatin1(PictureImageProvider::kId), new PictureImageProvider);
+        prepareForm(lang, television);
         m_photos = QStringLiteral("%1/homewalk/%2-%3")
                        .arg(qEnvironmentVariable("SARVEK_TEST_BIN", QDir::tempPath()), lang,
                             television ? QStringLiteral("tv") : QStringLiteral("desktop"));

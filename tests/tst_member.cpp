@@ -547,8 +547,10 @@ private slots:
         }
     }
 
-    // The page draws without a QML warning; Up from a poster in any row goes to "more", Down
-    // from "more" to the first poster, Down from a lower tile to "more".
+    // The page draws without a QML warning; Up from a poster of the second row goes to "more",
+    // Down from "more" to the first poster; Down from a lower tile goes to "more" where it
+    // stands under that tile, and elsewhere (the far side of the screen) to the poster below,
+    // from which Up comes back.
     void pageFocusMoves_data() { addLanguageRows(); }
 
     void pageFocusMoves() {
@@ -572,10 +574,40 @@ private slots:
         QTRY_COMPARE(testenv::focusedName(window), QStringLiteral("more"));
         QTest::keyClick(&window, Qt::Key_Down);
         QTRY_COMPARE(testenv::focusedName(window), QStringLiteral("poster0"));
-        // Down from a lower tile.
-        findItem(page, QStringLiteral("tile_about"))->forceActiveFocus();
+        // Down from the lower tile over "more" goes to it; from one on the far side of the
+        // screen, to the poster below that tile, and Up from that poster to the tile above it.
+        QQuickItem *more = findItem(page, QStringLiteral("more"));
+        const auto column = [](QQuickItem *item) {
+            const QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+            return std::make_pair(r.left(), r.right());
+        };
+        const auto over = [&](QQuickItem *a, QQuickItem *b) {
+            return std::min(column(a).second, column(b).second) - std::max(column(a).first, column(b).first) > 0;
+        };
+        QQuickItem *aboveMore = nullptr;
+        QQuickItem *farTile = nullptr;
+        for (const char *name : {"tile_player", "tile_about", "tile_favourites", "tile_phoneApp", "tile_update"}) {
+            QQuickItem *tile = findItem(page, QString::fromLatin1(name));
+            if (!tile)
+                continue;
+            if (over(tile, more))
+                aboveMore = tile;
+            else if (!farTile || qAbs(column(tile).first - column(more).first) > qAbs(column(farTile).first - column(more).first))
+                farTile = tile;
+        }
+        QVERIFY(farTile);
+        if (aboveMore) {
+            aboveMore->forceActiveFocus();
+            QTest::keyClick(&window, Qt::Key_Down);
+            QTRY_COMPARE(testenv::focusedName(window), QStringLiteral("more"));
+        }
+        farTile->forceActiveFocus();
         QTest::keyClick(&window, Qt::Key_Down);
-        QTRY_COMPARE(testenv::focusedName(window), QStringLiteral("more"));
+        QTRY_VERIFY(testenv::focusedName(window).startsWith(QLatin1String("poster")));
+        QQuickItem *below = findItem(page, testenv::focusedName(window));
+        QVERIFY2(over(below, farTile), qPrintable(testenv::focusedName(window)));
+        QTest::keyClick(&window, Qt::Key_Up);
+        QTRY_COMPARE(testenv::focusedName(window), farTile->objectName());
         QTRY_VERIFY_WITH_TIMEOUT(picturesSettled(page), 20000);
     }
 };

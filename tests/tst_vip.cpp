@@ -434,6 +434,59 @@ private slots:
     // The page with a code and with the expired cover, in both languages and form factors,
     // drawn without a QML warning; with SARVEK_SHOT_DIR set the pictures are kept there
     // (vip_<lang>_<form>.png and vip_expired_<lang>_<form>.png) to be looked at.
+    // A player's membership offer on the television: OK on its membership button closes the
+    // dialog and opens "/vip" in the same turn (the second player) or once the dialog has gone
+    // (the others). The membership page takes its own first focus, its first plan, however
+    // late the plans come: the focus lost with the dialog's button is not handed to what
+    // stands nearest to it on the new page (its top bar's search button).
+    void firstPlanAfterAPlayersDialog_data() {
+        QTest::addColumn<bool>("sameTurn");
+        QTest::addColumn<QString>("lang");
+        for (const char *lang : {"zh", "ug"}) {
+            QTest::addRow("opened as the dialog closes, %s", lang) << true << QString::fromLatin1(lang);
+            QTest::addRow("opened after the dialog closed, %s", lang) << false << QString::fromLatin1(lang);
+        }
+    }
+
+    void firstPlanAfterAPlayersDialog() {
+        QFETCH(bool, sameTurn);
+        QFETCH(QString, lang);
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("\\.qml")));
+        qputenv("SARVEK_FORM_FACTOR", "tv");
+        const auto formBack = qScopeGuard([] { qunsetenv("SARVEK_FORM_FACTOR"); });
+        useLanguage(lang);
+        signIn(kUser);
+        // The plans come late: the page stands without them for a while.
+        m_server->script(QStringLiteral("member/VipList"), testenv::reply(plansReply(3), 200, 1500));
+        m_server->scriptSequence(QStringLiteral("tv/tvbuy"), {testenv::reply(orderReply(QStringLiteral("PAY-1"), 1)),
+                                                              testenv::reply(orderReply(QStringLiteral("PAY-2"), 2))});
+        m_server->script(QStringLiteral("tv/getpaystate"), testenv::reply(R"({"code":201})", 200, 4000));
+        QQuickWindow window;
+        const auto pagesFirst = qScopeGuard([&] { closePagesBefore(window); });
+        QVERIFY(showPages(window, QSize(1920, 1080)));
+        QVERIFY(m_nav->pushPage(PageSpec{m_pageUrl, {}}));
+        DialogHandle *offer = m_nav->showDialog(
+            PageSpec{QUrl(QStringLiteral("qrc:/Sarvek/pages/video_play/VideoPlayDialog.qml")), {}}, true,
+            {{QStringLiteral("kind"), QStringLiteral("vip")}});
+        QVERIFY(offer);
+        connect(offer, &DialogHandle::closed, this, [this, sameTurn](const QVariant &result) {
+            QCOMPARE(result.toMap().value(QStringLiteral("choice")).toString(), QStringLiteral("vip"));
+            if (sameTurn)
+                m_nav->pushRoute(QStringLiteral("/vip"));
+            else
+                QMetaObject::invokeMethod(this, [this] { m_nav->pushRoute(QStringLiteral("/vip")); }, Qt::QueuedConnection);
+        });
+        QTRY_COMPARE(testenv::focusedName(window), QStringLiteral("dialogButton_vip"));
+        pressOk(window);
+        QTRY_COMPARE(m_nav->currentRouteName(), QStringLiteral("/vip"));
+        auto *vip = qobject_cast<VipState *>(m_nav->stateAt(m_nav->depth() - 1));
+        QVERIFY(vip);
+        QTRY_COMPARE_WITH_TIMEOUT(vip->plans().size(), 3, 20000);
+        QTRY_COMPARE(testenv::focusedName(window), QStringLiteral("plan0"));
+        // OK there orders the plan shown, not a search.
+        QCOMPARE(m_nav->currentRouteName(), QStringLiteral("/vip"));
+    }
+
     void pageInEveryForm_data() { addLanguageAndFormRows(); }
 
     void pageInEveryForm() {

@@ -5,12 +5,17 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QKeyEvent>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtQml>
 #include <algorithm>
 #include <cmath>
+
+// Where the focus lands, for walks of the program driven from outside (off unless the logging
+// rules turn it on: QT_LOGGING_RULES="sarvek.focus.info=true").
+Q_LOGGING_CATEGORY(lcFocus, "sarvek.focus", QtWarningMsg)
 
 namespace {
 
@@ -234,6 +239,16 @@ bool inPool(QQuickItem *item)
     return false;
 }
 
+// Whether the focus may land on item where a user sees it: it and everything around it shown,
+// of some size, not left in a view's pool, and some of it in sight through the clipping around
+// it, or in a scroll area that brings it into view.
+bool canLandOn(QQuickItem *item)
+{
+    if (!item || !item->isVisible() || !item->isEnabled() || item->width() <= 0 || item->height() <= 0 || inPool(item))
+        return false;
+    return inSight(item) || !ScrollReveal::scrollAreas(item).isEmpty();
+}
+
 void collect(QQuickItem *parent, QList<QQuickItem *> &out)
 {
     QQuickItem *view = itemViewOf(parent);
@@ -244,6 +259,35 @@ void collect(QQuickItem *parent, QList<QQuickItem *> &out)
             out.append(child);
         collect(child, out);
     }
+}
+
+// The object names of item and of the items around it, innermost first; empty when item has
+// no name of its own.
+QStringList namePath(const QQuickItem *item)
+{
+    QStringList names;
+    if (!item || item->objectName().isEmpty())
+        return names;
+    for (const QQuickItem *p = item; p; p = p->parentItem()) {
+        if (!p->objectName().isEmpty())
+            names << p->objectName();
+    }
+    return names;
+}
+
+// The one focusable item of scope that can take the focus and is named as path says; null when
+// there is none, or more than one.
+QQuickItem *namedLike(QQuickItem *scope, const QStringList &path)
+{
+    QQuickItem *found = nullptr;
+    for (QQuickItem *item : FocusSystem::focusables(scope)) {
+        if (namePath(item) != path || !canLandOn(item))
+            continue;
+        if (found)
+            return nullptr;
+        found = item;
+    }
+    return found;
 }
 
 bool within(const QQuickItem *scope, const QQuickItem *item)
@@ -265,7 +309,7 @@ QQuickItem *nearestFocusable(QQuickItem *scope, const QRectF &place)
     qreal bestDistance = 0;
     for (QQuickItem *item : FocusSystem::focusables(scope)) {
         const QRectF r = sceneRect(item);
-        if (!canTakeFocus(item, window) || !screen.intersects(r))
+        if (!canTakeFocus(item, window) || !screen.intersects(r) || !inSight(item))
             continue;
         const qreal dx = std::max<qreal>({0, r.left() - place.center().x(), place.center().x() - r.right()});
         const qreal dy = std::max<qreal>({0, r.top() - place.center().y(), place.center().y() - r.bottom()});
@@ -286,6 +330,16 @@ bool onFocusable(const QQuickItem *scope, QQuickItem *item)
             return true;
     }
     return false;
+}
+
+// The focusable item holding item: item itself or its nearest focusable ancestor; else item.
+QQuickItem *tileOf(QQuickItem *item)
+{
+    for (QQuickItem *p = item; p; p = p->parentItem()) {
+        if (FocusSystem::isFocusable(p))
+            return p;
+    }
+    return item;
 }
 
 // A Qt Quick Controls popup lies in the window's overlay, outside every layer, and keeps its
@@ -416,7 +470,8 @@ const Candidate *weightedNearest(const Direction &d, const QRectF &src, const QL
 // The next item among candidates that all lie in the direction: the nearest in the beam, else
 // the weighted nearest. Up and Down inside one scrolling list never pass over a row of it: an
 // item of the beam beyond the list's nearest row loses to that row's best item, so that rows of
-// chips of different lengths, laid out from either side, are met one after the other.
+// chips of different lengths, laid out from either side, are met one after the other; a row of
+// one item off the beam is no such row.
 const Candidate *choose(const Direction &d, const QRectF &src, const QQuickItem *current, const QList<Candidate> &among,
                         const QQuickItem *scope)
 {
@@ -440,12 +495,15 @@ const Candidate *choose(const Direction &d, const QRectF &src, const QQuickItem 
                     nearest = &c;
             }
             const qreal rowEnd = majorFarGap(d, src, nearest->rect);
-            if (!beam || majorGap(d, src, beam->rect) >= rowEnd) {
-                QList<Candidate> row;
-                for (const Candidate &c : peers) {
-                    if (majorGap(d, src, c.rect) < rowEnd)
-                        row.append(c);
-                }
+            QList<Candidate> row;
+            for (const Candidate &c : peers) {
+                if (majorGap(d, src, c.rect) < rowEnd)
+                    row.append(c);
+            }
+            // A lone item off the beam (a heading's "more" button at the row's far end) is no
+            // row of chips to stop at: the item straight below or above comes first.
+            const bool lone = row.size() == 1 && !inBand(d, src, row.first().rect);
+            if (!beam || (majorGap(d, src, beam->rect) >= rowEnd && !lone)) {
                 // Within the row, a tile in sight comes before one its row scrolled away.
                 QList<Candidate> rowInSight;
                 for (const Candidate &c : row) {
@@ -522,6 +580,8 @@ struct Layer {
     // Where the focus goes when this layer closes on top, and where that item stood then.
     QPointer<QQuickItem> returnTo;
     QRectF returnRect;
+    // Its names, innermost first: a view that reuses its items may show another entry in it later.
+    QStringList returnPath;
     // The region (top bar, side menu, content) the item to come back to stood in.
     QPointer<QQuickItem> returnRegion;
     // The last item inside that held the focus.
@@ -580,6 +640,7 @@ public:
         layers[holder + 1].returnTo = item;
         layers[holder + 1].returnRect = sceneRect(item);
         layers[holder + 1].returnRegion = regionOf(item, layers[holder].scope);
+        layers[holder + 1].returnPath = namePath(item);
     }
 
 protected:
@@ -603,13 +664,22 @@ protected:
         if (!press || !FocusSystem::isArrow(remote))
             return false;
         QQuickItem *root = m_window->contentItem();
-        for (QQuickItem *item = m_window->activeFocusItem(); item; item = item->parentItem()) {
+        const QPointer<QQuickItem> before = m_window->activeFocusItem();
+        for (QQuickItem *item = before; item; item = item->parentItem()) {
             if (item != root && takesArrowsItself(item))
                 continue;
             key->accept();
             QCoreApplication::sendEvent(item, key);
-            if (key->isAccepted())
-                return true;
+            if (!key->isAccepted())
+                continue;
+            // A move the page names itself whose target is not shown (the strip of a carousel
+            // without entries) falls back to the default traversal from where the focus was.
+            QQuickItem *now = m_window->activeFocusItem();
+            if (now != before && before && now && !canLandOn(tileOf(now)) && canTakeFocus(before, m_window)) {
+                before->forceActiveFocus(Qt::TabFocusReason);
+                key->setAccepted(FocusSystem::moveFocus(m_window, remote));
+            }
+            return true;
         }
         key->setAccepted(FocusSystem::moveFocus(m_window, remote));
         return true;
@@ -621,6 +691,23 @@ private:
     void focusMoved()
     {
         QQuickItem *focused = m_window->activeFocusItem();
+        if (lcFocus().isInfoEnabled() && focused) {
+            // The focused tile's names, innermost first, and where it stands on the screen.
+            QQuickItem *tile = tileOf(focused);
+            QStringList names;
+            for (QQuickItem *p = tile; p; p = p->parentItem()) {
+                if (!p->objectName().isEmpty())
+                    names << p->objectName();
+            }
+            const QRect r = sceneRect(tile).toRect();
+            qCInfo(lcFocus).noquote() << QStringLiteral("focus: %1 at %2,%3 %4x%5 %6")
+                                             .arg(names.join(QLatin1Char('/')))
+                                             .arg(r.x())
+                                             .arg(r.y())
+                                             .arg(r.width())
+                                             .arg(r.height())
+                                             .arg(canLandOn(tile) ? QStringLiteral("shown") : QStringLiteral("not shown"));
+        }
         watchLoss(focused);
         Layer *layer = top();
         if (!layer || !focused)
@@ -657,6 +744,10 @@ private:
         if (tile) {
             m_tile = tile;
             m_tileRect = sceneRect(tile);
+            const qsizetype holder = layerOf(tile);
+            m_tileLayer = holder >= 0 ? layers[holder].scope : nullptr;
+            m_tileRegion = regionOf(tile, FocusSystem::scopeOf(tile));
+            m_tilePath = namePath(tile);
             return;
         }
         // A view hands the focus of a tile it let go to one of its own items (a list's current
@@ -668,14 +759,25 @@ private:
             return;   // moved on purpose to something that is no tile
         if (m_restorePending || m_tileRect.isNull())
             return;
-        m_restorePending = true;
         // The layer the tile was lost in: one opened on top meanwhile (a page a dialog's button
-        // opened as it closed) takes its own first focus, not the one nearest the lost tile.
+        // opened as it closed) takes its own first focus, not the one nearest the lost tile; so
+        // does a layer on top when the tile was lost with one that closed or went beneath.
         const Layer *lostIn = top();
         const QPointer<QQuickItem> lossLayer = lostIn ? lostIn->scope : nullptr;
+        if (m_tileLayer != lossLayer)
+            return;
+        m_restorePending = true;
+        restoreAfterFrame(lossLayer, kFramesForTheSameTile);
+    }
+
+    // How many frames a view is given to make anew the entry whose tile it let go.
+    static constexpr int kFramesForTheSameTile = 6;
+
+    void restoreAfterFrame(const QPointer<QQuickItem> &lossLayer, int framesLeft)
+    {
         connect(
             m_window, &QQuickWindow::frameSwapped, this,
-            [this, lossLayer] {
+            [this, lossLayer, framesLeft] {
                 m_restorePending = false;
                 if (Layer *current = top(); lossLayer && current && current->scope != lossLayer)
                     return;
@@ -686,18 +788,39 @@ private:
                 }
                 Layer *layer = top();
                 QQuickItem *scope = layer ? layer->scope.data() : m_window->contentItem();
+                if (!scope)
+                    return;
                 // Given meanwhile to another layer on purpose: that stays.
-                if (now && scope && !within(scope, now) && layerOf(now) >= 0)
+                if (now && !within(scope, now) && layerOf(now) >= 0)
                     return;
                 // A view gives the focus to its current item whenever it makes that item anew
                 // (as it lays itself out after a scroll or a next page), though the focused tile
                 // is still there: the focus goes back to that very tile.
-                if (m_tile && scope && within(scope, m_tile) && m_tile->isVisible() && m_tile->isEnabled()
-                    && !inPool(m_tile)) {
+                if (m_tile && within(scope, m_tile) && m_tile->isVisible() && m_tile->isEnabled() && !inPool(m_tile)) {
                     m_tile->forceActiveFocus(Qt::OtherFocusReason);
                     return;
                 }
-                if (QQuickItem *nearest = scope ? nearestFocusable(scope, m_tileRect) : nullptr)
+                // The view made the same entry anew (a row whose titles came again): its tile,
+                // named as the lost one was, once it is there.
+                layOutNow(scope);
+                if (QQuickItem *same = namedLike(scope, m_tilePath)) {
+                    same->forceActiveFocus(Qt::OtherFocusReason);
+                    ScrollReveal::ensureVisible(same);
+                    return;
+                }
+                if (framesLeft > 0) {
+                    m_restorePending = true;
+                    restoreAfterFrame(lossLayer, framesLeft - 1);
+                    return;
+                }
+                // Nearest in the region it stood in (a tile of the content never hands the focus
+                // to the side menu beside it), else anywhere in the layer.
+                QQuickItem *nearest = nullptr;
+                if (m_tileRegion && within(scope, m_tileRegion) && m_tileRegion->isVisible())
+                    nearest = nearestFocusable(m_tileRegion, m_tileRect);
+                if (!nearest)
+                    nearest = nearestFocusable(scope, m_tileRect);
+                if (nearest)
                     nearest->forceActiveFocus(Qt::OtherFocusReason);
             },
             static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
@@ -708,6 +831,11 @@ private:
     bool m_bringBackPending = false;
     QPointer<QQuickItem> m_tile;
     QRectF m_tileRect;
+    // The layer and the region (top bar, side menu, content) the focused tile stood in.
+    QPointer<QQuickItem> m_tileLayer;
+    QPointer<QQuickItem> m_tileRegion;
+    // Its names, innermost first.
+    QStringList m_tilePath;
     bool m_restorePending = false;
 };
 
@@ -967,7 +1095,9 @@ QQuickItem *FocusSystem::findNext(QQuickWindow *window, QQuickItem *from, Remote
                     it = rects.insert(region, regionRect(region, all, nullptr));
                 rect = *it;
             }
-            if (lies(d, from, rect))
+            // Left and Right only into a region beside this one: the top bar above the content
+            // is no place for them, however far aside its buttons stand.
+            if (lies(d, from, rect) && (d.vertical() || inBand(d, from, rect)))
                 ahead.append(c);
         }
         // Nothing lies that way (the top of the top bar, the foot of the content): the focus
@@ -1088,6 +1218,7 @@ void FocusSystem::openLayer(QQuickItem *scope, Entry entry, QQuickItem *returnTo
         layer.returnTo = returnTo;
         layer.returnRect = sceneRect(returnTo);
         layer.returnRegion = regionOf(returnTo, FocusSystem::scopeOf(returnTo));
+        layer.returnPath = namePath(returnTo);
     }
     keys->layers.append(layer);
     QQuickItem *focused = window->activeFocusItem();
@@ -1136,6 +1267,13 @@ bool FocusSystem::closeLayer(QQuickWindow *window, QQuickItem *scope)
     }
     Layer *now = keys->top();
     QQuickItem *back = closed.returnTo;
+    // A view that made its items anew meanwhile (its rows replaced, one added above) may have
+    // reused that very item for another entry: the item now showing the same entry, by its
+    // names, is the one to come back to.
+    if (now && !closed.returnPath.isEmpty() && (!back || namePath(back) != closed.returnPath)) {
+        layOutNow(now->scope);
+        back = namedLike(now->scope, closed.returnPath);
+    }
     if (canTakeFocus(back, window) && (!now || within(now->scope, back))) {
         back->forceActiveFocus(Qt::OtherFocusReason);
         // The page may have moved meanwhile (a list made anew, a panel grown above it).

@@ -8,7 +8,13 @@
 // The move: for Up and Down, a candidate overlapping the focused item's column (for Left and
 // Right, its row) wins, nearest first; only when nothing lies in that beam, the nearest by a
 // weighted distance. Inside one scrolling list Up and Down never pass over a row: rows of
-// chips of different lengths, laid out from either side, are met one after the other.
+// chips of different lengths, laid out from either side, are met one after the other (a lone
+// item off the beam, a heading's "more" button, is no such row).
+//
+// A move the page names itself (an arrow handled by the focused item or one around it) whose
+// target is not shown (hidden itself or inside a hidden parent, of no size, clipped away out of
+// every scroll area, left in a view's pool) does not stand: the focus goes back and takes the
+// default move instead. No move lands on what a user cannot see.
 //
 // Focusable are visible, enabled items with activeFocusOnTab (CustomFocusWidget, Qt Quick
 // Controls buttons, ...) or with `FocusSystem.focusable: true`; `FocusSystem.focusable:
@@ -17,7 +23,8 @@
 //
 // A region (`FocusSystem.group: true`: a page's top bar, its content, a side menu, a list
 // inside one) keeps the focus while something inside lies in the key's direction; leaving it,
-// the focus goes only to a region that lies that way, to the item nearest in the beam. With
+// the focus goes only to a region that lies that way (for Left and Right, one beside it, never
+// the top bar above), to the item nearest in the beam. With
 // nothing focused, the first arrow goes into the item or region marked `FocusSystem.start:
 // true` (the innermost one shown): that item, or the region's first item in reading order
 // (for Left and Right, its first item from that side).
@@ -30,7 +37,12 @@
 // top (NavigatorView does this). While a layer is open on top, it holds the focus: opening it
 // moves the focus into it, no key reaches an item beneath it (a focus request from beneath is
 // turned back into the layer and remembered for the moment the layers above it close), and
-// closing it gives the focus back to the item that had it when it opened.
+// closing it gives the focus back to the item that had it when it opened (where a view reused
+// that item for another entry meanwhile, to the tile named as it was). A focused tile its view
+// let go or made anew gets the focus back the same way, else the nearest tile of its region.
+//
+// Where the focus lands is logged under the category "sarvek.focus" (info, off by default), for
+// walks of the program driven from outside.
 #pragma once
 
 #include <QObject>

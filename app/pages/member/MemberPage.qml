@@ -19,6 +19,13 @@ BasePage {
 
     objectName: "memberPage"
 
+    // Whether the two items share some of a column on the screen.
+    function overColumn(a, b) {
+        const ra = a.mapToItem(null, 0, 0, a.width, a.height)
+        const rb = b.mapToItem(null, 0, 0, b.width, b.height)
+        return Math.min(ra.x + ra.width, rb.x + rb.width) - Math.max(ra.x, rb.x) > 0
+    }
+
     appBar: Appbars { content: Commonbarcontent { title: "gerenzongxin" } }
 
     Column {
@@ -136,6 +143,7 @@ BasePage {
                         model: page.pageState.lowerTiles
 
                         MemberTile {
+                            id: lowerTile
                             required property var modelData
                             objectName: "tile_" + modelData.name
                             width: 240 * Theme.uw
@@ -143,7 +151,13 @@ BasePage {
                             label: Translator.tr(modelData.key)
                             labelFamily: page.tileFont
                             onSelect: page.pageState.selectTile(modelData.name)
-                            onDownKey: page.pageState.focusMore()
+                            // Down goes to "more" where it stands under the tile; from the far
+                            // side of the screen the arrow takes the poster below instead.
+                            Keys.onDownPressed: (event) => {
+                                event.accepted = page.overColumn(lowerTile, moreButton)
+                                if (event.accepted)
+                                    page.pageState.focusMore()
+                            }
                         }
                     }
                 }
@@ -323,7 +337,13 @@ BasePage {
                         unfocusedColors: SetColors { color: Theme.tileGround }
                         onFocusChange: (hasFocus) => { if (hasFocus) page.pageState.historyFocused(cell.index) }
                         onSelect: page.pageState.openHistory(cell.index)
-                        onUpKey: page.pageState.focusMore()
+                        // Up goes to "more"; from the first row only where "more" stands over the
+                        // poster: from the far side of the screen the arrow takes the tile above.
+                        Keys.onUpPressed: (event) => {
+                            event.accepted = cell.y > 0 || page.overColumn(poster, moreButton)
+                            if (event.accepted)
+                                page.pageState.focusMore()
+                        }
 
                         CachedImage {
                             anchors.fill: parent
