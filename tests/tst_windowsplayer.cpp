@@ -1114,6 +1114,236 @@ private slots:
         QTRY_VERIFY(!player->showMovieInfoPopup());
     }
 
+    // The bar hides 6 s after the last key, also with a list open by keys (every key in the list
+    // counts, the one that finds its end too); once hidden no key acts on a control nobody sees:
+    // the keys are the picture's again, Down does nothing, Up brings the bar back, OK pauses.
+    void keysAfterBarHides_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::newRow("quality list") << QStringLiteral("quality");
+        QTest::newRow("episode chosen") << QStringLiteral("episode");
+        QTest::newRow("ratio button") << QStringLiteral("ratio");
+    }
+    void keysAfterBarHides()
+    {
+        QFETCH(QString, where);
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("\\.qml")));
+        QQuickWindow window;
+        const auto pagesFirst = qScopeGuard([&] { closePagesBefore(window); });
+        WindowsPlayerState *player = showPlayer(window, title(3));
+        QVERIFY(player);
+        const auto press = [&window](Qt::Key key, const QString &focused) {
+            QTest::keyClick(&window, key);
+            QTRY_COMPARE(testenv::focusedName(window), focused);
+        };
+        // Keys and where each leaves the focus; spaced: 4 s before each, and the bar stays.
+        const auto walk = [&](std::initializer_list<std::pair<Qt::Key, const char *>> steps, bool spaced) {
+            for (const auto &[key, focused] : steps) {
+                if (spaced)
+                    advance(4000);
+                press(key, QString::fromLatin1(focused));
+                QVERIFY2(player->showControls(), focused);
+            }
+        };
+        press(Qt::Key_Up, QStringLiteral("playPauseButton"));
+        if (where == QLatin1String("episode")) {
+            walk({{Qt::Key_Left, "previousButton"}, {Qt::Key_Left, "episodeButton"}, {Qt::Key_Return, "episodeCell0"}}, false);
+            walk({{Qt::Key_Left, "episodeCell1"}}, true);
+            QVERIFY(player->showEpisodePopup());
+            QTest::keyClick(&window, Qt::Key_Return);
+            QCOMPARE(m_engines.size(), 2);
+            start(1000);
+            QTRY_COMPARE(player->currentIndex(), 1);
+        } else {
+            walk({{Qt::Key_Right, "nextButton"}, {Qt::Key_Right, "seekSlider"}, {Qt::Key_Down, "volumeButton"},
+                  {Qt::Key_Right, "fullScreenButton"}, {Qt::Key_Right, "aspectButton"}}, false);
+            if (where == QLatin1String("ratio")) {
+                QTest::keyClick(&window, Qt::Key_Return);
+                QCOMPARE(player->aspectIndex(), 1);
+            } else {
+                walk({{Qt::Key_Right, "qualityButton"}}, true);
+                walk({{Qt::Key_Return, "hdRow0"}}, false);
+                // The last Down finds the end of the list: it counts as well.
+                walk({{Qt::Key_Down, "hdRow1"}, {Qt::Key_Down, "hdRow2"}, {Qt::Key_Down, "hdRow2"}}, true);
+                QVERIFY(player->showHdPopup());
+            }
+        }
+        const int aspect = player->aspectIndex();
+        advance(6100);
+        QVERIFY(!player->showControls());
+        QVERIFY(!player->showHdPopup() && !player->showEpisodePopup());
+        QTRY_COMPARE(testenv::focusedName(window), QStringLiteral("screenKeys"));
+        // What the next frames do to the focus stays too.
+        QTRY_VERIFY(testenv::animationsSettled(window.contentItem()));
+        QCOMPARE(testenv::focusedName(window), QStringLiteral("screenKeys"));
+
+        QTest::keyClick(&window, Qt::Key_Down);
+        QVERIFY(!player->showControls());
+        press(Qt::Key_Up, QStringLiteral("playPauseButton"));
+        QVERIFY(player->showControls());
+        QCOMPARE(player->aspectIndex(), aspect);
+        QVERIFY(!player->showHdPopup() && !player->showEpisodePopup() && !player->showVolumePopup());
+        advance(6100);
+        QVERIFY(!player->showControls());
+        QTRY_COMPARE(testenv::focusedName(window), QStringLiteral("screenKeys"));
+        QTest::keyClick(&window, Qt::Key_Return);
+        QVERIFY(player->showControls());
+        QCOMPARE(engine()->calls.count("pause"), 1);
+        QCOMPARE(player->aspectIndex(), aspect);
+        QVERIFY(!player->showEpisodePopup());
+    }
+
+    // Keys sent right after Up, before the bar has come in, go along the bar: Right moves to
+    // the next control, it does not seek, and OK acts on the control the keys arrived at.
+    void keyBurstAfterUp()
+    {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("\\.qml")));
+        QQuickWindow window;
+        const auto pagesFirst = qScopeGuard([&] { closePagesBefore(window); });
+        WindowsPlayerState *player = showPlayer(window, title(3));
+        QVERIFY(player);
+        // No other event is handled between the keys, as when they come in one go (a key click
+        // of QTest would let the posted ones run after each key).
+        for (Qt::Key key : {Qt::Key_Up, Qt::Key_Right, Qt::Key_Right, Qt::Key_Down, Qt::Key_Return}) {
+            for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+                QKeyEvent event(type, key, Qt::NoModifier);
+                QCoreApplication::sendEvent(&window, &event);
+            }
+        }
+        QVERIFY(player->showVolumePopup());
+        QTRY_COMPARE(testenv::focusedName(window), QStringLiteral("volumeButton"));
+        advance(400);
+        QVERIFY(seeks(engine()).isEmpty());
+        QCOMPARE(player->aspectIndex(), 0);
+        QVERIFY(!engine()->calls.contains("pause"));
+    }
+
+    // The seek slider shows where the keys are, as every other control of the bar does.
+    void sliderFocusMark()
+    {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("\\.qml")));
+        QQuickWindow window;
+        const auto pagesFirst = qScopeGuard([&] { closePagesBefore(window); });
+        WindowsPlayerState *player = showPlayer(window, title(3));
+        QVERIFY(player);
+        QQuickItem *slider = findItem(m_nav->currentPage(), QStringLiteral("seekSlider"));
+        QQuickItem *mark = findItem(m_nav->currentPage(), QStringLiteral("seekSliderMark"));
+        QVERIFY(slider && mark);
+        QTest::keyClick(&window, Qt::Key_Up);
+        QTRY_COMPARE(testenv::focusedName(window), QStringLiteral("playPauseButton"));
+        QVERIFY(!mark->isVisible());
+        QTest::keyClick(&window, Qt::Key_Right);
+        QTest::keyClick(&window, Qt::Key_Right);
+        QTRY_COMPARE(testenv::focusedName(window), QStringLiteral("seekSlider"));
+        QVERIFY(mark->isVisible());
+        QVERIFY(mark->width() > 0 && mark->height() > 0);
+        const QRectF inSlider = mark->mapRectToItem(slider, QRectF(0, 0, mark->width(), mark->height()));
+        QVERIFY(inSlider.intersects(QRectF(0, 0, slider->width(), slider->height())));
+        QTest::keyClick(&window, Qt::Key_Down);
+        QTRY_COMPARE(testenv::focusedName(window), QStringLiteral("volumeButton"));
+        QVERIFY(!mark->isVisible());
+    }
+
+    // The first Back closes the open popup, whichever it is and however it was opened; only the
+    // next one asks for a second Back to leave.
+    void backClosesPopupFirst_data()
+    {
+        QTest::addColumn<int>("popup");
+        QTest::addColumn<bool>("byKeys");
+        QTest::newRow("episodes by keys") << int(WindowsPlayerState::EpisodePopup) << true;
+        QTest::newRow("episodes by pointer") << int(WindowsPlayerState::EpisodePopup) << false;
+        QTest::newRow("quality by keys") << int(WindowsPlayerState::HdPopup) << true;
+        QTest::newRow("quality by pointer") << int(WindowsPlayerState::HdPopup) << false;
+        QTest::newRow("volume by keys") << int(WindowsPlayerState::VolumePopup) << true;
+        QTest::newRow("volume by pointer") << int(WindowsPlayerState::VolumePopup) << false;
+    }
+    void backClosesPopupFirst()
+    {
+        QFETCH(int, popup);
+        QFETCH(bool, byKeys);
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("\\.qml")));
+        QQuickWindow window;
+        const auto pagesFirst = qScopeGuard([&] { closePagesBefore(window); });
+        WindowsPlayerState *player = showPlayer(window, title(3));
+        QVERIFY(player);
+        QQuickItem *page = m_nav->currentPage();
+        const auto shown = [&] {
+            return popup == WindowsPlayerState::EpisodePopup ? player->showEpisodePopup()
+                 : popup == WindowsPlayerState::HdPopup      ? player->showHdPopup()
+                                                             : player->showVolumePopup();
+        };
+        const QString button = popup == WindowsPlayerState::EpisodePopup ? QStringLiteral("episodeButton")
+                             : popup == WindowsPlayerState::HdPopup      ? QStringLiteral("qualityButton")
+                                                                         : QStringLiteral("volumeButton");
+        QTest::keyClick(&window, Qt::Key_Up);
+        QTRY_COMPARE(testenv::focusedName(window), QStringLiteral("playPauseButton"));
+        QTRY_VERIFY(testenv::animationsSettled(page));
+        if (byKeys) {
+            findItem(page, button)->forceActiveFocus();
+            QTRY_COMPARE(testenv::focusedName(window), button);
+            QTest::keyClick(&window, Qt::Key_Return);
+        } else {
+            QTest::mouseMove(&window, centreOf(findItem(page, button)));
+        }
+        QTRY_VERIFY(shown());
+        QTRY_VERIFY(testenv::animationsSettled(page));
+        QTest::keyClick(&window, Qt::Key_Escape);
+        QTRY_VERIFY(!shown());
+        QVERIFY(!player->backPressedOnce());
+        QCOMPARE(m_nav->depth(), 2);
+        // What comes after the closing (the panel sliding away from under the pointer, the
+        // keys going back) opens nothing again and asks nothing.
+        QTRY_VERIFY(testenv::animationsSettled(page));
+        advance(500);
+        QVERIFY(!shown());
+        QVERIFY(!player->backPressedOnce());
+        QTest::keyClick(&window, Qt::Key_Escape);
+        QVERIFY(player->backPressedOnce());
+        QCOMPARE(m_nav->depth(), 2);
+    }
+
+    // A guest in Chinese goes from the quality button straight onto the row beside it, reads the
+    // list for longer than the bar's auto-hide and clicks a quality: a row under the pointer is
+    // inside the list (it stays), the moves inside it keep the bar, and the click switches the
+    // quality (no entitlement check: the badge only marks it).
+    void slowPointerChoosesQuality()
+    {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("\\.qml")));
+        useLanguage(QStringLiteral("zh"));
+        QQuickWindow window;
+        const auto pagesFirst = qScopeGuard([&] { closePagesBefore(window); });
+        WindowsPlayerState *player = showPlayer(window, title(3, 1, 5));
+        QVERIFY(player);
+        QQuickItem *page = m_nav->currentPage();
+        QTest::mouseMove(&window, QPoint(600, 300));
+        QTest::mouseMove(&window, QPoint(610, 310));
+        QTRY_VERIFY(player->showControls());
+        QTRY_VERIFY(testenv::animationsSettled(page));
+        QTest::mouseMove(&window, centreOf(findItem(page, QStringLiteral("qualityButton"))));
+        QTRY_VERIFY(player->showHdPopup());
+        QQuickItem *row = nullptr;
+        QTRY_VERIFY((row = findItem(page, QStringLiteral("hdRow2"))) && row->isVisible());
+        // Straight up from the button onto the row next to it: the pointer is inside the list.
+        QTest::mouseMove(&window, centreOf(row));
+        advance(400);
+        QVERIFY(player->showHdPopup());
+        // The row shows the pointer on it.
+        QVERIFY(row->property("hovered").toBool());
+        // Reading, the pointer moving over the list now and then.
+        for (const char *name : {"hdRow0", "hdRow1", "hdRow2"}) {
+            advance(4000);
+            QTest::mouseMove(&window, centreOf(findItem(page, QString::fromLatin1(name))));
+            QVERIFY2(player->showControls() && player->showHdPopup(), name);
+        }
+        advance(4000);
+        QVERIFY(row->isVisible());
+        QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, centreOf(row));
+        QCOMPARE(player->hdButtonText(), QStringLiteral("360P"));
+        QCOMPARE(engine()->url, QStringLiteral("https://media.test/e1/360P.mp4"));
+        QCOMPARE(LoadingService::instance()->message(), QStringLiteral("设置成功"));
+        QVERIFY(!player->showHdPopup());
+    }
+
     // An episode of 10 000 qualities, as the server sends it: the player opens, the quality
     // popup opens and closes and the player closes, with the event loop never held long; the
     // popup makes rows only for what it shows.

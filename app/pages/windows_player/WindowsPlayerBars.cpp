@@ -6,6 +6,9 @@
 #include "playback/session/PlayerSession.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QStyleHints>
 
 WindowsPlayerBars::WindowsPlayerBars(PageState *host, PlayerSession *session, FocusHandle *screenFocus,
@@ -43,6 +46,7 @@ void WindowsPlayerBars::setControlsShown(bool on)
     if (m_controlsShown == on)
         return;
     m_controlsShown = on;
+    m_heldShut = {};
     emit controlsChanged();
     // Hidden bars give the keys back to the picture, so the next OK or Up shows them again
     // instead of acting on a control nobody sees.
@@ -54,10 +58,9 @@ void WindowsPlayerBars::showBar()
 {
     setControlsShown(true);
     resetAutoHide();
-    QMetaObject::invokeMethod(m_host->guard(), [this] {
-        if (m_controlsShown)
-            m_playPauseFocus->requestFocus();
-    }, Qt::QueuedConnection);
+    // Now, not after the next frame: a key sent right after the one that showed the bar (Up,
+    // then Right at once) must already move along it, not seek or act beside it.
+    m_playPauseFocus->requestFocus();
 }
 
 void WindowsPlayerBars::resetAutoHide()
@@ -110,7 +113,9 @@ void WindowsPlayerBars::selectButton(Popup popup)
 void WindowsPlayerBars::hoverButton(Popup popup, bool entered)
 {
     m_overButton[popup] = entered;
-    if (entered) {
+    if (!entered)
+        m_heldShut[popup] = false;
+    if (entered && !m_heldShut[popup]) {
         if (!m_popupShown[popup])
             m_openedByHover[popup] = true;
         setPopupShown(popup, true);
@@ -133,6 +138,13 @@ void WindowsPlayerBars::pointerMoved(Popup popup)
         startPopupTimer(popup, leaveCloseMs(popup));
 }
 
+void WindowsPlayerBars::closeByBack(Popup popup)
+{
+    m_heldShut[popup] = m_overButton[popup] || m_overPopup[popup];
+    setPopupShown(popup, false);
+    resetAutoHide();
+}
+
 int WindowsPlayerBars::openPopup() const
 {
     if (!m_controlsShown)
@@ -152,3 +164,35 @@ void WindowsPlayerBars::pointerClicked()
 }
 
 void WindowsPlayerBars::pointerDoubleClicked() { m_clickTimer->stop(); }
+
+void WindowsPlayerBars::watchInputOf(QQuickItem *item)
+{
+    if (!item)
+        return;
+    const auto follow = [this](QQuickWindow *window) {
+        if (m_keyWindow == window)
+            return;
+        if (m_keyWindow)
+            m_keyWindow->removeEventFilter(this);
+        m_keyWindow = window;
+        if (window)
+            window->installEventFilter(this);
+    };
+    follow(item->window());
+    connect(item, &QQuickItem::windowChanged, this, follow);
+}
+
+bool WindowsPlayerBars::eventFilter(QObject *watched, QEvent *event)
+{
+    // Seen before any control takes the key: one rule for the bar's controls, the lists and
+    // panels they open and the keys nothing takes. Not while a dialog or a page lies on top.
+    if (watched != m_keyWindow)
+        return false;
+    if (event->type() == QEvent::KeyPress && m_controlsShown && m_host->isOnTop())
+        resetAutoHide();
+    // A real move of the pointer, not a popup sliding away beneath it (its hover changes come
+    // from the window's frames, not as events of the window).
+    if (event->type() == QEvent::MouseMove)
+        m_heldShut = {};
+    return false;
+}

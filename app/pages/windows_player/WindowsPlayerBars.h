@@ -2,14 +2,20 @@
 // activity and hides a while after the last of it once the picture plays (taking the popups with
 // it); a popup opens from its bar button and closes a little after the pointer left both; a single
 // click on the picture counts only once the double-click interval has passed. Hidden bars give the
-// keys back to the picture; a bar that shows takes them on play/pause.
+// keys back to the picture; a bar that shows takes them on play/pause at once, so that keys sent
+// right after the one that showed it go along the bar. Every key pressed while the bar shows,
+// in a popup too, counts as activity.
 #pragma once
 
 #include <QObject>
 
+#include <QPointer>
+
 #include <array>
 
 class FocusHandle;
+class QQuickItem;
+class QQuickWindow;
 class PageState;
 class PlayerSession;
 class ServiceTimer;
@@ -49,14 +55,24 @@ public:
     void hoverButton(Popup popup, bool entered);
     // The open popup drawn with the bar, if any (-1): the one Back closes first.
     int openPopup() const;
+    // Back closed popup: it stays closed under a resting pointer (the panel sliding away leaves
+    // the pointer on its button, which would open it again) until the pointer moves.
+    void closeByBack(Popup popup);
     void hoverPopup(Popup popup, bool entered);
 
     void pointerClicked();
     void pointerDoubleClicked();
 
+    // The keys of the window that shows item (it may come to one later) restart the auto-hide;
+    // its pointer moves let a popup closed by Back open again.
+    void watchInputOf(QQuickItem *item);
+
 signals:
     void controlsChanged();
     void popupsChanged();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void startPopupTimer(Popup popup, int ms);
@@ -78,6 +94,9 @@ private:
     std::array<bool, 4> m_openedByHover{};
     std::array<bool, 4> m_overButton{};
     std::array<bool, 4> m_overPopup{};
+    // Closed by Back, and the pointer has not moved on since.
+    std::array<bool, 4> m_heldShut{};
     std::array<ServiceTimer *, 4> m_popupTimers{};
     ServiceTimer *m_clickTimer;
+    QPointer<QQuickWindow> m_keyWindow;
 };

@@ -35,6 +35,7 @@ BasePage {
     Component.onCompleted: {
         pageState.screenFocus.item = screenKeys
         pageState.screenFocus.requestFocus()
+        pageState.watchInput(page)
     }
 
     // Back closed a popup: the keys go back to the control that opened it.
@@ -305,6 +306,9 @@ BasePage {
             height: 110 * page.uh
             y: parent.height - height - 10 * page.uh + (page.pageState.showControls ? 0 : 120 * page.uh + 10 * page.uh)
             opacity: page.pageState.showControls ? 1 : 0
+            // Hidden, its controls take neither the keys nor the focus (no Tab, no focus given
+            // back to the one nearest a closed list): nothing acts on what is not shown.
+            enabled: page.pageState.showControls
             Behavior on y { NumberAnimation { duration: 300; easing.type: Easing.InOutQuad } }
             Behavior on opacity { NumberAnimation { duration: 250 } }
             radius: 12
@@ -401,6 +405,13 @@ BasePage {
                             color: page.accent
                         }
                     }
+                    // The keys on the slider show as on the other controls of the bar.
+                    FocusMark {
+                        objectName: "seekSliderMark"
+                        anchors.fill: parent
+                        radius: 8
+                        visible: seekSlider.activeFocus
+                    }
                     handle: Rectangle {
                         x: seekSlider.leftPadding + seekSlider.visualPosition * (seekSlider.availableWidth - width)
                         y: seekSlider.topPadding + seekSlider.availableHeight / 2 - height / 2
@@ -481,7 +492,10 @@ BasePage {
             color: "#CC000000"
             radius: 6
 
-            HoverHandler { onHoveredChanged: page.pageState.hoverPopup(WindowsPlayerState.VolumePopup, hovered) }
+            HoverHandler {
+                onHoveredChanged: page.pageState.hoverPopup(WindowsPlayerState.VolumePopup, hovered)
+                onPointChanged: if (hovered) page.pageState.pointerInPopup()
+            }
 
             ColumnLayout {
                 anchors.fill: parent
@@ -566,7 +580,10 @@ BasePage {
             Behavior on x { NumberAnimation { duration: 250; easing.type: Easing.InOutQuad } }
             color: "#E6000000"
 
-            HoverHandler { onHoveredChanged: page.pageState.hoverPopup(WindowsPlayerState.InfoPopup, hovered) }
+            HoverHandler {
+                onHoveredChanged: page.pageState.hoverPopup(WindowsPlayerState.InfoPopup, hovered)
+                onPointChanged: if (hovered) page.pageState.pointerInPopup()
+            }
 
             ColumnLayout {
                 anchors.fill: parent
@@ -617,9 +634,22 @@ BasePage {
             color: "#D9000000"
             radius: 6
 
-            HoverHandler { onHoveredChanged: page.pageState.hoverPopup(WindowsPlayerState.HdPopup, hovered) }
+            // A row (a cell) takes the hover itself and hides the pointer from the handler
+            // beneath: the pointer is inside while on either, or the list would close under it.
+            readonly property bool pointerInside: hdHover.hovered || hdList.hoveredRow >= 0
+            onPointerInsideChanged: page.pageState.hoverPopup(WindowsPlayerState.HdPopup, pointerInside)
+            HoverHandler {
+                id: hdHover
+                onPointChanged: if (hovered) page.pageState.pointerInPopup()
+            }
             // Closed with the keys on a row (a choice, its timer): they go back to its button.
-            onVisibleChanged: if (!visible && hdList.activeFocus && page.pageState.showControls) page.pageState.qualityFocus.requestFocus()
+            onVisibleChanged: {
+                if (visible)
+                    return
+                hdList.hoveredRow = -1
+                if (hdList.activeFocus && page.pageState.showControls)
+                    page.pageState.qualityFocus.requestFocus()
+            }
 
             Column {
                 id: hdColumn
@@ -654,6 +684,8 @@ BasePage {
                 ListView {
                     id: hdList
                     objectName: "hdList"
+                    // The row under the pointer, -1: none.
+                    property int hoveredRow: -1
                     width: hdColumn.width
                     height: Math.min(count, 8) * 56 * page.uh
                     clip: true
@@ -698,6 +730,14 @@ BasePage {
                             page.pageState.chooseQuality(hdRow.index)
                             if (!page.pageState.showHdPopup && page.pageState.showControls)
                                 page.pageState.qualityFocus.requestFocus()
+                        }
+                        onHoveredChanged: {
+                            if (hovered) {
+                                hdList.hoveredRow = hdRow.index
+                                page.pageState.pointerInPopup()
+                            } else if (hdList.hoveredRow === hdRow.index) {
+                                hdList.hoveredRow = -1
+                            }
                         }
                         onUpKey: hdList.focusRow(hdRow.index - 1)
                         onDownKey: hdList.focusRow(hdRow.index + 1)
@@ -770,7 +810,15 @@ BasePage {
             Behavior on x { NumberAnimation { duration: 250; easing.type: Easing.InOutQuad } }
             color: "#E6000000"
 
-            HoverHandler { onHoveredChanged: page.pageState.hoverPopup(WindowsPlayerState.EpisodePopup, hovered) }
+            // A row (a cell) takes the hover itself and hides the pointer from the handler
+            // beneath: the pointer is inside while on either, or the list would close under it.
+            readonly property bool pointerInside: episodeHover.hovered || episodeGrid.hoveredRow >= 0
+            onPointerInsideChanged: page.pageState.hoverPopup(WindowsPlayerState.EpisodePopup, pointerInside)
+            onVisibleChanged: if (!visible) episodeGrid.hoveredRow = -1
+            HoverHandler {
+                id: episodeHover
+                onPointChanged: if (hovered) page.pageState.pointerInPopup()
+            }
 
             ColumnLayout {
                 anchors.fill: parent
@@ -795,6 +843,8 @@ BasePage {
                 GridView {
                     id: episodeGrid
                     objectName: "episodeGrid"
+                    // The cell under the pointer, -1: none.
+                    property int hoveredRow: -1
                     // Its cells take the focus only while the popup is open, not from off screen.
                     enabled: page.pageState.showEpisodePopup
                     Layout.fillWidth: true
@@ -830,6 +880,14 @@ BasePage {
                         unfocusedColors: SetColors { color: cell.current ? page.accent : "#1AFFFFFF" }
                         focusedColors: SetColors { color: cell.current ? page.accent : "#40FFFFFF" }
                         onSelect: page.pageState.chooseEpisode(cell.index)
+                        onHoveredChanged: {
+                            if (hovered) {
+                                episodeGrid.hoveredRow = cell.index
+                                page.pageState.pointerInPopup()
+                            } else if (episodeGrid.hoveredRow === cell.index) {
+                                episodeGrid.hoveredRow = -1
+                            }
+                        }
                         onFocusedChanged: if (focused) page.pageState.resetAutoHide()
 
                         Text {

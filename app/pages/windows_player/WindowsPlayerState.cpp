@@ -342,8 +342,7 @@ bool WindowsPlayerState::handleBack()
         return true;
     }
     if (const int popup = m_bars->openPopup(); popup >= 0) {
-        m_bars->setPopupShown(WindowsPlayerBars::Popup(popup), false);
-        resetAutoHide();
+        m_bars->closeByBack(WindowsPlayerBars::Popup(popup));
         emit popupClosedByBack(popup);
         return true;
     }
@@ -493,6 +492,12 @@ void WindowsPlayerState::hoverPopupButton(Popup popup, bool entered)
 
 void WindowsPlayerState::hoverPopup(Popup popup, bool entered) { m_bars->hoverPopup(WindowsPlayerBars::Popup(popup), entered); }
 
+void WindowsPlayerState::pointerInPopup()
+{
+    if (showControls())
+        resetAutoHide();
+}
+
 void WindowsPlayerState::sliderPressed(qreal value)
 {
     m_seek->sliderPressed(value);
@@ -529,6 +534,8 @@ bool WindowsPlayerState::sliderKey(int direction)
 void WindowsPlayerState::showControlBar() { m_bars->showBar(); }
 
 void WindowsPlayerState::resetAutoHide() { m_bars->resetAutoHide(); }
+
+void WindowsPlayerState::watchInput(QQuickItem *page) { m_bars->watchInputOf(page); }
 
 // ---- popups ---------------------------------------------------------------------------------
 

@@ -32,6 +32,7 @@
 
 class DialogHandle;
 class FocusHandle;
+class QQuickItem;
 class ServiceTimer;
 
 class WindowsPlayerState : public DesktopPlayerState {
@@ -226,6 +227,8 @@ public:
     Q_INVOKABLE void selectPopupButton(Popup popup);
     Q_INVOKABLE void hoverPopupButton(Popup popup, bool entered);
     Q_INVOKABLE void hoverPopup(Popup popup, bool entered);
+    // The pointer moves inside an open popup: someone reads or chooses there, the bar stays.
+    Q_INVOKABLE void pointerInPopup();
     Q_INVOKABLE void sliderPressed(qreal value);
     Q_INVOKABLE void sliderMoved(qreal value);
     Q_INVOKABLE void sliderReleased(qreal value);
@@ -236,6 +239,9 @@ public:
     Q_INVOKABLE bool sliderKey(int direction);
     Q_INVOKABLE void showControlBar();
     Q_INVOKABLE void resetAutoHide();
+    // Every key pressed in page's window while the bar shows restarts the auto-hide (and the
+    // pointer's moves there are seen).
+    Q_INVOKABLE void watchInput(QQuickItem *page);
 
     // The popups.
     Q_INVOKABLE void chooseEpisode(int index);
