@@ -494,6 +494,29 @@ private slots:
         QTRY_VERIFY(state->speedFocus()->hasFocus());
     }
 
+    // Up and Right in one burst, as a busy machine queues a quick remote's keys: the Right
+    // moves along the panel Up has just shown, from its speed button, and is not lost.
+    void upBurst()
+    {
+        QQuickWindow window;
+        const auto pagesFirst = qScopeGuard([&] { closePagesBefore(window); });
+        DPlayerState *state = openPlayingInWindow(window, title(2));
+        QVERIFY(state);
+        player()->at(100, 600);
+        player()->calls.clear();
+        for (const int key : {Qt::Key_Up, Qt::Key_Right}) {
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+            QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+            QCoreApplication::sendEvent(&window, &press);
+            QCoreApplication::sendEvent(&window, &release);
+        }
+        QVERIFY(state->panelVisible());
+        QTRY_COMPARE(testenv::focusedName(window), QStringLiteral("dPlayerEpisodes"));
+        QCoreApplication::processEvents();
+        QCOMPARE(testenv::focusedName(window), QStringLiteral("dPlayerEpisodes"));
+        QVERIFY(player()->calls.isEmpty());
+    }
+
     // A tap on the panel's centre disc plays or pauses only: the picture's own tap (which hides
     // the panel) does not fire as well.
     void discTapOnly()

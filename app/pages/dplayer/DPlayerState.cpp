@@ -357,7 +357,12 @@ void DPlayerState::showMenu()
         return;
     setPanelVisible(true);
     m_hideTimer->start(kPanelHideMs);
-    // After the panel's next frame its speed button takes the focus.
+    // The panel shows as it turns visible, so its speed button takes the focus at once: keys
+    // queued behind Up in the same burst (a slow frame gathers a quick remote's keys) then move
+    // along the panel instead of reaching the page, which no longer hears arrows. Only a
+    // button not made yet takes it once it is.
+    if (m_focus[1]->requestFocus())
+        return;
     QMetaObject::invokeMethod(guard(), [this] {
         if (isOpen() && m_panelVisible)
             m_focus[1]->requestFocus();
