@@ -272,9 +272,12 @@ class FocusAuditTest : public QObject, private PageFixture {
             else if (r == to)
                 b |= sceneRect(item);
         }
-        // Left and Right only into a region beside: one that shares some of the rows of this one
-        // (the top bar above the content lies beside nothing).
-        const bool beside = d.dx == 0 || std::min(a.bottom(), b.bottom()) - std::max(a.top(), b.top()) > 0;
+        // Left and Right only into a region beside: one whose place shares some of the rows of
+        // this one (the top bar above the content lies beside nothing; the side menu stands the
+        // screen's full height beside the top bar, wherever its buttons start).
+        const auto sharesRows = [&a](const QRectF &r) { return std::min(a.bottom(), r.bottom()) - std::max(a.top(), r.top()) > 0; };
+        const QQuickItem *toItem = findItem(page, to);
+        const bool beside = d.dx == 0 || sharesRows(b) || (toItem && sharesRows(sceneRect(toItem)));
         return !b.isValid() || (liesBeyond(d, a, b) && beside);
     }
 

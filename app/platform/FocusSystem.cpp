@@ -1096,8 +1096,10 @@ QQuickItem *FocusSystem::findNext(QQuickWindow *window, QQuickItem *from, Remote
                 rect = *it;
             }
             // Left and Right only into a region beside this one: the top bar above the content
-            // is no place for them, however far aside its buttons stand.
-            if (lies(d, from, rect) && (d.vertical() || inBand(d, from, rect)))
+            // is no place for them, however far aside its buttons stand. Beside is judged on the
+            // region's own place, not on its buttons: the side menu stands the screen's full
+            // height beside the top bar even where its buttons start lower.
+            if (lies(d, from, rect) && (d.vertical() || inBand(d, from, region ? sceneRect(region) : rect)))
                 ahead.append(c);
         }
         // Nothing lies that way (the top of the top bar, the foot of the content): the focus

@@ -43,10 +43,14 @@ BasePage {
         // The end is judged on the rows laid out, once the change at hand is over: a scroll
         // step may land after a page arrived and before the grid laid it out, or inside the
         // grid's own layout, when the old end would ask for the page after it.
-        onContentYChanged: Qt.callLater(grid.judgeEnd)
-        function judgeEnd() {
-            grid.forceLayout()
-            page.pageState.scrolled(grid.contentY - grid.originY, Math.max(0, grid.contentHeight - grid.height))
+        onContentYChanged: endCheck.restart()
+        Timer {
+            id: endCheck
+            interval: 0
+            onTriggered: {
+                grid.forceLayout()
+                page.pageState.scrolled(grid.contentY - grid.originY, Math.max(0, grid.contentHeight - grid.height))
+            }
         }
 
         header: Item {
