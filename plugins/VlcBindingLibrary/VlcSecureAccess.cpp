@@ -38,6 +38,8 @@ struct Core {
     int (*inherit)(vlc_object_t *, const char *, int, vlc_value_t *) = nullptr;
     vlc_tls_creds_t *(*tlsCreate)(vlc_object_t *) = nullptr;
     void (*tlsDelete)(vlc_tls_creds_t *) = nullptr;
+    int (*varCreate)(vlc_object_t *, const char *, int) = nullptr;
+    int (*varSet)(vlc_object_t *, const char *, int, vlc_value_t) = nullptr;
 };
 
 const Core &core()
@@ -50,6 +52,8 @@ const Core &core()
             c.inherit = reinterpret_cast<decltype(c.inherit)>(dlsym(handle, "var_Inherit"));
             c.tlsCreate = reinterpret_cast<decltype(c.tlsCreate)>(dlsym(handle, "vlc_tls_ClientCreate"));
             c.tlsDelete = reinterpret_cast<decltype(c.tlsDelete)>(dlsym(handle, "vlc_tls_Delete"));
+            c.varCreate = reinterpret_cast<decltype(c.varCreate)>(dlsym(handle, "var_Create"));
+            c.varSet = reinterpret_cast<decltype(c.varSet)>(dlsym(handle, "var_SetChecked"));
         }
         return c;
     }();
@@ -254,19 +258,16 @@ void releaseSharedTls(libvlc_instance_t *instance)
 
 bool setPlayerText(void *player, const char *name, const char *value)
 {
-    static const auto create = reinterpret_cast<int (*)(vlc_object_t *, const char *, int)>(
-        dlsym(dlopen("libvlccore.so.9", RTLD_NOW | RTLD_NOLOAD), "var_Create"));
-    static const auto set = reinterpret_cast<int (*)(vlc_object_t *, const char *, int, vlc_value_t)>(
-        dlsym(dlopen("libvlccore.so.9", RTLD_NOW | RTLD_NOLOAD), "var_SetChecked"));
-    if (!player || !create || !set)
+    const Core &c = core();
+    if (!player || !c.varCreate || !c.varSet)
         return false;
     // A media player is a libVLC object (libvlc_internal.h); what it makes inherits from it.
     auto *object = static_cast<vlc_object_t *>(player);
-    if (create(object, name, VLC_VAR_STRING) != VLC_SUCCESS)
+    if (c.varCreate(object, name, VLC_VAR_STRING) != VLC_SUCCESS)
         return false;
     vlc_value_t text{};
     text.psz_string = const_cast<char *>(value);
-    return set(object, name, VLC_VAR_STRING, text) == VLC_SUCCESS;
+    return c.varSet(object, name, VLC_VAR_STRING, text) == VLC_SUCCESS;
 }
 
 }  // namespace VlcSecureAccess
