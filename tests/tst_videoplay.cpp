@@ -191,13 +191,25 @@ class TestVideoPlay : public QObject, public PageFixture {
             return fake;
         });
     }
-    // The route over a base page in a shown window.
+    // The route over a base page in a shown window of the television's size.
     VideoPlayState *openInWindow(QQuickWindow &window, const QVariantMap &args)
     {
-        if (!showPages(window, QSize(1280, 720)) || !m_nav->pushPage(PageSpec{m_pageUrl, {}})
+        if (!showPages(window, QSize(1920, 1080)) || !m_nav->pushPage(PageSpec{m_pageUrl, {}})
             || !m_nav->push(QStringLiteral("/videoplay"), args))
             return nullptr;
         return qobject_cast<VideoPlayState *>(m_nav->stateAt(1));
+    }
+    // A series of three playing in a shown window, Up pressed: the bar shown, play/pause focused.
+    VideoPlayState *playingWithBar(QQuickWindow &window)
+    {
+        VideoPlayState *state = openInWindow(window, {{"detail", title(3)}});
+        if (!state || !QTest::qWaitFor([this] { return player() != nullptr; }, 20000))
+            return nullptr;
+        start(100'000, 600'000);
+        QTest::keyClick(&window, Qt::Key_Up);
+        if (!QTest::qWaitFor([&window] { return testenv::focusedName(window) == QStringLiteral("playPauseButton"); }, 20000))
+            return nullptr;
+        return state;
     }
     static QString toast() { return LoadingService::instance()->message(); }
 
@@ -820,9 +832,10 @@ private slots:
     }
 
     // By keys on the real page: Back on a setting dialog only closes it. The bar stays with the
-    // focus on the button that opened the dialog, the next Right moves along the bar (it does
-    // not seek), the picture plays on, and the bar hides on its usual time afterwards, after
-    // which Right seeks.
+    // focus on the button that opened it, the next Right moves along the bar (it does not seek),
+    // the picture plays on, and the bar has its full time again from the close, however long
+    // the dialog was open (briefly: the time Up gave the bar before the dialog runs out later);
+    // once it has hidden, Right seeks.
     void settingBackKeepsTheBar_data()
     {
         QTest::addColumn<int>("rights");  // from play/pause to the button
@@ -830,10 +843,12 @@ private slots:
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("next");
         QTest::addColumn<int>("playAfterMs");
-        QTest::newRow("speed") << 1 << "speed" << "speedButton" << "episodesButton" << 0;
-        QTest::newRow("episodes") << 2 << "episodes" << "episodesButton" << "qualityButton" << 0;
-        QTest::newRow("quality") << 3 << "quality" << "qualityButton" << "aspectButton" << 0;
-        QTest::newRow("picture mode") << 4 << "aspect" << "aspectButton" << "playerButton" << 300;
+        QTest::addColumn<int>("openMs");  // how long the dialog stays open
+        QTest::newRow("speed") << 1 << "speed" << "speedButton" << "episodesButton" << 0 << 4000;
+        QTest::newRow("speed briefly") << 1 << "speed" << "speedButton" << "episodesButton" << 0 << 0;
+        QTest::newRow("episodes") << 2 << "episodes" << "episodesButton" << "qualityButton" << 0 << 4000;
+        QTest::newRow("quality") << 3 << "quality" << "qualityButton" << "aspectButton" << 0 << 4000;
+        QTest::newRow("picture mode") << 4 << "aspect" << "aspectButton" << "playerButton" << 300 << 4000;
     }
     void settingBackKeepsTheBar()
     {
@@ -842,14 +857,11 @@ private slots:
         QFETCH(QString, button);
         QFETCH(QString, next);
         QFETCH(int, playAfterMs);
+        QFETCH(int, openMs);
         QQuickWindow window;
         const auto pagesFirst = qScopeGuard([&] { closePagesBefore(window); });
-        VideoPlayState *state = openInWindow(window, {{"detail", title(3)}});
+        VideoPlayState *state = playingWithBar(window);
         QVERIFY(state);
-        QTRY_VERIFY(player());
-        start(100'000, 600'000);
-        QTest::keyClick(&window, Qt::Key_Up);
-        QTRY_COMPARE(testenv::focusedName(window), QStringLiteral("playPauseButton"));
         for (int i = 0; i < rights; ++i)
             QTest::keyClick(&window, Qt::Key_Right);
         QTRY_COMPARE(testenv::focusedName(window), button);
@@ -857,6 +869,7 @@ private slots:
         QTest::keyClick(&window, Qt::Key_Return);
         QTRY_VERIFY(findItem(m_nav->currentPage(), "videoPlayDialog_" + kind));
         QCOMPARE(player()->calls.last(), QStringLiteral("pause"));
+        advance(openMs);
 
         QTest::keyClick(&window, Qt::Key_Escape);
         QTRY_COMPARE(m_nav->depth(), 2);
@@ -869,7 +882,11 @@ private slots:
         advance(playAfterMs + 100);
         QCOMPARE(player()->calls.last(), QStringLiteral("play"));
         QVERIFY(state->barVisible());
-        advance(VideoPlayState::kBarCheckMs + 100);
+        // The full time from the close: still there just before it runs out, gone just after.
+        advance(VideoPlayState::kShowHideMs - playAfterMs - 300);
+        QVERIFY(state->barVisible());
+        QCOMPARE(testenv::focusedName(window), next);
+        advance(300);
         QVERIFY(!state->barVisible());
         // With the bar gone the arrows are the picture's again.
         QTest::keyClick(&window, Qt::Key_Right);
@@ -881,6 +898,93 @@ private slots:
         QTRY_COMPARE(testenv::focusedName(window), QStringLiteral("playPauseButton"));
         QTest::keyClick(&window, Qt::Key_Right);
         QTRY_COMPARE(testenv::focusedName(window), QStringLiteral("speedButton"));
+    }
+
+    // By keys on the real page: a Right that comes as the bar's time runs out acts, whichever
+    // comes first: just before the hide it moves along the bar, which then stays (the key keeps
+    // it) until its full time after the key; in the middle of the hide or just after it, it
+    // seeks. Never does it move the focus on a bar that vanishes with it. The bar's time comes
+    // from Up, or from Back on the speed dialog.
+    void keyAsTheBarHides_data()
+    {
+        QTest::addColumn<bool>("fromDialog");
+        QTest::addColumn<int>("when");  // -1 just before the hide, 0 in its midst, 1 just after
+        for (const bool fromDialog : {false, true}) {
+            const char *origin = fromDialog ? "after Back" : "after Up";
+            QTest::addRow("%s, just before", origin) << fromDialog << -1;
+            QTest::addRow("%s, in the midst", origin) << fromDialog << 0;
+            QTest::addRow("%s, just after", origin) << fromDialog << 1;
+        }
+    }
+    void keyAsTheBarHides()
+    {
+        QFETCH(bool, fromDialog);
+        QFETCH(int, when);
+        QQuickWindow window;
+        const auto pagesFirst = qScopeGuard([&] { closePagesBefore(window); });
+        VideoPlayState *state = playingWithBar(window);
+        QVERIFY(state);
+        QString next = QStringLiteral("speedButton");
+        if (fromDialog) {
+            QTest::keyClick(&window, Qt::Key_Right);
+            QTRY_COMPARE(testenv::focusedName(window), QStringLiteral("speedButton"));
+            advance(CustomFocusWidget::kActivationGuardMs + 50);
+            QTest::keyClick(&window, Qt::Key_Return);
+            QTRY_VERIFY(findItem(m_nav->currentPage(), "videoPlayDialog_speed"));
+            advance(2000);
+            QTest::keyClick(&window, Qt::Key_Escape);
+            QTRY_COMPARE(m_nav->depth(), 2);
+            QTRY_COMPARE(testenv::focusedName(window), QStringLiteral("speedButton"));
+            QTRY_COMPARE(player()->calls.last(), QStringLiteral("play"));
+            next = QStringLiteral("episodesButton");
+        }
+        QVERIFY(state->barVisible());
+        QCOMPARE(state->pendingSeekOffset(), 0);
+        const auto right = [&window] {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_Right, Qt::NoModifier);
+            QCoreApplication::sendEvent(&window, &press);
+            QCoreApplication::sendEvent(&window, &release);
+        };
+        // The hide, then the key from within it, as the bar's items go and before the picture
+        // has asked for the focus.
+        bool sent = false;
+        const auto midst = connect(state, &VideoPlayState::barVisibleChanged, this, [&] {
+            if (when == 0 && !state->barVisible() && !sent) {
+                sent = true;
+                right();
+            }
+        });
+        const auto stopWatching = qScopeGuard([midst] { disconnect(midst); });
+        // The bar's time runs out on the clock's next step.
+        m_clock->advance(VideoPlayState::kShowHideMs - 1);
+        QCoreApplication::processEvents();
+        QVERIFY(state->barVisible());
+        if (when < 0)
+            right();
+        m_clock->advance(1);
+        QCoreApplication::processEvents();
+        if (when > 0)
+            right();
+        QVERIFY(when != 0 || sent);
+        QCoreApplication::processEvents();
+
+        const QString focused = testenv::focusedName(window);
+        if (state->barVisible()) {
+            // It moved along the bar, which is still shown with it.
+            QVERIFY2(when < 0, "the bar came back after it had hidden");
+            QCOMPARE(focused, next);
+            QCOMPARE(state->pendingSeekOffset(), 0);
+            advance(VideoPlayState::kShowHideMs - 300);
+            QVERIFY(state->barVisible());
+            advance(400);
+            QVERIFY(!state->barVisible());
+        } else {
+            // It seeks.
+            QCOMPARE(state->pendingSeekOffset(), VideoPlayState::kKeySeekStep);
+            QVERIFY(state->seekPreviewVisible());
+            QVERIFY2(focused != next, "the focus moved along a bar that hid");
+        }
     }
 
     // The quality the main player was showing comes along: its address opens and its name is

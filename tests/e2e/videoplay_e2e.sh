@@ -77,11 +77,11 @@ run_road() {
   # Up: the bar, the focus on play/pause; Right four times: the player choice (the first
   # series has one episode, so the bar has no episodes button, and a Right past its last
   # button goes on to the progress slider); OK: its dialog.
-  # The bar hides 6 s after Up whatever keys move along it: the keys go together, queued behind
-  # Up, rather than after a photograph of the bar, which on a busy machine took longer than that
-  # (the arrows then sought in the picture and OK paused it). Should the bar still go before
-  # the keys reach the choice, the walk starts again from Up (a hidden bar shows again with
-  # play/pause focused).
+  # The bar hides 6 s after Up or after the last key moving along it: the keys go together,
+  # queued behind Up, rather than after a photograph of the bar, which on a busy machine took
+  # longer than that (the arrows then sought in the picture and OK paused it). Should the bar
+  # still go before the keys reach the choice, the walk starts again from Up (a hidden bar shows
+  # again with play/pause focused).
   local attempt opened=
   for attempt in 1 2 3 4; do
     xdotool key --window "$id" --delay 300 Up Right Right Right Right Return

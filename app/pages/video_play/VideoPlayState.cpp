@@ -314,8 +314,14 @@ void VideoPlayState::requestPlay()
 
 bool VideoPlayState::handleKey(int qtKey, bool autoRepeat)
 {
-    if (m_bar->isVisible())
+    if (m_bar->isVisible()) {
+        // A key the bar's places leave to the screen (an arrow moving along the buttons) is
+        // the viewer at work on the bar: it keeps its full time. Otherwise an arrow that came
+        // as the time ran out would move the focus on a bar that vanishes a moment later, and
+        // nothing would be seen to happen.
+        restartBarTime();
         return false;
+    }
     return m_remote->handleKey(qtKey, autoRepeat, kKeySeekStep, [this] { doubleTap(); }, [this] { showState(); });
 }
 
@@ -350,13 +356,25 @@ void VideoPlayState::showState()
 {
     m_bar->setVisible(true);
     if (m_report.playing && m_bar->isPast())
-        m_bar->hold(kShowDeadlineMs, kShowHideMs, [this] { return m_report.playing && m_bar->isPast(); });
+        m_bar->hold(kShowDeadlineMs, kShowHideMs, barTimeOver());
     focusLater(PlayPausePlace);
 }
 
-void VideoPlayState::armBarCheck()
+void VideoPlayState::armBarCheck() { m_bar->hold(kBarCheckDeadlineMs, kBarCheckMs, barTimeOver()); }
+
+void VideoPlayState::restartBarTime()
 {
-    m_bar->hold(kBarCheckDeadlineMs, kBarCheckMs, [this] { return m_report.playing && m_bar->isPast(); });
+    // The looks armed before are dropped: one of them, armed before a dialog opened, would
+    // judge the bar on the time that ran while the dialog was open.
+    ++m_barRestarts;
+    m_bar->hold(kShowDeadlineMs, kShowHideMs, barTimeOver());
+}
+
+std::function<bool()> VideoPlayState::barTimeOver() const
+{
+    return [this, restarts = m_barRestarts] {
+        return restarts == m_barRestarts && m_report.playing && m_bar->isPast();
+    };
 }
 
 void VideoPlayState::focusLater(int place)
@@ -507,9 +525,9 @@ void VideoPlayState::dialogDismissed(const QString &kind)
         || kind == QLatin1String("aspect")) {
         // Back (or a tap beside it) only closes the dialog: the bar stays with the focus on the
         // button that opened it, so the next arrow moves along the bar and does not seek. The
-        // picture plays on as before the dialog, and the bar then hides on its usual time.
+        // picture plays on as before the dialog, and the bar has its full time again from now.
         closeDialogPlays(kind, false);
-        armBarCheck();
+        restartBarTime();
     } else if (kind == QLatin1String("broken"))
         leave();
     // The player-choice dialog leaves the player paused and the bar shown; the membership

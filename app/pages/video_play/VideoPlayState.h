@@ -230,6 +230,10 @@ private:
     void play();
     void pause();
     void armBarCheck();
+    // The bar's whole time from now, as when it shows (a dialog closed by Back, a key on the bar).
+    void restartBarTime();
+    // Whether a look armed now finds the bar's time over (never once the time was restarted).
+    std::function<bool()> barTimeOver() const;
     void setDetail(const QVariantMap &detail);
     void focusLater(int place);
     // After a setting dialog: the bar goes (unless hideBar is false) and the picture plays again.
@@ -260,6 +264,8 @@ private:
     TvFreeTimeGate *m_gate;
     QList<FocusHandle *> m_barFocusNodes;
     TvPanelTimer *m_bar;
+    // How often the bar's time was restarted; a look armed before the last restart does nothing.
+    int m_barRestarts = 0;
     // The start under way, the quality it commits, and whether the source ever played.
     TvSourceSwitch *m_switch;
 };
