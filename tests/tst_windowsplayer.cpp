@@ -855,11 +855,11 @@ private slots:
         QVERIFY(player->showControls());
     }
 
-    // The real page in a window, the player started at 100 s on fake engines; the keys on the
-    // picture. Null when the page did not come up.
-    WindowsPlayerState *showPlayer(QQuickWindow &window, const QVariantMap &detail)
+    // The real page in a window of size, the player started at 100 s on fake engines; the keys
+    // on the picture. Null when the page did not come up.
+    WindowsPlayerState *showPlayer(QQuickWindow &window, const QVariantMap &detail, QSize size = QSize(1280, 720))
     {
-        if (!showPages(window, QSize(1280, 720)) || !m_nav->pushPage(PageSpec{m_pageUrl, {}})
+        if (!showPages(window, size) || !m_nav->pushPage(PageSpec{m_pageUrl, {}})
             || !m_nav->push(QStringLiteral("/windowsplayer"), QVariantMap{{"detail", detail}}))
             return nullptr;
         auto *player = qobject_cast<WindowsPlayerState *>(m_nav->stateAt(1));
@@ -1191,6 +1191,65 @@ private slots:
         QCOMPARE(engine()->calls.count("pause"), 1);
         QCOMPARE(player->aspectIndex(), aspect);
         QVERIFY(!player->showEpisodePopup());
+    }
+
+    // An episode chosen by keys closes the panel and plays; the keys go back to the episode
+    // button, its mark drawn, and OK there opens the panel again on the episode now playing.
+    // The chosen cell held the keys as the panel closed: they fell to nothing, and the bar
+    // stood without a mark until it hid.
+    void episodeChosenKeepsKeys_data()
+    {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QSize>("size");
+        for (const char *lang : {"ug", "zh"}) {
+            for (const QSize size : {QSize(1280, 720), QSize(1600, 874)}) {
+                QTest::addRow("%s %dx%d", lang, size.width(), size.height())
+                    << QString::fromLatin1(lang) << size;
+            }
+        }
+    }
+    void episodeChosenKeepsKeys()
+    {
+        QFETCH(QString, lang);
+        QFETCH(QSize, size);
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("\\.qml")));
+        useLanguage(lang);
+        QQuickWindow window;
+        const auto pagesFirst = qScopeGuard([&] { closePagesBefore(window); });
+        WindowsPlayerState *player = showPlayer(window, title(3), size);
+        QVERIFY(player);
+        QQuickItem *page = m_nav->currentPage();
+        // To the episode button, into the panel, and on to the second episode (the cells run
+        // right to left in both languages).
+        const std::pair<Qt::Key, const char *> keys[] = {
+            {Qt::Key_Up, "playPauseButton"}, {Qt::Key_Left, "previousButton"}, {Qt::Key_Left, "episodeButton"},
+            {Qt::Key_Return, "episodeCell0"}, {Qt::Key_Left, "episodeCell1"}};
+        for (const auto &[key, focused] : keys) {
+            QTest::keyClick(&window, key);
+            QTRY_COMPARE(testenv::focusedName(window), QString::fromLatin1(focused));
+        }
+        QVERIFY(player->showEpisodePopup());
+        QTest::keyClick(&window, Qt::Key_Return);
+        QVERIFY(!player->showEpisodePopup());
+        QCOMPARE(m_engines.size(), 2);
+        // The new episode loads a while, then starts.
+        advance(1000);
+        start(1000);
+        QTRY_COMPARE(player->currentIndex(), 1);
+        QTRY_VERIFY(testenv::animationsSettled(page));
+        QVERIFY(player->showControls());
+        QVERIFY(!player->showEpisodePopup());
+
+        QQuickItem *button = findItem(page, QStringLiteral("episodeButton"));
+        QVERIFY(button);
+        QCOMPARE(window.activeFocusItem(), button);
+        QQuickItem *mark = findItem(button, QStringLiteral("focusMark"));
+        QVERIFY(mark && mark->isVisible());
+        QVERIFY(button->property("boxBorderWidth").toReal() > 0);
+        QTest::keyClick(&window, Qt::Key_Return);
+        QVERIFY(player->showEpisodePopup());
+        QTRY_COMPARE(testenv::focusedName(window), QStringLiteral("episodeCell1"));
+        QVERIFY(player->showControls());
     }
 
     // Keys sent right after Up, before the bar has come in, go along the bar: Right moves to

@@ -879,7 +879,14 @@ BasePage {
                         readonly property bool current: index === page.pageState.currentIndex
                         unfocusedColors: SetColors { color: cell.current ? page.accent : "#1AFFFFFF" }
                         focusedColors: SetColors { color: cell.current ? page.accent : "#40FFFFFF" }
-                        onSelect: page.pageState.chooseEpisode(cell.index)
+                        onSelect: {
+                            page.pageState.chooseEpisode(cell.index)
+                            // The panel closed with the keys on this cell, which its closing
+                            // disables: they would fall to the page, on no control, until the
+                            // bar hid. They go back to the button that opened it.
+                            if (!page.pageState.showEpisodePopup && page.pageState.showControls)
+                                listButton.focusHandle.requestFocus()
+                        }
                         onHoveredChanged: {
                             if (hovered) {
                                 episodeGrid.hoveredRow = cell.index
