@@ -422,7 +422,7 @@ private slots:
             {"home", "/home", {}, false, "", "carousel", "^thumbnailStrip", true},
             // A front page without carousel entries: no "swiper" at all, or an empty one.
             {"home without carousel", "/home", {}, true, "no swiper", "cateButton0", "^cateButton\\d+/", true},
-            {"home with an empty carousel", "/home", {}, false, "empty swiper", "cateButton0", ""},
+            {"home with an empty carousel", "/home", {}, false, "empty swiper", "cateButton0", "^cateButton\\d+/"},
             {"category", "/category", {{"qogtur", 54}}, false, "", "result0", ""},
             {"search", "/search", {}, false, "", "result0", "", true},
             {"search without results", "/search", {}, false, "no results", "key0", ""},

@@ -1,8 +1,11 @@
 // The home screen's state against the local HTTPS server: the requests it sends, the
 // per-channel cache and its race, the channel rules and the side menu's order, the carousel's
-// advance on the service clock, the channel buttons, the rows and their column rule, the
-// compilation preview, the user panel, Back, and replies of the wrong shape.
+// advance on the service clock and its empty box passed by the keys, the channel buttons, the
+// rows and their column rule, the compilation preview, the user panel, Back, and replies of
+// the wrong shape.
 #include "ApiServer.h"
+#include "FocusWalk.h"
+#include "GuardedOk.h"
 #include "LoopWatch.h"
 #include "PageFixture.h"
 #include "QuickItems.h"
@@ -18,6 +21,9 @@
 #include "pages/home/HomeState.h"
 #include "platform/BlurredImageProvider.h"
 #include "platform/FocusHandle.h"
+#include "platform/FocusSystem.h"
+#include "platform/FontMap.h"
+#include "platform/IconFonts.h"
 #include "platform/Navigator.h"
 #include "platform/NavigatorView.h"
 #include "platform/PreferenceStore.h"
@@ -27,9 +33,12 @@
 #include <QAbstractItemModelTester>
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QFont>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -707,6 +716,120 @@ private slots:
         QVERIFY(!first->property("active").toBool());
         QTRY_VERIFY_WITH_TIMEOUT(picturesSettled(page), 30000);
         page->setParentItem(nullptr);
+    }
+    // A front page whose carousel has no entries still draws the box, but its Play and its
+    // strip have nothing to offer and take no focus, by key or by pointer: Down from every
+    // button of the top bar goes past the box to the item below it, and Up from there comes
+    // back to the top bar. With entries the Play is reached from the top bar as before and OK
+    // on it opens the entry shown.
+    void emptyCarouselIsPassed_data() {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<bool>("television");
+        QTest::addColumn<bool>("entries");
+        for (const bool entries : {false, true}) {
+            for (const char *lang : {"ug", "zh"}) {
+                for (const bool television : {true, false}) {
+                    QTest::addRow("%s %s %s", entries ? "with entries" : "empty", lang, television ? "tv" : "desktop")
+                        << QString::fromLatin1(lang) << television << entries;
+                }
+            }
+        }
+    }
+
+    void emptyCarouselIsPassed() {
+        QFETCH(QString, lang);
+        QFETCH(bool, television);
+        QFETCH(bool, entries);
+        // The form factor, reading order and fonts as the program sets them up at its start;
+        // put back for the suite's other tests.
+        const QFont font = QGuiApplication::font();
+        const auto putBack = qScopeGuard([font] {
+            QGuiApplication::setFont(font);
+            QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+            qunsetenv("SARVEK_FORM_FACTOR");
+        });
+        if (television)
+            qputenv("SARVEK_FORM_FACTOR", "tv");
+        prepareToDraw(lang);
+        QGuiApplication::setLayoutDirection(Translator::instance()->rightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+        FontMap::applyThemeFont(lang);
+        QVERIFY(IconFonts::load());
+        buildRoutes({QStringLiteral("/detail")});
+
+        QQuickWindow window;
+        const auto pagesFirst = qScopeGuard([&] { closePagesBefore(window); });
+        QVERIFY(showPages(window, television ? QSize(1920, 1080) : QSize(1280, 720)));
+        QVERIFY(m_nav->push(QStringLiteral("/home")));
+        auto *home = qobject_cast<HomeState *>(m_nav->stateAt(0));
+        QQuickItem *page = m_nav->currentPage();
+        QVERIFY(home && page);
+        QTRY_VERIFY_WITH_TIMEOUT(home->contentVisible(), 20000);
+        if (!entries) {
+            // The demo's front page again, its "swiper" an empty list.
+            QTRY_VERIFY_WITH_TIMEOUT(cached(9999).has_value(), 20000);
+            QJsonObject front = QJsonObject::fromVariantMap(*cached(9999));
+            front[QStringLiteral("swiper")] = QJsonArray();
+            const QJsonObject envelope{{"code", 200}, {"msg", "ok"}, {"data", front}};
+            m_server->script(QStringLiteral("tv/gethome"), testenv::reply(QJsonDocument(envelope).toJson()));
+            home->GetHome();
+            QTRY_VERIFY_WITH_TIMEOUT(repliesHandled(), 20000);
+            QCOMPARE(home->swiperCount(), 0);
+        }
+        QQuickItem *carousel = findItem(page, QStringLiteral("carousel"));
+        QQuickItem *play = findItem(page, QStringLiteral("playButton"));
+        QQuickItem *rows = findItem(page, QStringLiteral("homeScroll"));
+        QQuickItem *bar = findItem(page, QStringLiteral("appBarSlot"));
+        QVERIFY(carousel && play && rows && bar);
+        QTRY_VERIFY_WITH_TIMEOUT(findItem(page, QStringLiteral("cateButton0")), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(picturesSettled(page), 30000);
+        QVERIFY(focuswalk::waitAtRest(page));
+        QVERIFY(carousel->isVisible() && play->isVisible());
+
+        const auto press = [&](Qt::Key key) {
+            QTest::keyClick(&window, key);
+            return focuswalk::waitAtRest(page) ? focuswalk::focusedTile(window) : nullptr;
+        };
+        const auto nameOf = [page](const QQuickItem *item) {
+            return item ? focuswalk::namesUpTo(item, page).join(QLatin1Char('/')) : QStringLiteral("nothing");
+        };
+        const QList<QQuickItem *> buttons = FocusSystem::focusables(bar);
+        QVERIFY(!buttons.isEmpty());
+        QPointer<QQuickItem> toPlay;
+        for (QQuickItem *button : buttons) {
+            button->forceActiveFocus(Qt::TabFocusReason);
+            QVERIFY(focuswalk::waitAtRest(page));
+            QQuickItem *below = press(Qt::Key_Down);
+            const QString move = QStringLiteral("Down from %1 to %2").arg(nameOf(button), nameOf(below));
+            QVERIFY2(below && rows->isAncestorOf(below), qPrintable(move));
+            if (entries) {
+                if (below == play)
+                    toPlay = button;
+                continue;
+            }
+            QVERIFY2(!carousel->isAncestorOf(below), qPrintable(move));
+            QVERIFY2(focuswalk::sceneRect(below).top() >= focuswalk::sceneRect(carousel).bottom() - 0.5, qPrintable(move));
+            QQuickItem *above = press(Qt::Key_Up);
+            QVERIFY2(above && bar->isAncestorOf(above),
+                     qPrintable(move + QStringLiteral(", Up from there to ") + nameOf(above)));
+        }
+
+        if (!entries) {
+            // Nor does the pointer make the Play a place for the focus.
+            QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier,
+                              focuswalk::sceneRect(play).center().toPoint());
+            QVERIFY(focuswalk::waitAtRest(page));
+            QVERIFY(focuswalk::focusedTile(window) != play);
+            QCOMPARE(m_nav->depth(), 1);
+            return;
+        }
+        QVERIFY2(toPlay, "Down from the top bar never reached the Play");
+        toPlay->forceActiveFocus(Qt::TabFocusReason);
+        QVERIFY(focuswalk::waitAtRest(page));
+        QCOMPARE(press(Qt::Key_Down), play);
+        const QVariant url = home->currentSlide().value(QStringLiteral("url"));
+        testenv::GuardedOk().press(window);
+        QTRY_COMPARE(m_nav->currentRouteName(), QStringLiteral("/detail"));
+        QCOMPARE(m_nav->currentRoute()->arguments.value(QStringLiteral("id")), url);
     }
 
     // ---- channel buttons ---------------------------------------------------------------

@@ -95,6 +95,9 @@ BasePage {
                     height: shown ? 10 * page.uh + 0.62 * ScreenScaler.windowHeight + 15 * page.uh : 0
                     visible: shown
                     readonly property bool shown: !!page.pageState && page.pageState.hasSwiper
+                    // A box without entries is drawn, but its Play and strip have nothing to
+                    // offer: neither takes the focus or a click, and the keys pass the box by.
+                    readonly property bool live: !!page.pageState && page.pageState.swiperCount > 0
 
                     Item {
                         id: carousel
@@ -244,6 +247,7 @@ BasePage {
                                 focusBorderColor: page.orange
                                 borderWidth: 2
                                 scaleOnFocus: false
+                                enabled: carouselBox.live
                                 onSelect: page.pageState.openCurrentSlide()
 
                                 Row {
@@ -278,6 +282,7 @@ BasePage {
                             anchors.bottom: parent.bottom
                             anchors.bottomMargin: 15 * page.uh
                             activeFocusOnTab: true
+                            enabled: carouselBox.live
                             FocusSystem.focusable: true
                             // The first arrow on the home screen comes here.
                             FocusSystem.start: true
@@ -426,8 +431,15 @@ BasePage {
                                 scaleOnFocus: false
                                 focusNode: modelData.focusNode ? modelData.focusNode : null
                                 onSelect: page.pageState.selectCateButton(index)
-                                onUpKey: if (!page.pageState || !page.pageState.stripFocus || !page.pageState.stripFocus.requestFocus()) strip.forceActiveFocus()
                                 onDownKey: if (page.pageState && page.pageState.recommendFocus) page.pageState.recommendFocus.requestFocus()
+                                // Up goes to the strip while it has entries; without, on over the
+                                // box as any arrow goes, to the top bar.
+                                onUpKey: {
+                                    if (!carouselBox.live)
+                                        page.pageState.passUp(cateButton)
+                                    else if (!page.pageState || !page.pageState.stripFocus || !page.pageState.stripFocus.requestFocus())
+                                        strip.forceActiveFocus()
+                                }
 
                                 Item {
                                     anchors.fill: parent

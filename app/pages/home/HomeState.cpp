@@ -594,6 +594,11 @@ void HomeState::revealCarousel(QQuickItem *carouselBox) {
     carouselBox->window()->update();
 }
 
+void HomeState::passUp(QQuickItem *from) {
+    if (from && from->window())
+        FocusSystem::moveFocus(from->window(), RemoteKey::Up);
+}
+
 void HomeState::carouselTick() {
     // While the strip holds the focus the user is choosing there: the entry stays put, and
     // the timer, keeping its period, moves on once the focus left.

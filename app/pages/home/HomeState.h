@@ -208,6 +208,9 @@ public:
     Q_INVOKABLE bool stripKey(int qtKey);
     // The strip gained focus: after the next frame the carousel box scrolls to the top.
     Q_INVOKABLE void revealCarousel(QQuickItem *carouselBox);
+    // Up on a channel button over a carousel without entries: the focus moves on as any arrow
+    // moves it, over the box, where the strip would have taken it.
+    Q_INVOKABLE void passUp(QQuickItem *from);
 
     // A channel button by its position in cateButtons.
     Q_INVOKABLE void selectCateButton(int index);
