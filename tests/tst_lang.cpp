@@ -65,10 +65,10 @@ void TestLang::bothTablesHoldTheSameKeys()
     QCOMPARE(tables.keys(), (QStringList{QStringLiteral("ug"), QStringLiteral("zh")}));
     const QStringList ug = tables.value(QStringLiteral("ug")).keys();
     const QStringList zh = tables.value(QStringLiteral("zh")).keys();
-    QCOMPARE(ug.size(), 71);
+    QCOMPARE(ug.size(), 76);
     QCOMPARE(ug, zh);
     QStringList ordered = Lang::keyOrder();
-    QCOMPARE(ordered.size(), 71);
+    QCOMPARE(ordered.size(), 76);
     ordered.sort();
     QCOMPARE(ordered, ug);
     QCOMPARE(Lang::keyOrder().first(), QStringLiteral("title"));

@@ -8,6 +8,7 @@
 #include "ServerHelpers.h"
 #include "TestEnv.h"
 
+#include "Utils/Lang.h"
 #include "Utils/LoadingService.h"
 #include "Utils/Local.h"
 #include "Utils/Request.h"
@@ -19,6 +20,7 @@
 
 #include <QJsonDocument>
 #include <QDir>
+#include <QFile>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
@@ -190,10 +192,10 @@ class TestRuvikPlay : public QObject, public PageFixture {
         Utils::resetUserinfoSnapshot();
     }
     // The screen through its route in a shown window, playing at 100 s of 600 s.
-    RuvikPlayState *openInWindow(QQuickWindow &window, const QVariantMap &detail)
+    RuvikPlayState *openInWindow(QQuickWindow &window, const QVariantMap &detail, QSize size = QSize(1280, 720))
     {
         m_nav->definePage(QStringLiteral("/ruvikplayer"), m_nav->pageFor(QStringLiteral("/ruvikplayer")));
-        if (!showPages(window, QSize(1280, 720)) || !m_nav->push(QStringLiteral("/ruvikplayer"), {{"detail", detail}}))
+        if (!showPages(window, size) || !m_nav->push(QStringLiteral("/ruvikplayer"), {{"detail", detail}}))
             return nullptr;
         auto *player = qobject_cast<RuvikPlayState *>(m_nav->stateAt(m_nav->depth() - 1));
         if (!player || !QTest::qWaitFor([this] { return engine() != nullptr; }, 20000))
@@ -427,6 +429,61 @@ private slots:
         QCOMPARE(player->property("starting").toBool(), false);
         advance(100);
         QTRY_COMPARE(m_nav->depth(), 1);
+    }
+
+    // An address the engine refuses, or none, on the real page at television size in each
+    // language: the bad-address dialog gives the reason in the interface's language, from the
+    // text table, and no sentence in Latin letters. The file row names the very file the local
+    // HTTPS server serves, by its file:// address.
+    void refusedAddressInTheViewersLanguage_data()
+    {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QString>("address");  // "served file": the served file's file:// address
+        QTest::addColumn<QString>("key");
+        for (const char *lang : {"ug", "zh"}) {
+            QTest::addRow("%s file address", lang) << lang << "served file" << "address_kind";
+            QTest::addRow("%s no address at all", lang) << lang << "media/episode one.mp4" << "address_invalid";
+            QTest::addRow("%s empty address", lang) << lang << " " << "address_empty";
+        }
+    }
+    void refusedAddressInTheViewersLanguage()
+    {
+        QFETCH(QString, lang);
+        QFETCH(QString, address);
+        QFETCH(QString, key);
+        useLanguage(lang);
+        EngineFactory::clearOverride();
+        const auto restore = qScopeGuard([this] { useFakeEngines(); });
+        if (address == QLatin1String("served file")) {
+            const QString file = m_dir.filePath(QStringLiteral("refused.mp4"));
+            QFile out(file);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(QByteArray(4096, '\0'));
+            out.close();
+            m_server->serveFile(QStringLiteral("/media/refused.mp4"), file, "video/mp4");
+            address = QUrl::fromLocalFile(file).toString();
+            QVERIFY(address.startsWith(QLatin1String("file://")));
+        }
+        const QVariantMap detail{{"id", 1301}, {"title", "Film"},
+                                 {"qisim", QVariantList{QVariantMap{{"id", 1401}, {"url", address}, {"coin", 0}}}}};
+        QQuickWindow window;
+        const auto pagesFirst = qScopeGuard([&] { closePagesBefore(window); });
+        m_nav->definePage(QStringLiteral("/ruvikplayer"), m_nav->pageFor(QStringLiteral("/ruvikplayer")));
+        QVERIFY(showPages(window, QSize(1920, 1080)));
+        QVERIFY(m_nav->push(QStringLiteral("/ruvikplayer"), {{"detail", detail}}));
+        QTRY_COMPARE(topDialogKind(), QStringLiteral("broken"));
+        QQuickItem *message = findItem(topDialog(), "dialogMessage");
+        QVERIFY(message);
+        const QString shown = message->property("text").toString();
+        QVERIFY2(!shown.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))), qPrintable(shown));
+        const QString reason = Lang::translate(lang, key);
+        QVERIFY(reason != key);
+        QCOMPARE(topDialog()->property("description").toString(), reason);
+        QVERIFY2(shown.endsWith(QLatin1Char('\n') + reason), qPrintable(shown));
+        QTRY_VERIFY(testenv::animationsSettled(window.contentItem()));
+        const QString shots = qEnvironmentVariable("SARVEK_RUVIK_SHOTS");
+        if (!shots.isEmpty() && QDir().mkpath(shots))
+            window.grabWindow().save(shots + QStringLiteral("/%1-refused-%2.png").arg(lang, key));
     }
 
     // The gate as a table: coin × end_time × VideoFreeTime × position × real user, for the
@@ -1250,6 +1307,79 @@ private slots:
         QTest::keyClick(&window, Qt::Key_Up);
         QTRY_COMPARE(testenv::focusedName(window), QStringLiteral("panelSlider"));
         QVERIFY(player->panelVisible());
+    }
+
+    // Up, Left to quality, OK (its dialog), Back, then Up, again and again on the real page at
+    // television size, with the pauses of a viewer's hand between the keys: the first Up after
+    // the dialog has gone shows the panel on play/pause for the panel's whole time, whether it
+    // comes once the dialog has fully closed or in one burst with the Back. (The time the panel
+    // had before the dialog ran on while it was open; its look must not take the new showing.)
+    void upAfterADialogShowsThePanel_data()
+    {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<bool>("withTheBack");
+        for (const char *lang : {"ug", "zh"}) {
+            QTest::addRow("%s, once the dialog has closed", lang) << lang << false;
+            QTest::addRow("%s, as the dialog closes", lang) << lang << true;
+        }
+    }
+    void upAfterADialogShowsThePanel()
+    {
+        QFETCH(QString, lang);
+        QFETCH(bool, withTheBack);
+        useLanguage(lang);
+        storeUser(1001, 30);
+        QQuickWindow window;
+        const auto pagesFirst = qScopeGuard([&] { closePagesBefore(window); });
+        RuvikPlayState *player = openInWindow(window, title(3), QSize(1920, 1080));
+        QVERIFY(player);
+        QCOMPARE(window.size(), QSize(1920, 1080));
+        auto burst = [&](std::initializer_list<int> keys) {
+            for (const int key : keys) {
+                QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+                QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+                QCoreApplication::sendEvent(&window, &press);
+                QCoreApplication::sendEvent(&window, &release);
+            }
+        };
+        const QString playPause = QStringLiteral("panelButton_playPause");
+        for (int cycle = 0; cycle < 5; ++cycle) {
+            QTest::keyClick(&window, Qt::Key_Up);
+            QTRY_COMPARE(testenv::focusedName(window), playPause);
+            advance(400);
+            QTest::keyClick(&window, Qt::Key_Left);
+            QTRY_COMPARE(testenv::focusedName(window), QStringLiteral("panelButton_quality"));
+            advance(CustomFocusWidget::kActivationGuardMs + 100);
+            QTest::keyClick(&window, Qt::Key_Return);
+            QTRY_COMPARE(topDialogKind(), QStringLiteral("quality"));
+            QTRY_VERIFY(testenv::animationsSettled(window.contentItem()));
+            // The viewer looks at the entries a while; the picture waits paused.
+            advance(2500);
+            QCOMPARE(engine()->state(), IjkPlayerState::Paused);
+            if (withTheBack) {
+                burst({Qt::Key_Escape, Qt::Key_Up});
+                QCOMPARE(topDialogKind(), QString());
+            } else {
+                QTest::keyClick(&window, Qt::Key_Escape);
+                QTRY_COMPARE(topDialogKind(), QString());
+                QTRY_VERIFY(!player->panelVisible());
+                QTRY_COMPARE(testenv::focusedName(window), QStringLiteral("playerStage"));
+                QTRY_VERIFY(testenv::animationsSettled(window.contentItem()));
+                advance(1500);
+                QTest::keyClick(&window, Qt::Key_Up);
+            }
+            QTRY_COMPARE(engine()->state(), IjkPlayerState::Started);
+            QVERIFY2(player->panelVisible(), qPrintable(QStringLiteral("cycle %1").arg(cycle)));
+            QTRY_COMPARE(testenv::focusedName(window), playPause);
+            // Shown for its own time from that Up, not for what was left of the earlier one...
+            advance(RuvikPlayState::kPanelHideMs - 300);
+            QVERIFY2(player->panelVisible(), qPrintable(QStringLiteral("cycle %1: the panel went early").arg(cycle)));
+            QCOMPARE(testenv::focusedName(window), playPause);
+            // ...and then it goes, on its time, and the keys are the picture's for the next cycle.
+            advance(600);
+            QTRY_VERIFY(!player->panelVisible());
+            QTRY_COMPARE(testenv::focusedName(window), QStringLiteral("playerStage"));
+        }
     }
 
     // A tap on the panel's centre disc plays or pauses only: the picture's own tap (which hides

@@ -83,6 +83,11 @@ constexpr Row kRows[] = {
     {u"shoujihao", u"تېلېفون", u"手机"},
     {u"echish", u"ئېچىش", u"展开"},
     {u"yighish", u"يىغىش", u"收起"},
+    {u"address_empty", u"فىلىم ئادرېسى قۇرۇق", u"播放地址为空"},
+    {u"address_kind", u"بۇ خىل ئادرېسنى قويغىلى بولمايدۇ", u"不支持此类播放地址"},
+    {u"address_invalid", u"فىلىم ئادرېسى توغرا ئەمەس", u"播放地址无效"},
+    {u"no_episode", u"قىسىم يوق", u"没有剧集"},
+    {u"not_played", u"فىلىم قويۇلماي ئاخىرلاشتى", u"视频未能播放"},
     {u"tiximukopcholpanlar", u"تېخىمۇ كۆپ چولپانلار", u"更多明星"},
 };
 

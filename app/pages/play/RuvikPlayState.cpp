@@ -1,5 +1,6 @@
 #include "pages/play/RuvikPlayState.h"
 
+#include "Utils/Lang.h"
 #include "Utils/LoadingService.h"
 #include "Utils/Records.h"
 #include "platform/FocusHandle.h"
@@ -180,7 +181,7 @@ void RuvikPlayState::initPlayer(const QString &address, qint64 start)
     const QVariantMap episode = playingEpisode();
     // A title without episodes or an episode without an address: nothing to play, no engine.
     if (episode.isEmpty() || address.trimmed().isEmpty()) {
-        showBadAddress(episode.isEmpty() ? QStringLiteral("no episode") : QStringLiteral("empty address"));
+        showBadAddress(Lang::tr(episode.isEmpty() ? QStringLiteral("no_episode") : QStringLiteral("address_empty")));
         return;
     }
     startSource(address, start, m_switch->index(), m_switch->sourceQuality(), true);
@@ -330,7 +331,7 @@ void RuvikPlayState::onEngineChange(quint64 generation)
         if (!m_switch->progress().played()) {
             sourceFailed(generation);
             if (!m_leaving)
-                showBadAddress(engine()->failureReason().isEmpty() ? QStringLiteral("the stream ended without playing")
+                showBadAddress(engine()->failureReason().isEmpty() ? Lang::tr(QStringLiteral("not_played"))
                                                                    : engine()->failureReason());
             return;
         }
@@ -355,7 +356,7 @@ std::optional<bool> RuvikPlayState::startEpisode(int index)
     const QVariantMap episode = playback::episodeAt(m_detail, index);
     const QString url = Utils::toText(episode.value(QStringLiteral("url")));
     if (url.trimmed().isEmpty()) {
-        showBadAddress(QStringLiteral("empty address"));
+        showBadAddress(Lang::tr(QStringLiteral("address_empty")));
         return std::nullopt;
     }
     // The episode keeps the quality name; its own list is not consulted.
@@ -377,8 +378,12 @@ bool RuvikPlayState::handleKey(int qtKey, bool autoRepeat)
 
 void RuvikPlayState::showState()
 {
+    // A panel that went before its time (a setting dialog took it with it, a tap hid it) left
+    // that time running: a showing from hidden gets its own, or the look due for the earlier
+    // showing would take it away again at once.
+    const bool wasHidden = !m_panel->isVisible();
     m_panel->setVisible(true);
-    if (m_panel->isPast())
+    if (wasHidden || m_panel->isPast())
         onInteraction();
 }
 
@@ -631,7 +636,7 @@ void RuvikPlayState::chooseQuality(int row)
     const QVariantMap entry = list.at(row).toMap();
     const QString url = text(entry, "url");
     if (url.trimmed().isEmpty()) {
-        showBadAddress(QStringLiteral("empty address"));
+        showBadAddress(Lang::tr(QStringLiteral("address_empty")));
     } else if (startSource(url, positionSeconds(), m_switch->index(), text(entry, "name"))) {
         tvplay::toastSettingDone();
     } else {

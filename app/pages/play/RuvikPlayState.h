@@ -126,7 +126,7 @@ public:
     Q_INVOKABLE bool handleKey(int qtKey, bool autoRepeat);
     // The Back step; true keeps the screen.
     bool handleBack();
-    // Shows the panel (and starts its 6 s hiding when due).
+    // Shows the panel (and starts its 6 s hiding when due: from hidden, or past its time).
     Q_INVOKABLE void showState();
     // The panel's key activity: the panel stays another 6 s.
     Q_INVOKABLE void onInteraction();

@@ -1,5 +1,6 @@
 #include "playback/engines/IjkMediaPlayer.h"
 
+#include "Utils/Lang.h"
 #include "Utils/Settings.h"
 
 #include <QDir>
@@ -785,15 +786,15 @@ bool IjkMediaPlayer::setDataSource(const QString &url, bool autoPlay)
     beginSource();
     m_sourceError.clear();
     const QString trimmed = url.trimmed();
+    // A refusal's words reach the viewer in the player's dialog: in the interface's language.
     if (trimmed.isEmpty()) {
-        m_sourceError = tr("The address is empty.");
+        m_sourceError = Lang::tr(QStringLiteral("address_empty"));
         return false;
     }
     if (!isPlayableAddress(trimmed)) {
         const QUrl parsed(trimmed, QUrl::StrictMode);
-        m_sourceError = parsed.isValid() && !parsed.scheme().isEmpty()
-            ? tr("Addresses of the kind \"%1\" cannot be played.").arg(parsed.scheme())
-            : tr("The address is not valid: %1").arg(trimmed);
+        m_sourceError = Lang::tr(parsed.isValid() && !parsed.scheme().isEmpty() ? QStringLiteral("address_kind")
+                                                                                : QStringLiteral("address_invalid"));
         return false;
     }
     if (m_state != IjkPlayerState::Idle && m_state != IjkPlayerState::Stopped && m_state != IjkPlayerState::Completed
