@@ -245,7 +245,7 @@ class FocusAuditTest : public QObject, private PageFixture {
         layOut(page);
         window.update();
         QTRY_VERIFY_WITH_TIMEOUT(frames.count() >= 1, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(still(page), 10000);
+        QVERIFY(waitAtRest(page));
         layOut(page);
     }
 
@@ -378,6 +378,8 @@ class FocusAuditTest : public QObject, private PageFixture {
                 if (const QString why = notShown(to); !why.isEmpty())
                     faults << QStringLiteral("onto what is not shown (%1): ").arg(why) + move;
             }
+            // The reveals the move set off run out before the page goes back to where it stood.
+            settle(window, page);
             if (list)
                 list->setProperty("contentY", y);
             settle(window, page);

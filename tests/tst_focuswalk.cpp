@@ -28,7 +28,6 @@
 #include <QQuickWindow>
 #include <QRegularExpression>
 #include <QScopeGuard>
-#include <QSignalSpy>
 #include <QTest>
 
 #include <optional>
@@ -84,23 +83,21 @@ class FocusWalkTest : public QObject, private PageFixture {
 
     // One arrow key; waits for the focus tile's reveal to end. Returns the tile focused after it.
     QQuickItem *press(Screen &screen, QQuickItem *page, Qt::Key key) {
-        QSignalSpy frames(&screen.window, &QQuickWindow::frameSwapped);
         QTest::keyClick(&screen.window, key);
         // The reveal starts after the first frame 50 ms after the focus moved, and runs for
         // 100 ms; a tile that went away is replaced after a frame.
-        screen.window.update();
         [&] {
-            QTRY_VERIFY_WITH_TIMEOUT(frames.count() >= 1, 10000);
-            QTRY_VERIFY_WITH_TIMEOUT(!revealPending(screen.window), 10000);
-            QTRY_VERIFY_WITH_TIMEOUT(still(page), 10000);
+            QVERIFY2(waitAtRest(page), "the page never came to rest after the key");
             QTRY_VERIFY_WITH_TIMEOUT(focusedTile(screen.window), 2000);
+            // A focus the lost tile handed on reveals its new tile in turn.
+            QVERIFY2(waitAtRest(page), "the page never came to rest after the focus came back");
             // A focused compilation brings its preview row under it when its titles come: the
             // walk goes on once they came, as a user sees the row appear.
             QQuickItem *tile = focusedTile(screen.window);
             const QStringList around = tile ? namesUpTo(tile, page) : QStringList();
             if (around.contains(QStringLiteral("row_toplam")) && around.contains(QStringLiteral("grid"))) {
                 QVERIFY(testenv::settled(*m_server, QStringLiteral("index/toplaminfo")));
-                QTRY_VERIFY_WITH_TIMEOUT(still(page), 10000);
+                QVERIFY(waitAtRest(page));
             }
             QTRY_VERIFY_WITH_TIMEOUT(focusedTile(screen.window), 2000);
         }();
@@ -275,9 +272,11 @@ private slots:
             }
         }
         QTRY_VERIFY_WITH_TIMEOUT(picturesSettled(page), 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(still(page), 10000);
-        if (!start.isEmpty())
+        QVERIFY(waitAtRest(page));
+        if (!start.isEmpty()) {
             findItem(page, start)->forceActiveFocus();
+            QVERIFY(waitAtRest(page));
+        }
         // A page that placed no focus of its own takes it with the first key.
         if (!focusedTile(screen.window))
             press(screen, page, Qt::Key_Down);

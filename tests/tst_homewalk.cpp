@@ -28,7 +28,6 @@
 #include <QQuickWindow>
 #include <QRegularExpression>
 #include <QScopeGuard>
-#include <QSignalSpy>
 #include <QTest>
 
 #include <functional>
@@ -76,23 +75,26 @@ class HomeWalkTest : public QObject, private PageFixture {
     QString m_photos;
     int m_step = 0;
 
-    // One key as a user presses it; returns the tile focused once the page stands still.
+    // One key as a user presses it; returns the tile focused once the page stands where it
+    // will stay, null when it never came to rest (the test has failed then).
     QQuickItem *press(Qt::Key key) {
-        QSignalSpy frames(m_window, &QQuickWindow::frameSwapped);
         QTest::keyClick(m_window, key);
-        m_window->update();
         [&] {
-            QTRY_VERIFY_WITH_TIMEOUT(frames.count() >= 1, 10000);
-            QTRY_VERIFY_WITH_TIMEOUT(!revealPending(*m_window), 10000);
-            QTRY_VERIFY_WITH_TIMEOUT(still(m_page), 10000);
+            QVERIFY2(waitAtRest(m_page), "the page never came to rest after the key");
             QTRY_VERIFY_WITH_TIMEOUT(focusedTile(*m_window), 2000);
+            // A focus the lost tile handed on reveals its new tile in turn.
+            QVERIFY2(waitAtRest(m_page), "the page never came to rest after the focus came back");
         }();
-        return focusedTile(*m_window);
+        return QTest::currentTestFailed() ? nullptr : focusedTile(*m_window);
     }
 
     // The focused item shows its focus mark, on the screen and below the top bar; the screen
-    // is photographed.
-    void photograph(QQuickItem *tile, const QString &what) {
+    // is photographed. False when a check failed: the walk ends there.
+    bool photograph(QQuickItem *tile, const QString &what) {
+        [&] { checkPhotographed(tile, what); }();
+        return !QTest::currentTestFailed();
+    }
+    void checkPhotographed(QQuickItem *tile, const QString &what) {
         const QImage shot = m_window->grabWindow();
         shot.save(QStringLiteral("%1/%2.png").arg(m_photos).arg(m_step++, 3, 10, QLatin1Char('0')));
         QVERIFY2(tile, qPrintable(what));
@@ -169,11 +171,13 @@ private slots:
         QQuickWindow window;
         const auto pagesFirst = qScopeGuard([&] { closePagesBefore(window); });
         QVERIFY(openHome(window));
-        QTRY_VERIFY_WITH_TIMEOUT(still(m_page), 10000);
+        QVERIFY(waitAtRest(m_page));
         QQuickItem *view = findItem(m_page, QStringLiteral("homeScroll"));
         QQuickItem *carousel = findItem(m_page, QStringLiteral("carousel"));
         QVERIFY(view && carousel && carousel->isVisible());
-        QCOMPARE(press(Qt::Key_Down)->objectName(), QStringLiteral("thumbnailStrip"));
+        QQuickItem *strip = press(Qt::Key_Down);
+        QVERIFY(strip);
+        QCOMPARE(strip->objectName(), QStringLiteral("thumbnailStrip"));
         QQuickItem *button = press(Qt::Key_Up);
         QVERIFY(button && !view->isAncestorOf(button));
         const auto offset = [view] { return view->property("contentY").toReal() - view->property("originY").toReal(); };
@@ -185,7 +189,7 @@ private slots:
         QVERIFY(m_nav->back());
         QTRY_COMPARE(m_nav->currentPage(), m_page);
         QTRY_VERIFY(view->isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(still(m_page), 10000);
+        QVERIFY(waitAtRest(m_page));
         QCOMPARE(focusedTile(window), button);
         QVERIFY2(qAbs(offset() - left) < 1, qPrintable(QStringLiteral("%1 -> %2").arg(left).arg(offset())));
         QVERIFY2(qAbs(sceneRect(carousel).top() - carouselTop) < 1, qPrintable(QString::number(sceneRect(carousel).top())));
@@ -204,7 +208,7 @@ private slots:
         const auto pagesFirst = qScopeGuard([&] { closePagesBefore(window); });
         QVERIFY(openHome(window));
         QTRY_VERIFY_WITH_TIMEOUT(picturesSettled(m_page), 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(still(m_page), 10000);
+        QVERIFY(waitAtRest(m_page));
         // Down to the collections row, then along it to its second collection.
         QPointer<QQuickItem> circle;
         for (int step = 0; step < 20 && !circle; ++step) {
@@ -219,7 +223,7 @@ private slots:
         const QString name = nameOf(circle, m_page);
         // Its preview row comes under it before it is opened.
         QTRY_VERIFY_WITH_TIMEOUT(findItem(m_page, QStringLiteral("row_preview")), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(still(m_page), 10000);
+        QVERIFY(waitAtRest(m_page));
         const qreal x = sceneRect(circle).center().x();
         const int depth = m_nav->depth();
         m_ok.press(window);
@@ -255,14 +259,15 @@ private slots:
         HomeState *home = openHome(window);
         QVERIFY(home);
         QTRY_VERIFY_WITH_TIMEOUT(picturesSettled(m_page), 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(still(m_page), 10000);
+        QVERIFY(waitAtRest(m_page));
         QVERIFY(!focusedTile(window) || !m_page->isAncestorOf(focusedTile(window)));
 
         // Arrival: the first Down takes the strip.
         QQuickItem *strip = press(Qt::Key_Down);
         QVERIFY(strip);
         QCOMPARE(strip->objectName(), QStringLiteral("thumbnailStrip"));
-        photograph(strip, QStringLiteral("the strip"));
+        if (!photograph(strip, QStringLiteral("the strip")))
+            return;
 
         // Left and Right move the highlight the way pressed: first along the strip's reading
         // order (no wrapping round), then back.
@@ -279,7 +284,8 @@ private slots:
             const qreal now = sceneRect(after).center().x();
             QVERIFY2(key == Qt::Key_Right ? now > was : now < was,
                      qPrintable(QStringLiteral("the highlight went from x %1 to x %2").arg(was).arg(now)));
-            photograph(strip, QStringLiteral("the strip after a side key"));
+            if (!photograph(strip, QStringLiteral("the strip after a side key")))
+                return;
         }
 
         // Down to the bottom: the channel buttons, then every row in the page's order.
@@ -303,7 +309,8 @@ private slots:
             if (from)
                 QVERIFY2(sceneRect(to).center().y() > sceneRect(from).center().y(),
                          qPrintable(QStringLiteral("Down went up to ") + name));
-            photograph(to, name);
+            if (!photograph(to, name))
+                return;
             const QString part = partOf(to, m_page);
             if (!part.isEmpty() && parts.last() != part)
                 parts << part;
@@ -329,7 +336,8 @@ private slots:
             if (from)
                 QVERIFY2(sceneRect(to).center().y() < sceneRect(from).center().y(),
                          qPrintable(QStringLiteral("Up went down to ") + name));
-            photograph(to, name);
+            if (!photograph(to, name))
+                return;
             const QString part = partOf(to, m_page);
             if (!part.isEmpty() && upParts.last() != part)
                 upParts << part;

@@ -228,7 +228,7 @@ private slots:
         QTest::keyClick(&window, Qt::Key_Down);
         QTest::keyClick(&window, Qt::Key_Down);
         // The focused tile revealed, the page still.
-        QTRY_VERIFY_WITH_TIMEOUT(!focuswalk::revealPending(window) && focuswalk::still(page), 30000);
+        QVERIFY(focuswalk::waitAtRest(page));
         const QPointer<QQuickItem> leaving(page);
         QTest::keyClick(&window, Qt::Key_Escape);
         QTRY_COMPARE_WITH_TIMEOUT(m_nav->depth(), 1, 30000);

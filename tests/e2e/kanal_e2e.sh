@@ -38,7 +38,10 @@ moved_much() {
 }
 
 # The page's top band (its top bar in the windowed page) changed from, or is as in, a
-# photograph of the windowed page.
+# photograph of the windowed page. Whether it is as it was is judged on the band's left half
+# (in Uyghur the page's Back and the account buttons): the bar's clock stands at its right end
+# and runs on between the two photographs (on a busy machine a minute or two can pass), and
+# the buttons beside it move with its width.
 top_band_changed() { [ "$(changed_in "$1" "$2" 10% 100 8 0 0)" -gt 5000 ]; }
 # The foot of the channel column (under its last row) is as in a photograph taken before full
 # screen.
@@ -48,7 +51,7 @@ column_kept() {
   echo "pixels of the channel column's foot changed by full screen: $changed"
   [ "${changed:-99999}" -lt 1500 ]
 }
-top_band_kept() { [ "$(changed_in "$1" "$2" 10% 100 8 0 0)" -lt 1500 ]; }
+top_band_kept() { [ "$(changed_in "$1" "$2" 10% 50 8 0 0)" -lt 1500 ]; }
 
 run_road() {
   local form=$1
