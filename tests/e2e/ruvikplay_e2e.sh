@@ -81,7 +81,9 @@ run_player() {
     || fail "$name: the tap did not hide the panel"
   local before
   before=$(seeks_in "$log")
-  xdotool key --window "$id" --delay 80 Right Right Right
+  # In one burst: the player gathers presses that come within 300 ms of each other, and a delay
+  # of xdotool's own between them can stretch past that on a busy machine.
+  xdotool key --window "$id" --delay 0 Right Right Right
   screenshot "$id" "$OUT/$name-seek-preview.png" "$name: no screenshot of the seek preview"
   # The presses are gathered into one seek once they stop; a second one would follow within
   # moments of the first, so its absence is watched for a few seconds.
