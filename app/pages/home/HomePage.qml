@@ -435,7 +435,7 @@ BasePage {
                                 // Up goes to the strip while it has entries; without, on over the
                                 // box as any arrow goes, to the top bar.
                                 onUpKey: {
-                                    if (!carouselBox.live)
+                                    if (page.pageState && !carouselBox.live)
                                         page.pageState.passUp(cateButton)
                                     else if (!page.pageState || !page.pageState.stripFocus || !page.pageState.stripFocus.requestFocus())
                                         strip.forceActiveFocus()
