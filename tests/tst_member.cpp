@@ -567,6 +567,9 @@ private slots:
         QCOMPARE(page->objectName(), QStringLiteral("memberPage"));
         QTRY_VERIFY(findItem(page, QStringLiteral("poster7")));
         QCOMPARE(findItem(page, QStringLiteral("cardUid"))->property("text").toString(), QStringLiteral("UID : 42"));
+        // The grid places its cells when the next frame is prepared; a key before that finds
+        // every poster in the first row, as no viewer can.
+        QTRY_VERIFY(findItem(page, QStringLiteral("poster6"))->parentItem()->y() > 0);
 
         // Up from a poster of the second row.
         findItem(page, QStringLiteral("poster6"))->forceActiveFocus();
