@@ -880,6 +880,57 @@ private slots:
         QCOMPARE(player->panelTitle(), QStringLiteral("Film"));
     }
 
+    // By keys on the real page at television size: before any speed is chosen the picture plays
+    // at normal speed, and the dialog opens on "normal", so a reflexive OK keeps it; once a
+    // speed is chosen the dialog opens on that one.
+    void speedDialogOpensOnTheRatePlaying_data() { addSpeedLabelRows(); }
+    void speedDialogOpensOnTheRatePlaying()
+    {
+        QFETCH(QString, lang);
+        QFETCH(QString, normal);
+        QFETCH(QString, fast);
+        useLanguage(lang);
+        QQuickWindow window;
+        const auto pagesFirst = qScopeGuard([&] { closePagesBefore(window); });
+        RuvikPlayState *player = openInWindow(window, title(3), QSize(1920, 1080));
+        QVERIFY(player);
+        const auto focusedLabel = [&window] { return testenv::focusedRowLabel(window, QStringLiteral("settingEntry_")); };
+        const auto speedCalls = [this] {
+            return engine()->calls.filter(QRegularExpression(QStringLiteral("^speed ")));
+        };
+
+        // The first opening: on "normal"; OK keeps the picture at 1.0.
+        const qsizetype before = speedCalls().size();
+        QVERIFY(openSettingByKeys(window, 2, "speed"));
+        QTRY_COMPARE(testenv::focusedName(window), QStringLiteral("settingEntry_1"));
+        QCOMPARE(focusedLabel(), normal);
+        advance(CustomFocusWidget::kActivationGuardMs + 50);
+        QTest::keyClick(&window, Qt::Key_Return);
+        QTRY_COMPARE(topDialogKind(), QString());
+        QCOMPARE(player->playbackRate(), QVariant(1.0));
+        QCOMPARE(speedCalls().mid(before), QStringList{QStringLiteral("speed 1")});
+        QTRY_COMPARE(engine()->state(), IjkPlayerState::Started);
+
+        // Fast chosen (one to the left of normal): the next opening is on it.
+        QTRY_VERIFY(!player->panelVisible());
+        QVERIFY(openSettingByKeys(window, 2, "speed"));
+        QTRY_COMPARE(testenv::focusedName(window), QStringLiteral("settingEntry_1"));
+        QTest::keyClick(&window, Qt::Key_Left);
+        QTRY_COMPARE(focusedLabel(), fast);
+        advance(CustomFocusWidget::kActivationGuardMs + 50);
+        QTest::keyClick(&window, Qt::Key_Return);
+        QTRY_COMPARE(topDialogKind(), QString());
+        QCOMPARE(player->playbackRate(), QVariant(1.5));
+        QCOMPARE(speedCalls().last(), QStringLiteral("speed 1.5"));
+        QTRY_VERIFY(!player->panelVisible());
+        QVERIFY(openSettingByKeys(window, 2, "speed"));
+        QTRY_COMPARE(testenv::focusedName(window), QStringLiteral("settingEntry_2"));
+        QCOMPARE(focusedLabel(), fast);
+        m_nav->back();
+        QTRY_COMPARE(topDialogKind(), QString());
+        QCOMPARE(player->playbackRate(), QVariant(1.5));
+    }
+
     // Quality: without qualities only the toast, and the engine keeps playing.
     void qualityWithoutEntries()
     {
@@ -1198,7 +1249,7 @@ private slots:
         if (byBack) {
             m_nav->back();
         } else {
-            // The dialog's focused entry (the speed dialog has none before the first choice).
+            // The dialog's focused entry (for speed, a rate other than the one playing).
             if (kind == "speed")
                 player->chooseSpeed(1.5);
             else

@@ -1139,6 +1139,71 @@ private slots:
         QVERIFY(!player()->calls.contains("pause"));
     }
 
+    // By keys on the real page at television size: before any speed is chosen the picture plays
+    // at normal speed, and the dialog opens on "normal", so a reflexive OK keeps it; once a
+    // speed is chosen the dialog opens on that one.
+    void speedDialogOpensOnTheRatePlaying_data() { addSpeedLabelRows(); }
+    void speedDialogOpensOnTheRatePlaying()
+    {
+        QFETCH(QString, lang);
+        QFETCH(QString, normal);
+        QFETCH(QString, fast);
+        useLanguage(lang);
+        QQuickWindow window;
+        const auto pagesFirst = qScopeGuard([&] { closePagesBefore(window); });
+        VideoPlayState *state = playingWithBar(window);
+        QVERIFY(state);
+        QCOMPARE(window.size(), QSize(1920, 1080));
+        const auto focusedLabel = [&window] { return testenv::focusedRowLabel(window, QStringLiteral("choice_")); };
+        const auto rateCalls = [this] { return player()->calls.filter(QRegularExpression(QStringLiteral("^rate "))); };
+        // From play/pause on the shown bar: Right to the speed button, OK.
+        const auto openSpeed = [&]() -> bool {
+            QTest::keyClick(&window, Qt::Key_Right);
+            if (!QTest::qWaitFor([&] { return testenv::focusedName(window) == QStringLiteral("speedButton"); }))
+                return false;
+            advance(CustomFocusWidget::kActivationGuardMs + 50);
+            QTest::keyClick(&window, Qt::Key_Return);
+            return QTest::qWaitFor([&] { return findItem(m_nav->currentPage(), "videoPlayDialog_speed") != nullptr; });
+        };
+        const auto showBar = [&]() -> bool {
+            QTest::keyClick(&window, Qt::Key_Up);
+            return QTest::qWaitFor([&] { return testenv::focusedName(window) == QStringLiteral("playPauseButton"); });
+        };
+
+        // The first opening: on "normal"; OK keeps the picture at 1.0.
+        const qsizetype before = rateCalls().size();
+        QVERIFY(openSpeed());
+        QTRY_COMPARE(testenv::focusedName(window), QStringLiteral("choice_1"));
+        QCOMPARE(focusedLabel(), normal);
+        advance(CustomFocusWidget::kActivationGuardMs + 50);
+        QTest::keyClick(&window, Qt::Key_Return);
+        QTRY_COMPARE(m_nav->depth(), 2);
+        QCOMPARE(state->playbackRate(), 1.0);
+        QCOMPARE(rateCalls().mid(before), QStringList{QStringLiteral("rate 1")});
+        QTRY_VERIFY(state->isPlaying());
+
+        // Fast chosen (one to the left of normal): the next opening is on it.
+        QTRY_VERIFY(!state->barVisible());
+        QVERIFY(showBar());
+        QVERIFY(openSpeed());
+        QTRY_COMPARE(testenv::focusedName(window), QStringLiteral("choice_1"));
+        QTest::keyClick(&window, Qt::Key_Left);
+        QTRY_COMPARE(focusedLabel(), fast);
+        advance(CustomFocusWidget::kActivationGuardMs + 50);
+        QTest::keyClick(&window, Qt::Key_Return);
+        QTRY_COMPARE(m_nav->depth(), 2);
+        QCOMPARE(state->playbackRate(), 1.5);
+        QCOMPARE(rateCalls().last(), QStringLiteral("rate 1.5"));
+        QTRY_VERIFY(!state->barVisible());
+        QVERIFY(showBar());
+        QVERIFY(openSpeed());
+        QTRY_COMPARE(testenv::focusedName(window), QStringLiteral("choice_2"));
+        QCOMPARE(focusedLabel(), fast);
+        QTest::keyClick(&window, Qt::Key_Escape);
+        QTRY_COMPARE(m_nav->depth(), 2);
+        QCOMPARE(state->playbackRate(), 1.5);
+    }
+
     // A screen closed with steps pending: nothing runs, and its player is released.
     void closeWithStepsPending()
     {

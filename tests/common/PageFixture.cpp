@@ -134,6 +134,14 @@ void PageFixture::addLanguageRows() {
     QTest::newRow("chinese") << "zh";
 }
 
+void PageFixture::addSpeedLabelRows() {
+    QTest::addColumn<QString>("lang");
+    QTest::addColumn<QString>("normal");
+    QTest::addColumn<QString>("fast");
+    QTest::newRow("uyghur") << "ug" << QStringLiteral("نۇرمال") << QStringLiteral("تىز");
+    QTest::newRow("chinese") << "zh" << QStringLiteral("正常") << QStringLiteral("快");
+}
+
 void PageFixture::addLanguageAndFormRows() {
     QTest::addColumn<QString>("lang");
     QTest::addColumn<bool>("television");

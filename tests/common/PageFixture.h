@@ -78,6 +78,9 @@ protected:
     static void addLanguageRows();
     // The two languages on a desktop and on a television, as the columns "lang" and "television".
     static void addLanguageAndFormRows();
+    // The two languages with the television players' speed labels for 1.0 and 1.5, as the
+    // columns "lang", "normal" and "fast".
+    static void addSpeedLabelRows();
     // The interface in lang, stored as the user's choice as the app stores it.
     static void useLanguage(const QString &lang);
 };

@@ -31,6 +31,13 @@ QString focusedName(const QQuickWindow &window) {
     return f ? f->objectName() : QString();
 }
 
+QString focusedRowLabel(const QQuickWindow &window, const QString &namePrefix) {
+    QQuickItem *f = window.activeFocusItem();
+    while (f && !f->objectName().startsWith(namePrefix))
+        f = f->parentItem();
+    return f ? f->property("modelData").toMap().value(QStringLiteral("label")).toString() : QString();
+}
+
 namespace {
 
 bool behaviourSettled(const QObject *behaviour) {

@@ -19,6 +19,9 @@ QQuickItem *findItem(QQuickItem *root, const QString &name);
 
 // The objectName of the window's active focus item, or of its nearest named ancestor.
 QString focusedName(const QQuickWindow &window);
+// The "label" of the model row of the focused delegate: the active focus item or its nearest
+// ancestor whose objectName starts with namePrefix; empty when there is none.
+QString focusedRowLabel(const QQuickWindow &window, const QString &namePrefix);
 
 // Whether what moves under root (root included, through the object and the item trees) has come
 // to rest: every QML Behavior has brought its property to the value it was last given, and no

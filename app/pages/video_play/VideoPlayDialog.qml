@@ -97,7 +97,7 @@ Item {
                             readonly property bool marked: root.kind === "speed" ? modelData.marked === true
                                                           : modelData.first === true
                             objectName: "choice_" + index
-                            autofocus: marked
+                            autofocus: marked || modelData.focused === true
                             scaleOnFocus: root.kind === "speed" && marked
                             focusScale: 1.2
                             borderRadius: 10 * Theme.ur

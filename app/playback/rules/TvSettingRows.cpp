@@ -34,10 +34,16 @@ QString pick(const char *ug, const char *zh) { return QString::fromUtf8(isZh() ?
 QVariantList speedRows(const QString &valueKey, double chosen)
 {
     QVariantList rows;
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 4; ++i) {
+        const bool marked = chosen > 0 && qFuzzyCompare(chosen, kRates[i]);
+        // Until a rate is chosen the picture plays at normal speed, so the dialog opens there:
+        // the entry that takes the focus reads as the speed playing, and a reflexive OK keeps it.
+        const bool focused = chosen > 0 ? marked : qFuzzyCompare(kRates[i], 1.0);
         rows.append(QVariantMap{{valueKey, kRates[i]},
                                 {QStringLiteral("label"), pick(kRateNames[i][0], kRateNames[i][1])},
-                                {QStringLiteral("marked"), chosen > 0 && qFuzzyCompare(chosen, kRates[i])}});
+                                {QStringLiteral("marked"), marked},
+                                {QStringLiteral("focused"), focused}});
+    }
     return rows;
 }
 

@@ -20,8 +20,9 @@ bool isZh();
 // The text of the stored language.
 QString pick(const char *ug, const char *zh);
 
-// The speeds, slowest first: {valueKey: rate, "label", "marked"} (marked: the chosen rate; 0
-// for none chosen).
+// The speeds, slowest first: {valueKey: rate, "label", "marked", "focused"} (marked: the chosen
+// rate, 0 for none chosen; focused: the entry the dialog opens on, the chosen rate or, before
+// any choice, normal speed).
 QVariantList speedRows(const QString &valueKey, double chosen);
 // The picture fits' labels (the same in both languages): the video's own, filling, 16:9.
 QStringList fitLabels();
