@@ -12,6 +12,7 @@
 #include "Utils/LoadingService.h"
 #include "Utils/Local.h"
 #include "Utils/Request.h"
+#include "Utils/Routes.h"
 #include "components/CustomFocusWidget.h"
 #include "pages/play/RuvikPlayState.h"
 #include "platform/TimeService.h"
@@ -779,6 +780,50 @@ private slots:
         QCOMPARE(m_controller->qisimIndex(), 2);
         engine()->at(330'000);
         QCOMPARE(json(*Utils::local("mv503")).value("pos").toInt(), 330);
+    }
+
+    // A guest's locked episode opens "/vip", whose guard shows the sign-in page instead. A member
+    // who signs in there is back in a player that has loaded the title again: the same choice plays.
+    void memberSignedInOverLockedEpisodePlays()
+    {
+        QStringList vip;
+        m_nav->definePage(QStringLiteral("/vip"), PageSpec{m_pageUrl, [&vip](const QVariantMap &) -> QObject * {
+                              vip << QStringLiteral("/vip");
+                              return new QObject;
+                          }});
+        for (const RouteDefinition &route : Routes::routes()) {
+            if (route.name == QLatin1String("/login"))
+                m_nav->definePage(route.name, route.currentPage());
+        }
+        // The scan is answered at once, for the demo member 1001.
+        m_server->script(QStringLiteral("tv/wxloginstate"),
+                         testenv::reply(R"({"code":200,"data":{"id":1001,"nickName":"Demo"}})"));
+        // The paid series as the catalogue serves it to a guest.
+        QVariant reply;
+        Utils::Krequest(m_nav.get(), QStringLiteral("Movie/index"), Utils::FormBody{{"vid", 1311}, {"device", "web"}},
+                        [&reply](const QVariant &r) { reply = r; });
+        QTRY_VERIFY_WITH_TIMEOUT(reply.isValid(), 30000);
+        const QVariantMap detail = Utils::replyData(reply).toMap();
+        QVERIFY(!playback::mayChooseEpisode(detail, 4));
+        m_nav->pushPage(PageSpec{m_pageUrl, {}});  // the title page
+        RuvikPlayState *player = open(detail);
+        QVERIFY(player);
+        prepare(1200'000);
+        const int depth = m_nav->depth();
+        player->chooseEpisode(4);
+        QCOMPARE(m_nav->currentRouteName(), QStringLiteral("/login"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_nav->depth(), depth, 30000);
+        QVERIFY(vip.isEmpty());
+
+        QTRY_VERIFY2_WITH_TIMEOUT(playback::isMember(player->detail().value(QStringLiteral("user"))),
+                                  "the title is loaded again for the signed-in member", 30000);
+        QTRY_VERIFY(!player->isReloading());
+        player->chooseEpisode(4);
+        QVERIFY(vip.isEmpty());
+        prepare(1200'000);
+        QCOMPARE(m_controller->qisimIndex(), 4);
+        // The reload's own store of the user is no sign-in: nothing further is loaded.
+        QCOMPARE(m_server->requestsFor(QStringLiteral("Movie/index")).size(), 2);
     }
 
     // Completed: the next episode at its own position with the toast; the last ends in the dialog.
