@@ -16,7 +16,6 @@
 #include "Utils/Local.h"
 #include "Utils/LoadingService.h"
 #include "Utils/Request.h"
-#include "Utils/Routes.h"
 #include "Utils/Translator.h"
 #include "platform/NavigatorView.h"
 #include "platform/ScreenScaler.h"
@@ -571,23 +570,8 @@ private slots:
     void memberSignedInOverLockedEpisodePlays()
     {
         QStringList vip;
-        m_nav->definePage(QStringLiteral("/vip"), PageSpec{m_pageUrl, [&vip](const QVariantMap &) -> QObject * {
-                              vip << QStringLiteral("/vip");
-                              return new QObject;
-                          }});
-        for (const RouteDefinition &route : Routes::routes()) {
-            if (route.name == QLatin1String("/login"))
-                m_nav->definePage(route.name, route.currentPage());
-        }
-        // The scan is answered at once, for the demo member 1001.
-        m_server->script(QStringLiteral("tv/wxloginstate"),
-                         testenv::reply(R"({"code":200,"data":{"id":1001,"nickName":"Demo"}})"));
         // The paid series as the catalogue serves it to a guest.
-        QVariant reply;
-        Utils::Krequest(m_nav.get(), QStringLiteral("Movie/index"), Utils::FormBody{{"vid", 1311}, {"device", "web"}},
-                        [&reply](const QVariant &r) { reply = r; });
-        QTRY_VERIFY_WITH_TIMEOUT(reply.isValid(), 30000);
-        const QVariantMap detail = Utils::replyData(reply).toMap();
+        const QVariantMap detail = guestBeforeMemberSignIn(1311, vip);
         QVERIFY(playback::mayChooseEpisode(detail, 0));
         QVERIFY(!playback::mayChooseEpisode(detail, 4));
         m_nav->pushPage(PageSpec{m_pageUrl, {}});  // the title page
