@@ -11,6 +11,7 @@
 #include "Utils/Controller.h"
 #include "Utils/EventBus.h"
 #include "Utils/Local.h"
+#include "Utils/Records.h"
 #include "Utils/Translator.h"
 #include "GuardedOk.h"
 #include "components/CustomFocusWidget.h"
@@ -154,7 +155,7 @@ private:
 
     // A window showing the navigator's stack, in the given variant and language; any QML
     // warning from here on fails the test.
-    void showWindow(bool television, const QString &lang = QStringLiteral("ug")) {
+    void showWindow(bool television, const QString &lang = QStringLiteral("ug"), QSize size = QSize(1280, 720)) {
         QTest::failOnWarning(QRegularExpression(QStringLiteral("\\.qml")));
         if (television)
             qputenv("SARVEK_FORM_FACTOR", "tv");
@@ -166,11 +167,11 @@ private:
         m_engine->addImageProvider(QString::fromLatin1(BlurredImageProvider::kId), new BlurredImageProvider);
         m_window = std::make_unique<QQuickWindow>();
         auto *view = new NavigatorView(m_window->contentItem());
-        view->setSize(QSizeF(1280, 720));
+        view->setSize(QSizeF(size));
         view->setFocus(true);
         view->setNavigator(m_nav.get());
-        m_window->resize(1280, 720);
-        ScreenScaler::instance()->setWindowSize(1280, 720);
+        m_window->resize(size);
+        ScreenScaler::instance()->setWindowSize(size.width(), size.height());
         m_window->show();
         m_window->requestActivate();
         QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
@@ -608,6 +609,63 @@ private slots:
         QCOMPARE(Utils::Commoncontroller()->qisimIndex(), 2);
         QCOMPARE(fillOf(item(QStringLiteral("episode2"))), kOrange);
         QVERIFY(fillOf(item(QStringLiteral("episode0"))) != kOrange);
+    }
+
+    // A guest's Play on a paid film without a free minute opens the sign-in page in place of
+    // the membership page. Once a member has signed in there, the page beneath loads its title
+    // again, and Play plays: the record loaded for the guest no longer decides.
+    void memberSignedInOverThePagePlays_data() {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<bool>("television");
+        QTest::newRow("desktop, ug") << "ug" << false;
+        QTest::newRow("desktop, zh") << "zh" << false;
+        QTest::newRow("television, ug") << "ug" << true;
+        QTest::newRow("television, zh") << "zh" << true;
+    }
+
+    void memberSignedInOverThePagePlays() {
+        QFETCH(QString, lang);
+        QFETCH(bool, television);
+        QStringList opened;
+        for (const char *name : {"/vip", "/windowsplayer", "/ruvikplayer", "/videoplay", "/dplayer"}) {
+            const QString route = QString::fromLatin1(name);
+            m_nav->definePage(route, PageSpec{m_pageUrl, [&opened, route](const QVariantMap &) -> QObject * {
+                                                  opened << route;
+                                                  return new QObject;
+                                              }});
+        }
+        // The scan is answered at once, for the demo member 1001; the server's title record
+        // names the user whose id the request carries.
+        m_server->script(QStringLiteral("tv/wxloginstate"),
+                         testenv::reply(R"({"code":200,"data":{"id":1001,"nickName":"Demo"}})"));
+        showWindow(television, lang, television ? QSize(1920, 1080) : QSize(1280, 720));
+        DetailState *state = openTitle(1211);
+        QVERIFY(state);
+        QVERIFY(DetailState::needsMembership(state->detail(), 0));
+        const int depth = m_nav->depth();
+        QStringList shown;
+        QObject watch;
+        connect(m_nav.get(), &Navigator::stackChanged, &watch, [&] { shown << m_nav->currentRouteName(); });
+        QTRY_COMPARE(focusedTile(*m_window), QStringLiteral("playButton"));
+        activate();
+        QTRY_VERIFY(shown.contains(QStringLiteral("/login")));
+        QTRY_COMPARE_WITH_TIMEOUT(m_nav->depth(), depth, 30000);
+        QVERIFY(opened.isEmpty());
+        QCOMPARE(Utils::toInt(m_controller->get(QStringLiteral("userInfo")).toMap().value(QStringLiteral("id"))), 1001);
+
+        QTRY_VERIFY2_WITH_TIMEOUT(m_server->requestsFor(QStringLiteral("Movie/index")).size() == 2,
+                                  "the title is loaded again for the signed-in user", 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!state->isLoading() && findItem(page(), QStringLiteral("detailScroll")), 30000);
+        QVERIFY(!DetailState::needsMembership(state->detail(), 0));
+        QTRY_COMPARE(focusedTile(*m_window), QStringLiteral("playButton"));
+        activate();
+        QTRY_COMPARE(opened.size(), 1);
+        QVERIFY2(opened.first() != QLatin1String("/vip"), qPrintable(opened.first()));
+        QCOMPARE(m_nav->depth(), depth + 1);
+        // The reload's own store of the user is no sign-in: it loads nothing further.
+        QCOMPARE(m_server->requestsFor(QStringLiteral("Movie/index")).size(), 2);
+        m_nav->back();
+        QTRY_COMPARE(m_nav->depth(), depth);
     }
 
     // The episode dialog hides the page under it: where the dialog draws nothing of its own

@@ -781,6 +781,35 @@ private slots:
         QCOMPARE(json(*Utils::local("mv503")).value("pos").toInt(), 330);
     }
 
+    // A guest's locked episode opens "/vip", whose guard shows the sign-in page instead. A member
+    // who signs in there is back in a player that has loaded the title again: the same choice plays.
+    void memberSignedInOverLockedEpisodePlays()
+    {
+        QStringList vip;
+        // The paid series as the catalogue serves it to a guest.
+        const QVariantMap detail = guestBeforeMemberSignIn(1311, vip);
+        QVERIFY(!playback::mayChooseEpisode(detail, 4));
+        m_nav->pushPage(PageSpec{m_pageUrl, {}});  // the title page
+        RuvikPlayState *player = open(detail);
+        QVERIFY(player);
+        prepare(1200'000);
+        const int depth = m_nav->depth();
+        player->chooseEpisode(4);
+        QCOMPARE(m_nav->currentRouteName(), QStringLiteral("/login"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_nav->depth(), depth, 30000);
+        QVERIFY(vip.isEmpty());
+
+        QTRY_VERIFY2_WITH_TIMEOUT(playback::isMember(player->detail().value(QStringLiteral("user"))),
+                                  "the title is loaded again for the signed-in member", 30000);
+        QTRY_VERIFY(!player->isReloading());
+        player->chooseEpisode(4);
+        QVERIFY(vip.isEmpty());
+        prepare(1200'000);
+        QCOMPARE(m_controller->qisimIndex(), 4);
+        // The reload's own store of the user is no sign-in: nothing further is loaded.
+        QCOMPARE(m_server->requestsFor(QStringLiteral("Movie/index")).size(), 2);
+    }
+
     // Completed: the next episode at its own position with the toast; the last ends in the dialog.
     void completion()
     {

@@ -1,6 +1,7 @@
 #include "PageFixture.h"
 
 #include "QuickItems.h"
+#include "ServerHelpers.h"
 #include "TestEnv.h"
 
 #include "Utils/BgImageManager.h"
@@ -118,6 +119,26 @@ QList<QByteArray> PageFixture::bodiesFor(const QString &path) const {
 void PageFixture::buildRoutes(const QStringList &names) {
     for (const QString &name : names)
         m_nav->definePage(name, PageSpec{m_pageUrl, {}});
+}
+
+QVariantMap PageFixture::guestBeforeMemberSignIn(int titleId, QStringList &vipOpened) {
+    m_nav->definePage(QStringLiteral("/vip"), PageSpec{m_pageUrl, [&vipOpened](const QVariantMap &) -> QObject * {
+                          vipOpened << QStringLiteral("/vip");
+                          return new QObject;
+                      }});
+    for (const RouteDefinition &route : Routes::routes()) {
+        if (route.name == QLatin1String("/login"))
+            m_nav->definePage(route.name, route.currentPage());
+    }
+    m_server->script(QStringLiteral("tv/wxloginstate"),
+                     testenv::reply(R"({"code":200,"data":{"id":1001,"nickName":"Demo"}})"));
+    QVariant reply;
+    Utils::Krequest(m_nav.get(), QStringLiteral("Movie/index"),
+                    Utils::FormBody{{QStringLiteral("vid"), titleId}, {QStringLiteral("device"), QStringLiteral("web")}},
+                    [&reply](const QVariant &r) { reply = r; });
+    if (!QTest::qWaitFor([&reply] { return reply.isValid(); }, 30000))
+        return {};
+    return Utils::replyData(reply).toMap();
 }
 
 void PageFixture::cleanupSuite() {

@@ -64,6 +64,11 @@ protected:
     QList<QByteArray> bodiesFor(const QString &path) const;
     // A placeholder page for each route, so that opening it can be seen.
     void buildRoutes(const QStringList &names);
+    // A guest about to sign in on the page "/vip" opens: "/vip" adds its name to vipOpened each
+    // time it opens (its guard still sends a guest to the real sign-in page, "/login"), and the
+    // scan is answered at once for the demo member 1001. Returns the record of the title id as
+    // the catalogue serves it to a guest (empty when none came).
+    QVariantMap guestBeforeMemberSignIn(int titleId, QStringList &vipOpened);
 
     // The first item under root (root included) with the given objectName.
     static QQuickItem *findItem(QQuickItem *root, const QString &name);

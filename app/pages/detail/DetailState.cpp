@@ -9,6 +9,7 @@
 #include "Utils/Records.h"
 #include "Utils/Request.h"
 #include "Utils/Routes.h"
+#include "Utils/SignInNotice.h"
 #include "Utils/Translator.h"
 #include "components/RecordListModel.h"
 #include "platform/FocusHandle.h"
@@ -17,6 +18,7 @@
 
 #include <QJsonDocument>
 #include <QQmlEngine>
+#include <utility>
 
 namespace {
 
@@ -176,6 +178,19 @@ DetailState::DetailState(const QVariantMap &arguments, QObject *parent)
     connect(this, &PageState::closed, this, &DetailState::dispose);
     loadDetailData();
     OpenPages::instance().add(this);
+    // The record loaded for a guest still names no user after a sign-in over this page: the
+    // title loads again, as after a payment, so the new user's membership counts. It waits until
+    // the page shows again, as a television preview set up now would play under a player.
+    connect(SignInNotice::instance(), &SignInNotice::userSignedIn, this, [this] {
+        if (isOnTop())
+            loadDetailData();
+        else
+            m_reloadWhenShown = true;
+    });
+    connect(this, &PageState::shown, this, [this] {
+        if (std::exchange(m_reloadWhenShown, false))
+            loadDetailData();
+    });
 }
 
 DetailState::~DetailState() { dispose(); }
@@ -227,8 +242,9 @@ void DetailState::loadDetailData() {
         // new body (the spinner waits for both); the server sees the same order of requests.
         DetailState::sendViewRecord(self, serial, detail);
         // A new title starts at its first episode: the current episode of the title seen
-        // before is no episode of this one. The same title loaded again (after a payment) keeps
-        // the episode the user chose, which stays marked and is the one the play button plays.
+        // before is no episode of this one. The same title loaded again (after a payment or a
+        // sign-in) keeps the episode the user chose, which stays marked and is the one the play
+        // button plays.
         const bool sameTitle = self->m_hasDetail
             && Utils::toText(self->m_detail.value(kId)) == Utils::toText(detail.value(kId));
         if (Controller *c = controller()) {

@@ -1,8 +1,9 @@
 // The title detail page's behaviour, shared by the desktop page (DetailState) and the
 // television page (TvDetailState, which adds its routing by player choice and the preview
 // hooks): loading the title with its view record and favourite state, the favourite toggle,
-// the reload after a payment ("okvip") and with a related title, the focus handles of the
-// episode tiles, and every play request (the access rule, then "/vip" or a player route).
+// the reload after a payment ("okvip") or a sign-in and with a related title, the focus
+// handles of the episode tiles, and every play request (the access rule, then "/vip" or a
+// player route).
 //
 // Records stay as the server sent them; every number and text of a record is read through
 // Utils::toInt/Utils::toText and every list position is checked, so a reply of any shape gives
@@ -296,6 +297,8 @@ private:
     double m_videoWidth = 0.0;
     double m_videoHeight = 0.0;
     bool m_isDisposed = false;
+    // A sign-in happened over the page: the title loads again once the page shows.
+    bool m_reloadWhenShown = false;
     // The newest load; replies of older ones are dropped.
     quint64 m_loadSerial = 0;
 

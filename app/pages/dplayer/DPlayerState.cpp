@@ -53,6 +53,10 @@ DPlayerState::DPlayerState(const QVariantMap &arguments, QObject *parent)
       m_prompt(m_steps)
 {
     connect(m_steps, &EntitlementGate::dialogOpened, this, &DPlayerState::dialogOpened);
+    // A sign-in over the player (the one "/vip" opens for a guest's locked episode) reloads the
+    // title, so the new user's membership counts.
+    m_steps->reloadOnSignIn([this] { return m_detail.value(QStringLiteral("id")); },
+                            [this](const QVariantMap &detail) { takeRecord(detail); });
     connect(m_hideTimer, &ServiceTimer::timeout, this, [this] {
         if (isOpen() && m_isPlaying)
             setPanelVisible(false);

@@ -6,6 +6,7 @@
 #include "Utils/Local.h"
 #include "Utils/Records.h"
 #include "Utils/Request.h"
+#include "Utils/SignInNotice.h"
 #include "platform/Navigator.h"
 #include "platform/PlatformInfo.h"
 #include "platform/TimeService.h"
@@ -271,6 +272,8 @@ void LoginState::saveUserInfo(const QVariantMap &user) {
         controller->set(QStringLiteral("userInfo"), user);
     LoadingService::toast(Lang::tr(QStringLiteral("dinglucinggong")));
     emit signedIn();
+    // Before the page closes: a player whose own sign-in step this is still knows it is open.
+    SignInNotice::instance()->announce();
     closeScreen();
 }
 

@@ -1,7 +1,8 @@
 // The sign-in screen: WeChat mode (a QR code from "tv/getopen", its 60 s expiry and one status
 // request per code) and phone mode (a number and a text-message code; text fields on the
 // desktop, focus tiles and a number pad on television devices). Both end in saveUserInfo,
-// which stores the user and closes the screen.
+// which stores the user, tells the open title pages and players (SignInNotice) and closes the
+// screen.
 //
 // The same state serves the route "/login" and the full-screen dialog LoginDialog.qml that the
 // players open over themselves (no arguments, so WeChat mode); the dialog hands its

@@ -107,6 +107,10 @@ RuvikPlayState::RuvikPlayState(const QVariantMap &arguments, QObject *parent)
     connect(m_switch, &TvSourceSwitch::startingChanged, this, &RuvikPlayState::startingChanged);
     connect(m_switch, &TvSourceSwitch::shownQualityChanged, this, &RuvikPlayState::qualityChanged);
     connect(m_steps, &EntitlementGate::dialogOpened, this, &RuvikPlayState::dialogOpened);
+    // A sign-in over the player (the one "/vip" opens for a guest's locked episode) reloads the
+    // title, so the new user's membership counts.
+    m_steps->reloadOnSignIn([this] { return m_detail.value(QStringLiteral("id")); },
+                            [this](const QVariantMap &detail) { setDetail(detail); });
     connect(m_remote, &TvRemote::dragEnded, this, &RuvikPlayState::showState);
     connect(m_session, &PlayerSession::engineChanged, this, [this] {
         if (engine())

@@ -57,6 +57,10 @@ VideoPlayState::VideoPlayState(const QVariantMap &arguments, QObject *parent)
             m_screenFocus->requestFocus();
     });
     connect(m_steps, &EntitlementGate::dialogOpened, this, &VideoPlayState::dialogOpened);
+    // A sign-in over the player (the one "/vip" opens for a guest's locked episode) reloads the
+    // title, so the new user's membership counts.
+    m_steps->reloadOnSignIn([this] { return m_detail.value(QStringLiteral("id")); },
+                            [this](const QVariantMap &detail) { setDetail(detail); });
     for (int i = 0; i < 7; ++i)
         m_barFocusNodes.append(new FocusHandle(this));
 

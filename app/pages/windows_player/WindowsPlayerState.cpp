@@ -75,6 +75,10 @@ WindowsPlayerState::WindowsPlayerState(const QVariantMap &arguments, QObject *pa
             setWindowFullScreen(false);
         session()->releaseEngine();
     });
+    // A sign-in over the player (the one "/vip" opens for a guest's locked episode) reloads the
+    // title, so the new user's membership counts.
+    entitlement()->reloadOnSignIn([this] { return m_detail.value(QStringLiteral("id")); },
+                                  [this](const QVariantMap &detail) { setDetail(detail); });
 
     // Start-up: the title, the episode (clamped into the list), its first quality, the start.
     m_detail = m_args.value(PlayArgs::detail).toMap();
@@ -549,7 +553,7 @@ void WindowsPlayerState::chooseEpisode(int index)
         return;
     }
     // The popup stays open under the membership page; nothing is reloaded when it closes, so
-    // the same cell decides again from the same record.
+    // the same cell decides again from the same record, unless a sign-in there reloaded it.
     entitlement()->openVipPage([] {});
 }
 

@@ -4,6 +4,7 @@
 #include "Utils/Local.h"
 #include "Utils/Records.h"
 #include "Utils/Request.h"
+#include "Utils/SignInNotice.h"
 #include "playback/rules/PlaybackRules.h"
 #include "platform/Navigator.h"
 #include "platform/PageState.h"
@@ -154,7 +155,9 @@ MembershipOutcome EntitlementGate::afterMembership(AfterMembership rule, bool en
 
 void EntitlementGate::openVipThenReload(const QVariant &id, AfterMembership rule, MembershipSteps steps)
 {
+    m_vipThenReloadOpen = true;
     openVipPage([this, id, rule, steps] {
+        m_vipThenReloadOpen = false;
         reloadTitle(id, [this, rule, steps](const QVariantMap &record) {
             if (steps.takeRecord)
                 steps.takeRecord(record);
@@ -170,6 +173,16 @@ void EntitlementGate::openVipThenReload(const QVariant &id, AfterMembership rule
                     showVipDialog();
             }
         });
+    });
+}
+
+void EntitlementGate::reloadOnSignIn(std::function<QVariant()> titleId,
+                                     std::function<void(const QVariantMap &record)> takeRecord)
+{
+    connect(SignInNotice::instance(), &SignInNotice::userSignedIn, m_host->guard(), [this, titleId, takeRecord] {
+        if (m_signInOpen || m_vipThenReloadOpen || !m_host->isOpen())
+            return;
+        reloadTitle(titleId(), takeRecord);
     });
 }
 

@@ -102,6 +102,11 @@ public:
     };
     // "/vip", then (while the host is open) the title reload, then the rule's outcome.
     void openVipThenReload(const QVariant &id, AfterMembership rule, MembershipSteps steps);
+    // A sign-in over the host (SignInNotice) reloads the title named by titleId while the host is
+    // open, and takeRecord gets the fresh record: the guest's record would go on refusing a
+    // member, as after the sign-in that "/vip" opens for a guest's locked episode. A sign-in
+    // opened by the two steps above is left to them, as they reload once it has closed.
+    void reloadOnSignIn(std::function<QVariant()> titleId, std::function<void(const QVariantMap &record)> takeRecord);
     // Back to the previous screen, after the dialog that asked has gone.
     void leave();
 
@@ -114,5 +119,6 @@ private:
     QUrl m_dialogUrl;
     bool m_isReloading = false;
     bool m_signInOpen = false;
+    bool m_vipThenReloadOpen = false;
     QPointer<DialogHandle> m_vipDialog;
 };

@@ -1,0 +1,7 @@
+#include "Utils/SignInNotice.h"
+
+SignInNotice *SignInNotice::instance()
+{
+    static SignInNotice notice;
+    return &notice;
+}
