@@ -631,6 +631,8 @@ BasePage {
                         objectName: "infoNotesView"
                         readonly property real keyStep: 4 * notes.font.pixelSize * notes.lineHeight
                         anchors.fill: parent
+                        // The text inside the focus mark, not under its frame.
+                        anchors.margins: 12 * page.uw
                         enabled: page.pageState.showMovieInfoPopup
                         FocusSystem.focusable: true
                         clip: true
