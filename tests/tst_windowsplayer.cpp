@@ -3,6 +3,7 @@
 // keys, Back, episode ends, closing with delayed steps pending), and against real libVLC on a
 // small clip from the local HTTPS server (it starts, seeks to its start and moves on at the end).
 #include "FakeEngine.h"
+#include "FocusWalk.h"
 #include "LoopWatch.h"
 #include "MediaClips.h"
 #include "PageFixture.h"
@@ -1281,6 +1282,148 @@ private slots:
         QVERIFY(player->showEpisodePopup());
         QTRY_COMPARE(testenv::focusedName(window), QStringLiteral("episodeCell1"));
         QVERIFY(player->showControls());
+    }
+
+    // A side panel open by keys holds them: an arrow at any of its edges stays in it, on what
+    // the keys were on and marked there, never on a bar control its dark layer covers (Down from
+    // the episodes' last row went to previous or play under it, Right from the information
+    // button to play/pause, and OK then started the episode before or paused). OK afterwards
+    // acts in the panel only: the marked cell's episode starts; on the description, nothing.
+    void panelEdgesKeepKeys_data()
+    {
+        QTest::addColumn<bool>("episodes");
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<QSize>("size");
+        // The title's three episodes make one row of cells, right to left from the middle one,
+        // the current: the first key (if any) goes to a cell of the row's end, the last is the
+        // arrow at the edge.
+        const std::pair<const char *, QList<int>> episodeEdges[] = {
+            {"down from the last row", {Qt::Key_Down}},
+            {"up from the first row", {Qt::Key_Up}},
+            {"left from the row's end", {Qt::Key_Left, Qt::Key_Left}},
+            {"right from the row's start", {Qt::Key_Right, Qt::Key_Right}},
+        };
+        const std::pair<const char *, QList<int>> infoEdges[] = {
+            {"right", {Qt::Key_Right}}, {"left", {Qt::Key_Left}}, {"up", {Qt::Key_Up}}, {"down", {Qt::Key_Down}}};
+        for (const QSize size : {QSize(1280, 720), QSize(1600, 900)}) {
+            for (const auto &[name, keys] : episodeEdges)
+                QTest::addRow("episodes %s %dx%d", name, size.width(), size.height()) << true << keys << size;
+            for (const auto &[name, keys] : infoEdges)
+                QTest::addRow("information %s %dx%d", name, size.width(), size.height()) << false << keys << size;
+        }
+    }
+    void panelEdgesKeepKeys()
+    {
+        QFETCH(bool, episodes);
+        QFETCH(QList<int>, keys);
+        QFETCH(QSize, size);
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("\\.qml")));
+        m_controller->setQisimIndex(1);
+        QQuickWindow window;
+        const auto pagesFirst = qScopeGuard([&] { closePagesBefore(window); });
+        WindowsPlayerState *player = showPlayer(window, title(episodes ? 3 : 1), size);
+        QVERIFY(player);
+        QQuickItem *page = m_nav->currentPage();
+        const QString button = episodes ? QStringLiteral("episodeButton") : QStringLiteral("infoButton");
+        const std::pair<Qt::Key, QString> toPanel[] = {
+            {Qt::Key_Up, QStringLiteral("playPauseButton")},
+            {Qt::Key_Left, episodes ? QStringLiteral("previousButton") : button},
+            {Qt::Key_Left, button},
+        };
+        for (const auto &[key, focused] : toPanel) {
+            QTest::keyClick(&window, key);
+            QTRY_COMPARE(testenv::focusedName(window), focused);
+        }
+        QTest::keyClick(&window, Qt::Key_Return);
+        QVERIFY(episodes ? player->showEpisodePopup() : player->showMovieInfoPopup());
+        QTRY_COMPARE(testenv::focusedName(window), episodes ? QStringLiteral("episodeCell1") : QStringLiteral("infoNotesView"));
+        QVERIFY(focuswalk::waitAtRest(page));
+        QQuickItem *panel = findItem(page, episodes ? QStringLiteral("episodePopup") : QStringLiteral("infoPopup"));
+        QQuickItem *bar = findItem(page, QStringLiteral("controlBar"));
+        QVERIFY(panel && bar);
+        const QRectF panelRect = panel->mapRectToScene(QRectF(0, 0, panel->width(), panel->height()));
+
+        QString marked;
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            if (i == keys.size() - 1)
+                marked = testenv::focusedName(window);
+            QTest::keyClick(&window, Qt::Key(keys[i]));
+            QVERIFY(focuswalk::waitAtRest(page));
+            QQuickItem *focused = window.activeFocusItem();
+            QVERIFY(focused);
+            const QRectF at = focused->mapRectToScene(QRectF(0, 0, focused->width(), focused->height()));
+            QVERIFY2(!(bar->isAncestorOf(focused) && panelRect.intersects(at)),
+                     qPrintable(QStringLiteral("%1 under the panel").arg(testenv::focusedName(window))));
+            QVERIFY2(panel->isAncestorOf(focused), qPrintable(testenv::focusedName(window)));
+        }
+        // The arrow at the edge left the keys where they were, their mark drawn.
+        QCOMPARE(testenv::focusedName(window), marked);
+        QQuickItem *holder = window.activeFocusItem();
+        QQuickItem *mark = episodes ? findItem(holder, QStringLiteral("focusMark")) : findItem(page, QStringLiteral("infoNotesMark"));
+        QVERIFY(mark && mark->isVisible());
+        QVERIFY(player->showControls());
+
+        const qsizetype engines = m_engines.size();
+        FakeEngine *playing = engine();
+        QTest::keyClick(&window, Qt::Key_Return);
+        QVERIFY(!playing->calls.contains("pause"));
+        QVERIFY(!player->showHdPopup() && !player->showVolumePopup());
+        QCOMPARE(player->aspectIndex(), 0);
+        QVERIFY(!player->isFullScreen());
+        if (episodes) {
+            // The marked cell's episode, not the one before.
+            QCOMPARE(m_engines.size(), engines + 1);
+            const int cell = marked.mid(QStringLiteral("episodeCell").size()).toInt();
+            QCOMPARE(engine()->url, QStringLiteral("https://media.test/e%1/720P.mp4").arg(cell + 1));
+        } else {
+            QCOMPARE(m_engines.size(), engines);
+            QVERIFY(player->showMovieInfoPopup());
+            QCOMPARE(testenv::focusedName(window), marked);
+        }
+    }
+
+    // The speed list of the right button lives with the bars as their popups do: opened over
+    // hidden bars it shows them; when they hide it closes with them. It stood on after they hid,
+    // its mark gone, and the keys went to the picture behind a list still drawn.
+    void speedListGoesWithBars()
+    {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("\\.qml")));
+        QQuickWindow window;
+        const auto pagesFirst = qScopeGuard([&] { closePagesBefore(window); });
+        WindowsPlayerState *player = showPlayer(window, title(3));
+        QVERIFY(player);
+        QQuickItem *page = m_nav->currentPage();
+        QQuickItem *menu = findItem(page, QStringLiteral("speedMenu"));
+        QVERIFY(menu);
+        QVERIFY(!player->showControls());
+        QTest::mouseClick(&window, Qt::RightButton, Qt::NoModifier, QPoint(600, 300));
+        QTRY_VERIFY(player->speedListOpen());
+        QVERIFY(player->showControls());
+        QTRY_COMPARE(testenv::focusedName(window), QStringLiteral("speed_1"));
+        // Keys in the list keep the bars, as in the other lists.
+        for (int i = 0; i < 2; ++i) {
+            advance(4000);
+            QTest::keyClick(&window, i ? Qt::Key_Up : Qt::Key_Down);
+            QVERIFY(player->showControls());
+            QVERIFY(menu->isVisible());
+        }
+        QCOMPARE(testenv::focusedName(window), QStringLiteral("speed_1"));
+        advance(6100);
+        QVERIFY(!player->showControls());
+        QVERIFY(!player->speedListOpen());
+        QVERIFY(!menu->isVisible());
+        QTRY_COMPARE(testenv::focusedName(window), QStringLiteral("screenKeys"));
+        QVERIFY(focuswalk::waitAtRest(page));
+        QCOMPARE(testenv::focusedName(window), QStringLiteral("screenKeys"));
+        // The keys are the picture's: Down does nothing, OK pauses and shows the bars.
+        QTest::keyClick(&window, Qt::Key_Down);
+        QVERIFY(!player->showControls());
+        QTest::keyClick(&window, Qt::Key_Return);
+        QVERIFY(player->showControls());
+        QCOMPARE(engine()->calls.count("pause"), 1);
+        QCOMPARE(player->speed(), 1.0);
+        QVERIFY(!player->speedListOpen());
+        QTRY_COMPARE(testenv::focusedName(window), QStringLiteral("playPauseButton"));
     }
 
     // Keys sent right after Up, before the bar has come in, go along the bar: Right moves to

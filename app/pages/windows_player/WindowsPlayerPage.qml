@@ -22,6 +22,11 @@ BasePage {
     // Icons come from Material Icons (any set with these meanings serves).
     readonly property string icons: "Material Icons"
     readonly property var texts: pageState ? pageState.texts : ({})
+    // How far from the left the open side panel reaches over the bar (0: none open). It follows
+    // the panels' keys, so the keys move into a panel only once its cells can take them.
+    readonly property real panelEdge: !controlBar.enabled ? 0
+        : episodeGrid.enabled && pageState.multiEpisode ? episodePanel.width
+        : notesView.enabled && !pageState.multiEpisode ? infoPanel.width : 0
 
     objectName: "windowsPlayerPage"
     scroll: false
@@ -60,6 +65,14 @@ BasePage {
         objectName: "screenKeys"
     }
 
+    // The keys go into the open side panel: the current episode's cell, or the description.
+    function keysIntoPanel() {
+        if (pageState.multiEpisode)
+            episodeGrid.focusCurrent()
+        else
+            notesView.forceActiveFocus()
+    }
+
     // A control of the bar: an icon without a box until the keyboard focus is on it, which it
     // shows as the quality control does (a keyboard user has to see where OK lands).
     component BarIcon: CustomFocusWidget {
@@ -67,6 +80,13 @@ BasePage {
         property string glyph
         property real iconSize: 56 * page.urpx
         property int popup: -1
+        // An open side panel lies over it: its dark layer would leave only a dim frame of the
+        // focus, and OK would act on a control nobody sees. No arrow or Tab lands on it, and
+        // keys that were on it as the panel came (opened by its button, by the pointer, or
+        // shown again with the bar) go into the panel.
+        readonly property bool underPanel: controlBar.x + (parent ? parent.x : 0) + x < page.panelEdge
+        FocusSystem.focusable: !underPanel
+        onUnderPanelChanged: if (underPanel && focused) page.keysIntoPanel()
         borderRadius: 8
         padding: 4 * page.uw
         focusedColors: SetColors { color: "#26FFFFFF" }
@@ -76,7 +96,12 @@ BasePage {
         onHoveredChanged: if (popup >= 0) page.pageState.hoverPopupButton(popup, hovered)
         // Tab and Shift+Tab move the focus without a key reaching the page: the move itself
         // keeps the bars, as the arrows do.
-        onFocusedChanged: if (focused && page.pageState.showControls) page.pageState.resetAutoHide()
+        onFocusedChanged: {
+            if (focused && underPanel)
+                page.keysIntoPanel()
+            else if (focused && page.pageState.showControls)
+                page.pageState.resetAutoHide()
+        }
 
         Text {
             textFormat: Text.PlainText
@@ -325,12 +350,8 @@ BasePage {
                     objectName: page.pageState.multiEpisode ? "episodeButton" : "infoButton"
                     glyph: page.pageState.multiEpisode ? "\ue896" : "\ue88f"
                     popup: page.pageState.multiEpisode ? WindowsPlayerState.EpisodePopup : WindowsPlayerState.InfoPopup
-                    onSelect: {
-                        page.pageState.selectPopupButton(popup)
-                        // Opened from the keyboard: the arrows go on in its cells.
-                        if (page.pageState.showEpisodePopup && focused)
-                            episodeGrid.focusCurrent()
-                    }
+                    // Opened from the keyboard, its panel takes the keys (see underPanel).
+                    onSelect: page.pageState.selectPopupButton(popup)
                 }
                 BarIcon {
                     objectName: "previousButton"
@@ -570,7 +591,10 @@ BasePage {
 
         // ---- 7: the information popup (fewer than two episodes) ---------------------------
         Rectangle {
+            id: infoPanel
             objectName: "infoPopup"
+            // The keys in it stay in it; Back closes it.
+            FocusSystem.scope: true
             LayoutMirroring.enabled: false
             LayoutMirroring.childrenInherit: true
             visible: page.pageState.showControls && !page.pageState.multiEpisode
@@ -596,26 +620,52 @@ BasePage {
                     withNotes: false
                 }
                 Rectangle { Layout.fillWidth: true; height: 1; color: "#26FFFFFF" }
-                Flickable {
-                    id: notesView
+                Item {
                     Layout.fillWidth: true
                     Layout.fillHeight: true
-                    clip: true
-                    // The text wraps at the panel's width, never wider than what shows.
-                    contentWidth: width
-                    contentHeight: notes.implicitHeight
-                    Text {
-                        id: notes
-                        objectName: "infoNotes"
-                        width: notesView.width
-                        textFormat: Text.PlainText
-                        horizontalAlignment: Text.AlignRight
-                        wrapMode: Text.WrapAnywhere
-                        lineHeight: 1.6
-                        text: page.pageState.infoNotes
-                        color: "#99FFFFFF"
-                        font.family: "UKIJEkran"
-                        font.pixelSize: 22 * page.urpx
+
+                    // The description holds the keys while the panel is open: Up and Down
+                    // scroll it by a few lines.
+                    Flickable {
+                        id: notesView
+                        objectName: "infoNotesView"
+                        readonly property real keyStep: 4 * notes.font.pixelSize * notes.lineHeight
+                        anchors.fill: parent
+                        // The text inside the focus mark, not under its frame.
+                        anchors.margins: 12 * page.uw
+                        enabled: page.pageState.showMovieInfoPopup
+                        FocusSystem.focusable: true
+                        clip: true
+                        // The text wraps at the panel's width, never wider than what shows.
+                        contentWidth: width
+                        contentHeight: notes.implicitHeight
+                        Keys.onUpPressed: (event) => {
+                            event.accepted = true
+                            contentY = Math.max(0, contentY - keyStep)
+                        }
+                        Keys.onDownPressed: (event) => {
+                            event.accepted = true
+                            contentY = Math.max(0, Math.min(contentHeight - height, contentY + keyStep))
+                        }
+                        Text {
+                            id: notes
+                            objectName: "infoNotes"
+                            width: notesView.width
+                            textFormat: Text.PlainText
+                            horizontalAlignment: Text.AlignRight
+                            wrapMode: Text.WrapAnywhere
+                            lineHeight: 1.6
+                            text: page.pageState.infoNotes
+                            color: "#99FFFFFF"
+                            font.family: "UKIJEkran"
+                            font.pixelSize: 22 * page.urpx
+                        }
+                    }
+                    FocusMark {
+                        objectName: "infoNotesMark"
+                        anchors.fill: parent
+                        radius: 8
+                        visible: notesView.activeFocus
                     }
                 }
             }
@@ -800,7 +850,10 @@ BasePage {
 
         // ---- 9: the episode popup (two or more episodes) ----------------------------------
         Rectangle {
+            id: episodePanel
             objectName: "episodePopup"
+            // The arrows at its edges stay in it; Back or a chosen episode close it.
+            FocusSystem.scope: true
             LayoutMirroring.enabled: false
             LayoutMirroring.childrenInherit: true
             visible: page.pageState.showControls && page.pageState.multiEpisode
@@ -998,8 +1051,9 @@ BasePage {
             function popup(px, py) {
                 x = Math.max(0, Math.min(px, stage.width - width))
                 y = Math.max(0, Math.min(py, stage.height - height))
-                returnFocus = page.Window.activeFocusItem
+                // Opening it shows the bars it lives with, which puts the keys on play/pause.
                 page.pageState.speedListOpen = true
+                returnFocus = page.Window.activeFocusItem
                 const entries = page.pageState.speedEntries
                 let at = 0
                 for (let i = 0; i < entries.length; ++i)

@@ -64,6 +64,12 @@ WindowsPlayerState::WindowsPlayerState(const QVariantMap &arguments, QObject *pa
     connect(m_seek, &SeekPreview::overlayChanged, this, &WindowsPlayerState::seekOverlayChanged);
     connect(m_seek, &SeekPreview::valueChanged, this, &WindowsPlayerState::progressChanged);
     connect(m_bars, &WindowsPlayerBars::controlsChanged, this, &WindowsPlayerState::controlsChanged);
+    // The speed list goes with the bars, as their popups do: drawn on after the bars hid, it
+    // would stand without the keys, which the hidden bars hand to the picture.
+    connect(m_bars, &WindowsPlayerBars::controlsChanged, this, [this] {
+        if (!showControls())
+            setSpeedListOpen(false);
+    });
     connect(m_bars, &WindowsPlayerBars::popupsChanged, this, &WindowsPlayerState::popupsChanged);
 
     if (Navigator *nav = navigator())
@@ -423,6 +429,8 @@ void WindowsPlayerState::setSpeedListOpen(bool open)
 {
     if (m_speedListOpen == open)
         return;
+    if (open && !showControls())
+        showControlBar();
     m_speedListOpen = open;
     emit speedListOpenChanged();
 }

@@ -90,7 +90,7 @@ class WindowsPlayerState : public DesktopPlayerState {
     Q_PROPERTY(int currentQualityRow READ currentQualityRow NOTIFY qualityChanged)
     // Entries of the speed menu: rate, label, checked.
     Q_PROPERTY(QVariantList speedEntries READ speedEntries NOTIFY speedChanged)
-    // The speed list of the right button is open.
+    // The speed list of the right button is open; it opens and stays only with the bars.
     Q_PROPERTY(bool speedListOpen READ speedListOpen WRITE setSpeedListOpen NOTIFY speedListOpenChanged)
     // The summary of the episode and information popups.
     Q_PROPERTY(QString posterUrl READ posterUrl NOTIFY detailChanged)
