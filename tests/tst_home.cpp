@@ -144,6 +144,35 @@ private:
         drawBackgrounds();
     }
 
+    // The form factor, reading order and fonts of lang as the program sets them up at its
+    // start, about to be drawn; the guard puts them back for the suite's other tests.
+    [[nodiscard]] auto useForm(const QString &lang, bool television) {
+        const QFont font = QGuiApplication::font();
+        auto putBack = qScopeGuard([font] {
+            QGuiApplication::setFont(font);
+            QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+            qunsetenv("SARVEK_FORM_FACTOR");
+        });
+        if (television)
+            qputenv("SARVEK_FORM_FACTOR", "tv");
+        prepareToDraw(lang);
+        QGuiApplication::setLayoutDirection(Translator::instance()->rightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+        FontMap::applyThemeFont(lang);
+        return putBack;
+    }
+
+    // The demo's front page again, its "swiper" an empty list, loaded by home.
+    void emptyTheCarousel(HomeState *home) {
+        QTRY_VERIFY_WITH_TIMEOUT(cached(9999).has_value(), 20000);
+        QJsonObject front = QJsonObject::fromVariantMap(*cached(9999));
+        front[QStringLiteral("swiper")] = QJsonArray();
+        const QJsonObject envelope{{"code", 200}, {"msg", "ok"}, {"data", front}};
+        m_server->script(QStringLiteral("tv/gethome"), testenv::reply(QJsonDocument(envelope).toJson()));
+        home->GetHome();
+        QTRY_VERIFY_WITH_TIMEOUT(repliesHandled(), 20000);
+        QCOMPARE(home->swiperCount(), 0);
+    }
+
     std::optional<QVariantMap> cached(qint64 channel) const {
         const auto text = Utils::local(QStringLiteral("home_cache_%1").arg(channel));
         if (!text)
@@ -740,19 +769,7 @@ private slots:
         QFETCH(QString, lang);
         QFETCH(bool, television);
         QFETCH(bool, entries);
-        // The form factor, reading order and fonts as the program sets them up at its start;
-        // put back for the suite's other tests.
-        const QFont font = QGuiApplication::font();
-        const auto putBack = qScopeGuard([font] {
-            QGuiApplication::setFont(font);
-            QGuiApplication::setLayoutDirection(Qt::LeftToRight);
-            qunsetenv("SARVEK_FORM_FACTOR");
-        });
-        if (television)
-            qputenv("SARVEK_FORM_FACTOR", "tv");
-        prepareToDraw(lang);
-        QGuiApplication::setLayoutDirection(Translator::instance()->rightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
-        FontMap::applyThemeFont(lang);
+        const auto putBack = useForm(lang, television);
         QVERIFY(IconFonts::load());
         buildRoutes({QStringLiteral("/detail")});
 
@@ -765,15 +782,9 @@ private slots:
         QVERIFY(home && page);
         QTRY_VERIFY_WITH_TIMEOUT(home->contentVisible(), 20000);
         if (!entries) {
-            // The demo's front page again, its "swiper" an empty list.
-            QTRY_VERIFY_WITH_TIMEOUT(cached(9999).has_value(), 20000);
-            QJsonObject front = QJsonObject::fromVariantMap(*cached(9999));
-            front[QStringLiteral("swiper")] = QJsonArray();
-            const QJsonObject envelope{{"code", 200}, {"msg", "ok"}, {"data", front}};
-            m_server->script(QStringLiteral("tv/gethome"), testenv::reply(QJsonDocument(envelope).toJson()));
-            home->GetHome();
-            QTRY_VERIFY_WITH_TIMEOUT(repliesHandled(), 20000);
-            QCOMPARE(home->swiperCount(), 0);
+            emptyTheCarousel(home);
+            if (QTest::currentTestFailed())
+                return;
         }
         QQuickItem *carousel = findItem(page, QStringLiteral("carousel"));
         QQuickItem *play = findItem(page, QStringLiteral("playButton"));
@@ -830,6 +841,91 @@ private slots:
         testenv::GuardedOk().press(window);
         QTRY_COMPARE(m_nav->currentRouteName(), QStringLiteral("/detail"));
         QCOMPARE(m_nav->currentRoute()->arguments.value(QStringLiteral("id")), url);
+    }
+
+    // Over a carousel without entries, Up from every channel button goes to the top bar, to
+    // its item nearest the button, whether or not one stands right above it: the side menu's
+    // entries beside the content stand nearer on the screen than the bar, and are no place for
+    // Up. The bar holds other items for a guest than for a signed-in user.
+    void upFromEveryButtonOverAnEmptyCarousel_data() {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<bool>("television");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("signedIn");
+        const struct {
+            const char *name;
+            bool television;
+            QSize size;
+        } forms[] = {{"tv", true, {1920, 1080}}, {"desktop", false, {1280, 720}}, {"large desktop", false, {1920, 1080}}};
+        for (const char *lang : {"ug", "zh"}) {
+            for (const auto &form : forms) {
+                for (const bool signedIn : {false, true}) {
+                    QTest::addRow("%s %s %s", lang, form.name, signedIn ? "signed in" : "guest")
+                        << QString::fromLatin1(lang) << form.television << form.size << signedIn;
+                }
+            }
+        }
+    }
+
+    void upFromEveryButtonOverAnEmptyCarousel() {
+        QFETCH(QString, lang);
+        QFETCH(bool, television);
+        QFETCH(QSize, size);
+        QFETCH(bool, signedIn);
+        const auto putBack = useForm(lang, television);
+        QVERIFY(IconFonts::load());
+        if (signedIn)
+            signIn(QVariantMap{{"id", 42}, {"nickName", "Ali"}});
+
+        QQuickWindow window;
+        const auto pagesFirst = qScopeGuard([&] { closePagesBefore(window); });
+        QVERIFY(showPages(window, size));
+        QVERIFY(m_nav->push(QStringLiteral("/home")));
+        auto *home = qobject_cast<HomeState *>(m_nav->stateAt(0));
+        QQuickItem *page = m_nav->currentPage();
+        QVERIFY(home && page);
+        QCOMPARE(home->signedIn(), signedIn);
+        QTRY_VERIFY_WITH_TIMEOUT(home->contentVisible(), 20000);
+        emptyTheCarousel(home);
+        if (QTest::currentTestFailed())
+            return;
+        QQuickItem *bar = findItem(page, QStringLiteral("appBarSlot"));
+        QVERIFY(bar);
+        QTRY_VERIFY_WITH_TIMEOUT(findItem(page, QStringLiteral("cateButton0")), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(picturesSettled(page), 30000);
+        QVERIFY(focuswalk::waitAtRest(page));
+
+        QList<QQuickItem *> barItems = FocusSystem::focusables(bar);
+        barItems.removeIf([](const QQuickItem *item) { return !item->isVisible() || !item->isEnabled(); });
+        QVERIFY(!barItems.isEmpty());
+        // How far aside of the button an item of the bar stands: none for one right above it.
+        const auto aside = [](const QQuickItem *item, const QRectF &button) {
+            const QRectF r = focuswalk::sceneRect(item);
+            return std::max<qreal>({0, r.left() - button.right(), button.left() - r.right()});
+        };
+        const auto nameOf = [page](const QQuickItem *item) {
+            return item ? focuswalk::namesUpTo(item, page).join(QLatin1Char('/')) : QStringLiteral("nothing");
+        };
+        const int count = home->cateButtons().size();
+        QVERIFY(count > 0);
+        for (int i = 0; i < count; ++i) {
+            QQuickItem *button = findItem(page, QStringLiteral("cateButton%1").arg(i));
+            QVERIFY(button);
+            button->forceActiveFocus(Qt::TabFocusReason);
+            QVERIFY(focuswalk::waitAtRest(page));
+            const QRectF place = focuswalk::sceneRect(button);
+            QTest::keyClick(&window, Qt::Key_Up);
+            QVERIFY(focuswalk::waitAtRest(page));
+            QQuickItem *above = focuswalk::focusedTile(window);
+            const QString move = QStringLiteral("Up from %1 (%2) to %3")
+                                     .arg(nameOf(button), home->cateButtons().at(i).toMap().value(QStringLiteral("caption")).toString(),
+                                          nameOf(above));
+            QVERIFY2(above && bar->isAncestorOf(above), qPrintable(move));
+            qreal nearest = aside(barItems.first(), place);
+            for (const QQuickItem *item : barItems)
+                nearest = std::min(nearest, aside(item, place));
+            QVERIFY2(aside(above, place) <= nearest + 0.5, qPrintable(move + QStringLiteral(": not the nearest")));
+        }
     }
 
     // ---- channel buttons ---------------------------------------------------------------
@@ -915,7 +1011,7 @@ private slots:
         HomeState home;
         QTRY_VERIFY(home.contentVisible());
         QVariantList buttons = home.cateButtons();
-        QCOMPARE(buttons.at(0).toMap().value("caption").toString(), QStringLiteral("ئا"));
+        QCOMPARE(buttons.at(0).toMap().value(QStringLiteral("caption")).toString(), QStringLiteral("ئا"));
         QCOMPARE(buttons.at(0).toMap().value("icon").toString(), QString(QChar(0xE811)));
         QCOMPARE(buttons.at(1).toMap().value("icon").toString(), HomeState::iconGlyph(QStringLiteral("odd")));
         QVERIFY(!buttons.at(1).toMap().value("icon").toString().isEmpty());
@@ -923,7 +1019,7 @@ private slots:
         QVERIFY(buttons.at(1).toMap().value("focusNode").isNull());
         Translator::instance()->setLocale(QStringLiteral("zh"));
         buttons = home.cateButtons();
-        QCOMPARE(buttons.at(0).toMap().value("caption").toString(), QStringLiteral("合集"));
+        QCOMPARE(buttons.at(0).toMap().value(QStringLiteral("caption")).toString(), QStringLiteral("合集"));
         QCOMPARE(buttons.at(0).toMap().value("fontFamily").toString(), QStringLiteral("Microsoft"));
         QCOMPARE(buttons.at(0).toMap().value("fontSize").toInt(), 44);
     }

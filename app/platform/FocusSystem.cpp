@@ -1112,7 +1112,7 @@ QQuickItem *FocusSystem::findNext(QQuickWindow *window, QQuickItem *from, Remote
     return best ? best->item : nullptr;
 }
 
-bool FocusSystem::moveFocus(QQuickWindow *window, RemoteKey direction)
+bool FocusSystem::moveFocus(QQuickWindow *window, RemoteKey direction, QQuickItem *into)
 {
     if (!window)
         return false;
@@ -1156,6 +1156,10 @@ bool FocusSystem::moveFocus(QQuickWindow *window, RemoteKey direction)
         }
         target = findNext(window, from, direction);
     }
+    // Beside the region the focus leaves, another (a side menu) may stand nearer than the
+    // one above it that has nothing right in the beam.
+    if (into && from && (!target || !into->isAncestorOf(target)))
+        target = nearestFocusable(into, sceneRect(from));
     if (!target)
         return false;
     // Tab reason: arrow keys are keyboard navigation, so Qt Quick Controls show their

@@ -178,8 +178,10 @@ public:
     // focused); null when nothing lies in that direction.
     static QQuickItem *findNext(QQuickWindow *window, QQuickItem *from, RemoteKey direction);
     // Moves the window's focus by one arrow key and scrolls the new item into view; false
-    // when nothing lies in that direction.
-    static bool moveFocus(QQuickWindow *window, RemoteKey direction);
+    // when nothing lies in that direction. With into (a region the move is to reach, the top
+    // bar a key passes on to), the move lands there: on its item nearest the focused one when
+    // the move would have gone elsewhere.
+    static bool moveFocus(QQuickWindow *window, RemoteKey direction, QQuickItem *into = nullptr);
 
     // How a layer takes the focus when it opens, or when the focus comes back to it and the
     // item that held it is gone. A page keeps its own focus: its `autofocus` tile, else

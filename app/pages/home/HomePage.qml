@@ -436,7 +436,7 @@ BasePage {
                                 // box as any arrow goes, to the top bar.
                                 onUpKey: {
                                     if (page.pageState && !carouselBox.live)
-                                        page.pageState.passUp(cateButton)
+                                        page.pageState.passUp(cateButton, page.appBar)
                                     else if (!page.pageState || !page.pageState.stripFocus || !page.pageState.stripFocus.requestFocus())
                                         strip.forceActiveFocus()
                                 }

@@ -594,9 +594,11 @@ void HomeState::revealCarousel(QQuickItem *carouselBox) {
     carouselBox->window()->update();
 }
 
-void HomeState::passUp(QQuickItem *from) {
+void HomeState::passUp(QQuickItem *from, QQuickItem *topBar) {
+    // Under a button with no item of the bar right above it, the side menu's last entries
+    // stand nearer than the bar: Up still leaves the content for the bar, as from the strip.
     if (from && from->window())
-        FocusSystem::moveFocus(from->window(), RemoteKey::Up);
+        FocusSystem::moveFocus(from->window(), RemoteKey::Up, topBar);
 }
 
 void HomeState::carouselTick() {

@@ -209,8 +209,9 @@ public:
     // The strip gained focus: after the next frame the carousel box scrolls to the top.
     Q_INVOKABLE void revealCarousel(QQuickItem *carouselBox);
     // Up on a channel button over a carousel without entries: the focus moves on as any arrow
-    // moves it, over the box, where the strip would have taken it.
-    Q_INVOKABLE void passUp(QQuickItem *from);
+    // moves it, over the box, where the strip would have taken it, into the top bar, to its
+    // item nearest the button.
+    Q_INVOKABLE void passUp(QQuickItem *from, QQuickItem *topBar);
 
     // A channel button by its position in cateButtons.
     Q_INVOKABLE void selectCateButton(int index);
