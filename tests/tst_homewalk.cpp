@@ -273,12 +273,22 @@ private slots:
         // order (no wrapping round), then back.
         const bool mirrored = Translator::instance()->rightToLeft();
         for (const Qt::Key key : {mirrored ? Qt::Key_Left : Qt::Key_Right, mirrored ? Qt::Key_Right : Qt::Key_Left}) {
+            // A viewer presses a side key while the strip shows its mark: the key goes to the
+            // strip only while it holds the focus (an arrow that finds the focus nowhere is spent
+            // bringing it back). Waiting for that, and naming what held the focus otherwise,
+            // tells a focus taken away from a key the strip dropped.
+            QVERIFY2(QTest::qWaitFor([&] { return strip->hasActiveFocus(); }, 10000) && waitAtRest(m_page),
+                     qPrintable(QStringLiteral("the focus was on %1, not on the strip, before the side key")
+                                    .arg(m_window->activeFocusItem() ? nameOf(m_window->activeFocusItem(), m_page)
+                                                                     : QStringLiteral("nothing"))));
             QQuickItem *before = currentThumb(strip);
             QVERIFY(before);
             const qreal was = sceneRect(before).center().x();
             const int index = home->swiperIndex();
             QCOMPARE(press(key), strip);
-            QVERIFY(home->swiperIndex() != index);
+            QVERIFY2(home->swiperIndex() != index,
+                     qPrintable(QStringLiteral("the carousel stayed on entry %1 of %2 after the side key")
+                                    .arg(index).arg(home->swiperCount())));
             QQuickItem *after = currentThumb(strip);
             QVERIFY(after && after != before);
             const qreal now = sceneRect(after).center().x();
