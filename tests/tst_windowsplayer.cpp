@@ -1364,9 +1364,10 @@ private slots:
         QVERIFY(player->showControls());
 
         const qsizetype engines = m_engines.size();
-        FakeEngine *playing = engine();
+        // A chosen episode releases this engine, which may be gone by the time the key returns.
+        const QPointer<FakeEngine> playing = engine();
         QTest::keyClick(&window, Qt::Key_Return);
-        QVERIFY(!playing->calls.contains("pause"));
+        QVERIFY(!playing || !playing->calls.contains("pause"));
         QVERIFY(!player->showHdPopup() && !player->showVolumePopup());
         QCOMPARE(player->aspectIndex(), 0);
         QVERIFY(!player->isFullScreen());
