@@ -14,16 +14,22 @@
 #include "Utils/Records.h"
 #include "Utils/Translator.h"
 #include "GuardedOk.h"
+#include "MediaClips.h"
+#include "Utils/Routes.h"
 #include "components/CustomFocusWidget.h"
 #include "components/RecordListModel.h"
 #include "pages/detail/DetailState.h"
+#include "pages/detail/TvDetailState.h"
 #include "platform/BlurredImageProvider.h"
 #include "platform/FocusHandle.h"
 #include "platform/Navigator.h"
 #include "platform/NavigatorView.h"
 #include "platform/ScreenScaler.h"
 #include "platform/TimeService.h"
+#include "playback/engines/IjkMediaPlayer.h"
+#include "playback/session/TvTitleStart.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QQuickItem>
@@ -229,7 +235,10 @@ private slots:
         cleanupTest();
     }
 
-    void cleanupTestCase() { cleanupSuite(); }
+    void cleanupTestCase() {
+        IjkMediaPlayer::waitForReleasedEngines();
+        cleanupSuite();
+    }
 
     // Ten episodes fill the row; eleven show nine and the more tile. The dialog lists every
     // episode with the first one focused and the current one marked; Back closes it and
@@ -664,6 +673,117 @@ private slots:
         QCOMPARE(m_nav->depth(), depth + 1);
         // The reload's own store of the user is no sign-in: it loads nothing further.
         QCOMPARE(m_server->requestsFor(QStringLiteral("Movie/index")).size(), 2);
+        m_nav->back();
+        QTRY_COMPARE(m_nav->depth(), depth);
+    }
+
+    // The television preview plays the first episode. A guest chooses a paid episode's tile,
+    // signs in as a member on the page it opens, and is back on the title page, whose reload
+    // starts the preview of the first episode again while the chosen one stays current. Play
+    // then starts the chosen episode where its tile would start it (nothing stored: its
+    // start), not where the preview of the first one had got to. On a fresh page Play opens
+    // the first episode and continues it from the preview's position.
+    void playAfterSignInStartsTheChosenEpisode_data() {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<int>("title");
+        QTest::addColumn<int>("chosen");   // the paid episode's index; -1: Play on a fresh page
+        QTest::newRow("fresh page, ug") << "ug" << 1311 << -1;
+        QTest::newRow("fresh page, zh") << "zh" << 1311 << -1;
+        QTest::newRow("1311 episode 5, ug") << "ug" << 1311 << 4;
+        QTest::newRow("1311 episode 5, zh") << "zh" << 1311 << 4;
+        QTest::newRow("1307 episode 3, ug") << "ug" << 1307 << 2;
+        QTest::newRow("1307 episode 3, zh") << "zh" << 1307 << 2;
+    }
+
+    void playAfterSignInStartsTheChosenEpisode() {
+        QFETCH(QString, lang);
+        QFETCH(int, title);
+        QFETCH(int, chosen);
+        if (!testenv::haveFfmpeg())
+            QSKIP("ffmpeg is needed to make the preview's clip");
+        QStringList vip;
+        const QVariantMap guest = guestBeforeMemberSignIn(title, vip);
+        const QVariantList episodes = guest.value(QStringLiteral("qisim")).toList();
+        QVERIFY(episodes.size() > chosen);
+        QVERIFY(!DetailState::needsMembership(guest, 0));
+        if (chosen >= 0)
+            QVERIFY(DetailState::needsMembership(guest, chosen));
+        // The first episode's address serves a landscape clip long enough to outlast the waits.
+        const QString firstPath = QUrl(episodes.first().toMap().value(QStringLiteral("url")).toString()).path();
+        if (firstPath.endsWith(QLatin1String(".m3u8"))) {
+            const testenv::HlsTitle hls = testenv::hlsPatternTitle(QSize(320, 180), 10, 40, 2);
+            QVERIFY(!hls.folder.isEmpty());
+            const QString base = firstPath.left(firstPath.lastIndexOf(QLatin1Char('/')) + 1);
+            m_server->serveFile(firstPath, QDir(hls.folder).filePath(QStringLiteral("index.m3u8")),
+                                "application/vnd.apple.mpegurl");
+            for (const QString &segment : hls.segments)
+                m_server->serveFile(base + segment, QDir(hls.folder).filePath(segment), "video/mp2t");
+        } else {
+            const QString clip = testenv::patternClip(QSize(320, 180), 40);
+            QVERIFY(!clip.isEmpty());
+            m_server->serveFile(firstPath, clip, "video/mp4");
+        }
+        QList<QPair<QString, QVariantMap>> opened;
+        for (const char *name : {"/ruvikplayer", "/videoplay", "/shortplayer"}) {
+            const QString route = QString::fromLatin1(name);
+            m_nav->definePage(route, PageSpec{m_pageUrl, [&opened, route](const QVariantMap &arguments) -> QObject * {
+                                                  opened.append({route, arguments});
+                                                  return new QObject;
+                                              }});
+        }
+        showWindow(true, lang, QSize(1920, 1080));
+        auto *state = qobject_cast<TvDetailState *>(openTitle(title));
+        QVERIFY(state);
+        const int depth = m_nav->depth();
+        const qsizetype loads = m_server->requestsFor(QStringLiteral("Movie/index")).size();
+        // The preview has played a few seconds of the first episode.
+        const auto previewAt = [state](qint64 ms) {
+            return state->previewPlayer() && state->previewPlayer()->currentPosition() >= ms;
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(previewAt(3000), "the preview plays the first episode", 60000);
+        QTRY_COMPARE(focusedTile(*m_window), QStringLiteral("playButton"));
+
+        if (chosen >= 0) {
+            // The guest walks to the paid tile (the row runs right to left in Uyghur) and
+            // chooses it: the membership page's guard opens the sign-in page, where the scan
+            // signs in the member.
+            key(Qt::Key_Down);
+            QTRY_COMPARE(focusedTile(*m_window), QStringLiteral("episode0"));
+            for (int i = 0; i < chosen; ++i) {
+                key(lang == QLatin1String("ug") ? Qt::Key_Left : Qt::Key_Right);
+                QTRY_COMPARE(focusedTile(*m_window), QStringLiteral("episode%1").arg(i + 1));
+            }
+            activate();
+            QTRY_COMPARE(m_controller->qisimIndex(), chosen);
+            QTRY_COMPARE_WITH_TIMEOUT(m_nav->depth(), depth, 30000);
+            QVERIFY(opened.isEmpty());
+            QCOMPARE(Utils::toInt(m_controller->get(QStringLiteral("userInfo")).toMap().value(QStringLiteral("id"))), 1001);
+            QTRY_VERIFY2_WITH_TIMEOUT(m_server->requestsFor(QStringLiteral("Movie/index")).size() == loads + 1,
+                                      "the title is loaded again for the member", 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(!state->isLoading() && findItem(page(), QStringLiteral("detailScroll")), 30000);
+            QVERIFY(!DetailState::needsMembership(state->detail(), chosen));
+            // The reload starts the preview of the first episode again; the choice stays.
+            QTRY_VERIFY2_WITH_TIMEOUT(previewAt(3000), "the preview plays the first episode again", 60000);
+            QCOMPARE(m_controller->qisimIndex(), chosen);
+            QTRY_COMPARE(focusedTile(*m_window), QStringLiteral("playButton"));
+        }
+        const qint64 previewSeconds = state->previewPlayer()->currentPosition() / 1000;
+        activate();
+        QTRY_COMPARE(opened.size(), 1);
+        QVERIFY(vip.isEmpty());
+        QCOMPARE(opened.first().first, QStringLiteral("/ruvikplayer"));
+        // Where the player starts: the episode it was opened on, at the position it was given.
+        const tvplay::TitleStart start = tvplay::titleStart(opened.first().second);
+        if (chosen >= 0) {
+            QCOMPARE(start.index, chosen);
+            QVERIFY2(start.startSeconds == 0, qPrintable(QStringLiteral("episode %1 starts at %2 s")
+                                                             .arg(chosen + 1).arg(start.startSeconds)));
+        } else {
+            QCOMPARE(start.index, 0);
+            QVERIFY2(start.startSeconds >= previewSeconds && start.startSeconds >= 3,
+                     qPrintable(QStringLiteral("starts at %1 s, the preview was at %2 s")
+                                    .arg(start.startSeconds).arg(previewSeconds)));
+        }
         m_nav->back();
         QTRY_COMPARE(m_nav->depth(), depth);
     }

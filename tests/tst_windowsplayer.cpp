@@ -1383,6 +1383,100 @@ private slots:
         }
     }
 
+    // The focused episode cell's label stands whole inside the inner edge of its focus frame,
+    // on the current (accent) cell and on another one, in both languages and at both sizes: the
+    // frame covered the dots and the tail of قىسىم and the foot of 集. A cell the keys leave
+    // lays its label out as the cells never focused do.
+    void focusedEpisodeLabelInsideFrame_data()
+    {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QSize>("size");
+        for (const char *lang : {"ug", "zh"}) {
+            for (const QSize size : {QSize(1280, 720), QSize(1600, 900)})
+                QTest::addRow("%s %dx%d", lang, size.width(), size.height()) << QString::fromLatin1(lang) << size;
+        }
+    }
+    void focusedEpisodeLabelInsideFrame()
+    {
+        QFETCH(QString, lang);
+        QFETCH(QSize, size);
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("\\.qml")));
+        useLanguage(lang);
+        m_controller->setQisimIndex(32);   // episode 33
+        QQuickWindow window;
+        const auto pagesFirst = qScopeGuard([&] { closePagesBefore(window); });
+        WindowsPlayerState *player = showPlayer(window, title(40), size);
+        QVERIFY(player);
+        QQuickItem *page = m_nav->currentPage();
+        const std::pair<Qt::Key, const char *> toPanel[] = {
+            {Qt::Key_Up, "playPauseButton"}, {Qt::Key_Left, "previousButton"}, {Qt::Key_Left, "episodeButton"},
+            {Qt::Key_Return, "episodeCell32"}};
+        for (const auto &[key, focused] : toPanel) {
+            QTest::keyClick(&window, key);
+            QTRY_COMPARE(testenv::focusedName(window), QString::fromLatin1(focused));
+        }
+        QVERIFY(focuswalk::waitAtRest(page));
+        const QString shots = qEnvironmentVariable("SARVEK_TEST_BIN", QDir::currentPath()) + QStringLiteral("/e2e-player");
+        QDir().mkpath(shots);
+
+        // Where the label draws: the window with it against the window without it, the frame
+        // lifted off so that nothing covers the label's pixels.
+        const auto inkOf = [&window](QQuickItem *label, QQuickItem *mark, const QRect &within) {
+            mark->setOpacity(0);
+            const QImage with = window.grabWindow().convertToFormat(QImage::Format_RGB32);
+            label->setOpacity(0);
+            const QImage without = window.grabWindow().convertToFormat(QImage::Format_RGB32);
+            label->setOpacity(1);
+            mark->setOpacity(1);
+            QRect ink;
+            for (int y = within.top(); y <= within.bottom(); ++y) {
+                for (int x = within.left(); x <= within.right(); ++x) {
+                    const QRgb a = with.pixel(x, y), b = without.pixel(x, y);
+                    if (std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) > 48)
+                        ink |= QRect(x, y, 1, 1);
+                }
+            }
+            return ink;
+        };
+        const auto check = [&](int index, const QString &shot) {
+            QQuickItem *cell = findItem(page, QStringLiteral("episodeCell%1").arg(index));
+            QVERIFY(cell);
+            QCOMPARE(window.activeFocusItem(), cell);
+            QQuickItem *label = findItem(cell, QStringLiteral("episodeLabel"));
+            QQuickItem *mark = findItem(cell, QStringLiteral("focusMark"));
+            QVERIFY(label && mark && mark->isVisible());
+            QCOMPARE(label->property("text").toString(),
+                     QStringLiteral("%1-%2").arg(index + 1).arg(lang == QLatin1String("ug") ? QStringLiteral("قىسىم") : QStringLiteral("集")));
+            const QRectF box = mark->mapRectToScene(QRectF(0, 0, mark->width(), mark->height()));
+            const qreal band = 2 * mark->property("lineWidth").toReal() + mark->property("frameWidth").toReal();
+            const QRectF inner = box.adjusted(band, band, -band, -band);
+            const QRect ink = inkOf(label, mark, box.toAlignedRect());
+            window.grabWindow().save(shots + QStringLiteral("/%1-%2x%3-%4.png").arg(lang).arg(size.width()).arg(size.height()).arg(shot));
+            QVERIFY2(!ink.isEmpty(), "the label draws");
+            QVERIFY2(inner.contains(QRectF(ink)),
+                     qPrintable(QStringLiteral("the label's pixels %1,%2 %3x%4 cross the frame's inner edge %5,%6 %7x%8")
+                                    .arg(ink.x()).arg(ink.y()).arg(ink.width()).arg(ink.height())
+                                    .arg(inner.x()).arg(inner.y()).arg(inner.width()).arg(inner.height())));
+        };
+        check(32, QStringLiteral("episode-current-focused"));
+        if (QTest::currentTestFailed())
+            return;
+        // On to episode 34 (the cells run right to left): focused, not current.
+        QTest::keyClick(&window, Qt::Key_Left);
+        QTRY_COMPARE(testenv::focusedName(window), QStringLiteral("episodeCell33"));
+        QVERIFY(focuswalk::waitAtRest(page));
+        check(33, QStringLiteral("episode-focused"));
+        if (QTest::currentTestFailed())
+            return;
+        // The cell left behind is laid out again as one the keys never reached.
+        const auto labelRect = [page](int index) {
+            QQuickItem *label = findItem(findItem(page, QStringLiteral("episodeCell%1").arg(index)), QStringLiteral("episodeLabel"));
+            return label ? QRectF(label->x(), label->y(), label->width(), label->height()) : QRectF();
+        };
+        QVERIFY(!labelRect(35).isEmpty());
+        QCOMPARE(labelRect(32), labelRect(35));
+    }
+
     // The speed list of the right button lives with the bars as their popups do: opened over
     // hidden bars it shows them; when they hide it closes with them. It stood on after they hid,
     // its mark gone, and the keys went to the picture behind a list still drawn.

@@ -32,6 +32,8 @@ CustomFocusWidgetBase {
     property real boxWidth: -1
     property real boxHeight: -1
 
+    // How far in from the box's edge the focus mark reaches.
+    readonly property real markInset: mark.inset
     readonly property Item shownContent: focused && focusedHolder.children.length > 0 ? focusedHolder : childHolder
 
     boxItem: box
@@ -85,6 +87,7 @@ CustomFocusWidgetBase {
 
         // The focus mark every screen shares, over the content.
         FocusMark {
+            id: mark
             objectName: "focusMark"
             visible: tile.focused
             anchors.fill: parent

@@ -13,6 +13,9 @@ Rectangle {
     readonly property real frameWidth: Math.max(2, Math.round(4 * Theme.ur))
     readonly property real lineWidth: Math.max(1, Math.round(frameWidth / 2))
     readonly property color lineColor: "#B3000000"
+    // How far in from its edge the mark reaches: what must show whole while marked stands
+    // inside this.
+    readonly property real inset: 2 * lineWidth + frameWidth
 
     color: "transparent"
     border.width: lineWidth

@@ -436,7 +436,9 @@ void DetailState::playFromDialog(int index) {
 }
 
 void DetailState::request(int index, bool fromTile) {
-    const qint64 position = fromTile ? 0 : previewPosition();
+    // The preview always plays the first episode: its position is a start for that one only.
+    // Play on another (a tile's choice kept across a reload) starts it as its tile would.
+    const qint64 position = fromTile || index != 0 ? 0 : previewPosition();
     if (Controller *c = controller())
         c->setQisimIndex(index);
     releasePreview();

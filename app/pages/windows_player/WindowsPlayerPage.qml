@@ -924,8 +924,11 @@ BasePage {
                         objectName: "episodeCell" + index
                         width: episodeGrid.cellWidth
                         height: episodeGrid.cellHeight
-                        rightMargin: 10 * page.uw
-                        bottomMargin: 10 * page.uh
+                        // The focus mark is drawn inside the box, and a cell's box is too low
+                        // to hold its label inside the mark: the focused box takes in the gap
+                        // after it, as high as the whole cell.
+                        rightMargin: focused ? 0 : 10 * page.uw
+                        bottomMargin: focused ? 0 : 10 * page.uh
                         borderRadius: 6
                         borderWidth: 2
                         focusBorderColor: "white"
@@ -951,20 +954,49 @@ BasePage {
                         onFocusedChanged: if (focused) page.pageState.resetAutoHide()
 
                         Text {
-                            width: episodeGrid.cellWidth - 10 * page.uw - 8
-                            height: episodeGrid.cellHeight - 10 * page.uh - 8
-                            x: 4
-                            y: 4
+                            id: label
+                            objectName: "episodeLabel"
+                            // While focused, the label's drawn glyphs (the dots and tails below
+                            // its line too) are fitted into the mark's inner edge and centred
+                            // there: its line is taller than the room inside the mark.
+                            readonly property real innerEdge: cell.markInset - cell.boxBorderWidth
+                            readonly property real innerWidth: parent.width - 2 * innerEdge
+                            readonly property real innerHeight: parent.height - 2 * innerEdge
+                            readonly property real fullSize: 22 * page.urpx
+                            readonly property rect fullInk: cell.focused ? fullMetrics.tightBoundingRect(text) : Qt.rect(0, 0, 0, 0)
+                            // A pixel's slack on each side for where the glyphs land on the pixel grid.
+                            readonly property int focusedSize: fullInk.width > 0 && fullInk.height > 0
+                                ? Math.max(1, Math.floor(fullSize * Math.min(1, (innerWidth - 2) / fullInk.width,
+                                                                             (innerHeight - 2) / fullInk.height)))
+                                : fullSize
+                            readonly property rect focusedInk: cell.focused ? focusedMetrics.tightBoundingRect(text) : Qt.rect(0, 0, 0, 0)
+                            width: cell.focused ? innerWidth : episodeGrid.cellWidth - 10 * page.uw - 8
+                            height: cell.focused ? implicitHeight : episodeGrid.cellHeight - 10 * page.uh - 8
+                            x: cell.focused ? innerEdge : 4
+                            y: cell.focused ? innerEdge + (innerHeight - focusedInk.height) / 2 - focusedInk.y - baselineOffset : 4
                             horizontalAlignment: Text.AlignHCenter
                             verticalAlignment: Text.AlignVCenter
-                            fontSizeMode: Text.Fit
+                            fontSizeMode: cell.focused ? Text.FixedSize : Text.Fit
                             minimumPixelSize: 8
                             textFormat: Text.PlainText
                             text: page.pageState.episodeLabel(cell.index)
                             color: "white"
                             font.bold: cell.current
                             font.family: "UKIJEkran"
-                            font.pixelSize: 22 * page.urpx
+                            font.pixelSize: cell.focused ? focusedSize : fullSize
+
+                            FontMetrics {
+                                id: fullMetrics
+                                font.family: label.font.family
+                                font.bold: label.font.bold
+                                font.pixelSize: label.fullSize
+                            }
+                            FontMetrics {
+                                id: focusedMetrics
+                                font.family: label.font.family
+                                font.bold: label.font.bold
+                                font.pixelSize: label.focusedSize
+                            }
                         }
                     }
                 }
