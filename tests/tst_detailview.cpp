@@ -687,18 +687,22 @@ private slots:
         QTest::addColumn<QString>("lang");
         QTest::addColumn<int>("title");
         QTest::addColumn<int>("chosen");   // the paid episode's index; -1: Play on a fresh page
-        QTest::newRow("fresh page, ug") << "ug" << 1311 << -1;
-        QTest::newRow("fresh page, zh") << "zh" << 1311 << -1;
-        QTest::newRow("1311 episode 5, ug") << "ug" << 1311 << 4;
-        QTest::newRow("1311 episode 5, zh") << "zh" << 1311 << 4;
-        QTest::newRow("1307 episode 3, ug") << "ug" << 1307 << 2;
-        QTest::newRow("1307 episode 3, zh") << "zh" << 1307 << 2;
+        QTest::addColumn<QString>("player");   // the player chosen in the settings ("bofag")
+        QTest::newRow("fresh page, ug") << "ug" << 1311 << -1 << "/ruvikplayer";
+        QTest::newRow("fresh page, zh, second player") << "zh" << 1311 << -1 << "/videoplay";
+        QTest::newRow("1311 episode 5, ug") << "ug" << 1311 << 4 << "/ruvikplayer";
+        QTest::newRow("1311 episode 5, zh") << "zh" << 1311 << 4 << "/ruvikplayer";
+        QTest::newRow("1307 episode 3, ug, second player") << "ug" << 1307 << 2 << "/videoplay";
+        QTest::newRow("1307 episode 3, zh, second player") << "zh" << 1307 << 2 << "/videoplay";
     }
 
     void playAfterSignInStartsTheChosenEpisode() {
         QFETCH(QString, lang);
         QFETCH(int, title);
         QFETCH(int, chosen);
+        QFETCH(QString, player);
+        if (player == QLatin1String("/videoplay"))
+            Utils::local(QStringLiteral("bofag"), QStringLiteral("get"), QStringLiteral("2"));
         if (!testenv::haveFfmpeg())
             QSKIP("ffmpeg is needed to make the preview's clip");
         QStringList vip;
@@ -771,7 +775,7 @@ private slots:
         activate();
         QTRY_COMPARE(opened.size(), 1);
         QVERIFY(vip.isEmpty());
-        QCOMPARE(opened.first().first, QStringLiteral("/ruvikplayer"));
+        QCOMPARE(opened.first().first, player);
         // Where the player starts: the episode it was opened on, at the position it was given.
         const tvplay::TitleStart start = tvplay::titleStart(opened.first().second);
         if (chosen >= 0) {
