@@ -1392,7 +1392,7 @@ private slots:
         QTest::addColumn<QString>("lang");
         QTest::addColumn<QSize>("size");
         for (const char *lang : {"ug", "zh"}) {
-            for (const QSize size : {QSize(1280, 720), QSize(1600, 900)})
+            for (const QSize size : {QSize(1280, 720), QSize(1600, 900), QSize(1920, 1080)})
                 QTest::addRow("%s %dx%d", lang, size.width(), size.height()) << QString::fromLatin1(lang) << size;
         }
     }

@@ -925,10 +925,10 @@ BasePage {
                         width: episodeGrid.cellWidth
                         height: episodeGrid.cellHeight
                         // The focus mark is drawn inside the box, and a cell's box is too low
-                        // to hold its label inside the mark: the focused box takes in the gap
-                        // after it, as high as the whole cell.
-                        rightMargin: focused ? 0 : 10 * page.uw
-                        bottomMargin: focused ? 0 : 10 * page.uh
+                        // to hold its label inside the mark: the focused box takes in most of
+                        // the gap after it, short of the next cells.
+                        rightMargin: focused ? 1 : 10 * page.uw
+                        bottomMargin: focused ? 1 : 10 * page.uh
                         borderRadius: 6
                         borderWidth: 2
                         focusBorderColor: "white"
@@ -954,49 +954,27 @@ BasePage {
                         onFocusedChanged: if (focused) page.pageState.resetAutoHide()
 
                         Text {
-                            id: label
                             objectName: "episodeLabel"
-                            // While focused, the label's drawn glyphs (the dots and tails below
-                            // its line too) are fitted into the mark's inner edge and centred
-                            // there: its line is taller than the room inside the mark.
+                            // While focused, the label stands inside the mark's inner edge. The
+                            // tails of the Uyghur letters reach further below the line than the
+                            // font's own descent, so more room is kept below it than above.
                             readonly property real innerEdge: cell.markInset - cell.boxBorderWidth
-                            readonly property real innerWidth: parent.width - 2 * innerEdge
-                            readonly property real innerHeight: parent.height - 2 * innerEdge
-                            readonly property real fullSize: 22 * page.urpx
-                            readonly property rect fullInk: cell.focused ? fullMetrics.tightBoundingRect(text) : Qt.rect(0, 0, 0, 0)
-                            // A pixel's slack on each side for where the glyphs land on the pixel grid.
-                            readonly property int focusedSize: fullInk.width > 0 && fullInk.height > 0
-                                ? Math.max(1, Math.floor(fullSize * Math.min(1, (innerWidth - 2) / fullInk.width,
-                                                                             (innerHeight - 2) / fullInk.height)))
-                                : fullSize
-                            readonly property rect focusedInk: cell.focused ? focusedMetrics.tightBoundingRect(text) : Qt.rect(0, 0, 0, 0)
-                            width: cell.focused ? innerWidth : episodeGrid.cellWidth - 10 * page.uw - 8
-                            height: cell.focused ? implicitHeight : episodeGrid.cellHeight - 10 * page.uh - 8
+                            width: cell.focused ? parent.width - 2 * innerEdge : episodeGrid.cellWidth - 10 * page.uw - 8
+                            height: cell.focused ? parent.height - 2 * innerEdge : episodeGrid.cellHeight - 10 * page.uh - 8
                             x: cell.focused ? innerEdge : 4
-                            y: cell.focused ? innerEdge + (innerHeight - focusedInk.height) / 2 - focusedInk.y - baselineOffset : 4
+                            y: cell.focused ? innerEdge : 4
+                            topPadding: cell.focused ? 1 : 0
+                            bottomPadding: cell.focused ? 3 : 0
                             horizontalAlignment: Text.AlignHCenter
                             verticalAlignment: Text.AlignVCenter
-                            fontSizeMode: cell.focused ? Text.FixedSize : Text.Fit
+                            fontSizeMode: Text.Fit
                             minimumPixelSize: 8
                             textFormat: Text.PlainText
                             text: page.pageState.episodeLabel(cell.index)
                             color: "white"
                             font.bold: cell.current
                             font.family: "UKIJEkran"
-                            font.pixelSize: cell.focused ? focusedSize : fullSize
-
-                            FontMetrics {
-                                id: fullMetrics
-                                font.family: label.font.family
-                                font.bold: label.font.bold
-                                font.pixelSize: label.fullSize
-                            }
-                            FontMetrics {
-                                id: focusedMetrics
-                                font.family: label.font.family
-                                font.bold: label.font.bold
-                                font.pixelSize: label.focusedSize
-                            }
+                            font.pixelSize: 22 * page.urpx
                         }
                     }
                 }
