@@ -957,14 +957,15 @@ BasePage {
                             objectName: "episodeLabel"
                             // While focused, the label stands inside the mark's inner edge. The
                             // tails of the Uyghur letters reach further below the line than the
-                            // font's own descent, so more room is kept below it than above.
+                            // font's own descent: a label with them keeps more room below it.
                             readonly property real innerEdge: cell.markInset - cell.boxBorderWidth
+                            readonly property bool tails: /[\u0600-\u06FF]/.test(text)
                             width: cell.focused ? parent.width - 2 * innerEdge : episodeGrid.cellWidth - 10 * page.uw - 8
                             height: cell.focused ? parent.height - 2 * innerEdge : episodeGrid.cellHeight - 10 * page.uh - 8
                             x: cell.focused ? innerEdge : 4
                             y: cell.focused ? innerEdge : 4
                             topPadding: cell.focused ? 1 : 0
-                            bottomPadding: cell.focused ? 3 : 0
+                            bottomPadding: cell.focused ? (tails ? 3 : 1) : 0
                             horizontalAlignment: Text.AlignHCenter
                             verticalAlignment: Text.AlignVCenter
                             fontSizeMode: Text.Fit
