@@ -29,7 +29,6 @@
 #include "playback/engines/IjkMediaPlayer.h"
 #include "playback/session/TvTitleStart.h"
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QQuickItem>
@@ -715,13 +714,10 @@ private slots:
         // The first episode's address serves a landscape clip long enough to outlast the waits.
         const QString firstPath = QUrl(episodes.first().toMap().value(QStringLiteral("url")).toString()).path();
         if (firstPath.endsWith(QLatin1String(".m3u8"))) {
+            QVERIFY2(firstPath.endsWith(QLatin1String("/index.m3u8")), qPrintable(firstPath));
             const testenv::HlsTitle hls = testenv::hlsPatternTitle(QSize(320, 180), 10, 40, 2);
             QVERIFY(!hls.folder.isEmpty());
-            const QString base = firstPath.left(firstPath.lastIndexOf(QLatin1Char('/')) + 1);
-            m_server->serveFile(firstPath, QDir(hls.folder).filePath(QStringLiteral("index.m3u8")),
-                                "application/vnd.apple.mpegurl");
-            for (const QString &segment : hls.segments)
-                m_server->serveFile(base + segment, QDir(hls.folder).filePath(segment), "video/mp2t");
+            testenv::serveHls(*m_server, firstPath.left(firstPath.lastIndexOf(QLatin1Char('/')) + 1), hls);
         } else {
             const QString clip = testenv::patternClip(QSize(320, 180), 40);
             QVERIFY(!clip.isEmpty());

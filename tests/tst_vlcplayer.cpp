@@ -271,10 +271,7 @@ private slots:
         const testenv::HlsTitle hls = testenv::hlsPatternTitle(QSize(320, 180), 10, 150, 2);
         QVERIFY(!hls.folder.isEmpty());
         const QString folder = QStringLiteral("/media/hls-small-%1-%2-%3/").arg(software).arg(startSeconds).arg(seekOnFirstFrame);
-        for (const QString &segment : hls.segments)
-            m_server->serveFile(folder + segment, hls.folder + QLatin1Char('/') + segment, "video/mp2t");
-        m_server->serveFile(folder + QStringLiteral("index.m3u8"), hls.folder + QStringLiteral("/index.m3u8"),
-                            "application/vnd.apple.mpegurl");
+        testenv::serveHls(*m_server, folder, hls);
         VlcPlayer::setSoftwareRendering(software);
         VlcPlayer player(20);
         Recorder events(&player);
@@ -437,10 +434,7 @@ private slots:
         const testenv::HlsTitle hls = testenv::hlsPatternTitle(QSize(320, 180), 6, 6, 1);
         QVERIFY(!hls.folder.isEmpty());
         const QString folder = QStringLiteral("/media/hls-trust/");
-        for (const QString &segment : hls.segments)
-            m_server->serveFile(folder + segment, hls.folder + QLatin1Char('/') + segment, "video/mp2t");
-        m_server->serveFile(folder + QStringLiteral("index.m3u8"), hls.folder + QStringLiteral("/index.m3u8"),
-                            "application/vnd.apple.mpegurl");
+        testenv::serveHls(*m_server, folder, hls);
         // libVLC started, its trust folder made.
         {
             VlcPlayer first(30);

@@ -1448,7 +1448,7 @@ private slots:
             QCOMPARE(label->property("text").toString(),
                      QStringLiteral("%1-%2").arg(index + 1).arg(lang == QLatin1String("ug") ? QStringLiteral("قىسىم") : QStringLiteral("集")));
             const QRectF box = mark->mapRectToScene(QRectF(0, 0, mark->width(), mark->height()));
-            const qreal band = 2 * mark->property("lineWidth").toReal() + mark->property("frameWidth").toReal();
+            const qreal band = mark->property("inset").toReal();
             const QRectF inner = box.adjusted(band, band, -band, -band);
             const QRect ink = inkOf(label, mark, box.toAlignedRect());
             window.grabWindow().save(shots + QStringLiteral("/%1-%2x%3-%4.png").arg(lang).arg(size.width()).arg(size.height()).arg(shot));

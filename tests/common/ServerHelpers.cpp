@@ -41,4 +41,11 @@ QByteArray hugeHomeReply(int n) {
     return QJsonDocument(QJsonObject{{"code", 200}, {"data", data}}).toJson(QJsonDocument::Compact);
 }
 
+void serveHls(apiserver::ApiServer &server, const QString &urlFolder, const HlsTitle &title) {
+    for (const QString &segment : title.segments)
+        server.serveFile(urlFolder + segment, title.folder + QLatin1Char('/') + segment, "video/mp2t");
+    server.serveFile(urlFolder + QStringLiteral("index.m3u8"), title.folder + QStringLiteral("/index.m3u8"),
+                     "application/vnd.apple.mpegurl");
+}
+
 }  // namespace testenv

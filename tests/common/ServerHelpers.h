@@ -2,6 +2,7 @@
 #pragma once
 
 #include "ApiServer.h"
+#include "MediaClips.h"
 
 #include <QByteArray>
 #include <QString>
@@ -18,5 +19,9 @@ bool settled(const apiserver::ApiServer &server, const QString &path);
 // A "tv/gethome" reply holding n entries of every list: carousel, channel buttons, channels,
 // the films of two rows, and n sections of one film each (the rows of a channel).
 QByteArray hugeHomeReply(int n);
+
+// Serves an HLS title's playlist and segments as they lie in its folder, under urlFolder (ending
+// in "/"): the playlist at urlFolder + "index.m3u8", each segment beside it.
+void serveHls(apiserver::ApiServer &server, const QString &urlFolder, const HlsTitle &title);
 
 }  // namespace testenv
